@@ -1,0 +1,1 @@
+// Procedures of this library register themselves by name at load.

@@ -1,0 +1,168 @@
+#pragma once
+// The dictionary: one declaration per table, from which every table
+// operation builds its SQL and the local driver lays out its files.
+//
+// A record is a plain struct of runtime values; its declaration names each
+// member once:
+//
+//   struct RegiaoRecord {
+//       rt::Long id_regiao = 0;
+//       rt::String<60> descricao;
+//       rt::Byte ativa = 0;
+//   };
+//   const rt::db::TableDecl& regiaoDecl() {
+//       static const auto d = rt::db::declare<RegiaoRecord>("regiao", "REG", rt::db::Driver::ODBC)
+//           .physical("tov.regiao")
+//           .field("ID_REGIAO", &RegiaoRecord::id_regiao, rt::db::readOnly)
+//           .field("DESCRICAO", &RegiaoRecord::descricao)
+//           .field("ATIVA", &RegiaoRecord::ativa)
+//           .key("PK_REGIAO", rt::db::Primary, {"ID_REGIAO"})
+//           .key("KEYNOME", rt::db::Duplicates, {"DESCRICAO"})
+//           .done();
+//       return d;
+//   }
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "runtime/core/datetime.h"
+#include "runtime/core/numbers.h"
+#include "runtime/core/text.h"
+
+namespace rt::db {
+
+enum class Driver { ODBC, Local, DOS, ASCII };
+enum class FieldType { Byte, Short, Long, Real, Decimal, Date, Time, String, CString };
+enum class KeyKind { Primary, Unique, Duplicates };
+inline constexpr KeyKind Primary = KeyKind::Primary;
+inline constexpr KeyKind Unique = KeyKind::Unique;
+inline constexpr KeyKind Duplicates = KeyKind::Duplicates;
+
+// Column flags of an ODBC field.
+enum FieldFlag : unsigned {
+    none = 0,
+    readOnly = 1,       // filled by the database (serial key); read back after an insert
+    noUpdateMatch = 2,  // left out of the row match of an update or delete
+};
+
+struct FieldDecl {
+    std::string name;        // without prefix, upper case: "DESCRICAO"
+    FieldType type;
+    std::size_t offset;      // of the member inside the record struct
+    int size = 0;            // STRING/CSTRING: declared n; DECIMAL: digits
+    int places = 0;          // DECIMAL: digits after the point
+    std::string column;      // database column (default: the name in lower case)
+    unsigned flags = none;
+    bool readOnly() const { return flags & FieldFlag::readOnly; }
+    bool noUpdateMatch() const { return flags & FieldFlag::noUpdateMatch; }
+};
+
+struct KeyDecl {
+    std::string name;        // "KEYNOME"
+    KeyKind kind;
+    std::vector<int> fields; // indexes into TableDecl::fields; empty: dynamic key
+    bool unique() const { return kind != KeyKind::Duplicates; }
+};
+
+struct TableDecl {
+    std::string label;       // "regiao"
+    std::string prefix;      // "REG"
+    Driver driver;
+    std::string physicalName;                  // fixed name ("tov.regiao", "..\dados\setor.tps")
+    std::function<std::string()> physicalFrom; // or read from a variable when opened
+    bool perThread = true;
+    bool createWhenMissing = false;
+    int layoutVersion = 1;                     // local files: bumped when the layout changes
+    std::vector<FieldDecl> fields;
+    std::vector<KeyDecl> keys;
+
+    int fieldIndex(std::string_view name) const;        // -1 when absent
+    const KeyDecl* key(std::string_view name) const;    // nullptr when absent
+    const KeyDecl* primaryKey() const;                  // nullptr when none
+    std::string physical() const { return physicalFrom ? physicalFrom() : physicalName; }
+};
+
+template <class T> struct FieldTypeOf;
+template <> struct FieldTypeOf<rt::Byte> { static constexpr FieldType value = FieldType::Byte; };
+template <> struct FieldTypeOf<rt::Short> { static constexpr FieldType value = FieldType::Short; };
+template <> struct FieldTypeOf<rt::Long> { static constexpr FieldType value = FieldType::Long; };
+template <> struct FieldTypeOf<rt::Real> { static constexpr FieldType value = FieldType::Real; };
+template <> struct FieldTypeOf<rt::Date> { static constexpr FieldType value = FieldType::Date; };
+template <> struct FieldTypeOf<rt::Time> { static constexpr FieldType value = FieldType::Time; };
+
+// Builds a TableDecl for the record type R.
+template <class R>
+class Declare {
+public:
+    Declare(std::string label, std::string prefix, Driver driver) {
+        d_.label = std::move(label);
+        d_.prefix = std::move(prefix);
+        d_.driver = driver;
+    }
+    Declare& physical(std::string name) { d_.physicalName = std::move(name); return *this; }
+    Declare& physicalFrom(std::function<std::string()> f) { d_.physicalFrom = std::move(f); return *this; }
+    Declare& processWide() { d_.perThread = false; return *this; }
+    Declare& create() { d_.createWhenMissing = true; return *this; }
+    Declare& layoutVersion(int v) { d_.layoutVersion = v; return *this; }
+
+    template <class M>
+    Declare& field(std::string name, M R::*member, unsigned flags = none, std::string column = {}) {
+        static const R probe{};
+        FieldDecl f;
+        f.name = std::move(name);
+        f.offset = reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
+        f.flags = flags;
+        if constexpr (std::is_base_of_v<rt::Text, M>) {
+            f.type = (probe.*member).isCString() ? FieldType::CString : FieldType::String;
+            f.size = static_cast<int>((probe.*member).size());
+        } else if constexpr (std::is_base_of_v<rt::Decimal, M>) {
+            f.type = FieldType::Decimal;
+            f.size = (probe.*member).digits();
+            f.places = (probe.*member).places();
+        } else {
+            f.type = FieldTypeOf<M>::value;
+        }
+        f.column = column.empty() ? lowerAscii(f.name) : std::move(column);
+        d_.fields.push_back(std::move(f));
+        return *this;
+    }
+    // Same as field() with an explicit column name.
+    template <class M>
+    Declare& column(std::string name, M R::*member, std::string column, unsigned flags = none) {
+        return field(std::move(name), member, flags, std::move(column));
+    }
+    Declare& key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields);
+
+    TableDecl done() { return std::move(d_); }
+
+private:
+    static std::string lowerAscii(std::string s) {
+        for (auto& c : s) if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    }
+    TableDecl d_;
+};
+
+template <class R>
+Declare<R>& Declare<R>::key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields) {
+    KeyDecl k{std::move(name), kind, {}};
+    for (auto f : fields) {
+        int i = d_.fieldIndex(f);
+        if (i < 0) throw std::logic_error("key " + k.name + " of " + d_.label + ": no field " + std::string(f));
+        k.fields.push_back(i);
+    }
+    d_.keys.push_back(std::move(k));
+    return *this;
+}
+
+template <class R>
+Declare<R> declare(std::string label, std::string prefix, Driver driver) {
+    return Declare<R>(std::move(label), std::move(prefix), driver);
+}
+
+}  // namespace rt::db

@@ -1,0 +1,101 @@
+# Shared by ./run and ./test: packages, build, and a private PostgreSQL cluster.
+# Sourced, not run.
+
+LUMO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+LUMO_BUILD=${LUMO_BUILD:-$LUMO_ROOT/build}
+PACKAGES=(build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev unixodbc-dev odbc-postgresql
+  postgresql-15 postgresql-contrib libsqlite3-dev libsodium-dev libzip-dev
+  googletest libgtest-dev libbenchmark-dev xvfb xauth cups-client)
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "Installing ${missing[*]}"
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  say "Building (Release)"
+  cmake -S "$LUMO_ROOT" -B "$LUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$LUMO_BUILD" -j"$(nproc)"
+}
+
+PG_BIN=/usr/lib/postgresql/15/bin
+
+# Runs a command as the cluster's owner: initdb refuses root.
+as_pg() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+
+free_port() {
+  local p
+  for _ in $(seq 200); do
+    p=$((20000 + RANDOM % 30000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null || { echo "$p"; return 0; }
+  done
+  return 1
+}
+
+# pg_init DIR PORT PASSWORD: a new cluster at DIR, listening on 127.0.0.1:PORT
+# and on a socket inside DIR, superuser "lumo" with PASSWORD.
+pg_init() {
+  local dir=$1 port=$2 password=$3 pwfile
+  mkdir -p "$dir"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; fi
+  chmod 700 "$dir"
+  pwfile=$(mktemp)
+  printf '%s\n' "$password" >"$pwfile"
+  chmod 644 "$pwfile"  # read once by initdb as the cluster owner, then removed
+  as_pg "$PG_BIN/initdb" -D "$dir/data" -U lumo --pwfile="$pwfile" -E UTF8 \
+    --locale=C.UTF-8 --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1
+  local rc=$?
+  rm -f "$pwfile"
+  [ $rc -eq 0 ] || { cat "$dir/initdb.log"; return 1; }
+  cat >>"$dir/data/postgresql.conf" <<CONF
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$dir'
+max_connections = 300
+fsync = off
+CONF
+}
+
+pg_start() {
+  local dir=$1
+  as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
+}
+
+pg_stop() {
+  local dir=$1
+  [ -f "$dir/data/postmaster.pid" ] && as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1
+  return 0
+}
+
+# psql as superuser through the cluster's socket (no password needed there).
+pg_psql() {
+  local dir=$1 port=$2; shift 2
+  as_pg psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U lumo "$@"
+}
+
+# pg_createdb DIR PORT NAME: the database as the system expects it: UTF-8,
+# Portuguese collation where ICU offers it, unaccent and our to_ascii ahead of
+# pg_catalog on the search path.
+pg_createdb() {
+  local dir=$1 port=$2 name=$3
+  pg_psql "$dir" "$port" -d postgres -c "CREATE DATABASE $name TEMPLATE template0 ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'pt-BR' LOCALE 'C.UTF-8'" 2>/dev/null ||
+    pg_psql "$dir" "$port" -d postgres -c "CREATE DATABASE $name TEMPLATE template0 ENCODING 'UTF8'"
+  pg_psql "$dir" "$port" -d "$name" -f "$LUMO_ROOT/scripts/dbinit.sql"
+  pg_psql "$dir" "$port" -d postgres -c "ALTER DATABASE $name SET search_path = compat, pg_catalog, public"
+}
