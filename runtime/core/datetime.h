@@ -30,6 +30,8 @@ int year(std::int32_t day);
 int month(std::int32_t day);
 int dayOf(std::int32_t day);           // day of the month
 int weekday(std::int32_t day);         // 0 = Sunday
+// "Domingo", "Segunda-Feira" ... "Sábado"; empty for no date.
+std::string weekdayName(std::int32_t day);
 
 // "YYYY-MM-DD" / "HH:MM:SS.cc", as the database writes them; empty for 0.
 std::string dateToIso(std::int32_t day);

@@ -1,6 +1,7 @@
 #pragma once
 // The runtime's numeric types. DECIMAL(d,p) is exact fixed point held in a
 // 128-bit integer of units of 10^-p; it is never a double.
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,7 +16,14 @@ using Real = double;
 
 class Decimal {
 public:
-    Decimal(int digits = 15, int places = 2) : digits_(digits), places_(places) {}
+    // Up to 31 digits, as the runtime allows; places <= digits.
+    static constexpr int MaxDigits = 31;
+
+    Decimal() : Decimal(15, 2) {}
+    // Explicit, so that a plain integer never turns into an empty DECIMAL(n).
+    explicit Decimal(int digits) : Decimal(digits, 0) {}
+    Decimal(int digits, int places) : digits_(digits), places_(places) {}
+    Decimal(const Decimal&) = default;
     int digits() const { return digits_; }
     int places() const { return places_; }
     __int128 units() const { return units_; }         // value * 10^places
@@ -24,23 +32,34 @@ public:
     // Rounds half away from zero to this decimal's places (the runtime's rounding).
     Decimal& operator=(const Decimal& o);
     Decimal& operator=(long long v);
-    void setReal(double v);                            // rounded, for REAL sources
+    void setReal(double v);                            // rounded as written (1.005 -> 1.01); NaN -> 0
     double toReal() const;
     long long toLong() const;                          // truncated toward zero
+    // False when the value has more integer digits than digits - places (an
+    // assignment keeps such a value whole rather than cutting digits off).
+    bool fits() const;
+    bool isZero() const { return units_ == 0; }
 
     // Canonical form: optional '-', digits, '.' and exactly `places` digits ("-12.50").
     std::string str() const;
-    // Accepts the canonical form (and fewer or more decimals, rounded).
-    // Refuses anything else, and values with more than `digits` digits.
+    // Accepts the canonical form (and fewer or more decimals, rounded; a
+    // leading '+', ".5", "5." and surrounding blanks). Refuses anything else,
+    // and values with more than digits - places integer digits (after rounding).
     static std::optional<Decimal> parse(std::string_view s, int digits, int places);
     bool setFromText(std::string_view s);              // false: refused, value unchanged
 
     friend bool operator==(const Decimal& a, const Decimal& b);
-    friend auto operator<=>(const Decimal& a, const Decimal& b);
+    friend std::strong_ordering operator<=>(const Decimal& a, const Decimal& b);
+    // Sums, differences and products are exact (places: the larger of the two,
+    // or their sum for a product; digits: MaxDigits), and round only when
+    // assigned to a declared DECIMAL.
+    friend Decimal operator-(const Decimal& a);
     friend Decimal operator+(const Decimal& a, const Decimal& b);
     friend Decimal operator-(const Decimal& a, const Decimal& b);
     friend Decimal operator*(const Decimal& a, const Decimal& b);
     friend Decimal operator/(const Decimal& a, const Decimal& b);  // rounded to a's places; /0 gives 0
+    // Results beyond 38 digits (no declared DECIMAL holds them) saturate at
+    // +-(10^38 - 1) rather than wrap.
 
 private:
     int digits_, places_;
@@ -51,6 +70,8 @@ template <int D, int P>
 class Dec : public Decimal {
 public:
     Dec() : Decimal(D, P) {}
+    Dec(const Dec&) = default;
+    Dec(const Decimal& o) : Decimal(D, P) { Decimal::operator=(o); }
     using Decimal::operator=;
     Dec& operator=(const Dec& o) { Decimal::operator=(o); return *this; }
 };

@@ -33,7 +33,7 @@ public:
     std::string_view clipped() const { return clip(value_); }
     bool blank() const { return clipped().empty(); }
     std::size_t size() const { return size_; }          // declared n
-    std::size_t capacity() const { return cstring_ ? size_ - 1 : size_; }
+    std::size_t capacity() const { return cstring_ ? (size_ ? size_ - 1 : 0) : size_; }
     bool isCString() const { return cstring_; }
     void clear() { assign({}); }
 

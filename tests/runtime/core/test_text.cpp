@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "runtime/core/text.h"
+
+using namespace rt;
+
+TEST(Text, CountsAndCutsCharactersNotBytes) {
+    EXPECT_EQ(charCount(""), 0u);
+    EXPECT_EQ(charCount("ação"), 4u);
+    EXPECT_EQ(charCount("€x"), 2u);   // three-byte character
+    EXPECT_EQ(charPrefix("ação", 2), "aç");
+    EXPECT_EQ(charPrefix("ação", 3), "açã");
+    EXPECT_EQ(charPrefix("ação", 10), "ação");
+    EXPECT_EQ(charPrefix("€€€", 2), "€€");
+    EXPECT_EQ(clip("ab  "), "ab");
+    EXPECT_EQ(clip("  "), "");
+    EXPECT_EQ(clip(" a b "), " a b");
+}
+
+TEST(Text, StringPadsAndCutsAtCharacterBoundaries) {
+    struct Case {
+        const char* in;
+        const char* stored;
+    } cases[] = {
+        {"", "     "},
+        {"abc", "abc  "},
+        {"ação", "ação "},
+        {"açãoéí", "açãoé"},   // five characters, never half of í
+        {"ééééééé", "ééééé"},
+    };
+    for (const auto& c : cases) {
+        String<5> s(c.in);
+        EXPECT_EQ(s.str(), c.stored) << c.in;
+        EXPECT_EQ(charCount(s.str()), 5u) << c.in;
+    }
+    String<5> s("ab");
+    EXPECT_TRUE(s == "ab");
+    EXPECT_TRUE(s == "ab   ");   // trailing blanks do not count
+    EXPECT_FALSE(s == " ab");
+    EXPECT_EQ(s.clipped(), "ab");
+    s.clear();
+    EXPECT_TRUE(s.blank());
+    EXPECT_EQ(s.size(), 5u);
+    EXPECT_EQ(s.capacity(), 5u);
+}
+
+TEST(Text, CStringHoldsOneCharacterLessAndIsNotPadded) {
+    CString<4> c("áéíóú");
+    EXPECT_EQ(c.str(), "áéí");
+    EXPECT_EQ(c.capacity(), 3u);
+    EXPECT_TRUE(c.isCString());
+    c = "ab";
+    EXPECT_EQ(c.str(), "ab");
+    CString<1> none("x");
+    EXPECT_EQ(none.str(), "");
+    // Assigning between sizes cuts to the target's size.
+    String<10> wide("1234567890");
+    CString<5> narrow;
+    narrow = std::string_view(wide);
+    EXPECT_EQ(narrow.str(), "1234");
+    String<3> copy;
+    copy = String<3>("xyz");
+    EXPECT_EQ(copy.str(), "xyz");
+}
+
+TEST(Text, ReachedThroughTheSharedBase) {
+    String<4> s;
+    CString<4> c;
+    Text* fields[] = {&s, &c};
+    for (Text* t : fields) t->assign("çãoxyz");
+    EXPECT_EQ(s.str(), "çãox");
+    EXPECT_EQ(c.str(), "ção");
+}
+
+TEST(Text, CaseWithPortugueseLetters) {
+    EXPECT_EQ(upper("ação à vista, êxito, óculos, ônibus, útil, pão, lingüiça"),
+              "AÇÃO À VISTA, ÊXITO, ÓCULOS, ÔNIBUS, ÚTIL, PÃO, LINGÜIÇA");
+    EXPECT_EQ(lower("AÇÃO À VISTA, ÊXITO, ÓCULOS, ÔNIBUS, ÚTIL, PÃO, LINGÜIÇA"),
+              "ação à vista, êxito, óculos, ônibus, útil, pão, lingüiça");
+    // Signs that are not letters stay as they are.
+    EXPECT_EQ(upper("2×3÷1 €"), "2×3÷1 €");
+    EXPECT_EQ(lower("2×3÷1 €"), "2×3÷1 €");
+}
