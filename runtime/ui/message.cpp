@@ -1,0 +1,78 @@
+#include "runtime/ui/message.h"
+
+#include <mutex>
+
+namespace rt::ui {
+namespace {
+
+std::mutex handlerLock;
+MessageHandler& handler() { static MessageHandler h; return h; }
+thread_local std::vector<MessageBox> recorded;
+
+int firstButton(int buttons) {
+    for (int b = Ok; b <= Help; b <<= 1)
+        if (buttons & b) return b;
+    return Ok;
+}
+
+}  // namespace
+
+int message(std::string_view text, std::string_view caption, Icon icon, int buttons, int defaultButton) {
+    MessageBox box{std::string(text), std::string(caption), icon, buttons ? buttons : Ok, defaultButton};
+    MessageHandler h;
+    {
+        std::lock_guard g(handlerLock);
+        h = handler();
+    }
+    if (h) return h(box);
+    recorded.push_back(box);
+    return box.defaultButton ? box.defaultButton : firstButton(box.buttons);
+}
+
+namespace {
+std::mutex captionLock;
+std::vector<std::string>& captions() {
+    static std::vector<std::string> c{"&OK", "&Yes", "&No", "&Abort", "&Retry", "&Ignore", "&Cancel", "&Help"};
+    return c;
+}
+}  // namespace
+
+void setButtonCaptions(std::string_view list) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= list.size()) {
+        std::size_t j = list.find(',', i);
+        if (j == std::string_view::npos) j = list.size();
+        parts.emplace_back(list.substr(i, j - i));
+        i = j + 1;
+    }
+    std::lock_guard g(captionLock);
+    auto& c = captions();
+    for (std::size_t k = 0; k < c.size() && k < parts.size(); ++k)
+        if (!parts[k].empty()) c[k] = parts[k];
+}
+
+std::string buttonCaption(int button) {
+    std::lock_guard g(captionLock);
+    int k = 0;
+    for (int b = Ok; b <= Help; b <<= 1, ++k)
+        if (b == button) return captions()[k];
+    return {};
+}
+
+std::vector<int> buttonsOf(int buttons) {
+    std::vector<int> out;
+    for (int b = Ok; b <= Help; b <<= 1)
+        if (buttons & b) out.push_back(b);
+    return out;
+}
+
+void setMessageHandler(MessageHandler h) {
+    std::lock_guard g(handlerLock);
+    handler() = std::move(h);
+}
+
+std::vector<MessageBox> recordedMessages() { return recorded; }
+void clearRecordedMessages() { recorded.clear(); }
+
+}  // namespace rt::ui
