@@ -385,12 +385,8 @@ std::uint8_t CNPJ(std::string_view number, int flag) {
 
 std::uint8_t CPF(std::string_view number) { return isValidCpf(number) ? 1 : 0; }
 
-std::uint8_t VALIDAIE(std::string_view first, std::string_view second) {
-    // Some screens pass (number, state), others (state, number); a state
-    // number always holds digits or "ISENTO", so the two never mix up.
-    bool firstIsState = stateOf(first) && !stateOf(second);
-    std::string_view uf = firstIsState ? first : second;
-    std::string_view number = firstIsState ? second : first;
+std::uint8_t VALIDAIE(std::string_view number, Uf state) {
+    std::string_view uf = state.code;
     if (!stateOf(uf)) {
         tell("Estado (UF) inválido para conferir a Inscrição Estadual: \"" + std::string(trimmed(uf)) + "\".");
         return 0;

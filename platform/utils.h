@@ -25,10 +25,15 @@ std::uint8_t CNPJ(std::string_view number, int flag = 1);
 std::uint8_t CPF(std::string_view number);
 
 // State tax number (inscrição estadual) for the two-letter state, by that
-// state's check-digit rules; "ISENTO" is valid everywhere. The callers pass
-// the two texts in either order (number and state, or state and number): the
-// one that names a state is the state. A refused number is told to the user.
-std::uint8_t VALIDAIE(std::string_view first, std::string_view second);
+// state's check-digit rules; "ISENTO" is valid everywhere. A refused number
+// is told to the user. Screens name the two texts in different orders, so the
+// state travels in a type of its own and can't be swapped with the number:
+//   utils::VALIDAIE(cli.ie, utils::Uf(cli.uf))
+struct Uf {
+    explicit Uf(std::string_view code) : code(code) {}
+    std::string_view code;
+};
+std::uint8_t VALIDAIE(std::string_view number, Uf uf);
 
 // The modulo-11 check digit of the digits (weights 2 to 9 from the right,
 // repeated; 11 minus the remainder, where 10 and 11 give 0).

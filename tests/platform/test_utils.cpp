@@ -115,14 +115,13 @@ TEST(InscricaoEstadual, FixedDigitsLengthsAndOtherStates) {
     EXPECT_FALSE(utils::isValidIE("XX", "110.042.490.114"));
 }
 
-TEST(InscricaoEstadual, ValidaieTakesEitherOrderAndTellsTheRefusal) {
+TEST(InscricaoEstadual, ValidaieTellsTheRefusal) {
     rt::ui::clearRecordedMessages();
-    EXPECT_EQ(utils::VALIDAIE("110.042.490.114   ", "SP"), 1);  // number, state
-    EXPECT_EQ(utils::VALIDAIE("SP", "110.042.490.114"), 1);     // state, number
+    EXPECT_EQ(utils::VALIDAIE("110.042.490.114   ", utils::Uf("SP")), 1);
     EXPECT_TRUE(rt::ui::recordedMessages().empty());
 
-    EXPECT_EQ(utils::VALIDAIE("MG", "110.042.490.114"), 0);
-    EXPECT_EQ(utils::VALIDAIE("110.042.490.114", ""), 0);
+    EXPECT_EQ(utils::VALIDAIE("110.042.490.114", utils::Uf("MG")), 0);
+    EXPECT_EQ(utils::VALIDAIE("110.042.490.114", utils::Uf("")), 0);
     auto shown = rt::ui::recordedMessages();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_NE(shown[0].text.find("Inscrição Estadual inválida para o estado MG"), std::string::npos);
