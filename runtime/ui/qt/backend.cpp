@@ -1,1 +1,1120 @@
-// Procedures of this library register themselves by name at load.
+// The Qt backend of the window layer (see backend.h).
+#include "runtime/ui/qt/backend.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+#include <QEventLoop>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "runtime/proc/thread.h"
+#include "runtime/ui/backend.h"
+
+namespace rt::ui::qt {
+namespace {
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
+std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+
+// The runtime's key code of a Qt key press (0 when it has none).
+int keyCode(const QKeyEvent* e, std::string* text) {
+    int mods = 0;
+    if (e->modifiers() & Qt::ControlModifier) mods |= Key::Ctrl;
+    if (e->modifiers() & Qt::ShiftModifier) mods |= Key::Shift;
+    if (e->modifiers() & Qt::AltModifier) mods |= Key::Alt;
+    int k = e->key();
+    int base = 0;
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) base = Key::F1 + (k - Qt::Key_F1);
+    else if (k >= Qt::Key_A && k <= Qt::Key_Z) base = 'A' + (k - Qt::Key_A);
+    else if (k >= Qt::Key_0 && k <= Qt::Key_9) base = '0' + (k - Qt::Key_0);
+    else switch (k) {
+        case Qt::Key_Return: case Qt::Key_Enter: base = Key::Enter; break;
+        case Qt::Key_Tab: base = Key::Tab; break;
+        case Qt::Key_Backtab: base = Key::Tab; mods |= Key::Shift; break;
+        case Qt::Key_Escape: base = Key::Esc; break;
+        case Qt::Key_Backspace: base = Key::Backspace; break;
+        case Qt::Key_Space: base = Key::Space; break;
+        case Qt::Key_Insert: base = Key::Insert; break;
+        case Qt::Key_Delete: base = Key::Delete; break;
+        case Qt::Key_Home: base = Key::Home; break;
+        case Qt::Key_End: base = Key::End; break;
+        case Qt::Key_PageUp: base = Key::PgUp; break;
+        case Qt::Key_PageDown: base = Key::PgDn; break;
+        case Qt::Key_Up: base = Key::Up; break;
+        case Qt::Key_Down: base = Key::Down; break;
+        case Qt::Key_Left: base = Key::Left; break;
+        case Qt::Key_Right: base = Key::Right; break;
+        case Qt::Key_QuoteLeft: base = Key::Grave; break;
+        case Qt::Key_Apostrophe: base = Key::Apostrophe; break;
+        default: break;
+    }
+    // A printable character typed without Ctrl or Alt.
+    if (!(mods & (Key::Ctrl | Key::Alt)) && !e->text().isEmpty() && e->text().at(0).isPrint() &&
+        base != Key::Space) {
+        if (text) *text = ss(e->text());
+        return Key::Char;
+    }
+    if (!base) return 0;
+    return base | mods;
+}
+
+Input mk(Input::Kind k, int window, int control = 0, int value = 0, int epoch = 0, std::string text = {}) {
+    Input in;
+    in.kind = k;
+    in.window = window;
+    in.control = control;
+    in.value = value;
+    in.epoch = epoch;
+    in.text = std::move(text);
+    return in;
+}
+
+struct GCtl {
+    ControlView v;
+    QWidget* w = nullptr;
+    QScrollBar* bar = nullptr;        // list thumb
+    QTableWidget* table = nullptr;
+    QButtonGroup* radios = nullptr;
+    QAction* action = nullptr;        // menu item
+    QMenu* menu = nullptr;
+    std::vector<QLabel*> zones;       // status bar
+    int rowsShown = 0;
+};
+
+struct Grid {
+    QGridLayout* grid = nullptr;
+    int row = -1, col = 0;
+    QHBoxLayout* buttons = nullptr;
+    bool lastWasButton = false;
+};
+
+struct GWin {
+    WindowView v;
+    QPointer<QWidget> content;        // the window's widget
+    QPointer<QWidget> body;           // holds the controls of the window itself
+    QVBoxLayout* outer = nullptr;     // menu bar, body, status bar
+    QPointer<QMdiSubWindow> sub;
+    QPointer<QMainWindow> main;       // the frame
+    std::map<int, GCtl> ctls;
+    std::map<int, Grid> grids;        // container id -> layout
+    int epoch = 0;
+    bool settingGeometry = false;
+};
+
+class Gui;
+
+// Watches every widget of a window: focus, keys, close, geometry.
+class Filter : public QObject {
+public:
+    Filter(Gui* gui, int window) : gui_(gui), window_(window) {}
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    Gui* gui_;
+    int window_;
+};
+
+class Gui : public QObject {
+public:
+    std::map<int, GWin> wins;
+    QPointer<QMainWindow> frame;
+    QPointer<QMdiArea> mdi;
+    std::mutex screenLock;
+    Rect screenRect{0, 0, 1024, 768};
+
+    GWin* win(int id) {
+        auto it = wins.find(id);
+        return it == wins.end() ? nullptr : &it->second;
+    }
+
+    void send(Input in) {
+        if (GWin* g = win(in.window)) in.epoch = g->epoch;
+        deliver(in);
+    }
+
+    void updateScreen() {
+        Rect r;
+        if (mdi) {
+            QSize s = mdi->viewport()->size();
+            r = {0, 0, s.width(), s.height()};
+        } else if (auto* sc = QGuiApplication::primaryScreen()) {
+            QRect a = sc->availableGeometry();
+            r = {a.x(), a.y(), a.width(), a.height()};
+        }
+        if (r.width > 0 && r.height > 0) {
+            std::lock_guard g(screenLock);
+            screenRect = r;
+        }
+    }
+
+    // ---- Building -------------------------------------------------------
+    QWidget* containerWidget(GWin& g, int id) {
+        if (id == 0) return g.body ? g.body.data() : g.content.data();
+        auto& c = g.ctls[id];
+        return c.w;
+    }
+
+    void place(GWin& g, GCtl& c, QWidget* w) {
+        Grid& gr = g.grids[c.v.parent];
+        if (!gr.grid) return;
+        auto k = c.v.kind;
+        if (k == ControlKind::Button) {
+            if (!gr.lastWasButton) {
+                gr.buttons = new QHBoxLayout;
+                gr.buttons->addStretch(1);
+                gr.grid->addLayout(gr.buttons, ++gr.row, 0, 1, -1);
+            }
+            gr.buttons->addWidget(w);
+            gr.lastWasButton = true;
+            return;
+        }
+        gr.lastWasButton = false;
+        bool wide = k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::TextBox ||
+                    k == ControlKind::Group || k == ControlKind::Options || k == ControlKind::Progress;
+        if (c.v.beside && gr.row >= 0) {
+            gr.grid->addWidget(w, gr.row, ++gr.col);
+        } else if (k == ControlKind::Prompt) {
+            gr.col = 0;
+            gr.grid->addWidget(w, ++gr.row, 0);
+        } else if (wide) {
+            gr.col = 0;
+            gr.grid->addWidget(w, ++gr.row, 0, 1, -1);
+            if (k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::TextBox)
+                gr.grid->setRowStretch(gr.row, 1);
+        } else {
+            gr.col = 1;
+            gr.grid->addWidget(w, ++gr.row, 1);
+        }
+    }
+
+    void newGrid(GWin& g, int id, QWidget* holder) {
+        auto* grid = new QGridLayout(holder);
+        grid->setColumnStretch(1, 1);
+        g.grids[id].grid = grid;
+    }
+
+    void watch(GWin& g, QWidget* w, int id, Filter* f) {
+        w->setProperty("rtctl", id);
+        w->installEventFilter(f);
+    }
+
+    void build(GWin& g, GCtl& c, Filter* f) {
+        QWidget* parent = containerWidget(g, c.v.parent);
+        int id = c.v.id;
+        int win = g.v.id;
+        switch (c.v.kind) {
+        case ControlKind::Prompt:
+            c.w = new QLabel(parent);
+            break;
+        case ControlKind::Entry: {
+            auto* e = new QLineEdit(parent);
+            c.w = e;
+            break;
+        }
+        case ControlKind::TextBox:
+            c.w = new QPlainTextEdit(parent);
+            break;
+        case ControlKind::Spin: {
+            auto* s = new QSpinBox(parent);
+            c.w = s;
+            break;
+        }
+        case ControlKind::Check: {
+            auto* b = new QCheckBox(parent);
+            QObject::connect(b, &QCheckBox::clicked, this, [this, win, id] { send(mk(Input::Press, win, id)); });
+            c.w = b;
+            break;
+        }
+        case ControlKind::Options: {
+            auto* box = new QGroupBox(parent);
+            new QVBoxLayout(box);
+            c.radios = new QButtonGroup(box);
+            QObject::connect(c.radios, &QButtonGroup::idClicked, this,
+                             [this, win, id](int index) { send(mk(Input::Choose, win, id, index)); });
+            c.w = box;
+            break;
+        }
+        case ControlKind::DropList:
+        case ControlKind::DropCombo: {
+            auto* cb = new QComboBox(parent);
+            bool combo = c.v.kind == ControlKind::DropCombo;
+            cb->setEditable(combo);
+            QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), this,
+                             [this, win, id](int index) { send(mk(Input::Choose, win, id, index + 1)); });
+            if (combo) watch(g, cb->lineEdit(), id, f);
+            c.w = cb;
+            break;
+        }
+        case ControlKind::List: {
+            auto* holder = new QWidget(parent);
+            auto* h = new QHBoxLayout(holder);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->setSpacing(0);
+            auto* t = new QTableWidget(holder);
+            t->setColumnCount((int)c.v.columns.size());
+            QStringList heads;
+            for (auto& col : c.v.columns) heads << qs(col.heading);
+            t->setHorizontalHeaderLabels(heads);
+            for (int i = 0; i < (int)c.v.columns.size(); ++i)
+                if (c.v.columns[i].width > 0) t->setColumnWidth(i, 8 * c.v.columns[i].width + 12);
+            t->horizontalHeader()->setStretchLastSection(true);
+            t->verticalHeader()->hide();
+            t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            t->setSelectionBehavior(QAbstractItemView::SelectRows);
+            t->setSelectionMode(QAbstractItemView::SingleSelection);
+            t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            auto* bar = new QScrollBar(Qt::Vertical, holder);
+            bar->setRange(0, 100);
+            bar->setPageStep(10);
+            h->addWidget(t, 1);
+            h->addWidget(bar);
+            QObject::connect(t, &QTableWidget::cellPressed, this,
+                             [this, win, id](int row, int) { send(mk(Input::Highlight, win, id, row)); });
+            QObject::connect(t, &QTableWidget::cellDoubleClicked, this, [this, win, id](int row, int) {
+                send(mk(Input::Highlight, win, id, row));
+                if (alerted(win, id, Key::DoubleClick)) send(mk(Input::KeyPress, win, id, Key::DoubleClick));
+            });
+            QObject::connect(bar, &QScrollBar::actionTriggered, this, [this, win, id, bar](int action) {
+                int key = 0;
+                switch (action) {
+                case QAbstractSlider::SliderSingleStepAdd: key = Key::Down; break;
+                case QAbstractSlider::SliderSingleStepSub: key = Key::Up; break;
+                case QAbstractSlider::SliderPageStepAdd: key = Key::PgDn; break;
+                case QAbstractSlider::SliderPageStepSub: key = Key::PgUp; break;
+                case QAbstractSlider::SliderToMinimum: key = Key::Home; break;
+                case QAbstractSlider::SliderToMaximum: key = Key::End; break;
+                default: break;
+                }
+                if (key) send(mk(Input::Scroll, win, id, key));
+            });
+            QObject::connect(bar, &QScrollBar::sliderReleased, this,
+                             [this, win, id, bar] { send(mk(Input::Thumb, win, id, bar->sliderPosition())); });
+            c.table = t;
+            c.bar = bar;
+            c.w = holder;
+            watch(g, t, id, f);
+            watch(g, t->viewport(), id, f);
+            break;
+        }
+        case ControlKind::Sheet: {
+            auto* tabs = new QTabWidget(parent);
+            QObject::connect(tabs, &QTabWidget::currentChanged, this,
+                             [this, win, id](int index) { send(mk(Input::TabChange, win, id, index + 1)); });
+            c.w = tabs;
+            break;
+        }
+        case ControlKind::Tab: {
+            auto* page = new QWidget;
+            auto& sheet = g.ctls[c.v.parent];
+            if (auto* tabs = qobject_cast<QTabWidget*>(sheet.w)) {
+                QSignalBlocker b(tabs);
+                tabs->addTab(page, qs(c.v.text));
+            }
+            newGrid(g, id, page);
+            c.w = page;
+            return;   // placed by its sheet
+        }
+        case ControlKind::Group: {
+            auto* box = new QGroupBox(parent);
+            newGrid(g, id, box);
+            c.w = box;
+            break;
+        }
+        case ControlKind::Button: {
+            auto* b = new QPushButton(parent);
+            QObject::connect(b, &QPushButton::clicked, this, [this, win, id] { send(mk(Input::Press, win, id)); });
+            c.w = b;
+            break;
+        }
+        case ControlKind::Progress:
+            c.w = new QProgressBar(parent);
+            break;
+        case ControlKind::Image:
+            c.w = new QLabel(parent);
+            break;
+        case ControlKind::StatusBar: {
+            QStatusBar* bar;
+            if (g.main) {
+                bar = g.main->statusBar();
+            } else {
+                bar = new QStatusBar(g.content);
+                if (g.outer) g.outer->addWidget(bar);
+            }
+            for (std::size_t i = 0; i < c.v.widths.size(); ++i) {
+                auto* l = new QLabel(bar);
+                if (c.v.widths[i] > 0) l->setMinimumWidth(c.v.widths[i]);
+                bar->addPermanentWidget(l, i + 1 == c.v.widths.size() ? 1 : 0);
+                c.zones.push_back(l);
+            }
+            c.w = bar;
+            apply(g, c, c.v, true);
+            return;
+        }
+        case ControlKind::Menu: {
+            QMenu* m;
+            if (c.v.parent == 0) {
+                QMenuBar* mb = g.main ? g.main->menuBar() : menuBarOf(g);
+                m = mb->addMenu(qs(c.v.text));
+            } else {
+                auto& p = g.ctls[c.v.parent];
+                m = p.menu ? p.menu->addMenu(qs(c.v.text)) : new QMenu(qs(c.v.text));
+            }
+            c.menu = m;
+            apply(g, c, c.v, true);
+            return;
+        }
+        case ControlKind::MenuItem: {
+            auto& p = g.ctls[c.v.parent];
+            if (!p.menu) return;
+            if (c.v.separator) {
+                p.menu->addSeparator();
+                return;
+            }
+            c.action = p.menu->addAction(qs(c.v.text));
+            QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
+            apply(g, c, c.v, true);
+            return;
+        }
+        }
+        if (!c.w) return;
+        watch(g, c.w, id, f);
+        place(g, c, c.w);
+        apply(g, c, c.v, true);
+    }
+
+    QMenuBar* menuBarOf(GWin& g) {
+        auto* mb = g.content->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+        if (!mb) {
+            mb = new QMenuBar(g.content);
+            if (g.outer) g.outer->setMenuBar(mb);
+        }
+        return mb;
+    }
+
+    bool alerted(int win, int id, int key) {
+        GWin* g = this->win(win);
+        if (!g) return false;
+        auto has = [&](const std::vector<int>& a) {
+            for (int k : a)
+                if (k == key || (k == Key::Printable && key == Key::Char)) return true;
+            return false;
+        };
+        if (has(g->v.alerts)) return true;
+        auto it = g->ctls.find(id);
+        return it != g->ctls.end() && has(it->second.v.alerts);
+    }
+
+    // ---- Showing a control's view ---------------------------------------------
+    void apply(GWin& g, GCtl& c, const ControlView& v, bool first = false) {
+        c.v = v;
+        QWidget* w = c.w;
+        if (c.action) {
+            c.action->setText(qs(v.text));
+            c.action->setEnabled(v.enabled);
+            c.action->setVisible(!v.hidden);
+            c.action->setStatusTip(qs(v.help));
+            return;
+        }
+        if (c.menu) {
+            c.menu->setTitle(qs(v.text));
+            c.menu->setEnabled(v.enabled);
+            c.menu->menuAction()->setVisible(!v.hidden);
+            return;
+        }
+        if (!c.zones.empty()) {
+            for (std::size_t i = 0; i < c.zones.size() && i < v.items.size(); ++i) c.zones[i]->setText(qs(v.items[i]));
+            return;
+        }
+        if (!w) return;
+        QSignalBlocker block(w);
+        if (v.kind == ControlKind::Tab) {
+            auto& sheet = g.ctls[v.parent];
+            if (auto* tabs = qobject_cast<QTabWidget*>(sheet.w)) {
+                int i = tabs->indexOf(w);
+                if (i >= 0) {
+                    tabs->setTabText(i, qs(v.text));
+                    tabs->setTabEnabled(i, v.enabled);
+                    tabs->setTabVisible(i, !v.hidden);
+                }
+            }
+            return;
+        }
+        w->setEnabled(v.enabled);
+        w->setVisible(!v.hidden);
+        w->setToolTip(qs(v.tip));
+        if (v.fg.rgb >= 0 || v.bg.rgb >= 0) {
+            QPalette p = w->palette();
+            if (v.fg.rgb >= 0) p.setColor(QPalette::Text, QColor::fromRgb(v.fg.rgb)), p.setColor(QPalette::WindowText, QColor::fromRgb(v.fg.rgb));
+            if (v.bg.rgb >= 0) p.setColor(QPalette::Base, QColor::fromRgb(v.bg.rgb));
+            w->setPalette(p);
+        }
+        if (!v.font.face.empty() || v.font.size || v.font.bold || v.font.italic || v.font.underline) {
+            QFont f = w->font();
+            if (!v.font.face.empty()) f.setFamily(qs(v.font.face));
+            if (v.font.size) f.setPointSize(v.font.size);
+            f.setBold(v.font.bold);
+            f.setItalic(v.font.italic);
+            f.setUnderline(v.font.underline);
+            w->setFont(f);
+        }
+        switch (v.kind) {
+        case ControlKind::Prompt: static_cast<QLabel*>(w)->setText(qs(v.text)); break;
+        case ControlKind::Entry: {
+            auto* e = static_cast<QLineEdit*>(w);
+            if (e->text() != qs(v.text)) e->setText(qs(v.text));
+            e->setModified(v.edited);
+            e->setReadOnly(v.readOnly);
+            e->setEchoMode(v.password ? QLineEdit::Password : QLineEdit::Normal);
+            if (!v.picture.empty() && (v.picture[0] == 'n' || v.picture[0] == 'N' ||
+                                       (v.picture.size() > 1 && v.picture[0] == '@' && (v.picture[1] == 'n' || v.picture[1] == 'N'))))
+                e->setAlignment(Qt::AlignRight);
+            break;
+        }
+        case ControlKind::TextBox: {
+            auto* t = static_cast<QPlainTextEdit*>(w);
+            if (t->toPlainText() != qs(v.text)) t->setPlainText(qs(v.text));
+            t->document()->setModified(v.edited);
+            t->setReadOnly(v.readOnly);
+            break;
+        }
+        case ControlKind::Spin: {
+            auto* s = static_cast<QSpinBox*>(w);
+            s->setRange(v.low, v.high > v.low ? v.high : 1000000);
+            s->setValue(QString::fromStdString(v.text).toInt());
+            s->setReadOnly(v.readOnly);
+            break;
+        }
+        case ControlKind::Check: {
+            auto* b = static_cast<QCheckBox*>(w);
+            b->setText(qs(v.text));
+            b->setChecked(v.checked);
+            break;
+        }
+        case ControlKind::Options: {
+            auto* box = static_cast<QGroupBox*>(w);
+            box->setTitle(qs(v.label));
+            auto buttons = c.radios->buttons();
+            if ((int)buttons.size() != (int)v.items.size()) {
+                for (auto* b : buttons) delete b;
+                for (std::size_t i = 0; i < v.items.size(); ++i) {
+                    auto* r = new QRadioButton(qs(v.items[i]), box);
+                    box->layout()->addWidget(r);
+                    c.radios->addButton(r, (int)i + 1);
+                }
+            }
+            for (std::size_t i = 0; i < v.items.size(); ++i)
+                if (auto* b = c.radios->button((int)i + 1)) {
+                    b->setText(qs(v.items[i]));
+                    b->setEnabled(!v.readOnly);
+                }
+            c.radios->setExclusive(false);
+            for (auto* b : c.radios->buttons()) b->setChecked(c.radios->id(b) == v.selection);
+            c.radios->setExclusive(true);
+            break;
+        }
+        case ControlKind::DropList:
+        case ControlKind::DropCombo: {
+            auto* cb = static_cast<QComboBox*>(w);
+            QStringList items;
+            for (auto& i : v.items) items << qs(i);
+            QStringList now;
+            for (int i = 0; i < cb->count(); ++i) now << cb->itemText(i);
+            if (now != items) {
+                cb->clear();
+                cb->addItems(items);
+            }
+            cb->setCurrentIndex(v.selection - 1);
+            if (v.kind == ControlKind::DropCombo && cb->lineEdit()) {
+                QSignalBlocker b2(cb->lineEdit());
+                cb->lineEdit()->setText(qs(v.text));
+                cb->lineEdit()->setModified(v.edited);
+            }
+            break;
+        }
+        case ControlKind::List: {
+            auto* t = c.table;
+            t->setRowCount((int)v.rows.size());
+            for (int r = 0; r < (int)v.rows.size(); ++r)
+                for (int col = 0; col < (int)v.rows[r].size() && col < t->columnCount(); ++col) {
+                    auto* item = t->item(r, col);
+                    if (!item) {
+                        item = new QTableWidgetItem;
+                        t->setItem(r, col, item);
+                    }
+                    item->setText(qs(v.rows[r][col]));
+                    Align a = col < (int)v.columns.size() ? v.columns[col].align : Align::Left;
+                    item->setTextAlignment(a == Align::Center ? Qt::AlignCenter
+                                           : a == Align::Right ? (Qt::AlignRight | Qt::AlignVCenter)
+                                                               : (Qt::AlignLeft | Qt::AlignVCenter));
+                }
+            {
+                QSignalBlocker bt(t);
+                if (v.selection >= 0) t->selectRow(v.selection);
+                else t->clearSelection();
+            }
+            QSignalBlocker bb(c.bar);
+            c.bar->setValue(v.thumb);
+            c.bar->setEnabled(v.enabled);
+            if (first) QTimer::singleShot(0, this, [this, win = g.v.id, id = v.id] { reportRows(win, id); });
+            break;
+        }
+        case ControlKind::Sheet: {
+            auto* tabs = static_cast<QTabWidget*>(w);
+            if (v.selection >= 1) tabs->setCurrentIndex(v.selection - 1);
+            break;
+        }
+        case ControlKind::Group: static_cast<QGroupBox*>(w)->setTitle(qs(v.text)); break;
+        case ControlKind::Button: {
+            auto* b = static_cast<QPushButton*>(w);
+            b->setText(qs(v.text));
+            b->setDefault(v.isDefault);
+            break;
+        }
+        case ControlKind::Progress: {
+            auto* p = static_cast<QProgressBar*>(w);
+            p->setRange(v.low, v.high);
+            p->setValue(v.value);
+            break;
+        }
+        case ControlKind::Image: {
+            QPixmap px(qs(v.icon));
+            static_cast<QLabel*>(w)->setPixmap(px);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    // Tells the procedure how many rows its list shows at the present size.
+    void reportRows(int win, int id) {
+        GWin* g = this->win(win);
+        if (!g) return;
+        auto it = g->ctls.find(id);
+        if (it == g->ctls.end() || !it->second.table) return;
+        auto& c = it->second;
+        int h = c.table->viewport()->height();
+        int rowH = std::max(1, c.table->verticalHeader()->defaultSectionSize());
+        int rows = std::max(1, h / rowH);
+        if (rows != c.rowsShown) {
+            c.rowsShown = rows;
+            send(mk(Input::RowsShown, win, id, rows));
+        }
+    }
+
+    // ---- Window operations ----------------------------------------------------
+    void open(const WindowView& v) {
+        GWin& g = wins[v.id];
+        g.v = v;
+        g.v.controls.clear();
+        g.epoch = v.focusEpoch;
+        auto* f = new Filter(this, v.id);
+        if (v.frame) {
+            auto* main = new QMainWindow;
+            auto* area = new QMdiArea(main);
+            main->setCentralWidget(area);
+            frame = main;
+            mdi = area;
+            g.main = main;
+            g.content = main;
+            main->setWindowTitle(qs(v.caption));
+            main->resize(v.geometry.width, v.geometry.height);
+            main->installEventFilter(f);
+            area->viewport()->installEventFilter(f);
+            f->setParent(main);
+            QObject::connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+                if (!s) return;
+                for (auto& [id, w] : wins)
+                    if (w.sub == s) send(mk(Input::Activate, id));
+            });
+            for (auto& c : v.controls) {
+                auto& gc = g.ctls[c.id];
+                gc.v = c;
+                build(g, gc, f);
+            }
+            if (v.maximized) main->showMaximized();
+            else main->show();
+            updateScreen();
+            return;
+        }
+        auto* content = new QWidget;
+        g.outer = new QVBoxLayout(content);
+        auto* body = new QWidget(content);
+        g.outer->addWidget(body, 1);
+        g.content = content;
+        g.body = body;
+        newGrid(g, 0, body);
+        f->setParent(content);
+        content->installEventFilter(f);
+        for (auto& c : v.controls) {
+            auto& gc = g.ctls[c.id];
+            gc.v = c;
+            build(g, gc, f);
+        }
+        content->setWindowTitle(qs(v.caption));
+        content->setMinimumSize(v.minWidth, v.minHeight);
+        if (mdi) {
+            auto* sub = mdi->addSubWindow(content);
+            sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            g.sub = sub;
+            sub->installEventFilter(f);
+            g.settingGeometry = true;
+            sub->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+            if (!v.resizable) sub->setFixedSize(sub->size());
+            if (v.maximized) sub->showMaximized();
+            else sub->show();
+            g.settingGeometry = false;
+        } else {
+            g.settingGeometry = true;
+            content->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+            if (v.maximized) content->showMaximized();
+            else content->show();
+            g.settingGeometry = false;
+        }
+        applyWindow(g, v);
+        focusControl(g, v.focus);
+    }
+
+    // The next widget of the window that takes the focus by Tab.
+    void focusNext(GWin& g, QWidget* from) {
+        QWidget* n = from->nextInFocusChain();
+        for (int guard = 0; n && n != from && guard < 10000; ++guard, n = n->nextInFocusChain()) {
+            if (!g.content->isAncestorOf(n)) continue;
+            if ((n->focusPolicy() & Qt::TabFocus) && n->isEnabled() && n->isVisibleTo(g.content) &&
+                n->property("rtctl").isValid()) {
+                n->setFocus(Qt::TabFocusReason);
+                if (auto* e = qobject_cast<QLineEdit*>(n)) e->selectAll();
+                return;
+            }
+        }
+    }
+
+    void focusControl(GWin& g, int id) {
+        auto it = g.ctls.find(id);
+        if (it == g.ctls.end()) return;
+        QWidget* w = it->second.table ? it->second.table : it->second.w;
+        if (!w) return;
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+    }
+
+    void applyWindow(GWin& g, const WindowView& v) {
+        WindowView before = g.v;
+        g.v = v;
+        g.v.controls.clear();
+        if (g.main) {
+            g.main->setWindowTitle(qs(v.caption));
+            if (g.main->menuBar()) g.main->menuBar()->setEnabled(v.enabled);
+            g.main->setCursor(v.cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+            return;
+        }
+        QWidget* top = g.sub ? static_cast<QWidget*>(g.sub) : g.content.data();
+        if (!top) return;
+        g.content->setWindowTitle(qs(v.caption));
+        if (g.sub) g.sub->setWindowTitle(qs(v.caption));
+        top->setEnabled(v.enabled);
+        g.content->setCursor(v.cursor == Cursor::Wait ? Qt::WaitCursor : Qt::ArrowCursor);
+        if (v.maximized != before.maximized) {
+            if (v.maximized) top->showMaximized();
+            else top->showNormal();
+        }
+        QRect now = top->geometry();
+        if (!v.maximized && !v.minimized &&
+            QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height) != now &&
+            !(before.geometry == v.geometry)) {
+            g.settingGeometry = true;
+            top->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+            g.settingGeometry = false;
+        }
+        if (v.focusEpoch > g.epoch) {
+            g.epoch = v.focusEpoch;
+            focusControl(g, v.focus);
+        }
+    }
+
+    void updateWindow(const WindowView& v) {
+        if (GWin* g = win(v.id)) applyWindow(*g, v);
+    }
+
+    void update(int window, const ControlView& v) {
+        GWin* g = win(window);
+        if (!g) return;
+        auto it = g->ctls.find(v.id);
+        if (it == g->ctls.end()) return;
+        apply(*g, it->second, v);
+    }
+
+    void close(int window) {
+        GWin* g = win(window);
+        if (!g) return;
+        if (g->main) {
+            if (frame == g->main) {
+                // The children go with the frame: forget them, so that their
+                // procedures' last updates find nothing to touch.
+                for (auto it = wins.begin(); it != wins.end();)
+                    if (it->first != window && it->second.sub) it = wins.erase(it);
+                    else ++it;
+                g = win(window);
+                frame = nullptr;
+                mdi = nullptr;
+            }
+            g->main->hide();
+            g->main->deleteLater();
+        } else if (g->sub) {
+            QPointer<QMdiSubWindow> sub = g->sub;
+            if (mdi) mdi->removeSubWindow(sub);
+            if (sub) sub->deleteLater();
+            if (g->content) g->content->deleteLater();
+        } else if (g->content) {
+            g->content->hide();
+            g->content->deleteLater();
+        }
+        wins.erase(window);
+        if (wins.empty()) updateScreen();
+    }
+
+    // Geometry changes made by the user reach the procedure.
+    void geometryChanged(int window) {
+        GWin* g = win(window);
+        if (!g || g->settingGeometry || g->main) return;
+        QWidget* top = g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
+        if (!top) return;
+        Input in = mk(Input::Geometry, window);
+        QRect r = top->geometry();
+        in.rect = {r.x(), r.y(), r.width(), r.height()};
+        in.value = top->isMinimized() ? 2 : top->isMaximized() ? 1 : 0;
+        send(in);
+        for (auto& [id, c] : g->ctls)
+            if (c.table) reportRows(window, id);
+    }
+
+    // ---- Questions ------------------------------------------------------------
+    void ask(const Question& q, std::function<void(int)> answer) {
+        auto once = std::make_shared<std::function<void(int)>>(std::move(answer));
+        auto reply = [once](int v) {
+            if (*once) {
+                auto fn = std::move(*once);
+                *once = nullptr;
+                fn(v);
+            }
+        };
+        if (q.popup) {
+            auto* m = new QMenu;
+            int n = 0;
+            for (auto& part : QString::fromStdString(q.items).split('|')) {
+                if (part == "-") { m->addSeparator(); continue; }
+                if (part.isEmpty()) continue;
+                ++n;
+                bool off = part.startsWith('~');
+                auto* a = m->addAction(off ? part.mid(1) : part);
+                a->setEnabled(!off);
+                QObject::connect(a, &QAction::triggered, m, [reply, n] { reply(n); });
+            }
+            QObject::connect(m, &QMenu::aboutToHide, m, [m, reply] {
+                QTimer::singleShot(0, m, [m, reply] {
+                    reply(0);
+                    m->deleteLater();
+                });
+            });
+            m->popup(QCursor::pos());
+            return;
+        }
+        auto* box = new QMessageBox(frame ? static_cast<QWidget*>(frame.data()) : nullptr);
+        box->setWindowFlag(Qt::Dialog);
+        box->setWindowModality(Qt::NonModal);   // the procedure's own windows are disabled instead
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(qs(q.box.caption));
+        box->setText(qs(q.box.text).replace('|', '\n'));
+        switch (q.box.icon) {
+        case Icon::Exclamation: box->setIcon(QMessageBox::Warning); break;
+        case Icon::Stop: box->setIcon(QMessageBox::Critical); break;
+        case Icon::Question: box->setIcon(QMessageBox::Question); break;
+        case Icon::Information: box->setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        int def = q.box.defaultButton;
+        auto list = buttonsOf(q.box.buttons ? q.box.buttons : Ok);
+        if (!def && !list.empty()) def = list.front();
+        for (int b : list) {
+            auto role = (b == Cancel || b == No || b == Abort) ? QMessageBox::RejectRole : QMessageBox::AcceptRole;
+            QPushButton* pb = box->addButton(qs(buttonCaption(b)), role);
+            QObject::connect(pb, &QPushButton::clicked, box, [reply, b] { reply(b); });
+            if (b == def) box->setDefaultButton(pb);
+        }
+        int refusing = refusingAnswer(q.box);
+        QObject::connect(box, &QObject::destroyed, this, [reply, refusing] { reply(refusing); });
+        box->show();
+        box->raise();
+        box->activateWindow();
+    }
+
+    Rect screen() {
+        std::lock_guard g(screenLock);
+        return screenRect;
+    }
+};
+
+// Keys, focus, close and geometry of a window's widgets.
+bool Filter::eventFilter(QObject* o, QEvent* e) {
+    GWin* g = gui_->win(window_);
+    if (!g) return false;
+    int id = o->property("rtctl").isValid() ? o->property("rtctl").toInt() : 0;
+    switch (e->type()) {
+    case QEvent::FocusIn:
+        if (id) gui_->send(mk(Input::Focus, window_, id));
+        break;
+    case QEvent::FocusOut: {
+        if (!id) break;
+        if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
+            le->setModified(false);
+            gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
+        } else if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
+            te->document()->setModified(false);
+            gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
+        } else if (auto* sb = qobject_cast<QSpinBox*>(o)) {
+            auto it = g->ctls.find(id);
+            if (it != g->ctls.end() && QString::number(sb->value()) != qs(it->second.v.text))
+                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(QString::number(sb->value()))));
+        }
+        break;
+    }
+    case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        std::string text;
+        int key = keyCode(ke, &text);
+        if (!key) break;
+        if (gui_->alerted(window_, id, key)) {
+            gui_->send(mk(Input::KeyPress, window_, id, key, 0, text));
+            return true;
+        }
+        auto it = g->ctls.find(id);
+        GCtl* c = it == g->ctls.end() ? nullptr : &it->second;
+        ControlKind k = c ? c->v.kind : ControlKind::Prompt;
+        if (ke->key() == Qt::Key_Escape) {
+            gui_->send(mk(Input::Close, window_));
+            return true;
+        }
+        // The keypad's decimal point types a comma.
+        if ((ke->modifiers() & Qt::KeypadModifier) && (ke->key() == Qt::Key_Period || ke->key() == Qt::Key_Comma)) {
+            if (auto* le = qobject_cast<QLineEdit*>(o)) {
+                le->insert(",");
+                le->setModified(true);
+                return true;
+            }
+        }
+        if (c && k == ControlKind::List) {
+            switch (key) {
+            case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::Home: case Key::End:
+                gui_->send(mk(Input::Scroll, window_, id, key));
+                return true;
+            default: break;
+            }
+        }
+        if (key == Key::Enter) {
+            if (!c) break;
+            if (k == ControlKind::Button) {
+                gui_->send(mk(Input::Press, window_, id));
+                return true;
+            }
+            if (k == ControlKind::TextBox) break;            // a line break
+            if (k == ControlKind::List) {
+                for (auto& [bid, b] : g->ctls)
+                    if (b.v.kind == ControlKind::Button && b.v.isDefault && b.v.enabled && !b.v.hidden && b.w &&
+                        b.w->isVisible()) {
+                        gui_->send(mk(Input::Press, window_, bid));
+                        break;
+                    }
+                return true;
+            }
+            // Enter moves on like Tab.
+            if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
+                le->setModified(false);
+                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
+            }
+            if (auto* w = qobject_cast<QWidget*>(o)) gui_->focusNext(*g, w);
+            return true;
+        }
+        break;
+    }
+    case QEvent::ContextMenu:
+        if (id && gui_->alerted(window_, id, Key::MouseRight)) {
+            gui_->send(mk(Input::KeyPress, window_, id, Key::MouseRight));
+            return true;
+        }
+        break;
+    case QEvent::Wheel:
+        if (id) {
+            auto it = g->ctls.find(id);
+            if (it != g->ctls.end() && it->second.table) {
+                int dy = static_cast<QWheelEvent*>(e)->angleDelta().y();
+                int key = dy < 0 ? Key::Down : Key::Up;
+                for (int i = 0; i < 3 && dy != 0; ++i) gui_->send(mk(Input::Scroll, window_, id, key));
+                return true;
+            }
+        }
+        break;
+    case QEvent::Close:
+        if (!id && (o == g->sub || o == g->content || o == g->main)) {
+            // The procedure decides: the close box is a request.
+            gui_->send(mk(Input::Close, window_));
+            e->ignore();
+            return true;
+        }
+        break;
+    case QEvent::Resize:
+        if (g->main) {
+            gui_->updateScreen();
+            break;
+        }
+        if (!id) gui_->geometryChanged(window_);
+        else if (g->ctls.count(id) && g->ctls[id].table) gui_->reportRows(window_, id);
+        break;
+    case QEvent::WindowActivate:
+        if (!id && (o == g->main || (o == g->content && !g->sub))) gui_->send(mk(Input::Activate, window_));
+        break;
+    case QEvent::Move:
+    case QEvent::WindowStateChange:
+        if (!id && !g->main) gui_->geometryChanged(window_);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// The procedure-side face of the backend: every call is queued to the GUI.
+class QtBackend : public Backend {
+public:
+    explicit QtBackend(Gui* gui) : gui_(gui) {}
+    void open(const WindowView& w) override {
+        post([w](Gui* g) { g->open(w); });
+    }
+    void close(int window) override {
+        post([window](Gui* g) { g->close(window); });
+    }
+    void update(int window, const ControlView& c) override {
+        post([window, c](Gui* g) { g->update(window, c); });
+    }
+    void updateWindow(const WindowView& w) override {
+        post([w](Gui* g) { g->updateWindow(w); });
+    }
+    void beep(int) override {
+        post([](Gui*) { QApplication::beep(); });
+    }
+    void ask(const Question& q, std::function<void(int)> answer) override {
+        post([q, answer = std::move(answer)](Gui* g) mutable { g->ask(q, std::move(answer)); });
+    }
+    Rect screen() const override { return gui_->screen(); }
+    bool onOwnThread() const override { return gui_ && QThread::currentThread() == gui_->thread(); }
+    int askHere(const Question& q) override {
+        Gui* g = gui_.data();
+        if (!g) return 0;
+        int result = 0;
+        bool done = false;
+        QEventLoop loop;
+        g->ask(q, [&](int v) {
+            result = v;
+            done = true;
+            loop.quit();
+        });
+        if (!done) loop.exec();
+        return result;
+    }
+
+private:
+    QPointer<Gui> gui_;
+    template <class F>
+    void post(F f) {
+        Gui* g = gui_.data();
+        if (!g) return;
+        QMetaObject::invokeMethod(g, [g, f = std::move(f)]() mutable { f(g); }, Qt::QueuedConnection);
+    }
+};
+
+Gui* gui = nullptr;
+
+}  // namespace
+
+void install() {
+    if (gui) return;
+    gui = new Gui;
+    gui->updateScreen();
+    setBackend(std::make_shared<QtBackend>(gui));
+}
+
+void uninstall() {
+    setBackend(nullptr);
+    if (!gui) return;
+    for (auto& [id, g] : gui->wins) {
+        if (g.main) delete g.main.data();
+        else if (g.sub) delete g.sub.data();
+        else if (g.content) delete g.content.data();
+    }
+    gui->wins.clear();
+    delete gui;
+    gui = nullptr;
+}
+
+QMainWindow* frameWindow() { return gui ? gui->frame.data() : nullptr; }
+
+QWidget* windowWidget(int windowId) {
+    if (!gui) return nullptr;
+    GWin* g = gui->win(windowId);
+    if (!g) return nullptr;
+    if (g->main) return g->main;
+    if (g->sub) return g->sub;
+    return g->content;
+}
+
+int run(int& argc, char** argv, rt::proc::Procedure main) {
+    QApplication app(argc, argv);
+    install();
+    rt::proc::start(
+        [main = std::move(main)] {
+            main();
+            QMetaObject::invokeMethod(qApp, [] { QApplication::quit(); }, Qt::QueuedConnection);
+        },
+        "main");
+    int rc = app.exec();
+    rt::proc::closeAll();
+    uninstall();
+    return rc;
+}
+
+}  // namespace rt::ui::qt

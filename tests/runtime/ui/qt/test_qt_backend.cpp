@@ -1,0 +1,209 @@
+// Smoke tests of the Qt backend (QT_QPA_PLATFORM=offscreen): the frame with
+// its MDI children, a field typed into, and a message box that holds only
+// its own procedure's windows.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+#include "runtime/proc/thread.h"
+#include "runtime/ui/qt/backend.h"
+#include "runtime/ui/window.h"
+
+using namespace rt::ui;
+
+namespace {
+
+int argc = 1;
+char arg0[] = "test";
+char* argv[] = {arg0, nullptr};
+
+// Runs the GUI until `done` (the procedures work on their own threads).
+bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void typeKeys(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void key(QWidget* w, int k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, mods, text);
+    QApplication::sendEvent(w, &press);
+}
+
+QMessageBox* openBox() {
+    for (auto* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b;
+    return nullptr;
+}
+
+class QtSmoke : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
+        rt::ui::qt::install();
+    }
+    static void TearDownTestSuite() { rt::ui::qt::uninstall(); }
+    void TearDown() override {
+        rt::proc::closeAll(std::chrono::seconds(5));
+        rt::proc::resetEnding();
+        pumpUntil([] { return QApplication::topLevelWidgets().empty() || !rt::ui::qt::frameWindow(); }, 500);
+    }
+};
+
+}  // namespace
+
+TEST_F(QtSmoke, FrameWithMenuStatusAndAnMdiChild) {
+    std::atomic<int> accepted{0}, childId{0};
+    std::atomic<bool> frameEnded{false};
+    rt::Dec<10, 2> valor;
+    rt::String<20> nome;
+    rt::proc::start([&] {
+        Window f("VRKLUMO", 800, 600);
+        f.frame();
+        auto sistema = f.menu("&Sistema");
+        auto fim = sistema.item("&Fim", "Finalizar esta aplicacao");
+        auto status = f.status({100, 100, 200});
+        f.open();
+        status.zone(3, "Quinta-Feira, 03/08/2017");
+        rt::proc::start([&] {
+            Window w("Filho", 300, 200);
+            auto v = w.entry("Valor:", valor, "n10.2");
+            w.entry("Nome:", nome, "s20");
+            w.list({{"Id"}, {"Nome"}});
+            w.open();
+            childId = w.id();
+            while (auto e = w.next())
+                if (e.accepted(v)) ++accepted;
+        });
+        while (auto e = f.next())
+            if (e.pressed(fim)) f.close();
+        frameEnded = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] {
+        auto* fw = rt::ui::qt::frameWindow();
+        auto* area = fw ? qobject_cast<QMdiArea*>(fw->centralWidget()) : nullptr;
+        return childId != 0 && area && area->subWindowList().size() == 1;
+    }));
+    QMainWindow* fw = rt::ui::qt::frameWindow();
+    EXPECT_EQ(fw->windowTitle(), "VRKLUMO");
+    ASSERT_EQ(fw->menuBar()->actions().size(), 1);
+    EXPECT_EQ(fw->menuBar()->actions()[0]->text(), "&Sistema");
+    ASSERT_TRUE(pumpUntil([&] {
+        for (auto* l : fw->statusBar()->findChildren<QLabel*>())
+            if (l->text() == "Quinta-Feira, 03/08/2017") return true;
+        return false;
+    }));
+
+    auto* area = qobject_cast<QMdiArea*>(fw->centralWidget());
+    QMdiSubWindow* sub = area->subWindowList()[0];
+    EXPECT_EQ(sub, rt::ui::qt::windowWidget(childId));
+    EXPECT_EQ(sub->windowTitle(), "Filho");
+    auto edits = sub->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 2);
+    QLineEdit* valorEdit = edits[0];   // in declaration order
+    valorEdit->clear();
+    typeKeys(valorEdit, "1234");
+    key(valorEdit, Qt::Key_Period, Qt::KeypadModifier, ".");   // the keypad's point types a comma
+    typeKeys(valorEdit, "5");
+    EXPECT_EQ(valorEdit->text(), "1234,5");
+    key(valorEdit, Qt::Key_Return);                             // Enter accepts and moves on
+    ASSERT_TRUE(pumpUntil([&] { return accepted == 1; }));
+    ASSERT_TRUE(pumpUntil([&] { return valorEdit->text() == "1.234,50"; }));
+    EXPECT_EQ(valor.str(), "1234.50");
+
+    // The close box only asks: the procedure decides.
+    sub->close();
+    ASSERT_TRUE(pumpUntil([&] { return area->subWindowList().empty(); }));
+
+    fw->menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    ASSERT_TRUE(pumpUntil([&] { return frameEnded.load(); }));
+}
+
+TEST_F(QtSmoke, MessageBoxIsModalToItsOwnProcedureOnly) {
+    setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda");
+    std::atomic<int> aId{0}, bId{0}, answer{0}, pressed{0};
+    rt::proc::start([&] {
+        Window f("Frame", 800, 600);
+        f.frame();
+        f.open();
+        rt::proc::start([&] {
+            Window w("A", 300, 200);
+            w.open();
+            aId = w.id();
+            answer = message("Excluir o registro?|Confirme", "Confirme", Icon::Question, Yes | No, No);
+            while (w.next()) {
+            }
+        });
+        rt::proc::start([&] {
+            Window w("B", 300, 200);
+            auto b = w.button("&Somar");
+            w.open();
+            bId = w.id();
+            while (auto e = w.next())
+                if (e.pressed(b)) ++pressed;
+        });
+        while (f.next()) {
+        }
+    });
+    ASSERT_TRUE(pumpUntil([&] { return openBox() && aId && bId && rt::ui::qt::windowWidget(bId); }));
+    QMessageBox* box = openBox();
+    EXPECT_EQ(box->windowTitle(), "Confirme");
+    EXPECT_EQ(box->text(), "Excluir o registro?\nConfirme");
+    ASSERT_TRUE(pumpUntil([&] { return !rt::ui::qt::windowWidget(aId)->isEnabled(); }));
+    EXPECT_TRUE(rt::ui::qt::windowWidget(bId)->isEnabled());
+
+    // The other procedure's window goes on working while the box is open.
+    auto* somar = rt::ui::qt::windowWidget(bId)->findChild<QPushButton*>();
+    ASSERT_NE(somar, nullptr);
+    somar->click();
+    ASSERT_TRUE(pumpUntil([&] { return pressed == 1; }));
+
+    QPushButton* sim = nullptr;
+    for (auto* b : box->findChildren<QPushButton*>())
+        if (b->text() == "&Sim") sim = b;
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(box->defaultButton()->text(), "&Não");
+    sim->click();
+    ASSERT_TRUE(pumpUntil([&] { return answer == Yes; }));
+    ASSERT_TRUE(pumpUntil([&] { return rt::ui::qt::windowWidget(aId)->isEnabled(); }));
+}
+
+TEST_F(QtSmoke, MessageBoxAskedOnTheGuiThreadDoesNotHang) {
+    // Code that runs on the GUI thread (before any procedure starts) still
+    // gets its box and its answer.
+    QTimer::singleShot(20, [] {
+        if (auto* box = openBox())
+            for (auto* b : box->findChildren<QPushButton*>())
+                if (b->text() == "&Cancelar") b->click();
+    });
+    setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda");
+    EXPECT_EQ(message("Erro ao criar diretório de dados.", "Erro", Icon::Stop, Ok | Cancel), Cancel);
+}

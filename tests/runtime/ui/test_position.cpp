@@ -1,0 +1,113 @@
+// Window position memory in the procedure's INI section.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "runtime/ini/ini.h"
+#include "runtime/ui/headless/driver.h"
+#include "runtime/ui/window.h"
+
+using namespace rt::ui;
+using rt::ui::headless::Driver;
+
+namespace {
+
+const char* ini = "posicao.INI";
+
+void Janela(bool resizable = true) {
+    Window w("Janela", 300, 200);
+    w.resizable(resizable).remember(ini, "BrwTeste");
+    w.open();
+    while (w.next()) {
+    }
+}
+
+std::string get(const char* key) { return rt::ini::get(ini, "BrwTeste", key); }
+
+struct PositionTest : ::testing::Test {
+    void SetUp() override { std::remove(ini); }
+    void TearDown() override { std::remove(ini); }
+};
+
+}  // namespace
+
+TEST_F(PositionTest, SavedOnCloseAndRestoredOnOpen) {
+    Driver d;
+    d.start([] { Janela(); });
+    auto w = d.window("Janela");
+    EXPECT_EQ(w.geometry().width, 300);  // no section yet: the designed place and size
+    w.move(100, 80);
+    w.resize(500, 400);
+    w.close();
+    EXPECT_EQ(get("XPosit"), "100");
+    EXPECT_EQ(get("YPosit"), "80");
+    EXPECT_EQ(get("Width"), "500");
+    EXPECT_EQ(get("Height"), "400");
+    EXPECT_EQ(get("Maximize"), "No");
+
+    d.start([] { Janela(); });
+    auto again = d.window("Janela");
+    EXPECT_EQ(again.geometry(), (Rect{100, 80, 500, 400}));
+    EXPECT_FALSE(again.maximized());
+
+    // Maximized: the normal place is saved, and Maximize is "Yes".
+    again.maximize();
+    again.close();
+    EXPECT_EQ(get("Maximize"), "Yes");
+    EXPECT_EQ(get("XPosit"), "100");
+    EXPECT_EQ(get("Width"), "500");
+    d.start([] { Janela(); });
+    EXPECT_TRUE(d.window("Janela").maximized());
+    EXPECT_EQ(d.window("Janela").geometry(), (Rect{100, 80, 500, 400}));
+}
+
+TEST_F(PositionTest, SectionRulesAndClampingToTheScreen) {
+    struct Case {
+        const char* x;
+        const char* y;
+        const char* w;
+        const char* h;
+        const char* max;
+        bool resizable;
+        Rect expect;
+        bool maximized;
+    };
+    const Case cases[] = {
+        {"0", "50", "500", "400", "Yes", true, {0, 0, 300, 200}, false},     // XPosit 0: nothing applies
+        {"40", "0", "500", "400", "No", true, {0, 0, 300, 200}, false},      // YPosit 0: no place
+        {"40", "0", "500", "400", "Yes", true, {0, 0, 300, 200}, true},      // ...but Maximize does
+        {"40", "30", "0", "400", "No", true, {40, 30, 300, 200}, false},     // no size: place only
+        {"40", "30", "500", "400", "No", false, {40, 30, 300, 200}, false},  // fixed size: place only
+        {"1500", "900", "800", "600", "No", true, {1120, 480, 800, 600}, false},  // kept on screen
+        {"10", "10", "5000", "100", "No", true, {0, 10, 1920, 200}, false},  // never beyond the screen,
+                                                                            // never below the minimum
+    };
+    Driver d;
+    for (const auto& c : cases) {
+        std::remove(ini);
+        rt::ini::put(ini, "BrwTeste", "XPosit", c.x);
+        rt::ini::put(ini, "BrwTeste", "YPosit", c.y);
+        rt::ini::put(ini, "BrwTeste", "Width", c.w);
+        rt::ini::put(ini, "BrwTeste", "Height", c.h);
+        rt::ini::put(ini, "BrwTeste", "Maximize", c.max);
+        bool resizable = c.resizable;
+        d.start([resizable] { Janela(resizable); });
+        auto w = d.window("Janela");
+        EXPECT_EQ(w.geometry(), c.expect) << c.x << "," << c.y << " " << c.w << "x" << c.h;
+        EXPECT_EQ(w.maximized(), c.maximized) << c.x << "," << c.y;
+        w.close();
+    }
+}
+
+TEST_F(PositionTest, MinimizedWindowLeavesTheSectionUnchanged) {
+    rt::ini::put(ini, "BrwTeste", "XPosit", "60");
+    rt::ini::put(ini, "BrwTeste", "YPosit", "70");
+    Driver d;
+    d.start([] { Janela(); });
+    auto w = d.window("Janela");
+    w.move(5, 5);
+    w.minimize();
+    w.close();
+    EXPECT_EQ(get("XPosit"), "60");
+    EXPECT_EQ(get("Maximize"), "");
+}
