@@ -1,0 +1,48 @@
+#include "runtime/db/table.h"
+
+namespace rt::db {
+
+namespace {
+struct ErrorState {
+    int code = 0;
+    std::string fileError, fileErrorCode;
+};
+ErrorState& state() {
+    static thread_local ErrorState s;
+    return s;
+}
+}  // namespace
+
+int errorcode() { return state().code; }
+std::string error() { return errorText(state().code); }
+std::string fileerror() { return state().fileError; }
+std::string fileerrorcode() { return state().fileErrorCode; }
+
+void setError(int code, std::string fileError, std::string fileErrorCode) {
+    auto& s = state();
+    s.code = code;
+    s.fileError = std::move(fileError);
+    s.fileErrorCode = std::move(fileErrorCode);
+}
+
+void clearError() { setError(0); }
+
+std::string errorText(int code) {
+    switch (code) {
+    case 0: return "";
+    case FileNotFoundErr: return "File Not Found";
+    case PathNotFoundErr: return "Path Not Found";
+    case AccessDenied: return "Access Denied";
+    case RecordNotAvailable: return "Record Not Available";
+    case RecordNotFound: return "Record Not Found";
+    case FileNotOpen: return "File Not Open";
+    case DupKeyErr: return "Creates Duplicate Key";
+    case IsHeldErr: return "Record Is Already Held";
+    case InvalidFileErr: return "Invalid Record Declaration";
+    case RecordChangedErr: return "Record Changed by Another Station";
+    case FileSystemErr: return "File System Error";
+    default: return "Error " + std::to_string(code);
+    }
+}
+
+}  // namespace rt::db

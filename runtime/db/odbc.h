@@ -1,0 +1,101 @@
+#pragma once
+// The calling thread's ODBC connection (not a public header).
+//
+// Every statement of the runtime goes through Connection::exec or a Stream,
+// so the connection knows when it holds a transaction of its own: a
+// pass-through query is read through a server cursor (DECLARE ... WITH HOLD,
+// FETCH in batches) inside a private transaction that the connection opens
+// only when the caller has none. Any other statement first commits that
+// private transaction, which keeps the open cursors (the server then keeps
+// their remaining rows), so the caller's statements run exactly as if no
+// cursor were open. A caller's own "BEGIN;" transaction is never touched.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/db/engine.h"
+
+namespace rt::db::odbc {
+
+struct Diag {
+    std::string state;    // SQLSTATE
+    std::string message;  // the driver's message, password-free
+};
+
+class Stream;
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    // The calling thread's connection, opened on first use; null when it
+    // cannot be opened (error state 90 with the driver's message).
+    static std::shared_ptr<Connection> current();
+    // The thread's connection if it is open, else null.
+    static std::shared_ptr<Connection> existing();
+    static void closeCurrent();
+
+    ~Connection();
+
+    // Runs one generated statement with text parameters (nullopt = NULL).
+    // Rows of a result are read whole into `rows` (callers keep results
+    // small). 0, or the runtime code with the thread's error state set.
+    int exec(const std::string& sql, const std::vector<Raw>& params = {}, std::vector<RawRow>* rows = nullptr,
+             std::int64_t* affected = nullptr);
+    // Same, but a statement that fails does not touch the thread's error
+    // state (returns the code; `diag` gets the diagnostics).
+    int execQuiet(const std::string& sql, Diag* diag = nullptr);
+
+    // Pass-through: a single query is streamed through a cursor; anything
+    // else runs as sent and its result (if any) is read row by row.
+    int send(std::string_view sql, std::unique_ptr<Stream>& out);
+
+    // Commits the private read transaction, if one is open.
+    void endPrivate();
+    bool inPrivate() const { return private_; }
+    // Rolls back what the connection has open (caller's transaction included).
+    void rollbackAll();
+
+    void* dbc() const { return dbc_; }
+    // A diagnostic that says the link is gone marks the connection broken.
+    void note(const Diag& d);
+
+private:
+    friend class Stream;
+    friend class CursorStream;
+    friend class PlainStream;
+    Connection() = default;
+    int connect(const std::string& conn);
+    void disconnect();
+    std::string nextCursorName();
+
+    void* dbc_ = nullptr;
+    bool broken_ = false;       // the server dropped the link
+    bool private_ = false;      // a transaction of our own is open
+    int privateCursors_ = 0;    // cursors declared in it and not yet closed
+    unsigned cursorSeq_ = 0;
+};
+
+// Rows of a pass-through statement, read on demand.
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // 0 with the row, 33 at the end, or an error code (error state set).
+    virtual int next(RawRow& row) = 0;
+    virtual void close() = 0;
+};
+
+// Diagnostics of a handle, with the driver's boiler-plate and any password
+// taken out.
+Diag diagnostics(short handleType, void* handle);
+// The runtime code of an SQLSTATE: 23505 -> 40, 55P03 -> 43, else 90.
+int codeOf(const std::string& sqlstate);
+// Removes the password (PWD=...) of the connection string from a text.
+std::string scrub(std::string text);
+
+// True when `sql` is one query whose rows can be read through a cursor.
+bool streamable(std::string_view sql);
+
+}  // namespace rt::db::odbc

@@ -1,0 +1,284 @@
+// ODBC tables: PostgreSQL tables over the calling thread's connection.
+#include <cctype>
+
+#include "runtime/db/field.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/sqldriver.h"
+
+namespace rt::db {
+
+namespace {
+
+bool simpleIdent(std::string_view s) {
+    if (s.empty() || !(std::islower(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
+    for (char c : s)
+        if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_' ||
+              c == '$'))
+            return false;
+    return true;
+}
+
+std::string quoteIdent(std::string_view s) {
+    if (simpleIdent(s)) return std::string(s);
+    std::string q = "\"";
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+// "schema.table" or "table": identifiers only, so a name taken from a
+// variable can never carry SQL.
+bool validTableName(std::string_view s) {
+    if (s.empty()) return false;
+    int parts = 0;
+    std::size_t i = 0;
+    while (i <= s.size()) {
+        std::size_t dot = s.find('.', i);
+        std::string_view p = s.substr(i, dot == std::string_view::npos ? std::string_view::npos : dot - i);
+        if (p.empty() || !(std::isalpha(static_cast<unsigned char>(p[0])) || p[0] == '_')) return false;
+        for (char c : p)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$')) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        i = dot + 1;
+    }
+    return parts <= 2;
+}
+
+std::string lowerAscii(std::string s) {
+    for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string sqlType(const FieldDecl& f) {
+    switch (f.type) {
+    case FieldType::Byte:
+    case FieldType::Short: return "smallint";
+    case FieldType::Long: return f.readOnly() ? "serial" : "integer";
+    case FieldType::Real: return "double precision";
+    case FieldType::Decimal: return "numeric(" + std::to_string(f.size) + "," + std::to_string(f.places) + ")";
+    case FieldType::Date: return "date";
+    case FieldType::Time: return "time";
+    case FieldType::String: return "varchar(" + std::to_string(f.size) + ")";
+    case FieldType::CString: return "varchar(" + std::to_string(f.size > 1 ? f.size - 1 : 1) + ")";
+    }
+    return "text";
+}
+
+class OdbcRows : public RowSource {
+public:
+    explicit OdbcRows(std::unique_ptr<odbc::Stream> s) : s_(std::move(s)) {}
+    int next(RawRow& row) override { return s_->next(row); }
+    void close() override { s_->close(); }
+
+private:
+    std::unique_ptr<odbc::Stream> s_;
+};
+
+class OdbcDriver : public SqlDriver {
+public:
+    using SqlDriver::SqlDriver;
+    ~OdbcDriver() override { close(); }
+
+    int open(const std::string& physical) override {
+        if (physical.empty()) return fail(FileNotFoundErr, "Tabela " + t_.label() + " sem nome físico.");
+        if (!validTableName(physical)) return fail(FileNotFoundErr, "Nome de tabela inválido: " + physical);
+        conn_ = odbc::Connection::current();
+        if (!conn_) return errorcode();
+        std::vector<RawRow> cat;
+        int rc = catalog(physical, cat);
+        if (rc) return rc;
+        if (cat.empty()) {
+            if (!t_.decl().createWhenMissing)
+                return fail(FileNotFoundErr, "Tabela não encontrada: " + physical, "42P01");
+            rc = create(physical);
+            if (rc) return rc;
+            rc = catalog(physical, cat);
+            if (rc) return rc;
+            if (cat.empty()) return fail(FileNotFoundErr, "Tabela não encontrada: " + physical, "42P01");
+        }
+        const TableDecl& d = t_.decl();
+        cols_.clear();
+        rowId_.clear();
+        for (std::size_t i = 0; i < d.fields.size(); ++i) {
+            const FieldDecl& f = d.fields[i];
+            const RawRow* found = nullptr;
+            for (const auto& r : cat)
+                if (r[0] && *r[0] == f.column) found = &r;
+            if (!found)
+                for (const auto& r : cat)
+                    if (r[0] && *r[0] == lowerAscii(f.column)) found = &r;
+            if (!found || !(*found)[0])
+                return fail(InvalidFileErr, "A coluna " + f.column + " não existe na tabela " + physical + ".");
+            SqlColumn c;
+            c.sql = quoteIdent(*(*found)[0]);
+            c.field = static_cast<int>(i);
+            c.cast = (*found)[1].value_or("text");
+            c.notNull = (*found)[2] && (*(*found)[2] == "1" || *(*found)[2] == "t");
+            cols_.push_back(std::move(c));
+        }
+        const KeyDecl* id = d.primaryKey();
+        if (!id)
+            for (const auto& k : d.keys)
+                if (k.unique() && !k.fields.empty()) {
+                    id = &k;
+                    break;
+                }
+        if (id && !id->fields.empty()) {
+            for (int f : id->fields) rowId_.push_back(f);
+        } else {
+            std::string kind = cat[0][3].value_or("");
+            if (kind == "r" || kind == "p") {
+                // No key: the row's physical place identifies it while it is unchanged.
+                cols_.push_back({"ctid", -1, "tid", true});
+                rowId_.push_back(static_cast<int>(cols_.size() - 1));
+            }
+        }
+        table_ = physical;
+        return ok();
+    }
+
+    void close() override {
+        resetScan();
+        current_.reset();
+        watched_ = false;
+        conn_.reset();
+    }
+
+    int hold(int seconds) override {
+        // The row whose key values the record holds (a keyless table: the row as read).
+        if (rowId_.empty()) return fail(RecordNotAvailable);
+        RawRow row(cols_.size());
+        bool byRecord = cols_[rowId_[0]].field >= 0;
+        if (byRecord) {
+            for (int c : rowId_) row[c] = toRaw(cols_[c].field);
+        } else if (current_) {
+            row = *current_;
+        } else {
+            return fail(RecordNotAvailable);
+        }
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        int ms = seconds > 0 ? seconds * 1000 : 1;
+        int rc = conn->exec("SET lock_timeout = '" + std::to_string(ms) + "ms'");
+        if (rc) return rc;
+        std::vector<SqlParam> params;
+        std::string sql = "SELECT " + selectList() + " FROM " + table_ + " WHERE " + locate(row, params) + " FOR UPDATE";
+        noteStatement(sql);
+        std::vector<RawRow> rows;
+        rc = run(sql, params, &rows, nullptr);
+        int saved = errorcode();
+        std::string msg = fileerror(), state = fileerrorcode();
+        conn->execQuiet("RESET lock_timeout");
+        if (rc) return fail(saved, msg, state);
+        if (rows.empty()) return fail(RecordNotFound);
+        load(rows[0]);
+        return ok();
+    }
+
+    int beginTransaction(int) override {
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        return conn->exec("BEGIN");
+    }
+    int commit() override {
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        return conn->exec("COMMIT");
+    }
+    void rollback() override {
+        if (auto conn = odbc::Connection::existing()) conn->rollbackAll();
+    }
+
+    int sendSQL(std::string_view sql) override {
+        resetScan();
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        noteStatement(std::string(sql));
+        std::unique_ptr<odbc::Stream> s;
+        int rc = conn->send(sql, s);
+        if (rc) return rc;
+        stream_ = std::make_unique<OdbcRows>(std::move(s));
+        streamRows_ = true;
+        return ok();
+    }
+
+protected:
+    int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
+            std::int64_t* affected) override {
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        std::vector<Raw> p;
+        p.reserve(params.size());
+        for (const auto& x : params) p.push_back(x.value);
+        return conn->exec(sql, p, rows, affected);
+    }
+    Raw toRaw(int f) const override {
+        return field::toDb(const_cast<Table&>(t_).record(), t_.decl().fields[f],
+                           const_cast<Table&>(t_).impl().nullFlags[f]);
+    }
+    void fromRaw(int f, const Raw& v) override { field::fromDb(t_.record(), t_.decl().fields[f], v); }
+    std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
+    int openStream(const std::string& sql, std::unique_ptr<RowSource>& out) override {
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        std::unique_ptr<odbc::Stream> s;
+        int rc = conn->send(sql, s);
+        if (rc) return rc;
+        out = std::make_unique<OdbcRows>(std::move(s));
+        return ok();
+    }
+
+private:
+    int catalog(const std::string& name, std::vector<RawRow>& out) {
+        return conn_->exec(
+            "SELECT a.attname, CASE WHEN ty.typname = 'bpchar' THEN 'bpchar' ELSE a.atttypid::regtype::text END, "
+            "a.attnotnull, c.relkind FROM pg_class c "
+            "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+            "LEFT JOIN pg_type ty ON ty.oid = a.atttypid "
+            "WHERE c.oid = to_regclass(CAST(? AS text)) ORDER BY a.attnum",
+            {name}, &out);
+    }
+
+    int create(const std::string& name) {
+        const TableDecl& d = t_.decl();
+        std::string sql = "CREATE TABLE " + name + " (";
+        for (std::size_t i = 0; i < d.fields.size(); ++i) {
+            if (i) sql += ", ";
+            sql += quoteIdent(lowerAscii(d.fields[i].column)) + " " + sqlType(d.fields[i]);
+        }
+        const KeyDecl* pk = d.primaryKey();
+        if (pk && !pk->fields.empty()) {
+            sql += ", PRIMARY KEY (";
+            for (std::size_t i = 0; i < pk->fields.size(); ++i)
+                sql += (i ? ", " : "") + quoteIdent(lowerAscii(d.fields[pk->fields[i]].column));
+            sql += ")";
+        }
+        sql += ")";
+        int rc = conn_->exec(sql);
+        if (rc) return rc;
+        std::string base = name.substr(name.find('.') == std::string::npos ? 0 : name.find('.') + 1);
+        for (const auto& k : d.keys) {
+            if (&k == pk || k.fields.empty()) continue;
+            std::string cols;
+            for (std::size_t i = 0; i < k.fields.size(); ++i)
+                cols += (i ? ", " : "") + quoteIdent(lowerAscii(d.fields[k.fields[i]].column));
+            if (!k.unique() && pk)
+                for (int f : pk->fields) cols += ", " + quoteIdent(lowerAscii(d.fields[f].column));
+            rc = conn_->exec(std::string(k.unique() ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") +
+                             quoteIdent(lowerAscii(base + "_" + k.name)) + " ON " + name + " (" + cols + ")");
+            if (rc) return rc;
+        }
+        return 0;
+    }
+
+    std::shared_ptr<odbc::Connection> conn_;
+};
+
+}  // namespace
+
+std::unique_ptr<TableDriver> makeOdbcDriver(Table& t) { return std::make_unique<OdbcDriver>(t); }
+
+}  // namespace rt::db

@@ -1,0 +1,84 @@
+#pragma once
+// Keyed page reader for lists: pages of rows of an ODBC (or local) table in
+// the order of a key, optionally restricted by an SQL condition. Each read is
+// one keyset query for the page plus one row at most, so a list never loads
+// its table. A key with duplicates gets the primary key appended, so the
+// order is total and paging neither skips nor repeats rows.
+//
+//   rt::db::Pager p(regiao);            // reads over regiao's connection
+//   p.setKey("KEYNOME"); p.setFilter("ativa=1");
+//   p.first(30);  for (auto& r : p.rows()) show(p.text(r, iDescricao));
+//   p.next(30);   // the 30 rows after the last row shown
+//   p.load(p.rows()[k]);                // row k into regiao.rec
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/db/table.h"
+
+namespace rt::db {
+
+// One row as read: the stored text of every declared field in declared order
+// (nullopt: NULL), then the row locator of a table without keys.
+struct PageRow {
+    std::vector<std::optional<std::string>> values;
+};
+
+class Pager {
+public:
+    explicit Pager(Table& table);
+    ~Pager();
+    Pager(const Pager&) = delete;
+    Pager& operator=(const Pager&) = delete;
+
+    // Order: a key of the table (empty: primary key), or an explicit list of
+    // columns of the table ("nome, id_cliente DESC"); setOrder wins when not
+    // empty. The filter is an SQL condition ("" for none).
+    void setKey(std::string_view key);
+    void setOrder(std::string sqlOrder);
+    void setFilter(std::string sqlWhere);
+
+    // Each read replaces rows() (top to bottom in key order) and returns 0 or
+    // the error code (the thread's error state is set as for Table).
+    int first(int n);                       // first n rows
+    int last(int n);                        // last n rows (read backwards)
+    // The n rows after the current last row / before the current first row;
+    // at the end (no such row) the page stays as it is.
+    int next(int n);
+    int previous(int n);
+    // n rows after / before `edge` (rows() then holds just those, in key
+    // order); for a list that shifts its page by a row or a few.
+    int after(const PageRow& edge, int n);
+    int before(const PageRow& edge, int n);
+    // Page around the key values in the table's record: `above` rows before
+    // them and the rest from the first row at or after them. index() is the
+    // row at or after the values (or the last row when none is).
+    int around(int n, int above);
+    // Re-reads the page from its first row (same size, or n when given).
+    int reread(int n = 0);
+
+    const std::vector<PageRow>& rows() const { return rows_; }
+    int index() const { return index_; }
+    // Rows exist before the first / after the last row of the page.
+    bool moreBefore() const { return moreBefore_; }
+    bool moreAfter() const { return moreAfter_; }
+
+    // A row into the table's record buffer (as a read would leave it: NULL
+    // flags, and the row remembered for put/watch).
+    void load(const PageRow& row);
+    // Field text in the canonical form of Table::fieldText.
+    std::string text(const PageRow& row, int field) const;
+    // The last statement sent (for messages and tests).
+    const std::string& lastStatement() const { return lastSql_; }
+
+private:
+    Table& table_;
+    std::string key_, order_, filter_;
+    std::vector<PageRow> rows_;
+    int index_ = 0;
+    bool moreBefore_ = false, moreAfter_ = false;
+    std::string lastSql_;
+};
+
+}  // namespace rt::db

@@ -1,0 +1,623 @@
+#include "runtime/db/sqldriver.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "runtime/db/field.h"
+
+namespace rt::db {
+
+namespace {
+
+std::string upperAscii(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return std::string(s);
+}
+
+}  // namespace
+
+void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement = sql; }
+
+std::string SqlDriver::selectList() const {
+    std::string s;
+    for (std::size_t i = 0; i < cols_.size(); ++i) {
+        if (i) s += ", ";
+        s += cols_[i].sql;
+    }
+    return s;
+}
+
+void SqlDriver::resetScan() {
+    scanActive_ = false;
+    order_.clear();
+    keyLen_ = 0;
+    start_.reset();
+    startSide_.clear();
+    edge_.reset();
+    buf_.clear();
+    batch_ = 16;
+    if (stream_) stream_->close();
+    stream_.reset();
+    streamRows_ = false;
+}
+
+bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder, std::vector<OrderItem>& items,
+                           int* keyLen) const {
+    items.clear();
+    const TableDecl& d = t_.decl();
+    auto columnOfField = [&](int f) -> int {
+        for (std::size_t i = 0; i < cols_.size(); ++i)
+            if (cols_[i].field == f) return static_cast<int>(i);
+        return -1;
+    };
+    auto has = [&](int c) {
+        return std::any_of(items.begin(), items.end(), [&](const OrderItem& o) { return o.column == c; });
+    };
+    bool unique = false;
+    if (!trimmed(explicitOrder).empty()) {
+        // "col [ASC|DESC], ..." over the table's own columns or field names.
+        std::string text = explicitOrder;
+        std::size_t pos = 0;
+        while (pos <= text.size()) {
+            std::size_t comma = text.find(',', pos);
+            std::string part = trimmed(text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+            pos = comma == std::string::npos ? text.size() + 1 : comma + 1;
+            if (part.empty()) return false;
+            bool desc = false;
+            std::string up = upperAscii(part);
+            auto dropWord = [&](const std::string& w) {
+                if (up.size() > w.size() + 1 && up.compare(up.size() - w.size(), w.size(), w) == 0 &&
+                    std::isspace(static_cast<unsigned char>(up[up.size() - w.size() - 1]))) {
+                    part = trimmed(part.substr(0, part.size() - w.size()));
+                    up = upperAscii(part);
+                    return true;
+                }
+                return false;
+            };
+            if (dropWord("DESC")) desc = true;
+            else dropWord("ASC");
+            if (up.find_first_of(" ()+-*/|'\"") != std::string::npos) return false;
+            int col = -1;
+            for (std::size_t i = 0; i < cols_.size() && col < 0; ++i) {
+                if (upperAscii(cols_[i].sql) == up) col = static_cast<int>(i);
+                else if (cols_[i].field >= 0) {
+                    const auto& f = d.fields[cols_[i].field];
+                    if (upperAscii(f.name) == up || upperAscii(f.column) == up ||
+                        upperAscii(d.prefix + ":" + f.name) == up)
+                        col = static_cast<int>(i);
+                }
+            }
+            if (col < 0) return false;
+            if (!has(col)) items.push_back({col, desc});
+        }
+    } else if (key) {
+        for (int f : key->fields) {
+            int c = columnOfField(f);
+            if (c < 0) return false;
+            if (!has(c)) items.push_back({c, false});
+        }
+        unique = key->unique() && std::all_of(items.begin(), items.end(), [&](const OrderItem& o) {
+                     return cols_[o.column].notNull;
+                 });
+    }
+    if (keyLen) *keyLen = static_cast<int>(items.size());
+    if (!unique) {
+        bool lastDesc = !items.empty() && items.back().desc;
+        for (int c : rowId_)
+            if (!has(c)) items.push_back({c, lastDesc});
+    }
+    return !items.empty();
+}
+
+RawRow SqlDriver::edgeValues(const std::vector<OrderItem>& items, const RawRow& row) const {
+    RawRow v;
+    v.reserve(items.size());
+    for (const auto& it : items) v.push_back(it.column < static_cast<int>(row.size()) ? row[it.column] : Raw{});
+    return v;
+}
+
+RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
+    RawRow v;
+    for (const auto& it : items) {
+        int f = cols_[it.column].field;
+        if (f >= 0) v.push_back(toRaw(f));
+        else v.push_back(current_ && it.column < static_cast<int>(current_->size()) ? (*current_)[it.column] : Raw{});
+    }
+    return v;
+}
+
+int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
+                         bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
+                         std::string* sqlOut) {
+    rows.clear();
+    if (!edge) prefix = 0;
+    if (edge && prefix == 0 && !inclusive) return ok();  // nothing lies beyond an infinite bound
+
+    auto effDesc = [&](std::size_t i) { return items[i].desc != !forward; };
+    std::string orderBy;
+    std::string orderPos;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i) {
+            orderBy += ", ";
+            orderPos += ", ";
+        }
+        orderBy += cols_[items[i].column].sql + (effDesc(i) ? " DESC" : "");
+        orderPos += std::to_string(items[i].column + 1) + (effDesc(i) ? " DESC" : "");
+    }
+    std::string where = filter.empty() ? std::string() : "(" + filter + ")";
+
+    // Segments: each a conjunction over the order's leading columns; their
+    // union is exactly the rows beyond the edge in this direction.
+    struct Segment {
+        std::vector<std::string> preds;
+        std::vector<SqlParam> params;
+    };
+    std::vector<Segment> segs;
+    bool simple = true;
+    if (prefix > 0) {
+        for (std::size_t i = 0; i < prefix; ++i) {
+            if (!(*edge)[i]) simple = false;
+            if (multiSegment() && !cols_[items[i].column].notNull) simple = false;
+            if (effDesc(i) != effDesc(0)) simple = false;
+        }
+        if (!multiSegment()) simple = true;
+    }
+    if (prefix > 0 && simple) {
+        Segment s;
+        std::string lhs, rhs;
+        for (std::size_t i = 0; i < prefix; ++i) {
+            const SqlColumn& c = cols_[items[i].column];
+            if (i) {
+                lhs += ", ";
+                rhs += ", ";
+            }
+            lhs += c.sql;
+            rhs += placeholder(c);
+            s.params.push_back({items[i].column, (*edge)[i]});
+        }
+        std::string op = effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
+        s.preds.push_back(prefix == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")");
+        segs.push_back(std::move(s));
+    } else if (prefix > 0) {
+        auto equal = [&](std::size_t j, Segment& s) {
+            const SqlColumn& c = cols_[items[j].column];
+            if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
+            else {
+                s.preds.push_back(c.sql + " = " + placeholder(c));
+                s.params.push_back({items[j].column, (*edge)[j]});
+            }
+        };
+        for (std::size_t i = 0; i < prefix; ++i) {
+            const SqlColumn& c = cols_[items[i].column];
+            std::vector<Segment> parts;
+            if (!(*edge)[i]) {
+                if (effDesc(i)) {
+                    Segment s;
+                    s.preds.push_back(c.sql + " IS NOT NULL");
+                    parts.push_back(std::move(s));
+                }
+            } else {
+                Segment s;
+                s.preds.push_back(c.sql + (effDesc(i) ? " < " : " > ") + placeholder(c));
+                s.params.push_back({items[i].column, (*edge)[i]});
+                parts.push_back(std::move(s));
+                if (!effDesc(i) && !c.notNull) {
+                    Segment n;
+                    n.preds.push_back(c.sql + " IS NULL");
+                    parts.push_back(std::move(n));
+                }
+            }
+            for (auto& p : parts) {
+                Segment s;
+                for (std::size_t j = 0; j < i; ++j) equal(j, s);
+                s.preds.insert(s.preds.end(), p.preds.begin(), p.preds.end());
+                s.params.insert(s.params.end(), p.params.begin(), p.params.end());
+                segs.push_back(std::move(s));
+            }
+        }
+        if (inclusive) {
+            Segment s;
+            for (std::size_t j = 0; j < prefix; ++j) equal(j, s);
+            segs.push_back(std::move(s));
+        }
+        if (segs.empty()) return ok();
+    }
+
+    auto part = [&](const Segment* s) {
+        std::string w = where;
+        if (s)
+            for (const auto& p : s->preds) w += (w.empty() ? "" : " AND ") + p;
+        return "SELECT " + selectList() + " FROM " + table_ + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " +
+               orderBy + limitClause(limit);
+    };
+    std::string sql;
+    std::vector<SqlParam> params;
+    if (segs.size() <= 1) {
+        sql = part(segs.empty() ? nullptr : &segs[0]);
+        if (!segs.empty()) params = segs[0].params;
+    } else {
+        sql = "SELECT * FROM (";
+        for (std::size_t i = 0; i < segs.size(); ++i) {
+            if (i) sql += " UNION ALL ";
+            sql += "(" + part(&segs[i]) + ")";
+            params.insert(params.end(), segs[i].params.begin(), segs[i].params.end());
+        }
+        sql += ") AS lumo_k ORDER BY " + orderPos + limitClause(limit);
+    }
+    if (sqlOut) *sqlOut = sql;
+    noteStatement(sql);
+    return run(sql, params, &rows, nullptr);
+}
+
+void SqlDriver::load(const RawRow& row) {
+    auto& im = t_.impl();
+    const auto& fields = t_.decl().fields;
+    for (std::size_t i = 0; i < cols_.size() && i < row.size(); ++i) {
+        int f = cols_[i].field;
+        if (f < 0) continue;
+        fromRaw(f, row[i]);
+        im.nullFlags[f] = !row[i].has_value();
+    }
+    (void)fields;
+    current_ = row;
+    watched_ = im.watchNext;
+    im.watchNext = false;
+}
+
+int SqlDriver::loadStreamRow(const RawRow& row) {
+    auto& im = t_.impl();
+    std::size_t nf = t_.decl().fields.size();
+    for (std::size_t i = 0; i < nf && i < row.size(); ++i) {
+        fromRaw(static_cast<int>(i), row[i]);
+        im.nullFlags[i] = !row[i].has_value();
+    }
+    // The row as read, by position (the select list starts with the fields in
+    // declared order), so that put() can write it back.
+    RawRow cur(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(row.size(), nf)));
+    cur.resize(cols_.size());
+    current_ = std::move(cur);
+    watched_ = im.watchNext;
+    im.watchNext = false;
+    return ok();
+}
+
+void SqlDriver::set(const KeyDecl* key, bool fromRecord) {
+    resetScan();
+    auto& im = t_.impl();
+    scanActive_ = true;
+    scanFilter_ = im.filter;
+    if (!totalOrder(key, im.order, order_, &keyLen_)) {
+        // An order the keyset cannot follow: read it through a cursor.
+        order_.clear();
+        std::string sql = "SELECT " + selectList() + " FROM " + table_ +
+                          (scanFilter_.empty() ? "" : " WHERE (" + scanFilter_ + ")") +
+                          (im.order.empty() ? "" : " ORDER BY " + im.order);
+        noteStatement(sql);
+        if (openStream(sql, stream_) != 0) stream_.reset();
+        return;
+    }
+    if (fromRecord && keyLen_ > 0) {
+        std::vector<OrderItem> lead(order_.begin(), order_.begin() + keyLen_);
+        start_ = recordValues(lead);
+        startSide_.assign(keyLen_, 0);
+        for (int i = 0; i < keyLen_; ++i) {
+            int f = cols_[lead[i].column].field;
+            if (f >= 0 && im.extremes[f] && field::canonical(t_.record(), t_.decl().fields[f]) == *im.extremes[f])
+                startSide_[i] = im.extremeSide[f];
+            // A descending item turns the lowest value into the last.
+            if (lead[i].desc) startSide_[i] = static_cast<signed char>(-startSide_[i]);
+        }
+    }
+}
+
+int SqlDriver::next() {
+    if (stream_) {
+        RawRow r;
+        int rc = stream_->next(r);
+        if (rc == RecordNotAvailable) return fail(RecordNotAvailable);
+        if (rc) return rc;
+        if (streamRows_) return loadStreamRow(r);
+        load(r);
+        return ok();
+    }
+    if (!scanActive_ || order_.empty()) return fail(RecordNotAvailable);
+    if (buf_.empty() || !bufForward_) {
+        buf_.clear();
+        std::vector<RawRow> rows;
+        int rc;
+        if (edge_) {
+            RawRow v = edgeValues(order_, *edge_);
+            rc = readBatch(order_, &v, order_.size(), false, true, batch_, scanFilter_, rows);
+        } else if (start_) {
+            std::size_t prefix = static_cast<std::size_t>(keyLen_);
+            bool incl = true;
+            for (int i = 0; i < keyLen_; ++i)
+                if (startSide_[i]) {
+                    prefix = i;
+                    incl = startSide_[i] < 0;
+                    break;
+                }
+            rc = readBatch(order_, &*start_, prefix, incl, true, batch_, scanFilter_, rows);
+        } else {
+            rc = readBatch(order_, nullptr, 0, true, true, batch_, scanFilter_, rows);
+        }
+        if (rc) return rc;
+        batch_ = std::min(batch_ * 4, 1000);
+        for (auto& r : rows) buf_.push_back(std::move(r));
+        bufForward_ = true;
+        if (buf_.empty()) return fail(RecordNotAvailable);
+    }
+    edge_ = std::move(buf_.front());
+    buf_.pop_front();
+    load(*edge_);
+    return ok();
+}
+
+int SqlDriver::previous() {
+    if (stream_) return fail(RecordNotAvailable);
+    if (!scanActive_ || order_.empty()) return fail(RecordNotAvailable);
+    if (buf_.empty() || bufForward_) {
+        buf_.clear();
+        std::vector<RawRow> rows;
+        int rc;
+        if (edge_) {
+            RawRow v = edgeValues(order_, *edge_);
+            rc = readBatch(order_, &v, order_.size(), false, false, batch_, scanFilter_, rows);
+        } else if (start_) {
+            std::size_t prefix = static_cast<std::size_t>(keyLen_);
+            bool incl = true;
+            for (int i = 0; i < keyLen_; ++i)
+                if (startSide_[i]) {
+                    prefix = i;
+                    incl = startSide_[i] > 0;
+                    break;
+                }
+            rc = readBatch(order_, &*start_, prefix, incl, false, batch_, scanFilter_, rows);
+        } else {
+            rc = readBatch(order_, nullptr, 0, true, false, batch_, scanFilter_, rows);
+        }
+        if (rc) return rc;
+        batch_ = std::min(batch_ * 4, 1000);
+        for (auto& r : rows) buf_.push_back(std::move(r));
+        bufForward_ = false;
+        if (buf_.empty()) return fail(RecordNotAvailable);
+    }
+    edge_ = std::move(buf_.front());
+    buf_.pop_front();
+    load(*edge_);
+    return ok();
+}
+
+int SqlDriver::get(const KeyDecl& key) {
+    if (key.fields.empty()) return fail(RecordNotFound, "Chave sem componentes: " + key.name);
+    std::vector<SqlParam> params;
+    std::string where;
+    for (int f : key.fields) {
+        int c = -1;
+        for (std::size_t i = 0; i < cols_.size(); ++i)
+            if (cols_[i].field == f) c = static_cast<int>(i);
+        if (c < 0) continue;
+        Raw v = toRaw(f);
+        if (!where.empty()) where += " AND ";
+        if (!v) where += cols_[c].sql + " IS NULL";
+        else {
+            where += cols_[c].sql + " = " + placeholder(cols_[c]);
+            params.push_back({c, v});
+        }
+    }
+    std::string order;
+    for (int c : rowId_) order += (order.empty() ? "" : ", ") + cols_[c].sql;
+    std::string sql = "SELECT " + selectList() + " FROM " + table_ + " WHERE " + where +
+                      (order.empty() ? "" : " ORDER BY " + order) + limitClause(1);
+    noteStatement(sql);
+    std::vector<RawRow> rows;
+    int rc = run(sql, params, &rows, nullptr);
+    if (rc) return rc;
+    if (rows.empty()) return fail(RecordNotFound);
+    load(rows[0]);
+    return ok();
+}
+
+int SqlDriver::add(std::size_t) {
+    const auto& fields = t_.decl().fields;
+    std::vector<SqlParam> params;
+    std::string names, values;
+    for (std::size_t c = 0; c < cols_.size(); ++c) {
+        int f = cols_[c].field;
+        if (f < 0 || fields[f].readOnly()) continue;
+        if (!names.empty()) {
+            names += ", ";
+            values += ", ";
+        }
+        names += cols_[c].sql;
+        values += placeholder(cols_[c]);
+        params.push_back({static_cast<int>(c), toRaw(f)});
+    }
+    std::string sql = "INSERT INTO " + table_ +
+                      (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
+                      " RETURNING " + selectList();
+    noteStatement(sql);
+    std::vector<RawRow> rows;
+    int rc = run(sql, params, &rows, nullptr);
+    if (rc) {
+        afterWriteError();
+        return rc;
+    }
+    if (!rows.empty()) {
+        bool watchNext = t_.impl().watchNext;
+        load(rows[0]);
+        t_.impl().watchNext = watchNext;
+        watched_ = false;
+    }
+    return ok();
+}
+
+std::string SqlDriver::locate(const RawRow& row, std::vector<SqlParam>& params) const {
+    std::string w;
+    for (int c : rowId_) {
+        if (!w.empty()) w += " AND ";
+        const Raw& v = c < static_cast<int>(row.size()) ? row[c] : Raw{};
+        if (!v) w += cols_[c].sql + " IS NULL";
+        else {
+            w += cols_[c].sql + " = " + placeholder(cols_[c]);
+            params.push_back({c, v});
+        }
+    }
+    return w;
+}
+
+std::string SqlDriver::watchedMatch(const RawRow& row, std::vector<SqlParam>& params) const {
+    const auto& fields = t_.decl().fields;
+    std::string w;
+    for (std::size_t c = 0; c < cols_.size() && c < row.size(); ++c) {
+        int f = cols_[c].field;
+        if (f < 0 || fields[f].noUpdateMatch()) continue;
+        if (std::find(rowId_.begin(), rowId_.end(), static_cast<int>(c)) != rowId_.end()) continue;
+        if (!w.empty()) w += " AND ";
+        w += cols_[c].sql + " " + nullSafeEqual() + " " + placeholder(cols_[c]);
+        params.push_back({static_cast<int>(c), row[c]});
+    }
+    return w;
+}
+
+int SqlDriver::put() {
+    if (!current_) return fail(RecordNotAvailable);
+    if (rowId_.empty()) return fail(RecordNotAvailable, "Tabela sem chave para localizar o registro.");
+    const auto& fields = t_.decl().fields;
+    std::vector<SqlParam> params;
+    std::string sets;
+    for (std::size_t c = 0; c < cols_.size(); ++c) {
+        int f = cols_[c].field;
+        if (f < 0 || fields[f].readOnly()) continue;
+        if (!sets.empty()) sets += ", ";
+        sets += cols_[c].sql + " = " + placeholder(cols_[c]);
+        params.push_back({static_cast<int>(c), toRaw(f)});
+    }
+    if (sets.empty()) return ok();
+    std::string where = locate(*current_, params);
+    if (watched_) {
+        std::string m = watchedMatch(*current_, params);
+        if (!m.empty()) where += " AND " + m;
+    }
+    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + selectList();
+    noteStatement(sql);
+    std::vector<RawRow> rows;
+    int rc = run(sql, params, &rows, nullptr);
+    if (rc) {
+        afterWriteError();
+        return rc;
+    }
+    if (rows.empty()) {
+        if (watched_) {
+            std::vector<SqlParam> p2;
+            std::string w2 = locate(*current_, p2);
+            std::vector<RawRow> probe;
+            rc = run("SELECT 1 FROM " + table_ + " WHERE " + w2 + limitClause(1), p2, &probe, nullptr);
+            if (rc) return rc;
+            if (!probe.empty()) return fail(RecordChangedErr);
+        }
+        return fail(RecordNotFound);
+    }
+    bool watching = watched_;
+    bool watchNext = t_.impl().watchNext;
+    load(rows[0]);
+    watched_ = watching;
+    t_.impl().watchNext = watchNext;
+    return ok();
+}
+
+int SqlDriver::remove() {
+    if (!current_) return fail(RecordNotAvailable);
+    if (rowId_.empty()) return fail(RecordNotAvailable, "Tabela sem chave para localizar o registro.");
+    std::vector<SqlParam> params;
+    std::string where = locate(*current_, params);
+    if (watched_) {
+        std::string m = watchedMatch(*current_, params);
+        if (!m.empty()) where += " AND " + m;
+    }
+    std::string sql = "DELETE FROM " + table_ + " WHERE " + where;
+    noteStatement(sql);
+    std::int64_t n = 0;
+    int rc = run(sql, params, nullptr, &n);
+    if (rc) {
+        afterWriteError();
+        return rc;
+    }
+    if (n == 0) {
+        if (watched_) {
+            std::vector<SqlParam> p2;
+            std::string w2 = locate(*current_, p2);
+            std::vector<RawRow> probe;
+            rc = run("SELECT 1 FROM " + table_ + " WHERE " + w2 + limitClause(1), p2, &probe, nullptr);
+            if (rc) return rc;
+            if (!probe.empty()) return fail(RecordChangedErr);
+        }
+        return fail(RecordNotFound);
+    }
+    current_.reset();
+    watched_ = false;
+    return ok();
+}
+
+std::string SqlDriver::position() const {
+    // Length-prefixed values of the row's identifying columns; '-' for NULL.
+    std::string out;
+    for (int c : rowId_) {
+        Raw v;
+        if (current_ && c < static_cast<int>(current_->size())) v = (*current_)[c];
+        else if (cols_[c].field >= 0) v = toRaw(cols_[c].field);
+        if (!v) out += "-;";
+        else out += std::to_string(v->size()) + ":" + *v;
+    }
+    return out;
+}
+
+int SqlDriver::reget(std::string_view pos) {
+    if (rowId_.empty()) return fail(RecordNotFound);
+    RawRow row(cols_.size());
+    std::size_t i = 0;
+    for (int c : rowId_) {
+        if (i >= pos.size()) return fail(RecordNotFound);
+        if (pos[i] == '-') {
+            i += 2;
+            continue;
+        }
+        std::size_t colon = pos.find(':', i);
+        if (colon == std::string_view::npos) return fail(RecordNotFound);
+        std::size_t len = 0;
+        for (std::size_t k = i; k < colon; ++k) {
+            if (pos[k] < '0' || pos[k] > '9') return fail(RecordNotFound);
+            len = len * 10 + std::size_t(pos[k] - '0');
+        }
+        if (colon + 1 + len > pos.size()) return fail(RecordNotFound);
+        row[c] = std::string(pos.substr(colon + 1, len));
+        i = colon + 1 + len;
+    }
+    std::vector<SqlParam> params;
+    std::string sql = "SELECT " + selectList() + " FROM " + table_ + " WHERE " + locate(row, params) + limitClause(1);
+    noteStatement(sql);
+    std::vector<RawRow> rows;
+    int rc = run(sql, params, &rows, nullptr);
+    if (rc) return rc;
+    if (rows.empty()) return fail(RecordNotFound);
+    load(rows[0]);
+    return ok();
+}
+
+std::int64_t SqlDriver::records() {
+    const std::string& filter = t_.impl().filter;
+    std::string sql = "SELECT count(*) FROM " + table_ + (filter.empty() ? "" : " WHERE (" + filter + ")");
+    std::vector<RawRow> rows;
+    if (run(sql, {}, &rows, nullptr) != 0 || rows.empty() || !rows[0][0]) return 0;
+    ok();
+    return std::stoll(*rows[0][0]);
+}
+
+}  // namespace rt::db

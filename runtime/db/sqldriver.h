@@ -1,0 +1,117 @@
+#pragma once
+// The part of a table driver that speaks SQL (not a public header): shared by
+// the ODBC driver (PostgreSQL) and the local driver (SQLite). It builds every
+// statement from the declaration: keyset batches for set/next/previous,
+// get by key, insert with the stored row read back, update and delete of the
+// row as read (with the watched comparison), counts and positions.
+#include <deque>
+#include <memory>
+
+#include "runtime/db/engine.h"
+
+namespace rt::db {
+
+// A column of the select list: a declared field, or the row locator (ctid,
+// rowid) when field < 0.
+struct SqlColumn {
+    std::string sql;    // as written in statements
+    int field = -1;
+    std::string cast;   // parameter cast type (ODBC); empty: plain placeholder
+    bool notNull = false;
+};
+
+struct SqlParam {
+    int column = -1;    // index into columns (for typed binding); -1: text
+    Raw value;
+};
+
+// One ordering item of a total order.
+struct OrderItem {
+    int column;
+    bool desc = false;
+};
+
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int next(RawRow& row) = 0;  // 0, 33 or error
+    virtual void close() = 0;
+};
+
+class SqlDriver : public TableDriver {
+public:
+    explicit SqlDriver(Table& t) : TableDriver(t) {}
+
+    void set(const KeyDecl* key, bool fromRecord) override;
+    int next() override;
+    int previous() override;
+    int get(const KeyDecl& key) override;
+    int add(std::size_t length) override;
+    int put() override;
+    int remove() override;
+    std::string position() const override;
+    int reget(std::string_view pos) override;
+    std::int64_t records() override;
+    bool sqlCapable() const override { return true; }
+
+    // For the pager: the total order of a key (or explicit order text), the
+    // keyset query for a page, and loading a row into the record.
+    bool totalOrder(const KeyDecl* key, const std::string& explicitOrder, std::vector<OrderItem>& items,
+                    int* keyLen = nullptr) const;
+    // Rows after/before `edge` (values by item; nullptr: from the start or
+    // end); `prefix` limits the comparison to the first items (setFrom).
+    int readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
+                  bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
+                  std::string* sqlOut = nullptr);
+    void load(const RawRow& row);
+    RawRow edgeValues(const std::vector<OrderItem>& items, const RawRow& row) const;
+    RawRow recordValues(const std::vector<OrderItem>& items) const;
+    const std::vector<SqlColumn>& columns() const { return cols_; }
+    // A value as read, in the canonical text form of its field.
+    virtual std::string canonical(int field, const Raw& v) const = 0;
+
+protected:
+    // Backend hooks.
+    virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
+    virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
+    virtual int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
+                    std::int64_t* affected) = 0;
+    virtual Raw toRaw(int field) const = 0;
+    virtual void fromRaw(int field, const Raw& v) = 0;
+    virtual std::string nullSafeEqual() const { return "IS NOT DISTINCT FROM"; }
+    virtual std::string limitClause(int n) const { return " LIMIT " + std::to_string(n); }
+    // A query whose rows come through a stream (send-SQL, or an order the
+    // keyset cannot follow).
+    virtual int openStream(const std::string& sql, std::unique_ptr<RowSource>& out) = 0;
+    // Called after a failed write: makes sure nothing is left half done.
+    virtual void afterWriteError() {}
+
+    void resetScan();
+    std::string selectList() const;
+    std::string locate(const RawRow& row, std::vector<SqlParam>& params) const;
+    std::string watchedMatch(const RawRow& row, std::vector<SqlParam>& params) const;
+    int loadStreamRow(const RawRow& row);
+    void noteStatement(const std::string& sql);
+
+    std::string table_;              // SQL name of the table
+    std::vector<SqlColumn> cols_;    // fields in declared order, then the locator if any
+    std::vector<int> rowId_;         // columns that identify a row (put/remove/position)
+    std::optional<RawRow> current_;  // the row as last read or written
+    bool watched_ = false;
+
+    // set/next/previous state
+    bool scanActive_ = false;
+    std::vector<OrderItem> order_;
+    int keyLen_ = 0;
+    std::optional<RawRow> start_;    // setFrom values (by order item, keyLen_ of them)
+    std::vector<signed char> startSide_;  // per item: 0 value, -1 lowest, +1 highest
+    std::optional<RawRow> edge_;     // last row returned (full row)
+    std::deque<RawRow> buf_;
+    bool bufForward_ = true;
+    int batch_ = 16;
+    std::string scanFilter_;
+    std::unique_ptr<RowSource> stream_;
+    bool streamRows_ = false;        // the rows of stream_ are send-SQL results (by position)
+};
+
+}  // namespace rt::db

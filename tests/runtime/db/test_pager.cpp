@@ -1,0 +1,189 @@
+// Keyed pages for lists: both ways over a key with duplicates and NULLs,
+// never skipping nor repeating a row, and never reading more than a page
+// plus one row.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "runtime/db/pager.h"
+#include "runtime/db/table.h"
+#include "tests/support/testdb.h"
+
+using namespace rt::db;
+
+namespace {
+
+struct Cliente {
+    rt::Long id = 0;
+    rt::String<30> nome;
+    rt::Long cidade = 0;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Cliente>("cliente", "CLI", rt::db::Driver::ODBC)
+                                       .physical("tpg.cliente")
+                                       .field("ID", &Cliente::id, readOnly)
+                                       .field("NOME", &Cliente::nome)
+                                       .field("CIDADE", &Cliente::cidade)
+                                       .key("PK_CLIENTE", Primary, {"ID"})
+                                       .key("KEYNOME", Duplicates, {"NOME"})
+                                       .key("KEYCIDADE", Duplicates, {"CIDADE", "NOME"})
+                                       .done();
+        return d;
+    }
+};
+
+struct Linha {
+    rt::CString<201> c1;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Linha>("sql", "SQL", rt::db::Driver::ODBC)
+                                       .physical("pg_catalog.pg_namespace")
+                                       .column("C1", &Linha::c1, "nspname")
+                                       .done();
+        return d;
+    }
+};
+
+class PagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!lumo::test::Server::available()) return;
+        db_ = new lumo::test::Database();
+        db_->exec("CREATE SCHEMA tpg");
+        db_->exec("CREATE TABLE tpg.cliente (id serial PRIMARY KEY, nome varchar(30), cidade integer NOT NULL)");
+        db_->exec("CREATE INDEX ON tpg.cliente (nome, id)");
+        // 1000 rows: 13 names (one NULL) repeated, in 4 cities.
+        db_->exec("INSERT INTO tpg.cliente (nome, cidade) SELECT CASE WHEN g % 13 = 0 THEN NULL ELSE "
+                  "'Nome ' || chr(65 + g % 13) END, g % 4 FROM generate_series(1, 1000) g");
+        setConnectionString(db_->connectionString());
+        setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
+    }
+    static void TearDownTestSuite() {
+        disconnect();
+        delete db_;
+    }
+    void SetUp() override {
+        LUMO_REQUIRE_DB();
+        ASSERT_EQ(t_.open(), 0) << fileerror();
+        ASSERT_EQ(q_.open(), 0);
+    }
+    std::vector<int> expected(const std::string& order, const std::string& where = "") {
+        std::vector<int> ids;
+        q_.sendSQL("SELECT id FROM tpg.cliente " + where + " ORDER BY " + order);
+        while (q_.next() == 0) ids.push_back(std::stoi(std::string(q_.rec.c1.clipped())));
+        return ids;
+    }
+    static std::vector<int> ids(const Pager& p) {
+        std::vector<int> out;
+        for (const auto& r : p.rows()) out.push_back(std::stoi(*r.values[0]));
+        return out;
+    }
+    static lumo::test::Database* db_;
+    TableOf<Cliente> t_;
+    TableOf<Linha> q_;
+};
+lumo::test::Database* PagerTest::db_ = nullptr;
+
+TEST_F(PagerTest, PagesBothWaysCoverEveryRowOnce) {
+    struct Case {
+        const char* key;
+        const char* order;  // explicit order; "" uses the key
+        const char* filter;
+        const char* sqlOrder;
+    } cases[] = {{"KEYNOME", "", "", "nome, id"},
+                 {"KEYCIDADE", "", "nome IS NOT NULL", "cidade, nome, id"},
+                 {"", "", "cidade = 2", "id"},
+                 {"", "nome DESC", "", "nome DESC, id DESC"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "|" + c.order + "|" + c.filter);
+        auto want = expected(c.sqlOrder, *c.filter ? std::string("WHERE ") + c.filter : "");
+        Pager p(t_);
+        p.setKey(c.key);
+        p.setOrder(c.order);
+        p.setFilter(c.filter);
+        std::vector<int> got;
+        ASSERT_EQ(p.first(30), 0) << fileerror();
+        EXPECT_FALSE(p.moreBefore());
+        for (;;) {
+            auto page = ids(p);
+            got.insert(got.end(), page.begin(), page.end());
+            EXPECT_NE(p.lastStatement().find("LIMIT 31"), std::string::npos);
+            if (!p.moreAfter()) break;
+            ASSERT_EQ(p.next(30), 0);
+        }
+        EXPECT_EQ(got, want);
+        // At the end the page stays.
+        auto lastPage = ids(p);
+        ASSERT_EQ(p.next(30), 0);
+        EXPECT_EQ(ids(p), lastPage);
+
+        got.clear();
+        ASSERT_EQ(p.last(30), 0);
+        EXPECT_FALSE(p.moreAfter());
+        for (;;) {
+            auto page = ids(p);
+            got.insert(got.begin(), page.begin(), page.end());
+            if (!p.moreBefore()) break;
+            ASSERT_EQ(p.previous(30), 0);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
+
+TEST_F(PagerTest, PageAroundTheRecordsKeyValues) {
+    auto want = expected("nome, id");
+    Pager p(t_);
+    p.setKey("KEYNOME");
+    t_.clear();
+    t_.rec.nome = "Nome F";
+    ASSERT_EQ(p.around(30, 10), 0);
+    auto got = ids(p);
+    ASSERT_EQ(got.size(), 30u);
+    int k = p.index();
+    EXPECT_EQ(k, 10);
+    p.load(p.rows()[k]);
+    EXPECT_TRUE(t_.rec.nome == "Nome F");
+    EXPECT_TRUE(p.text(p.rows()[k - 1], 1) == "Nome E");
+    auto at = std::find(want.begin(), want.end(), got[k]) - want.begin();
+    EXPECT_EQ(std::vector<int>(want.begin() + at - 10, want.begin() + at + 20), got);
+    EXPECT_TRUE(p.moreBefore());
+    EXPECT_TRUE(p.moreAfter());
+    // Past the last name: the rows at or after it are the NULL names, which sort last.
+    std::size_t nulls = expected("id", "WHERE nome IS NULL").size();
+    std::size_t firstNull = want.size() - nulls;
+    t_.rec.nome = "Zzz";
+    ASSERT_EQ(p.around(30, 10), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin() + firstNull - 10, want.begin() + firstNull + 20));
+    EXPECT_EQ(p.index(), 10);
+    // Near the end the page fills from before.
+    t_.rec.nome = "Nome M";
+    ASSERT_EQ(p.around(200, 10), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.end() - 200, want.end()));
+    EXPECT_FALSE(p.moreAfter());
+    // Before the first value.
+    t_.rec.nome = "A";
+    ASSERT_EQ(p.around(30, 10), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin(), want.begin() + 30));
+    EXPECT_EQ(p.index(), 0);
+    EXPECT_FALSE(p.moreBefore());
+    // One row at a time at the edges, as a list scrolling by a row.
+    ASSERT_EQ(p.first(5), 0);
+    auto edge = p.rows().back();
+    ASSERT_EQ(p.after(edge, 1), 0);
+    EXPECT_EQ(ids(p), std::vector<int>{want[5]});
+    ASSERT_EQ(p.before(p.rows().front(), 2), 0);
+    EXPECT_EQ(ids(p), (std::vector<int>{want[3], want[4]}));
+}
+
+TEST_F(PagerTest, RereadKeepsThePageWhenRowsChange) {
+    auto want = expected("nome, id");
+    Pager p(t_);
+    p.setKey("KEYNOME");
+    ASSERT_EQ(p.first(10), 0);
+    ASSERT_EQ(p.next(10), 0);
+    db_->exec("DELETE FROM tpg.cliente WHERE id = " + std::to_string(want[10]));
+    ASSERT_EQ(p.reread(), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin() + 11, want.begin() + 21));
+    db_->exec("INSERT INTO tpg.cliente (id, nome, cidade) VALUES (" + std::to_string(want[10]) + ", " +
+              "(SELECT nome FROM tpg.cliente WHERE id = " + std::to_string(want[11]) + "), 0)");
+}
+
+}  // namespace

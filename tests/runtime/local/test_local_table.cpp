@@ -1,0 +1,352 @@
+// Local tables (SQLite files at the system's Windows-style paths) and the
+// DOS and ASCII files of the import and export code.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/db/table.h"
+
+using namespace rt::db;
+
+namespace {
+
+struct Setor {
+    rt::Long id = 0;
+    rt::String<30> nome;
+    rt::Dec<12, 2> taxa;
+    rt::Date data;
+    rt::Real fator = 0;
+    rt::Byte ativo = 0;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Setor>("setor", "SET", rt::db::Driver::Local)
+                                       .physical("..\\dados\\setor.tps")
+                                       .create()
+                                       .field("ID", &Setor::id)
+                                       .field("NOME", &Setor::nome)
+                                       .field("TAXA", &Setor::taxa)
+                                       .field("DATA", &Setor::data)
+                                       .field("FATOR", &Setor::fator)
+                                       .field("ATIVO", &Setor::ativo)
+                                       .key("KEYID", Primary, {"ID"})
+                                       .key("KEYNOME", Duplicates, {"NOME"})
+                                       .key("KEYTMP", Duplicates, {})
+                                       .done();
+        return d;
+    }
+};
+
+// The same file under a newer layout.
+struct SetorV2 {
+    rt::Long id = 0;
+    rt::String<40> nome;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<SetorV2>("setor", "SET", rt::db::Driver::Local)
+                                       .physical("..\\DADOS\\Setor.TPS")
+                                       .layoutVersion(2)
+                                       .field("ID", &SetorV2::id)
+                                       .field("NOME", &SetorV2::nome)
+                                       .key("KEYID", Primary, {"ID"})
+                                       .done();
+        return d;
+    }
+};
+
+struct Diret {
+    rt::CString<100> contas;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Diret>("diret", "DIR", rt::db::Driver::Local)
+                                       .physical("..\\dados\\diret.tps")
+                                       .create()
+                                       .processWide()
+                                       .field("CONTAS", &Diret::contas)
+                                       .done();
+        return d;
+    }
+};
+
+struct Linha {
+    rt::String<20> texto;
+    rt::Long numero = 0;
+    rt::Dec<7, 2> valor;
+    rt::CString<6> fim;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Linha>("arqtxt", "ARQTXT", rt::db::Driver::DOS)
+                                       .physical("..\\rel\\saida.txt")
+                                       .create()
+                                       .field("TEXTO", &Linha::texto)
+                                       .field("NUMERO", &Linha::numero)
+                                       .field("VALOR", &Linha::valor)
+                                       .field("FIM", &Linha::fim)
+                                       .done();
+        return d;
+    }
+};
+
+struct Texto {
+    rt::String<600> linha;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Texto>("arqsql", "ARQSQL", rt::db::Driver::ASCII)
+                                       .physicalFrom([] { return std::string("..\\rel\\script.sql"); })
+                                       .create()
+                                       .field("LINHA", &Texto::linha)
+                                       .done();
+        return d;
+    }
+};
+
+std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch installation: <tmp>/bin (working folder), <tmp>/Dados, <tmp>/rel.
+class LocalFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/lumo-local-XXXXXX";
+        base_ = mkdtemp(tmpl);
+        mkdir((base_ + "/bin").c_str(), 0755);
+        mkdir((base_ + "/Dados").c_str(), 0755);
+        mkdir((base_ + "/rel").c_str(), 0755);
+        getcwd(old_, sizeof old_);
+        ASSERT_EQ(chdir((base_ + "/bin").c_str()), 0);
+    }
+    void TearDown() override {
+        chdir(old_);
+        std::system(("rm -rf " + base_).c_str());
+    }
+    std::string base_;
+    char old_[4096];
+};
+
+TEST_F(LocalFiles, CreatedWhenMissingAndReopenedWithItsRows) {
+    {
+        TableOf<Setor> s;
+        ASSERT_EQ(s.open(), 0) << fileerror();
+        struct stat st;
+        EXPECT_EQ(stat((base_ + "/Dados/setor.tps").c_str(), &st), 0);  // the folder's own case is kept
+        const char* nomes[] = {"Vendas", "Compras", "Vendas", "Área", "Caixa"};
+        for (int i = 0; i < 5; ++i) {
+            s.clear();
+            s.rec.id = i + 1;
+            s.rec.nome = nomes[i];
+            s.rec.taxa.setFromText(std::to_string(i) + ".25");
+            s.rec.data = rt::date(3, 8, 2017) + i;
+            s.rec.fator = 0.1 * i;
+            s.rec.ativo = i % 2;
+            ASSERT_EQ(s.add(), 0) << fileerror();
+        }
+        s.rec.id = 3;
+        EXPECT_EQ(s.add(), DupKeyErr);
+        EXPECT_EQ(s.records(), 5);
+    }
+    TableOf<Setor> s;
+    ASSERT_EQ(s.open(), 0) << fileerror();
+    s.rec.id = 4;
+    ASSERT_EQ(s.get("KEYID"), 0);
+    EXPECT_TRUE(s.rec.nome == "Área");
+    EXPECT_EQ(s.rec.taxa.str(), "3.25");
+    EXPECT_EQ(s.rec.data, rt::date(3, 8, 2017) + 3);
+    EXPECT_DOUBLE_EQ(s.rec.fator, 0.1 * 3);
+    // Key order with duplicates (the byte order of UTF-8), both ways.
+    std::vector<int> ids;
+    s.set("KEYNOME");
+    while (s.next() == 0) ids.push_back(s.rec.id);
+    EXPECT_EQ(ids, (std::vector<int>{5, 2, 1, 3, 4}));
+    ids.clear();
+    s.set("KEYNOME");
+    while (s.previous() == 0) ids.push_back(s.rec.id);
+    EXPECT_EQ(ids, (std::vector<int>{4, 3, 1, 2, 5}));
+    // A dynamic key gets its components at run time.
+    s.setKeyFields("KEYTMP", {"ATIVO", "SET:NOME"});
+    ids.clear();
+    s.set("KEYTMP");
+    while (s.next() == 0) ids.push_back(s.rec.id);
+    EXPECT_EQ(ids, (std::vector<int>{5, 1, 3, 2, 4}));
+    s.clear();
+    s.rec.nome = "Vendas";
+    s.setFrom("KEYNOME");
+    ASSERT_EQ(s.next(), 0);
+    EXPECT_EQ(s.rec.id, 1);
+    // Change, position and delete.
+    s.rec.nome = "Vendas Sul";
+    ASSERT_EQ(s.put(), 0);
+    std::string pos = s.position();
+    s.clear();
+    ASSERT_EQ(s.reget(pos), 0);
+    EXPECT_TRUE(s.rec.nome == "Vendas Sul");
+    ASSERT_EQ(s.remove(), 0);
+    EXPECT_EQ(s.reget(pos), RecordNotFound);
+    s.setFilter("ATIVO = 1");
+    EXPECT_EQ(s.records(), 2);
+}
+
+TEST_F(LocalFiles, NotCreatedWhenNotDeclaredSoAndMissingFolders) {
+    TableOf<SetorV2> v;
+    EXPECT_EQ(v.open(), FileNotFoundErr);
+    EXPECT_NE(fileerror().find("Setor.TPS"), std::string::npos);
+    TableOf<Setor> s;
+    s.setName("..\\nao\\existe\\setor.tps");
+    EXPECT_EQ(s.open(), PathNotFoundErr);
+    EXPECT_FALSE(fileerror().empty());
+}
+
+TEST_F(LocalFiles, LayoutDifferenceGives47AndTheStoredLayoutIsReadable) {
+    {
+        TableOf<Setor> s;
+        ASSERT_EQ(s.open(), 0);
+        s.rec.id = 1;
+        s.rec.nome = "Um";
+        ASSERT_EQ(s.add(), 0);
+    }
+    std::string before = slurp(base_ + "/Dados/setor.tps");
+    TableOf<SetorV2> v;
+    EXPECT_EQ(v.open(), InvalidFileErr);
+    EXPECT_NE(fileerror().find("versão 1"), std::string::npos) << fileerror();
+    EXPECT_EQ(slurp(base_ + "/Dados/setor.tps"), before);
+
+    StoredLayout l;
+    ASSERT_EQ(readStoredLayout("..\\dados\\SETOR.tps", l), 0);
+    EXPECT_EQ(l.version, 1);
+    EXPECT_EQ(l.label, "setor");
+    ASSERT_EQ(l.fields.size(), 6u);
+    EXPECT_EQ(l.fields[1].name, "NOME");
+    EXPECT_EQ(l.fields[1].type, FieldType::String);
+    EXPECT_EQ(l.fields[1].size, 30);
+    EXPECT_EQ(l.fields[2].type, FieldType::Decimal);
+    EXPECT_EQ(l.fields[2].places, 2);
+    ASSERT_EQ(l.keys.size(), 2u);
+    EXPECT_EQ(l.keys[1].name, "KEYNOME");
+    std::int64_t at = 0;
+    std::vector<std::optional<std::string>> row;
+    ASSERT_EQ(readStoredRow("..\\dados\\setor.tps", at, row), 0);
+    EXPECT_EQ(row[0], "1");
+    EXPECT_EQ(row[1], "Um");
+    EXPECT_EQ(row[2], "0.00");
+    EXPECT_EQ(readStoredRow("..\\dados\\setor.tps", at, row), RecordNotAvailable);
+
+    // Keys rebuilt from another declaration's keys.
+    auto d = Setor::decl();
+    d.keys.erase(d.keys.begin() + 1);  // without KEYNOME
+    ASSERT_EQ(rebuildKeys("..\\dados\\setor.tps", &d), 0) << fileerror();
+    ASSERT_EQ(readStoredLayout("..\\dados\\setor.tps", l), 0);
+    EXPECT_EQ(l.keys.size(), 1u);
+    ASSERT_EQ(rebuildKeys("..\\dados\\setor.tps"), 0);
+}
+
+TEST_F(LocalFiles, AFileThatIsNotATableIsRefusedAndNeverOverwritten) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"text", "isto não é uma tabela\n"}, {"empty", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream out(base_ + "/Dados/setor.tps", std::ios::binary);
+            out << c.bytes;
+        }
+        TableOf<Setor> s;
+        EXPECT_EQ(s.open(), InvalidFileErr);
+        EXPECT_NE(fileerror().find("setor.tps"), std::string::npos) << fileerror();
+        EXPECT_EQ(slurp(base_ + "/Dados/setor.tps"), c.bytes);
+    }
+    // An SQLite file of someone else's.
+    TableOf<Setor> s;
+    ASSERT_EQ(std::system(("sqlite3 " + base_ + "/Dados/setor.tps 'CREATE TABLE x(a)'").c_str()), 0);
+    EXPECT_EQ(s.open(), InvalidFileErr);
+}
+
+TEST_F(LocalFiles, WritesWaitTwoSecondsForAnotherWriter) {
+    TableOf<Setor> a, b;
+    ASSERT_EQ(a.open(), 0);
+    ASSERT_EQ(b.open(), 0);
+    ASSERT_EQ(a.beginTransaction(), 0);
+    a.rec.id = 1;
+    ASSERT_EQ(a.add(), 0);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(b.beginTransaction(1), IsHeldErr);
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(s, 0.9);
+    b.rec.id = 2;
+    EXPECT_EQ(b.add(), IsHeldErr);
+    a.rollback();
+    EXPECT_EQ(a.records(), 0);
+    ASSERT_EQ(b.beginTransaction(), 0);
+    ASSERT_EQ(b.add(), 0);
+    rollbackThread();
+    EXPECT_EQ(a.records(), 0);
+    ASSERT_EQ(b.add(), 0);
+    EXPECT_EQ(a.records(), 1);
+}
+
+TEST_F(LocalFiles, KeylessTableKeepsItsRowsInOrder) {
+    TableOf<Diret> d;
+    ASSERT_EQ(d.open(), 0);
+    d.set();
+    EXPECT_EQ(d.next(), RecordNotAvailable);
+    d.clear();
+    ASSERT_EQ(d.add(), 0);
+    d.set();
+    ASSERT_EQ(d.next(), 0);
+    d.rec.contas = "..\\dados\\";
+    ASSERT_EQ(d.put(), 0);
+    d.set();
+    ASSERT_EQ(d.next(), 0);
+    EXPECT_TRUE(d.rec.contas == "..\\dados\\");
+}
+
+TEST_F(LocalFiles, DosFilesRoundTripFixedRecords) {
+    TableOf<Linha> f;
+    ASSERT_EQ(f.open(), 0);
+    f.rec.texto = "São José";
+    f.rec.numero = -1234567;
+    f.rec.valor.setFromText("-12.34");
+    f.rec.fim = "fim";
+    ASSERT_EQ(f.add(), 0);
+    f.rec.texto = "<table border=\"1\">\r\n";
+    ASSERT_EQ(f.add(22), 0);  // only the bytes given
+    f.close();
+    std::string bytes = slurp(base_ + "/rel/saida.txt");
+    EXPECT_EQ(bytes.size(), 20u + 4 + 4 + 6 + 22);
+    EXPECT_EQ(bytes.substr(0, 20), "S\xC3\xA3o Jos\xC3\xA9          ");  // 8 characters, 10 bytes
+    EXPECT_EQ(bytes.substr(34, 20), "<table border=\"1\">\r\n");
+    ASSERT_EQ(f.open(), 0);
+    f.set();
+    ASSERT_EQ(f.next(), 0);
+    EXPECT_TRUE(f.rec.texto == "São José");
+    EXPECT_EQ(f.rec.numero, -1234567);
+    EXPECT_EQ(f.rec.valor.str(), "-12.34");
+    EXPECT_TRUE(f.rec.fim == "fim");
+    ASSERT_EQ(f.next(), 0);  // the short record
+    EXPECT_TRUE(f.rec.texto == "<table border=\"1\">\r\n");
+    EXPECT_EQ(f.next(), RecordNotAvailable);
+}
+
+TEST_F(LocalFiles, AsciiFilesReadLinesIntoTheFirstField) {
+    {
+        std::ofstream out(base_ + "/rel/script.sql", std::ios::binary);
+        out << "--SEQ 0001\r\nSELECT 'S\xE3o Jos\xE9';\nultima sem fim";  // a Windows code-page line too
+    }
+    TableOf<Texto> t;
+    ASSERT_EQ(t.open(), 0);
+    std::vector<std::string> lines;
+    t.set();
+    while (t.next() == 0) lines.push_back(std::string(t.rec.linha.clipped()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"--SEQ 0001", "SELECT 'São José';", "ultima sem fim"}));
+    t.rec.linha = "nova linha";
+    ASSERT_EQ(t.add(), 0);
+    t.close();
+    std::string bytes = slurp(base_ + "/rel/script.sql");
+    EXPECT_EQ(bytes.substr(bytes.size() - 12), "nova linha\r\n");
+    EXPECT_EQ(t.open(), 0);
+    EXPECT_EQ(t.records(), 3);  // the appended line joined the unterminated last one
+}
+
+}  // namespace
