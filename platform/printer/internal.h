@@ -1,0 +1,18 @@
+#pragma once
+// Shared by the parts of the text-report library.
+#include <string>
+#include <string_view>
+
+namespace printer::detail {
+
+// UTF-8 <-> characters. Bytes that are not UTF-8 are taken as Latin-1, so a
+// text from an old file still prints.
+std::u32string fromUtf8(std::string_view s);
+std::string toUtf8(std::u32string_view s);
+// For raw printers: Latin-1, '?' for characters beyond it.
+std::string toLatin1(std::u32string_view s);
+
+// Shows a report file on screen, page by page (blocks until closed).
+void viewReport(const std::string& localPath, const std::string& title);
+
+}  // namespace printer::detail
