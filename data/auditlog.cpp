@@ -1,0 +1,39 @@
+#include "data/auditlog.h"
+
+#include <charconv>
+
+#include "data/globals.h"
+#include "data/sql.h"
+#include "platform/access/access.h"
+#include "platform/host.h"
+#include "runtime/core/text.h"
+
+namespace {
+
+// The company as an SQL number: digits as given, Null when empty or not a number.
+std::string companyNumber(std::string_view text) {
+    std::string_view t = rt::clip(text);
+    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+    long long n = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) return "Null";
+    return std::to_string(n);
+}
+
+std::string loginName() {
+    return std::string(rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 20));
+}
+
+}  // namespace
+
+rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::string_view id,
+                  std::string_view descricao, std::optional<std::string_view> id_empresa, rt::Byte) {
+    const std::string station(rt::charPrefix(host::computerName(), 19));
+    const std::string company =
+        id_empresa ? companyNumber(*id_empresa) : std::to_string(glo::id_empresa);
+    const std::string statement =
+        "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, id_empresa) VALUES    (" +
+        TXTSQL(station) + "," + TXTSQL(loginName()) + "," + TXTSQL(operacao) + "," + TXTSQL(tabela) + "," +
+        TXTSQL(rt::clip(id)) + "," + TXTSQL(descricao) + "," + company + ");";
+    return QUERYSQL(statement).empty() ? 0 : 1;
+}

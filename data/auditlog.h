@@ -1,0 +1,18 @@
+#pragma once
+// The audit log dulvan.log: one row per insert, change and delete made
+// through a register form, and per system action of the watchdogs.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "runtime/core/numbers.h"
+
+// Writes one row: the station, the logged-in operator, the operation ("INC",
+// "ALT", "EXC", "SYS"), the table word, the record's id and a description
+// (empty texts are stored as NULL). `id_empresa` is the company number as
+// text (glo:id_empresa when absent); a text that is not a number is stored as
+// NULL. Returns 1 when the row was written, 0 when not (the database's
+// refusal has been shown). `flag` has no effect.
+rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::string_view id,
+                  std::string_view descricao, std::optional<std::string_view> id_empresa = std::nullopt,
+                  rt::Byte flag = 0);

@@ -1,0 +1,244 @@
+#include "data/watchdogs.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "data/auditlog.h"
+#include "data/connection.h"
+#include "data/globals.h"
+#include "runtime/core/datetime.h"
+#include "runtime/core/text.h"
+#include "runtime/ini/ini.h"
+#include "runtime/ini/path.h"
+#include "runtime/ui/message.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace startup;
+
+int serverVersion() { return glo::versao_postgresql; }
+
+// pg_blocking_pids and wait_event_type exist from 9.6 on.
+bool knowsBlockers() {
+    if (serverVersion() >= 10) return true;
+    if (serverVersion() < 9) return false;
+    std::vector<std::string> row = firstRow("SELECT current_setting('server_version_num')::int >= 90600;");
+    return !row.empty() && (row[0] == "1" || row[0] == "t" || row[0] == "true");
+}
+
+std::string html(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string reportFolder(const MailSettings& m) {
+    std::string folder = rt::path::resolve(m.folder);
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
+        folder = std::filesystem::temp_directory_path(ec).string();
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// Starts the mailer without waiting for it; the relay credentials go through
+// its standard input.
+void startMailer(const MailSettings& m, const std::string& file, const std::string& subject) {
+    std::vector<std::string> args{m.program, file, "-html", "-subject", subject, "-to", m.to,
+                                  "-f",      m.from, "-server", m.server};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        log("Relatório de transações pendentes em " + file + ": o programa de correio não pôde ser iniciado.");
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, m.program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[0]);
+    if (rc != 0) {
+        ::close(fds[1]);
+        log("Relatório de transações pendentes em " + file + ": o programa de correio " + m.program +
+            " não pôde ser iniciado (" + std::strerror(rc) + ").");
+        return;
+    }
+    std::string credentials = m.user + "\n" + m.password + "\n";
+    // A mailer that ends without reading must not kill the program.
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &old);
+    ssize_t ignored = ::write(fds[1], credentials.data(), credentials.size());
+    (void)ignored;
+    sigaction(SIGPIPE, &old, nullptr);
+    std::fill(credentials.begin(), credentials.end(), '\0');
+    ::close(fds[1]);
+    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    log("Relatório de transações pendentes " + file + " enviado a " + m.to + ".");
+}
+
+}  // namespace
+
+namespace startup {
+
+MailSettings readMailSettings(std::string_view file) {
+    MailSettings m;
+    m.folder = "c:\\temp\\";
+    try {
+        rt::ini::IniFile ini(file);
+        m.program = ini.get("Correio", "Programa");
+        m.to = ini.get("Correio", "Para");
+        m.from = ini.get("Correio", "De");
+        m.server = ini.get("Correio", "Servidor");
+        m.user = ini.get("Correio", "Usuário");
+        m.password = ini.get("Correio", "Senha");
+        m.folder = ini.get("Correio", "Pasta Relatório", m.folder);
+    } catch (const std::exception&) {
+        // Unreadable settings: no mail, the report in the default folder.
+    }
+    return m;
+}
+
+}  // namespace startup
+
+std::vector<std::string> reenableTriggers() {
+    const std::string disabled = serverVersion() <= 8 ? "false" : "'D'";
+    Outcome o;
+    auto rows = allRows(
+        "SELECT DISTINCT quote_ident(n.nspname) || '.' || quote_ident(c.relname) "
+        "FROM (SELECT tgrelid AS rel FROM pg_trigger WHERE tgenabled = " + disabled +
+            " UNION SELECT tgconstrrelid FROM pg_trigger WHERE tgenabled = " + disabled +
+            ") t JOIN pg_class c ON c.oid = t.rel JOIN pg_namespace n ON n.oid = c.relnamespace "
+            "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
+            "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%' ORDER BY 1;",
+        &o);
+    if (!o.ok) log("Gatilhos desligados não verificados: " + o.message);
+    std::vector<std::string> enabled;
+    for (const auto& row : rows) {
+        const std::string& table = row.at(0);
+        // A table held by another session is skipped rather than waited for.
+        Outcome r = exec("BEGIN;");
+        if (r.ok) r = exec("SET LOCAL lock_timeout = '5s';");
+        if (r.ok) r = exec("ALTER TABLE " + table + " ENABLE TRIGGER ALL;");
+        if (r.ok) r = exec("COMMIT;");
+        if (!r.ok) {
+            exec("ROLLBACK;");
+            log("Gatilhos de " + table + " não religados: " + r.message);
+            continue;
+        }
+        enabled.push_back(table);
+        log("Gatilhos de " + table + " religados.");
+    }
+    return enabled;
+}
+
+std::string reportPendingTransactions() {
+    if (serverVersion() < 9 || !knowsBlockers()) return {};
+    Outcome o;
+    auto rows = allRows(
+        "SELECT pid, waiting, state, to_char(state_change, 'YYYY-MM-DD HH24:MI:SS'), client_addr, datname, query "
+        "FROM (SELECT a.*, CASE WHEN a.wait_event_type = 'Lock' AND cardinality(pg_blocking_pids(a.pid)) > 0 "
+        "THEN 1 ELSE 0 END AS waiting FROM pg_stat_activity a "
+        "WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
+        "AND (a.wait_event_type = 'Lock' OR a.state LIKE 'idle in transaction%')) s "
+        "WHERE waiting = 1 OR state LIKE 'idle in transaction%' ORDER BY waiting DESC, state_change;",
+        &o);
+    if (!o.ok) {
+        log("Transações pendentes não verificadas: " + o.message);
+        return {};
+    }
+    if (rows.empty() || rows[0].at(1) != "1") return {};
+
+    const MailSettings mail = readMailSettings();
+    const std::string file = reportFolder(mail) + "transacao" + std::to_string(rt::clock()) + ".txt";
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    std::ofstream out(file, std::ios::binary);
+    if (!out) {
+        const int code = errno == EACCES ? 5 : 2;
+        rt::ui::message(std::string(std::strerror(errno)) + "|" + file, "Erro (" + std::to_string(code) + ")",
+                        rt::ui::Icon::Stop);
+        log("Relatório de transações pendentes não gravado em " + file + ".");
+        return {};
+    }
+    auto put = [&](std::string_view piece) { out << piece << "\r\n"; };
+    put("<table border=\"1\">");
+    put("<tr>");
+    for (const char* h : {"pid", "waiting", "state", "state_change", "client_addr", "datname", "query"})
+        put(std::string("<td>") + h + "</td>");
+    put("</tr>");
+    for (const auto& row : rows) {
+        if (!out) break;
+        put("<tr>");
+        for (std::size_t i = 0; i < 7; ++i) put("<td>" + html(i < row.size() ? row[i] : "") + "</td>");
+        put("</tr>");
+    }
+    out.clear();
+    put("</table>");
+    out.close();
+
+    if (rt::clip(mail.program).empty() || rt::clip(mail.to).empty()) {
+        log("Relatório de transações pendentes gravado em " + file +
+            "; nenhum e-mail enviado (correio não configurado em vrktov.cfg).");
+        return file;
+    }
+    const std::string database = readSettings().database;
+    startMailer(mail, file, "TRANSAÇÃO PENDENTE - " + database);
+    return file;
+}
+
+int terminateIdleTransaction(std::chrono::seconds idle) {
+    if (serverVersion() < 9 || !knowsBlockers()) return 0;
+    Outcome o;
+    std::vector<std::string> row = firstRow(
+        "SELECT a.pid, coalesce(host(a.client_addr), '') FROM pg_stat_activity a "
+        "WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
+        "AND a.state LIKE 'idle in transaction%' AND now() - a.state_change >= interval '" +
+            std::to_string(idle.count()) +
+            " seconds' AND EXISTS (SELECT 1 FROM pg_stat_activity w WHERE w.datname = current_database() "
+            "AND w.wait_event_type = 'Lock' AND a.pid = ANY (pg_blocking_pids(w.pid))) "
+            "ORDER BY a.state_change LIMIT 1;",
+        &o);
+    if (!o.ok) {
+        log("Transações ociosas não verificadas: " + o.message);
+        return 0;
+    }
+    if (row.empty()) return 0;
+    const std::string pid = std::string(rt::charPrefix(row.at(0), 19));
+    const std::string address = std::string(rt::charPrefix(row.at(1), 19));
+    std::vector<std::string> ended = firstRow("SELECT pg_terminate_backend(" + std::to_string(std::atoi(pid.c_str())) + ")::int;", &o);
+    if (!o.ok) {
+        log("Sessão " + pid + " (" + address + ") ociosa em transação não encerrada: " + o.message);
+        return 0;
+    }
+    if (ended.empty() || ended[0] != "1") return 0;
+    log("Sessão " + pid + " (" + address + ") ociosa em transação encerrada.");
+    GRAVALOG("SYS", "SYS", " ", "Terminate backend - PID " + pid + " - IP " + address,
+             std::to_string(glo::id_empresa));
+    return std::atoi(pid.c_str());
+}

@@ -1,0 +1,45 @@
+#pragma once
+// Repairs run at every start of every station (by CONFIGDIRET, after the
+// schema upgrade), over the calling thread's connection and within the
+// current database only. None of them asks anything: what the login may not
+// do is skipped with a line in the program's log.
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Switches back on the triggers left disabled: every table that owns a
+// disabled trigger, or is referenced by a disabled constraint trigger, gets
+// "ALTER TABLE ... ENABLE TRIGGER ALL". Returns the tables switched on.
+std::vector<std::string> reenableTriggers();
+
+// While a session of this database waits for a lock, writes the blocked and
+// idle-in-transaction sessions to an HTML report file and hands it to the
+// mailer. Returns the file written ("" when no session waits).
+std::string reportPendingTransactions();
+
+// Ends one session of this database that has sat idle inside a transaction
+// for `idle` or longer while it blocks a waiting session, and writes the audit
+// row "SYS". Returns the ended session's pid (0 when none).
+int terminateIdleTransaction(std::chrono::seconds idle = std::chrono::minutes(5));
+
+namespace startup {
+
+// Mailer settings, section "Correio" of vrktov.cfg:
+//   Programa         the mailer's command ("" = no mail is sent)
+//   Para             recipients, comma-separated
+//   De               sender
+//   Servidor         SMTP relay
+//   Usuário, Senha   relay credentials
+//   Pasta Relatório  folder of the report files (default c:\temp\; the
+//                    system's temporary folder where that does not exist)
+// The mailer is started as
+//   <Programa> <file> -html -subject "<subject>" -to <Para> -f <De> -server <Servidor>
+// and reads the relay user and password from its standard input, one per
+// line: the credentials never appear on a command line or in a log.
+struct MailSettings {
+    std::string program, to, from, server, user, password, folder;
+};
+MailSettings readMailSettings(std::string_view file = "vrktov.cfg");
+
+}  // namespace startup
