@@ -1978,3 +1978,15 @@ CREATE INDEX IF NOT EXISTS cstpadrao_keyid_vendedor ON dulvan.cstpadrao (id_vend
 CREATE INDEX IF NOT EXISTS cstpadrao_keyid_subgrupo ON dulvan.cstpadrao (id_subgrupo, data, id_cstpadrao);
 CREATE INDEX IF NOT EXISTS cstpadrao_keyid_entrada ON dulvan.cstpadrao (id_entrada, id_cstpadrao);
 --RUN--
+
+--SEQ 0034
+-- tabcomp: which company's rows of a table (by its word, such as
+-- "cstpadrao") each company uses. Read by EmpresaTabComp; written by no part
+-- of this system.
+CREATE TABLE IF NOT EXISTS dulvan.tabcomp (
+  id_empresa integer NOT NULL,
+  nome_tabcomp varchar(30) NOT NULL,
+  id_empresa_tabcomp integer NOT NULL,
+  CONSTRAINT pk_tabcomp PRIMARY KEY (id_empresa, nome_tabcomp)
+);
+--RUN--

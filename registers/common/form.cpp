@@ -1,0 +1,733 @@
+// The register form: snapshot and "changed" test, insert, change through the
+// guarded update, delete without a window, duplicate keys, audit rows, the
+// history key, lookups and the automatic numbering insert.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+
+#include "data/auditlog.h"
+#include "data/globals.h"
+#include "data/sql.h"
+#include "registers/common/consultalog.h"
+#include "registers/common/errors.h"
+#include "registers/common/frame.h"
+#include "runtime/core/text.h"
+#include "runtime/db/pager.h"
+#include "runtime/ui/message.h"
+
+namespace registers {
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// A record buffer as canonical texts with its NULL flags.
+struct Copy {
+    Texts texts;
+    std::vector<bool> nulls;
+};
+
+Copy copyOf(rt::db::Table& t) {
+    Copy c;
+    for (int i = 0; i < t.fieldCount(); ++i) {
+        c.texts.push_back(t.fieldText(i));
+        c.nulls.push_back(t.isNull(i));
+    }
+    return c;
+}
+
+void restore(rt::db::Table& t, const Copy& c) {
+    for (int i = 0; i < t.fieldCount() && i < static_cast<int>(c.texts.size()); ++i) {
+        t.setFieldText(i, c.texts[static_cast<std::size_t>(i)]);
+        if (c.nulls[static_cast<std::size_t>(i)]) t.setNull(i);
+    }
+}
+
+bool isTextField(const rt::db::FieldDecl& f) {
+    return f.type == rt::db::FieldType::String || f.type == rt::db::FieldType::CString;
+}
+
+// The last-saved copies of the forms, one per form for the whole program.
+struct LastSaved {
+    std::mutex m;
+    bool set = false;
+    Texts texts;
+};
+
+std::mutex lastSavedLock;
+std::map<std::string, std::shared_ptr<LastSaved>>& allLastSaved() {
+    static std::map<std::string, std::shared_ptr<LastSaved>> all;
+    return all;
+}
+
+std::shared_ptr<LastSaved> lastSavedOf(const std::string& procedure) {
+    std::lock_guard g(lastSavedLock);
+    auto& p = allLastSaved()[procedure];
+    if (!p) p = std::make_shared<LastSaved>();
+    return p;
+}
+
+}  // namespace
+
+struct FieldSpec {
+    rt::ui::Control control;
+    int field = -1;
+    rt::ui::Binding var;
+    bool readOnly = false, insertOnly = false, history = true, lockedUntilCtrlA = false;
+    std::function<bool(Form&)> check;
+    rt::db::Table* lookupTable = nullptr;
+    int lookupField = -1;
+    std::string lookupKey;
+    std::function<void()> lookupList;
+};
+
+struct Form::State {
+    std::string procedure, caption, ini;
+    int width, height;
+    std::string titleInsert = "Novo", titleChange = "Editar", titleView = "Consultar";
+    rt::Byte (*update)(rt::Byte) = nullptr;
+    rt::Byte (*remove)() = nullptr;
+    void (*begin)() = nullptr;
+    rt::Byte conflictFlag = 1;
+    std::string auditWord;
+    int auditId = -1, auditDesc = -1;
+    bool logButton = false;
+    std::string sequence;
+    int serialField = -1;
+    InsertMode insertMode = InsertMode::Close;
+    std::function<int(Form&)> autoNumber;
+    std::vector<std::pair<std::string, std::string>> uniques;
+    int historyKey = rt::ui::CtrlH;
+    bool confirmCancel = true, okRunsChecks = false, navigation = false;
+    std::function<void(Form&)> prime;
+    std::vector<std::function<bool(Form&)>> saveChecks;
+    std::function<void(Form&)> afterInsert, afterChange, afterDelete;
+    std::function<bool(Form&, const rt::ui::Event&)> onEvent;
+    std::vector<FieldSpec> fields;
+    std::vector<std::pair<rt::ui::PushButton, std::function<void(Form&)>>> buttons;
+    std::vector<rt::ui::Control> locked;
+
+    // While running.
+    std::unique_ptr<rt::ui::Window> win;
+    rt::ui::PushButton ok, cancel, log;
+    rt::Long action = 0, entryRequest = 0, response = RequestCancelled;
+    Copy snapshot, primed;
+    std::string insertedPos;        // the last row this form inserted
+    std::string placeholderPos;     // automatic numbering: the held row not yet written
+    bool placeholder = false;
+    bool windowOpen = false;
+    bool saving = false;
+    std::vector<rt::db::Table*> opened;   // lookup tables this form opened
+    std::shared_ptr<LastSaved> last;
+};
+
+Form::Form(rt::db::Table& table, std::string procedure, std::string caption, int width, int height)
+    : table_(table), s_(std::make_unique<State>()) {
+    s_->procedure = std::move(procedure);
+    s_->caption = std::move(caption);
+    s_->width = width;
+    s_->height = height;
+    s_->win = std::make_unique<rt::ui::Window>(s_->caption, width, height);
+}
+
+Form::~Form() = default;
+
+Form& Form::ini(std::string file) { s_->ini = std::move(file); return *this; }
+Form& Form::titles(std::string insert, std::string change, std::string view) {
+    s_->titleInsert = std::move(insert);
+    s_->titleChange = std::move(change);
+    s_->titleView = std::move(view);
+    return *this;
+}
+Form& Form::routines(rt::Byte (*update)(rt::Byte), rt::Byte (*remove)(), void (*begin)()) {
+    s_->update = update;
+    s_->remove = remove;
+    s_->begin = begin;
+    return *this;
+}
+Form& Form::conflictFlag(rt::Byte flag) { s_->conflictFlag = flag; return *this; }
+Form& Form::auditOf(std::string word, int idField, int descField, bool logButton) {
+    s_->auditWord = std::move(word);
+    s_->auditId = idField;
+    s_->auditDesc = descField;
+    s_->logButton = logButton;
+    return *this;
+}
+Form& Form::serialOf(std::string sequence, int idField) {
+    s_->sequence = std::move(sequence);
+    s_->serialField = idField;
+    return *this;
+}
+Form& Form::insertMode(InsertMode m) { s_->insertMode = m; return *this; }
+Form& Form::autoNumber(std::function<int(Form&)> number) {
+    s_->autoNumber = std::move(number);
+    s_->insertMode = InsertMode::StayOpen;
+    return *this;
+}
+Form& Form::unique(std::string key, std::string description) {
+    s_->uniques.emplace_back(std::move(key), std::move(description));
+    return *this;
+}
+Form& Form::historyKey(int key) { s_->historyKey = key; return *this; }
+Form& Form::confirmCancel(bool on) { s_->confirmCancel = on; return *this; }
+Form& Form::prime(std::function<void(Form&)> d) { s_->prime = std::move(d); return *this; }
+Form& Form::saveCheck(std::function<bool(Form&)> c) { s_->saveChecks.push_back(std::move(c)); return *this; }
+Form& Form::okRunsChecks(bool on) { s_->okRunsChecks = on; return *this; }
+Form& Form::afterInsert(std::function<void(Form&)> f) { s_->afterInsert = std::move(f); return *this; }
+Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::move(f); return *this; }
+Form& Form::afterDelete(std::function<void(Form&)> f) { s_->afterDelete = std::move(f); return *this; }
+Form& Form::onEvent(std::function<bool(Form&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
+Form& Form::navigation(bool on) { s_->navigation = on; return *this; }
+
+Field Form::add(rt::ui::Control c, int fieldIndex, rt::ui::Binding var) {
+    FieldSpec f;
+    f.control = c;
+    f.field = fieldIndex;
+    f.var = std::move(var);
+    s_->fields.push_back(std::move(f));
+    return Field(this, static_cast<int>(s_->fields.size()) - 1);
+}
+
+rt::ui::Prompt Form::note(std::string_view text) {
+    auto p = window().prompt(text);
+    p.beside();
+    return p;
+}
+
+rt::ui::PushButton Form::button(std::string_view caption, std::function<void(Form&)> handler) {
+    auto b = window().button(caption);
+    s_->buttons.emplace_back(b, std::move(handler));
+    return b;
+}
+
+// ---- fields -------------------------------------------------------------------
+
+Field& Field::tip(std::string_view t) {
+    f_->s_->fields[static_cast<std::size_t>(i_)].control.tip(t);
+    return *this;
+}
+Field& Field::required(bool on) {
+    rt::ui::Entry e(&f_->window(), f_->s_->fields[static_cast<std::size_t>(i_)].control.id());
+    e.required(on);
+    return *this;
+}
+Field& Field::readOnly(bool on) {
+    auto& f = f_->s_->fields[static_cast<std::size_t>(i_)];
+    f.readOnly = on;
+    f.control.readOnly(on);
+    if (on) f.control.color({}, rt::ui::Color::of(rt::ui::Gray));
+    return *this;
+}
+Field& Field::insertOnly(bool on) {
+    f_->s_->fields[static_cast<std::size_t>(i_)].insertOnly = on;
+    return *this;
+}
+Field& Field::noHistory() {
+    f_->s_->fields[static_cast<std::size_t>(i_)].history = false;
+    return *this;
+}
+Field& Field::check(std::function<bool(Form&)> fn) {
+    f_->s_->fields[static_cast<std::size_t>(i_)].check = std::move(fn);
+    return *this;
+}
+Field& Field::lookupOf(rt::db::Table& other, int otherField, std::function<void()> list, std::string key) {
+    auto& f = f_->s_->fields[static_cast<std::size_t>(i_)];
+    f.lookupTable = &other;
+    f.lookupField = otherField;
+    f.lookupList = std::move(list);
+    if (key.empty()) {
+        // The primary key when it is that field, else the first key that starts with it.
+        const auto* pk = other.decl().primaryKey();
+        if (pk && pk->fields.size() == 1 && pk->fields[0] == otherField) key = pk->name;
+        else
+            for (auto& k : other.decl().keys)
+                if (!k.fields.empty() && k.fields[0] == otherField) {
+                    key = k.name;
+                    break;
+                }
+    }
+    f.lookupKey = std::move(key);
+    return *this;
+}
+Field& Field::locked() {
+    f_->s_->fields[static_cast<std::size_t>(i_)].lockedUntilCtrlA = true;
+    return *this;
+}
+rt::ui::Control Field::control() const { return f_->s_->fields[static_cast<std::size_t>(i_)].control; }
+
+// ---- while running ------------------------------------------------------------
+
+rt::ui::Window& Form::window() { return *s_->win; }
+rt::Long Form::action() const { return s_->action; }
+bool Form::inserting() const { return s_->action == InsertRecord; }
+bool Form::changed() const {
+    Copy now = copyOf(table_);
+    return now.texts != s_->snapshot.texts;
+}
+void Form::display() { s_->win->display(); }
+
+void Form::focusFirst() {
+    if (!s_->windowOpen) return;
+    for (auto& f : s_->fields) {
+        auto k = f.control.kind();
+        bool field = k == rt::ui::ControlKind::Entry || k == rt::ui::ControlKind::TextBox ||
+                     k == rt::ui::ControlKind::Spin || k == rt::ui::ControlKind::DropCombo;
+        if (field && f.control.enabled() && !f.control.readOnly() && !f.control.hidden()) {
+            s_->win->select(f.control);
+            return;
+        }
+    }
+    if (!s_->fields.empty()) s_->win->select(s_->fields.front().control);
+}
+
+void Form::focus(const Field& f) { s_->win->select(f.control()); }
+
+void Form::lockUntilCtrlA(rt::ui::Control c) {
+    c.disable();
+    s_->locked.push_back(c);
+    s_->win->alert({rt::ui::Key::Ctrl | 'A'});
+}
+
+namespace {
+
+std::string blankTextOf(const rt::db::FieldDecl& f) { return isTextField(f) ? std::string() : std::string("0"); }
+
+// The constraint a duplicate-key error of the database names.
+std::string constraintOf(const std::string& message) {
+    static const std::regex re("constraint \"([^\"]+)\"");
+    std::smatch m;
+    if (std::regex_search(message, m, re)) return m[1];
+    return {};
+}
+
+}  // namespace
+
+// A field's lookup or check: false keeps the focus on the field.
+static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
+    if (f.lookupTable) {
+        rt::db::Table& other = *f.lookupTable;
+        if (!other.isOpen()) {
+            if (other.open() == 0) s.opened.push_back(&other);
+        }
+        std::string value = f.var.get();
+        bool found = false;
+        bool zero = rt::clip(value).empty() || value == "0";
+        if (!zero && other.setFieldText(f.lookupField, value)) found = other.get(f.lookupKey) == 0;
+        if (!found) {
+            GlobalRequest = SelectRecord;
+            f.lookupList();
+            if (GlobalResponse == RequestCompleted) {
+                f.var.set(other.fieldText(f.lookupField));
+                form.display();
+            } else {
+                form.display();
+                s.win->select(f.control);
+                return false;
+            }
+        }
+        form.display();
+    }
+    if (f.check && !f.check(form)) {
+        if (s.win->isOpen()) s.win->select(f.control);
+        return false;
+    }
+    return true;
+}
+
+// The audit row of an operation ("INC", "ALT", "EXC").
+static void auditRow(Form& form, Form::State& s, const char* operation) {
+    if (s.auditWord.empty()) return;
+    auto& t = form.table();
+    std::string id = s.auditId >= 0 ? t.fieldText(s.auditId) : std::string();
+    std::string desc = s.auditDesc >= 0 ? t.fieldText(s.auditDesc) : std::string();
+    GRAVALOG(operation, s.auditWord, id, desc, std::to_string(glo::id_empresa));
+}
+
+// Warning 24 for the first of the form's unique keys that holds the row's
+// values in another row; when none does, the constraint the database named,
+// else warning 14 with the database's words.
+static void duplicateKey(Form& form, Form::State& s, const SavedError& error, const std::string& ownPosition) {
+    auto& t = form.table();
+    Copy mine = copyOf(t);
+    std::string found;
+    {
+        rt::db::Table probe(t.decl(), t.record());
+        if (probe.open() == 0) {
+            for (auto& [key, description] : s.uniques) {
+                restore(t, mine);
+                if (probe.get(key) == 0 && (ownPosition.empty() || probe.position() != ownPosition)) {
+                    found = description;
+                    break;
+                }
+            }
+            probe.close();
+        }
+    }
+    restore(t, mine);
+    if (found.empty()) found = constraintOf(error.fileText);
+    if (!found.empty()) {
+        clearSavedError();
+        warning(24, found);
+    } else {
+        keepError(error);
+        warning(14);
+    }
+    form.focusFirst();
+}
+
+// The automatic numbering: a placeholder row with the next numbers, added at
+// once (three tries, then warning 25) and held. False: the insert is given up.
+static bool numberNewRow(Form& form, Form::State& s) {
+    auto& t = form.table();
+    int failures = 0;
+    for (;;) {
+        restore(t, s.primed);
+        int rc = s.autoNumber(form);
+        if (rc != 0 && rc != rt::db::RecordNotAvailable) {
+            warning(35, t.label());
+            return false;
+        }
+        if (t.add() == 0) break;
+        saveError();
+        if (++failures < 3) continue;
+        if (warning(25) == rt::ui::Retry) {
+            failures = 0;
+            continue;
+        }
+        return false;
+    }
+    s.placeholder = true;
+    s.placeholderPos = t.position();
+    int rc = t.hold(5);
+    if (rc != 0) {
+        rt::ui::message("Erro (" + std::to_string(rc) + ") ao bloquear registro.", "Aviso",
+                        rt::ui::Icon::Exclamation, rt::ui::Ok);
+        return false;
+    }
+    s.snapshot = copyOf(t);
+    return true;
+}
+
+static void dropPlaceholder(Form& form, Form::State& s) {
+    if (!s.placeholder) return;
+    auto& t = form.table();
+    Copy keep = copyOf(t);
+    if (t.reget(s.placeholderPos) == 0) t.remove();
+    restore(t, keep);
+    s.placeholder = false;
+}
+
+static bool closeAllowed(Form& form, Form::State& s) {
+    if (s.response != RequestCompleted && (s.action == InsertRecord || s.action == ChangeRecord) &&
+        s.confirmCancel && form.changed()) {
+        if (warning(23) != rt::ui::Yes) {
+            form.focusFirst();
+            return false;
+        }
+    }
+    return true;
+}
+
+static void afterSavedInsert(Form& form, Form::State& s) {
+    auto& t = form.table();
+    if (!s.sequence.empty() && s.serialField >= 0) {
+        std::string id = QUERYSQL("select currval('" + s.sequence + "')");
+        if (!id.empty()) t.setFieldText(s.serialField, id);
+    }
+    auditRow(form, s, "INC");
+    if (s.afterInsert) s.afterInsert(form);
+}
+
+void Form::confirm() {
+    auto& s = *s_;
+    if (s.action != InsertRecord && s.action != ChangeRecord) return;
+    if (s.saving) return;
+    struct Guard {
+        bool& b;
+        ~Guard() { b = false; }
+    } guard{s.saving};
+    s.saving = true;
+
+    if (s.win->validate()) return;
+    if (s.okRunsChecks)
+        for (auto& f : s.fields)
+            if ((f.check || f.lookupTable) && f.control.enabled() && !f.readOnly && !runFieldRules(*this, s, f))
+                return;
+    for (auto& c : s.saveChecks)
+        if (!c(*this)) return;
+
+    {
+        auto copy = copyOf(table_);
+        std::lock_guard g(s.last->m);
+        s.last->texts = copy.texts;
+        s.last->set = true;
+    }
+
+    if (s.action == InsertRecord) {
+        std::string own = s.placeholder ? s.placeholderPos : std::string();
+        int rc = s.placeholder ? table_.put() : table_.add();
+        if (rc != 0) {
+            SavedError e = lastError();
+            if (rc == rt::db::DupKeyErr) duplicateKey(*this, s, e, own);
+            else {
+                keepError(e);
+                warning(14);
+                focusFirst();
+            }
+            return;
+        }
+        s.placeholder = false;
+        s.insertedPos = table_.position();
+        afterSavedInsert(*this, s);
+        if (s.insertMode == InsertMode::StayOpen) {
+            restore(table_, s.primed);
+            if (s.autoNumber && !numberNewRow(*this, s)) {
+                dropPlaceholder(*this, s);
+                s.win->close();
+                return;
+            }
+            s.snapshot = copyOf(table_);
+            display();
+            focusFirst();
+        } else {
+            s.response = RequestCompleted;
+            s.win->close();
+        }
+        return;
+    }
+
+    // Change, repeated while the user asks to retry.
+    for (;;) {
+        rt::ui::setCursor(rt::ui::Cursor::Wait);
+        rt::Byte r = 0;
+        if (changed() && s.update) r = s.update(s.conflictFlag);
+        rt::ui::setCursor(rt::ui::Cursor::Normal);
+        if (r == 1) {
+            int b = warning(16);
+            if (b == rt::ui::Yes) continue;
+            if (b == rt::ui::No) {
+                if (closeAllowed(*this, s)) s.win->close();
+                return;
+            }
+            display();
+            focusFirst();
+            return;
+        }
+        if (r == 2) {
+            display();
+            focusFirst();
+            return;
+        }
+        auditRow(*this, s, "ALT");
+        if (s.afterChange) s.afterChange(*this);
+        s.response = RequestCompleted;
+        s.win->close();
+        return;
+    }
+}
+
+void Form::navigate(rt::Long vcr) {
+    auto& s = *s_;
+    if (s.action == ChangeRecord && !changed()) {
+        VCRRequest = vcr;
+        s.win->close();
+        return;
+    }
+    if (s.action == ViewRecord) {
+        VCRRequest = vcr;
+        s.win->close();
+        return;
+    }
+    confirm();
+    if (!s.win->isOpen() && s.response == RequestCompleted) VCRRequest = vcr;
+    else if (s.action == InsertRecord && s.insertMode == InsertMode::StayOpen && !s.insertedPos.empty()) {
+        VCRRequest = vcr;
+        s.win->close();
+    }
+}
+
+void Form::cancel() {
+    auto& s = *s_;
+    s.response = RequestCancelled;
+    if (closeAllowed(*this, s)) s.win->close();
+}
+
+// ---- the delete, without a window -------------------------------------------
+
+static void deleteRow(Form& form, Form::State& s) {
+    if (warning(32) != rt::ui::Ok) return;
+    for (;;) {
+        rt::ui::setCursor(rt::ui::Cursor::Wait);
+        rt::Byte r = s.remove ? s.remove() : 1;
+        rt::ui::setCursor(rt::ui::Cursor::Normal);
+        if (r == 0) {
+            auditRow(form, s, "EXC");
+            if (s.afterDelete) s.afterDelete(form);
+            s.response = RequestCompleted;
+            return;
+        }
+        if (warning(18) != rt::ui::Yes) return;
+    }
+}
+
+// ---- running ------------------------------------------------------------------
+
+void Form::run() {
+    auto& s = *s_;
+    s.action = GlobalRequest;
+    s.entryRequest = s.action;
+    s.response = RequestCancelled;
+    GlobalRequest = 0;
+    GlobalResponse = 0;
+    s.last = lastSavedOf(s.procedure);
+
+    if (table_.open() != 0) {
+        warning(36);
+        GlobalResponse = RequestCancelled;
+        return;
+    }
+    struct Release {
+        Form::State& s;
+        rt::db::Table& t;
+        ~Release() {
+            for (auto* o : s.opened) o->close();
+            t.close();
+        }
+    } release{s, table_};
+
+    if (s.begin) s.begin();
+    s.snapshot = copyOf(table_);
+
+    if (s.action == DeleteRecord) {
+        deleteRow(*this, s);
+        GlobalResponse = s.response;
+        return;
+    }
+    if (s.action == InsertRecord) {
+        if (s.prime) s.prime(*this);
+        s.primed = copyOf(table_);
+        s.snapshot = s.primed;
+        s.insertedPos.clear();
+        if (s.autoNumber && !numberNewRow(*this, s)) {
+            dropPlaceholder(*this, s);
+            GlobalResponse = RequestCancelled;
+            return;
+        }
+    }
+
+    auto& w = *s.win;
+    w.resizable(true);
+    if (!s.ini.empty()) w.remember(s.ini, s.procedure);
+    s.ok = w.button("&Ok");
+    s.ok.isDefault();
+    s.ok.tip("Confirma Transação");
+    s.cancel = w.button("&Cancela");
+    s.cancel.tip("Cancela Transação");
+    if (s.logButton && !s.auditWord.empty()) s.log = w.button("Log");
+    for (auto& f : s.fields) {
+        if (f.insertOnly && s.action != InsertRecord) {
+            f.control.readOnly(true);
+            f.control.color({}, rt::ui::Color::of(rt::ui::Gray));
+        }
+        if (f.lockedUntilCtrlA) lockUntilCtrlA(f.control);
+    }
+    std::vector<int> keys;
+    if (s.historyKey) keys.push_back(s.historyKey);
+    using rt::ui::Key;
+    if (s.navigation)
+        for (int k : {Key::Down, Key::Up, Key::PgDn, Key::PgUp, Key::Home, Key::End, Key::Insert})
+            keys.push_back(Key::Ctrl | Key(k));
+    for (int k : keys) w.alert({k});
+    w.caption(s.action == InsertRecord ? s.titleInsert : s.action == ChangeRecord ? s.titleChange : s.titleView);
+
+    s.windowOpen = true;
+    w.open();
+    focusFirst();
+    while (auto e = w.next()) {
+        if (e.closeRequest()) {
+            s.response = s.response == RequestCompleted ? s.response : RequestCancelled;
+            if (!closeAllowed(*this, s)) w.keepOpen();
+        } else if (e.pressed(s.ok)) {
+            confirm();
+        } else if (e.pressed(s.cancel)) {
+            cancel();
+        } else if (s.log && e.pressed(s.log)) {
+            CONSULTALOG("", s.auditWord, s.auditId >= 0 ? table_.fieldText(s.auditId) : std::string());
+        } else if (e.kind == rt::ui::EventKind::Key && s.historyKey && e.key == s.historyKey) {
+            if (s.action != InsertRecord && s.action != ChangeRecord) continue;
+            rt::ui::Control at = w.focused();
+            for (auto& f : s.fields) {
+                if (!(f.control == at) || f.field < 0 || !f.history || f.readOnly || at.readOnly()) continue;
+                std::string value;
+                {
+                    std::lock_guard g(s.last->m);
+                    value = s.last->set ? s.last->texts[static_cast<std::size_t>(f.field)]
+                                        : blankTextOf(table_.field(f.field));
+                }
+                table_.setFieldText(f.field, value);
+                display();
+            }
+        } else if (e.kind == rt::ui::EventKind::Key && s.navigation && (e.key & Key::Ctrl)) {
+            int base = e.key & ~int(Key::Ctrl);
+            rt::Long vcr = base == Key::Down ? VCRForward : base == Key::Up ? VCRBackward
+                         : base == Key::PgDn ? VCRPageForward : base == Key::PgUp ? VCRPageBackward
+                         : base == Key::Home ? VCRFirst : base == Key::End ? VCRLast
+                         : base == Key::Insert ? VCRInsert : VCRNone;
+            if (vcr == VCRNone && base == 'A') {
+                for (auto& c : s.locked) c.enable().show();
+                s.locked.clear();
+            } else if (vcr != VCRNone) {
+                navigate(vcr);
+            }
+        } else if (e.keyed(Key::Ctrl | 'A')) {
+            for (auto& c : s.locked) c.enable().show();
+            s.locked.clear();
+        } else {
+            bool handled = false;
+            for (auto& f : s.fields)
+                if (e.accepted(f.control) && (f.lookupTable || f.check)) {
+                    runFieldRules(*this, s, f);
+                    handled = true;
+                    break;
+                }
+            for (auto& [b, h] : s.buttons)
+                if (e.pressed(b)) {
+                    if (h) h(*this);
+                    handled = true;
+                }
+            if (!handled && s.onEvent) s.onEvent(*this, e);
+        }
+    }
+    s.windowOpen = false;
+
+    // Every way out: a placeholder not written goes; the last inserted row is
+    // what the caller finds.
+    dropPlaceholder(*this, s);
+    if (!s.insertedPos.empty()) {
+        s.response = RequestCompleted;
+        table_.reget(s.insertedPos);
+    }
+    GlobalResponse = s.response == 0 ? RequestCancelled : s.response;
+}
+
+void forgetLastSaved() {
+    std::lock_guard g(lastSavedLock);
+    allLastSaved().clear();
+}
+
+int nextNumber(rt::db::Table& t, std::string_view key, int field, std::string_view filter, rt::Long& out) {
+    rt::db::Pager p(t);
+    p.setKey(key);
+    p.setFilter(std::string(filter));
+    int rc = p.last(1);
+    if (rc != 0 && rc != rt::db::RecordNotAvailable) return rc;
+    if (p.rows().empty()) {
+        out = 1;
+        return 0;
+    }
+    out = static_cast<rt::Long>(std::strtoll(p.text(p.rows().front(), field).c_str(), nullptr, 10) + 1);
+    return 0;
+}
+
+}  // namespace registers

@@ -1,0 +1,346 @@
+#pragma once
+// The register list-and-form frame. Every register of the system is a list
+// procedure (Browse/Brw + table word) and a form procedure (Update/Upd + table
+// word) built on it: the procedure declares only its particulars and runs.
+//
+//   void BrwRegiao() {
+//       registers::List l(regiao, "BrwRegiao", "Regiões");
+//       l.ini("vrk01.INI").rights("Regiões").popup(registers::Popup::SelectOnly).form(Updateregiao);
+//       l.column("Id", regiao.rec.id_regiao, "n06", rt::ui::Align::Center)
+//        .column("Descrição", regiao.rec.descricao, "s60");
+//       l.tab("Nome", "KEYNOME").incremental("Descrição:", "s60");
+//       l.tab("Id", "PK_REGIAO").entryLocator("Id da Região:", "n06");
+//       l.dropFilter("Listar:", "Ativas|#1|Inativas|#0|Todas|#2", "1", ...);
+//       l.run();
+//   }
+//
+// The frame gives the rest: the request protocol (GlobalRequest,
+// GlobalResponse, VCRRequest), rights on opening and on every focus gain with
+// their Ctrl+F8 declaration, keyset paging of the visible rows only, tabs as
+// sort orders with their locators, filters, select mode, buttons, keys and
+// popup menu, the form's snapshot and "changed" test, insert (closing, stay
+// open or automatic numbering), change through the guarded update, delete
+// without a window, the numbered warnings, audit rows and the "Log" button,
+// the process-wide last-saved copy behind the history key, window memory and
+// lookups of other registers through their lists in select mode.
+//
+// A list and its form run on the procedure's thread and use that thread's
+// record buffer of the table.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/core/numbers.h"
+#include "runtime/db/pager.h"
+#include "runtime/db/table.h"
+#include "runtime/ui/window.h"
+
+namespace registers {
+
+// ---- the request protocol ---------------------------------------------------
+inline constexpr rt::Long InsertRecord = 1;
+inline constexpr rt::Long ChangeRecord = 2;
+inline constexpr rt::Long DeleteRecord = 3;
+inline constexpr rt::Long SelectRecord = 4;
+inline constexpr rt::Long ViewRecord = 6;
+inline constexpr rt::Long RequestCompleted = 1;
+inline constexpr rt::Long RequestCancelled = 2;
+
+// Record navigation a form hands back to its list in VCRRequest.
+inline constexpr rt::Long VCRNone = 0;
+inline constexpr rt::Long VCRLast = 2000;
+inline constexpr rt::Long VCRFirst = 2001;
+inline constexpr rt::Long VCRPageForward = 2002;
+inline constexpr rt::Long VCRPageBackward = 2003;
+inline constexpr rt::Long VCRForward = 2004;
+inline constexpr rt::Long VCRBackward = 2005;
+inline constexpr rt::Long VCRLocate = 2006;
+inline constexpr rt::Long VCRInsert = 2007;
+inline constexpr rt::Long VCRChange = 2008;
+inline constexpr rt::Long VCRDelete = 2009;
+
+// The message a list shows when another station holds the row to delete.
+inline constexpr const char* RowInUseText = "Registro em uso por outra estação.|Aguarde um momento e tente novamente.";
+
+// The 32-slot rights declaration: "Access" and the names, then empty slots.
+std::string rightsDeclaration(std::string_view names);
+
+// Field index (declared order) of a member of the table's record buffer; -1
+// when the variable is not a field of it.
+int fieldIndexOf(const rt::db::Table& t, const void* member);
+
+// ---- lists ------------------------------------------------------------------
+enum class Popup { Full, SelectOnly };
+enum class Locator { None, Incremental, Entry, Step };
+enum class Action { Insert, Change, Delete, View, Select, Close };
+
+// A row of the page as read, for computed columns and handlers.
+class RowView {
+public:
+    RowView(const rt::db::Table& t, const rt::db::Pager& p, const rt::db::PageRow& row) : t_(t), p_(p), r_(row) {}
+    // Canonical text of field i (as Table::fieldText gives it).
+    std::string text(int field) const;
+    template <class M>
+    std::string text(const M& member) const;
+
+private:
+    const rt::db::Table& t_;
+    const rt::db::Pager& p_;
+    const rt::db::PageRow& r_;
+};
+
+class List {
+public:
+    List(rt::db::Table& table, std::string procedure, std::string caption, int width = 520, int height = 340);
+    ~List();
+    List(const List&) = delete;
+    List& operator=(const List&) = delete;
+
+    // Window memory in `file`, section named after the procedure.
+    List& ini(std::string file);
+    // Rights key and the right names after "Access" in their bit order. By
+    // default insert is "Novo", change "Editar", delete "Excluir", view
+    // "Consultar" (or "Consulta"); an action whose name is not declared is
+    // not bound to rights.
+    List& rights(std::string key, std::string names = "Novo|Editar|Excluir");
+    List& right(Action a, std::string name);
+
+    // Columns of the list box, from fields of the table or computed.
+    template <class M>
+    List& column(std::string heading, const M& member, std::string picture = {},
+                 rt::ui::Align align = rt::ui::Align::Left, int width = 0) {
+        return columnOf(std::move(heading), fieldIndexOf(table_, &member), std::move(picture), align, width);
+    }
+    List& column(std::string heading, std::function<std::string(const RowView&)> value, std::string picture = {},
+                 rt::ui::Align align = rt::ui::Align::Left, int width = 0);
+
+    // A tab: a sort order (a key of the table, or an explicit SQL order with
+    // its sort field). The locator and entry calls below apply to the last tab.
+    List& tab(std::string caption, std::string key);
+    template <class M>
+    List& tabOrder(std::string caption, std::string sqlOrder, const M& sortField) {
+        return tabOf(std::move(caption), {}, std::move(sqlOrder), fieldIndexOf(table_, &sortField));
+    }
+    // Typed characters build a text (30 at most) and the list jumps to it;
+    // the tab's entry shows and sets it.
+    List& incremental(std::string prompt, std::string picture);
+    // Typed characters move to the tab's entry; accepting it jumps.
+    List& entryLocator(std::string prompt, std::string picture);
+    // A typed character steps through the rows beginning with it.
+    List& stepLocator();
+    // The tab's entry is a filter: its text gives the condition while the tab is current.
+    List& filterEntry(std::string prompt, std::string picture,
+                      std::function<std::string(const std::string& value)> condition);
+    // The thumb's 100 stops spread between the first and last sort value.
+    List& thumbStops(bool on = true);
+
+    // A drop-down filter outside the tabs; `condition` turns the chosen value
+    // into an SQL condition ("" for none).
+    List& dropFilter(std::string prompt, std::string items, std::string initial,
+                     std::function<std::string(const std::string& value)> condition);
+    // A fixed condition (the company's rows...), evaluated at each read.
+    List& filter(std::function<std::string()> condition);
+
+    List& form(std::function<void()> formProcedure);
+    List& popup(Popup p);
+    List& viewButton(std::string caption = "&Consultar");
+    List& selectCaption(std::string caption);
+    // An extra button (and popup item) guarded by a right name ("" none);
+    // a locked one stays disabled until Ctrl+A.
+    List& action(std::string caption, std::string rightName, std::function<void(List&)> handler,
+                 bool lockedUntilCtrlA = false);
+    // Before the form is called for an action: false stops the call.
+    List& beforeForm(std::function<bool(List&, rt::Long action)> check);
+    // Events the frame does not handle itself; true when handled.
+    List& onEvent(std::function<bool(List&, const rt::ui::Event&)> handler);
+    List& rows(int visible);
+
+    // Runs the list: returns when it closes; GlobalResponse holds the answer.
+    void run();
+
+    // ---- while running (handlers) ----
+    rt::ui::Window& window();
+    rt::ui::ListBox& listBox();
+    rt::db::Table& table() { return table_; }
+    bool selectMode() const;
+    rt::Long rightsMask() const;
+    bool allowed(Action a) const;
+    bool hasRow() const;
+    // The highlighted row read again in full into the record buffer (watched
+    // when asked): 0 or the error code.
+    int readCurrent(bool watch);
+    // Calls the form with the action, as the buttons do.
+    void callForm(rt::Long action);
+    // Re-reads the page / rebuilds it around the record buffer's row.
+    void refresh();
+    void locateRecord();
+    // Disables a control until Ctrl+A.
+    void lockUntilCtrlA(rt::ui::Control c);
+    void close();
+
+    struct State;
+
+private:
+    List& columnOf(std::string heading, int field, std::string picture, rt::ui::Align align, int width);
+    List& tabOf(std::string caption, std::string key, std::string order, int sortField);
+    rt::db::Table& table_;
+    std::unique_ptr<State> s_;
+};
+
+// ---- forms ------------------------------------------------------------------
+class Form;
+
+// A field of a form: a control bound to a variable (usually a field of the
+// table's record buffer).
+class Field {
+public:
+    Field() = default;
+    Field(Form* f, int index) : f_(f), i_(index) {}
+    Field& tip(std::string_view t);
+    Field& required(bool on = true);
+    Field& readOnly(bool on = true);      // always (grey), never restored by the history key
+    Field& insertOnly(bool on = true);    // editable only in insert
+    Field& noHistory();                   // the history key leaves it alone
+    // Runs when the field is accepted (and, where the form says so, during
+    // the validation of Ok): false keeps the focus on the field.
+    Field& check(std::function<bool(Form&)> fn);
+    // The id of a row of another table: when no row has it, that table's list
+    // is called in select mode and the chosen row's key is copied back.
+    template <class M>
+    Field& lookup(rt::db::Table& other, const M& otherKeyField, std::function<void()> list,
+                  std::string key = {}) {
+        return lookupOf(other, fieldIndexOf(other, &otherKeyField), std::move(list), std::move(key));
+    }
+    // Disabled until Ctrl+A.
+    Field& locked();
+    rt::ui::Control control() const;
+    int index() const { return i_; }
+
+private:
+    Field& lookupOf(rt::db::Table& other, int otherField, std::function<void()> list, std::string key);
+    Form* f_ = nullptr;
+    int i_ = -1;
+};
+
+enum class InsertMode { Close, StayOpen };
+
+class Form {
+public:
+    Form(rt::db::Table& table, std::string procedure, std::string caption, int width = 440, int height = 260);
+    ~Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+
+    Form& ini(std::string file);
+    Form& titles(std::string insert, std::string change, std::string view);
+    // The table's guarded routines and begin hook.
+    Form& routines(rt::Byte (*update)(rt::Byte), rt::Byte (*remove)(), void (*begin)() = nullptr);
+    Form& conflictFlag(rt::Byte flag);
+    // Audit rows "INC"/"ALT"/"EXC" with the table word, the row's id and
+    // description, and the "Log" button.
+    template <class I, class D>
+    Form& audit(std::string word, const I& idField, const D& descriptionField, bool logButton = true) {
+        return auditOf(std::move(word), fieldIndexOf(table_, &idField), fieldIndexOf(table_, &descriptionField),
+                       logButton);
+    }
+    // New serial id read back after an insert ("select currval('seq')").
+    template <class I>
+    Form& serial(std::string sequence, const I& idField) {
+        return serialOf(std::move(sequence), fieldIndexOf(table_, &idField));
+    }
+    Form& insertMode(InsertMode m);
+    // Automatic numbering: `number` sets the new row's numbers into the record
+    // (0, or an error code: the read failed); the frame adds the placeholder,
+    // retries, holds it, writes it on Ok and deletes it on every other way out.
+    Form& autoNumber(std::function<int(Form&)> number);
+    // Unique keys in the order warning 24 tests them, with their descriptions.
+    Form& unique(std::string key, std::string description);
+    Form& historyKey(int key);                 // default Ctrl+H; 0 none
+    Form& confirmCancel(bool on = true);       // warning 23 (default on)
+    Form& prime(std::function<void(Form&)> defaults);
+    // The register's own checks at save; false stops the save.
+    Form& saveCheck(std::function<bool(Form&)> check);
+    // Ok runs every field's check as if each were accepted.
+    Form& okRunsChecks(bool on = true);
+    Form& afterInsert(std::function<void(Form&)> step);
+    Form& afterChange(std::function<void(Form&)> step);
+    Form& afterDelete(std::function<void(Form&)> step);
+    Form& onEvent(std::function<bool(Form&, const rt::ui::Event&)> handler);
+    // Record navigation keys (Ctrl+Down/Up/PgDn/PgUp/Home/End, Ctrl+Insert):
+    // the form saves and hands the step back to its list in VCRRequest.
+    Form& navigation(bool on = true);
+
+    // Fields, in tab order.
+    template <class M>
+    Field entry(std::string_view prompt, M& var, std::string_view picture) {
+        return add(window().entry(prompt, var, picture), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+    }
+    template <class M>
+    Field check(std::string_view text, M& var, std::string_view on = "1", std::string_view off = "0") {
+        auto c = window().check(text, var);
+        c.values(on, off);
+        return add(c, fieldIndexOf(table_, &var), rt::ui::Binding(var));
+    }
+    template <class M>
+    Field dropList(std::string_view prompt, M& var, std::string_view items) {
+        return add(window().dropList(prompt, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+    }
+    template <class M>
+    Field options(std::string_view caption, M& var, std::string_view items) {
+        return add(window().options(caption, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+    }
+    template <class M>
+    Field text(std::string_view prompt, M& var) {
+        return add(window().text(prompt, var), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+    }
+    rt::ui::Prompt note(std::string_view text);
+    // A button of the register's own (after the fields, before Ok).
+    rt::ui::PushButton button(std::string_view caption, std::function<void(Form&)> handler);
+
+    // Runs the form: returns when it ends; GlobalResponse holds the answer.
+    void run();
+
+    // ---- while running (handlers, checks, steps) ----
+    rt::ui::Window& window();
+    rt::db::Table& table() { return table_; }
+    rt::Long action() const;
+    bool inserting() const;
+    bool changed() const;            // the record differs from the snapshot
+    void focusFirst();
+    void focus(const Field& f);
+    void display();
+    // Ok and the navigation steps.
+    void confirm();
+    void navigate(rt::Long vcr);
+    void cancel();
+    void lockUntilCtrlA(rt::ui::Control c);
+
+    struct State;
+
+private:
+    friend class Field;
+    Field add(rt::ui::Control c, int fieldIndex, rt::ui::Binding var);
+    Form& auditOf(std::string word, int idField, int descField, bool logButton);
+    Form& serialOf(std::string sequence, int idField);
+    rt::db::Table& table_;
+    std::unique_ptr<State> s_;
+};
+
+// Forgets every form's last-saved copy (tests only: the copies live as long
+// as the program).
+void forgetLastSaved();
+
+// The highest value of `field` in `key` order (restricted by `filter`) plus
+// one: the automatic numbering's proposal. 1 for an empty table. Returns 0 or
+// the read's error code.
+int nextNumber(rt::db::Table& t, std::string_view key, int field, std::string_view filter, rt::Long& out);
+
+template <class M>
+std::string RowView::text(const M& member) const {
+    return text(fieldIndexOf(t_, &member));
+}
+
+}  // namespace registers

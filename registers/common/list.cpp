@@ -1,0 +1,777 @@
+// The register list: rights, paging, tabs, locators, filters, select mode,
+// buttons, keys and popup menu, and the call of its form.
+#include <algorithm>
+
+#include "data/globals.h"
+#include "platform/access/access.h"
+#include "registers/common/errors.h"
+#include "registers/common/frame.h"
+#include "registers/common/pagesource.h"
+#include "runtime/core/text.h"
+#include "runtime/ui/message.h"
+
+namespace registers {
+
+std::string rightsDeclaration(std::string_view names) {
+    std::string d = "Access";
+    int slots = 1;
+    std::size_t i = 0;
+    while (!names.empty() && i <= names.size() && slots < 32) {
+        std::size_t j = names.find('|', i);
+        if (j == std::string_view::npos) j = names.size();
+        d += "|";
+        d += names.substr(i, j - i);
+        ++slots;
+        i = j + 1;
+    }
+    while (slots < 32) {
+        d += "|";
+        ++slots;
+    }
+    return d;
+}
+
+int fieldIndexOf(const rt::db::Table& t, const void* member) {
+    auto& table = const_cast<rt::db::Table&>(t);
+    const char* base = static_cast<const char*>(table.record());
+    const char* p = static_cast<const char*>(member);
+    for (int i = 0; i < table.fieldCount(); ++i)
+        if (base + table.field(i).offset == p) return i;
+    return -1;
+}
+
+std::string RowView::text(int field) const {
+    if (field < 0) return {};
+    return p_.text(r_, field);
+}
+
+namespace {
+
+constexpr int ReadFailed = 0x4C31;   // posted by the source when a read fails
+constexpr std::size_t LocatorMax = 30;
+
+useraccess::Operator op() { return useraccess::Operator(AppNumQueue.appnum()); }
+
+bool blankOrZero(const std::string& v) {
+    auto s = rt::clip(v);
+    if (s.empty()) return true;
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == '0' || c == '.' || c == ' '; });
+}
+
+}  // namespace
+
+struct ColumnSpec {
+    std::string heading;
+    int field = -1;
+    std::function<std::string(const RowView&)> value;
+    std::string picture;
+    rt::ui::Align align = rt::ui::Align::Left;
+    int width = 0;
+};
+
+struct TabSpec {
+    std::string caption, key, order;
+    int sortField = -1;
+    Locator locator = Locator::None;
+    std::string prompt, picture;     // the tab's entry
+    bool hasEntry = false;
+    std::function<std::string(const std::string&)> filter;  // a filter entry
+    std::string value;               // the entry's variable
+    rt::ui::Entry entry;
+};
+
+struct DropSpec {
+    std::string prompt, items, value;
+    std::function<std::string(const std::string&)> condition;
+    rt::ui::Choice control;
+};
+
+struct ExtraAction {
+    std::string caption, right;
+    std::function<void(List&)> handler;
+    rt::ui::PushButton button;
+    bool locked = false;
+};
+
+struct List::State {
+    std::string procedure, caption, ini;
+    int width, height;
+    std::string rightsKey, rightsNames;
+    bool hasRights = false;
+    std::vector<std::pair<Action, std::string>> rightOverride;
+    std::vector<ColumnSpec> columns;
+    std::vector<TabSpec> tabs;
+    std::vector<DropSpec> drops;
+    std::vector<std::function<std::string()>> filters;
+    std::function<void()> form;
+    Popup popup = Popup::Full;
+    std::string viewCaption, selectCaption = "&Selecionar";
+    std::vector<ExtraAction> extras;
+    std::function<bool(List&, rt::Long)> beforeForm;
+    std::function<bool(List&, const rt::ui::Event&)> onEvent;
+    int visibleRows = 12;
+    bool thumbStops = false;
+
+    // While running.
+    std::unique_ptr<rt::ui::Window> win;
+    rt::ui::ListBox list;
+    rt::ui::Sheet sheet;
+    rt::ui::PushButton select, insert, change, remove, view, close;
+    std::unique_ptr<detail::PageSource> src;
+    std::vector<rt::ui::Control> locked;
+    rt::Long entryRequest = 0, currentAction = 0, response = RequestCancelled, mask = 0;
+    int tab = 0;                 // current tab, 0-based
+    std::string locatorText;
+    bool running = false;
+};
+
+List::List(rt::db::Table& table, std::string procedure, std::string caption, int width, int height)
+    : table_(table), s_(std::make_unique<State>()) {
+    s_->procedure = std::move(procedure);
+    s_->caption = std::move(caption);
+    s_->width = width;
+    s_->height = height;
+}
+
+List::~List() = default;
+
+List& List::ini(std::string file) { s_->ini = std::move(file); return *this; }
+List& List::rights(std::string key, std::string names) {
+    s_->rightsKey = std::move(key);
+    s_->rightsNames = std::move(names);
+    s_->hasRights = true;
+    return *this;
+}
+List& List::right(Action a, std::string name) {
+    s_->rightOverride.emplace_back(a, std::move(name));
+    return *this;
+}
+List& List::columnOf(std::string heading, int field, std::string picture, rt::ui::Align align, int width) {
+    s_->columns.push_back({std::move(heading), field, {}, std::move(picture), align, width});
+    return *this;
+}
+List& List::column(std::string heading, std::function<std::string(const RowView&)> value, std::string picture,
+                   rt::ui::Align align, int width) {
+    s_->columns.push_back({std::move(heading), -1, std::move(value), std::move(picture), align, width});
+    return *this;
+}
+List& List::tab(std::string caption, std::string key) { return tabOf(std::move(caption), std::move(key), {}, -1); }
+List& List::tabOf(std::string caption, std::string key, std::string order, int sortField) {
+    TabSpec t;
+    t.caption = std::move(caption);
+    t.key = std::move(key);
+    t.order = std::move(order);
+    t.sortField = sortField;
+    if (t.sortField < 0 && t.order.empty()) {
+        const rt::db::KeyDecl* k = t.key.empty() ? table_.decl().primaryKey() : table_.decl().key(t.key);
+        if (k && !k->fields.empty()) t.sortField = k->fields.front();
+    }
+    s_->tabs.push_back(std::move(t));
+    return *this;
+}
+List& List::incremental(std::string prompt, std::string picture) {
+    auto& t = s_->tabs.back();
+    t.locator = Locator::Incremental;
+    t.prompt = std::move(prompt);
+    t.picture = std::move(picture);
+    t.hasEntry = true;
+    return *this;
+}
+List& List::entryLocator(std::string prompt, std::string picture) {
+    auto& t = s_->tabs.back();
+    t.locator = Locator::Entry;
+    t.prompt = std::move(prompt);
+    t.picture = std::move(picture);
+    t.hasEntry = true;
+    return *this;
+}
+List& List::stepLocator() {
+    s_->tabs.back().locator = Locator::Step;
+    return *this;
+}
+List& List::filterEntry(std::string prompt, std::string picture,
+                        std::function<std::string(const std::string&)> condition) {
+    auto& t = s_->tabs.back();
+    t.prompt = std::move(prompt);
+    t.picture = std::move(picture);
+    t.hasEntry = true;
+    t.filter = std::move(condition);
+    return *this;
+}
+List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
+List& List::dropFilter(std::string prompt, std::string items, std::string initial,
+                       std::function<std::string(const std::string&)> condition) {
+    s_->drops.push_back({std::move(prompt), std::move(items), std::move(initial), std::move(condition), {}});
+    return *this;
+}
+List& List::filter(std::function<std::string()> condition) {
+    s_->filters.push_back(std::move(condition));
+    return *this;
+}
+List& List::form(std::function<void()> formProcedure) { s_->form = std::move(formProcedure); return *this; }
+List& List::popup(Popup p) { s_->popup = p; return *this; }
+List& List::viewButton(std::string caption) { s_->viewCaption = std::move(caption); return *this; }
+List& List::selectCaption(std::string caption) { s_->selectCaption = std::move(caption); return *this; }
+List& List::action(std::string caption, std::string rightName, std::function<void(List&)> handler,
+                   bool lockedUntilCtrlA) {
+    s_->extras.push_back({std::move(caption), std::move(rightName), std::move(handler), {}, lockedUntilCtrlA});
+    return *this;
+}
+List& List::beforeForm(std::function<bool(List&, rt::Long)> check) { s_->beforeForm = std::move(check); return *this; }
+List& List::onEvent(std::function<bool(List&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
+List& List::rows(int visible) { s_->visibleRows = visible; return *this; }
+
+rt::ui::Window& List::window() { return *s_->win; }
+rt::ui::ListBox& List::listBox() { return s_->list; }
+bool List::selectMode() const { return s_->entryRequest == SelectRecord; }
+rt::Long List::rightsMask() const { return s_->mask; }
+bool List::hasRow() const { return s_->running && !s_->list.empty() && s_->list.current(); }
+
+namespace {
+
+// The bit of a right name in the declaration; 0 when it is not declared.
+rt::Long bitOf(const std::string& names, const std::string& name) {
+    if (name.empty()) return 0;
+    std::size_t i = 0;
+    int slot = 2;
+    while (i <= names.size() && slot <= 32) {
+        std::size_t j = names.find('|', i);
+        if (j == std::string::npos) j = names.size();
+        if (names.compare(i, j - i, name) == 0) return rt::Long(1u << (slot - 1));
+        ++slot;
+        i = j + 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool List::allowed(Action a) const {
+    if (!s_->hasRights) return true;
+    std::string name;
+    bool overridden = false;
+    for (auto& [act, n] : s_->rightOverride)
+        if (act == a) { name = n; overridden = true; }
+    rt::Long bit = 0;
+    if (overridden) bit = bitOf(s_->rightsNames, name);
+    else switch (a) {
+        case Action::Insert: bit = bitOf(s_->rightsNames, "Novo"); break;
+        case Action::Change: bit = bitOf(s_->rightsNames, "Editar"); break;
+        case Action::Delete: bit = bitOf(s_->rightsNames, "Excluir"); break;
+        case Action::View:
+            bit = bitOf(s_->rightsNames, "Consultar");
+            if (!bit) bit = bitOf(s_->rightsNames, "Consulta");
+            break;
+        default: break;
+    }
+    return bit == 0 || (s_->mask & bit) != 0;
+}
+
+// ---- reading ------------------------------------------------------------------
+
+namespace {
+
+std::string joinConditions(const std::vector<std::string>& parts) {
+    std::string out;
+    for (auto& p : parts) {
+        if (rt::clip(p).empty()) continue;
+        if (!out.empty()) out += " AND ";
+        out += "(" + p + ")";
+    }
+    return out;
+}
+
+}  // namespace
+
+static void applyOrderAndFilter(List::State& s) {
+    const TabSpec& t = s.tabs[static_cast<std::size_t>(s.tab)];
+    s.src->setOrder(t.key, t.order, t.sortField);
+    std::vector<std::string> parts;
+    for (auto& f : s.filters) parts.push_back(f());
+    for (auto& d : s.drops)
+        if (d.condition) parts.push_back(d.condition(d.value));
+    if (t.filter) parts.push_back(t.filter(t.value));
+    s.src->setFilter(joinConditions(parts));
+}
+
+// After every read: the record holds the highlighted row's columns; buttons,
+// entries and rights follow the page.
+static void afterRead(List& l, List::State& s) {
+    auto& t = l.table();
+    if (const rt::ui::Row* r = s.list.current()) s.src->load(r->position);
+    else t.clear();
+    for (auto& tab : s.tabs) {
+        if (tab.locator == Locator::Entry) {
+            std::string pic = rt::lower(tab.picture);
+            bool number = !pic.empty() && (pic[0] == 'n' || (pic[0] == '@' && pic.size() > 1 && pic[1] == 'n'));
+            if (number) tab.value.assign(1, '0');
+            else tab.value.clear();
+            tab.entry.display();
+        }
+    }
+}
+
+static void applyButtons(List& l, List::State& s) {
+    bool rows = l.hasRow();
+    bool sel = l.selectMode();
+    s.select.enable(sel && rows);
+    s.insert.enable(l.allowed(Action::Insert));
+    s.change.enable(rows && l.allowed(Action::Change));
+    s.remove.enable(rows && !sel && l.allowed(Action::Delete));
+    if (s.view) s.view.enable(rows && l.allowed(Action::View));
+    for (auto& x : s.extras) {
+        rt::Long bit = x.right.empty() || !s.hasRights ? 0 : bitOf(s.rightsNames, x.right);
+        x.button.enable(bit == 0 || (s.mask & bit) != 0);
+    }
+    for (std::size_t i = 0; i < s.tabs.size(); ++i) {
+        auto& tab = s.tabs[i];
+        if (!tab.hasEntry) continue;
+        // A filter entry stays usable on an empty list, so the filter can be changed back.
+        bool on = tab.filter ? true : rows;
+        tab.entry.enable(on);
+    }
+    for (auto& c : s.locked) c.disable();
+}
+
+void List::refresh() {
+    applyOrderAndFilter(*s_);
+    s_->list.refresh();
+    afterRead(*this, *s_);
+}
+
+void List::locateRecord() {
+    applyOrderAndFilter(*s_);
+    s_->list.locate(s_->src->positionOfRecord());
+    afterRead(*this, *s_);
+}
+
+static void seek(List& l, List::State& s, const std::string& value) {
+    const TabSpec& t = s.tabs[static_cast<std::size_t>(s.tab)];
+    applyOrderAndFilter(s);
+    s.list.locate(s.src->seekPosition(t.sortField, value));
+    afterRead(l, s);
+}
+
+int List::readCurrent(bool watch) {
+    const rt::ui::Row* r = s_->list.current();
+    if (!r) return rt::db::RecordNotAvailable;
+    s_->src->load(r->position);
+    if (watch) table_.watch();
+    return table_.reget(table_.position());
+}
+
+void List::lockUntilCtrlA(rt::ui::Control c) {
+    c.disable();
+    s_->locked.push_back(c);
+    if (s_->win) s_->win->alert({rt::ui::Key::Ctrl | 'A'});
+}
+
+void List::close() {
+    if (s_->win) s_->win->close();
+}
+
+// Shows a failed read (warning 36 after a new order or filter, 35 otherwise);
+// the list closes, except for the database's "S1000".
+static bool reportReadError(List& l, List::State& s) {
+    if (!s.src->failed()) return false;
+    bool afterReset = false;
+    SavedError e = s.src->takeError(&afterReset);
+    keepError(e);
+    if (afterReset) {
+        warning(36);
+        return false;
+    }
+    warning(35, l.table().label());
+    if (e.fileCode != "S1000") l.close();
+    return true;
+}
+
+// ---- the form -----------------------------------------------------------------
+
+static bool stepList(List& l, List::State& s, rt::Long vcr) {
+    const rt::ui::Row* cur = s.list.current();
+    using rt::ui::Direction;
+    int n = std::max(1, s.list.visibleRows());
+    switch (vcr) {
+    case VCRFirst: s.list.reset(Direction::Forward); break;
+    case VCRLast: s.list.reset(Direction::Backward); break;
+    case VCRForward:
+    case VCRBackward:
+    case VCRPageForward:
+    case VCRPageBackward: {
+        if (!cur) return false;
+        bool fwd = vcr == VCRForward || vcr == VCRPageForward;
+        int count = (vcr == VCRForward || vcr == VCRBackward) ? 1 : n;
+        auto rows = s.src->fetch(cur->position, fwd ? Direction::Forward : Direction::Backward, count, false);
+        if (rows.empty()) return false;
+        s.list.locate(fwd ? rows.back().position : rows.front().position);
+        break;
+    }
+    default: break;
+    }
+    afterRead(l, s);
+    return l.hasRow();
+}
+
+void List::callForm(rt::Long action) {
+    auto& s = *s_;
+    if (!s.form) return;
+    s.currentAction = action;
+    for (;;) {
+        if (action != InsertRecord) {
+            int rc = readCurrent(true);
+            if (rc == 0 && action == DeleteRecord) {
+                // The row must not be held elsewhere; the hold is let go before
+                // the confirmation, the guarded delete re-reads it.
+                rc = table_.hold(1);
+                table_.release();
+                if (rc == rt::db::IsHeldErr) {
+                    rt::ui::message(RowInUseText, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+                    break;
+                }
+                if (rc == 0) rc = readCurrent(true);
+            }
+            if (rc != 0) {
+                warning(35, table_.label());
+                refresh();
+                break;
+            }
+        } else {
+            table_.clear();
+        }
+        GlobalRequest = action;
+        VCRRequest = 0;
+        s.form();
+        rt::Long answer = GlobalResponse;
+        rt::Long vcr = VCRRequest;
+        VCRRequest = 0;
+        GlobalRequest = 0;
+        if (answer == RequestCompleted && action != DeleteRecord) locateRecord();
+        else refresh();
+        reportReadError(*this, s);
+        if (vcr == VCRNone || !s.win->isOpen()) break;
+        if (vcr == VCRInsert) {
+            action = InsertRecord;
+            continue;
+        }
+        if (!stepList(*this, s, vcr)) break;
+        action = ChangeRecord;
+    }
+    if (s.win->isOpen()) s.win->select(s.list);
+    s.currentAction = s.entryRequest;
+    s.response = RequestCancelled;
+}
+
+// ---- actions --------------------------------------------------------------------
+
+static void doAction(List& l, List::State& s, Action a) {
+    switch (a) {
+    case Action::Insert:
+        if (!l.allowed(a)) return;
+        if (s.beforeForm && !s.beforeForm(l, InsertRecord)) return;
+        l.callForm(InsertRecord);
+        return;
+    case Action::Change:
+    case Action::Delete:
+    case Action::View: {
+        if (!l.allowed(a) || !l.hasRow()) return;
+        if (a == Action::Delete && l.selectMode()) return;
+        rt::Long req = a == Action::Change ? ChangeRecord : a == Action::Delete ? DeleteRecord : ViewRecord;
+        if (s.beforeForm && !s.beforeForm(l, req)) return;
+        l.callForm(req);
+        return;
+    }
+    case Action::Select:
+        // No choice without a row.
+        if (!l.selectMode() || !l.hasRow()) return;
+        if (l.readCurrent(true) != 0) {
+            warning(35, l.table().label());
+            l.refresh();
+            return;
+        }
+        s.response = RequestCompleted;
+        l.close();
+        return;
+    case Action::Close:
+        s.response = RequestCancelled;
+        l.close();
+        return;
+    }
+}
+
+static void showPopup(List& l, List::State& s) {
+    bool rows = l.hasRow(), sel = l.selectMode();
+    std::string items;
+    std::vector<std::function<void()>> acts;
+    auto item = [&](const std::string& caption, bool on, std::function<void()> f) {
+        if (!items.empty()) items += "|";
+        items += (on ? "" : "~") + caption;
+        acts.push_back(std::move(f));
+    };
+    if (s.popup == Popup::Full) {
+        item("&Novo", true, [&] { doAction(l, s, Action::Insert); });
+        item("&Editar", rows, [&] { doAction(l, s, Action::Change); });
+        item("E&xcluir", rows && !sel, [&] { doAction(l, s, Action::Delete); });
+        items += "|-";
+        for (auto& x : s.extras) {
+            ExtraAction* px = &x;
+            item(x.caption, x.button.enabled(), [&l, px] {
+                if (px->button.enabled() && px->handler) px->handler(l);
+            });
+        }
+    }
+    item(s.selectCaption, sel && rows, [&] { doAction(l, s, Action::Select); });
+    int chosen = rt::ui::popup(*s.win, items);
+    if (chosen >= 1 && chosen <= static_cast<int>(acts.size())) acts[static_cast<std::size_t>(chosen - 1)]();
+}
+
+// A key typed on the list: the current tab's locator.
+static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
+    TabSpec& t = s.tabs[static_cast<std::size_t>(s.tab)];
+    std::string ch = e.key == rt::ui::Key::Space ? " " : e.text;
+    switch (t.locator) {
+    case Locator::Incremental: {
+        if (e.key == rt::ui::Key::Backspace) {
+            if (s.locatorText.empty()) return;
+            std::size_t n = s.locatorText.size() - 1;
+            while (n > 0 && (static_cast<unsigned char>(s.locatorText[n]) & 0xC0) == 0x80) --n;
+            s.locatorText.erase(n);
+        } else {
+            if (ch.empty() || static_cast<unsigned char>(ch[0]) < 0x20) return;
+            if (rt::charCount(s.locatorText) >= LocatorMax) return;
+            s.locatorText += ch;
+        }
+        std::string text = s.locatorText;
+        seek(l, s, text);
+        t.value = text;
+        t.entry.display();
+        return;
+    }
+    case Locator::Entry:
+        if (ch.empty() || e.key == rt::ui::Key::Backspace || rt::clip(ch).empty()) return;
+        if (!t.entry.enabled()) return;
+        s.win->select(t.entry);
+        t.entry.text(ch);
+        return;
+    case Locator::Step: {
+        if (ch.empty() || e.key == rt::ui::Key::Backspace || rt::clip(ch).empty()) return;
+        std::string up = rt::upper(ch);
+        auto beginsWith = [&](const rt::ui::Row* r) {
+            if (!r) return false;
+            std::string v = rt::upper(s.src->text(r->position, t.sortField));
+            return v.compare(0, up.size(), up) == 0;
+        };
+        if (beginsWith(s.list.current())) {
+            int hi = s.list.highlighted();
+            if (hi + 1 < static_cast<int>(s.list.page().size())) {
+                s.list.highlight(hi + 1);
+                afterRead(l, s);
+            } else if (!stepList(l, s, VCRForward)) {
+                return;
+            }
+            if (beginsWith(s.list.current())) return;
+        }
+        const auto& f = l.table().field(t.sortField);
+        bool numeric = f.type != rt::db::FieldType::String && f.type != rt::db::FieldType::CString;
+        std::string value = up;
+        if (numeric) {
+            if (up[0] < '0' || up[0] > '9') return;
+            value = std::string(1, up[0]);
+        }
+        seek(l, s, value);
+        return;
+    }
+    case Locator::None: return;
+    }
+}
+
+static void entryAccepted(List& l, List::State& s, TabSpec& t) {
+    if (t.filter) {
+        // The rows of the new filter, from their start.
+        applyOrderAndFilter(s);
+        s.list.reset(rt::ui::Direction::Forward);
+        afterRead(l, s);
+        s.win->select(s.list);
+        return;
+    }
+    if (t.locator == Locator::Incremental) {
+        if (rt::clip(t.value).empty()) return;
+        std::string text = std::string(rt::charPrefix(std::string(rt::clip(t.value)), LocatorMax));
+        s.locatorText = text;
+        seek(l, s, text);
+        t.value = text;
+        t.entry.display();
+        s.win->select(s.list);
+        return;
+    }
+    if (t.locator == Locator::Entry) {
+        if (blankOrZero(t.value)) return;
+        std::string v = t.value;
+        seek(l, s, v);
+        s.win->select(s.list);
+        return;
+    }
+}
+
+// ---- running ------------------------------------------------------------------
+
+void List::run() {
+    auto& s = *s_;
+    s.entryRequest = GlobalRequest;
+    s.currentAction = s.entryRequest;
+    s.response = RequestCancelled;
+    GlobalRequest = 0;
+    GlobalResponse = 0;
+
+    if (s.hasRights) {
+        s.mask = useraccess::ds_Allowed(op(), s.rightsKey);
+        if (!(s.mask & 1)) {
+            useraccess::ds_AccessMessage("AccessRestricted");
+            GlobalResponse = RequestCancelled;
+            return;
+        }
+    }
+    if (s.tabs.empty()) tab("", "");
+    if (table_.open() != 0) {
+        warning(36);
+        GlobalResponse = RequestCancelled;
+        return;
+    }
+    struct Release {
+        rt::db::Table& t;
+        ~Release() { t.close(); }
+    } release{table_};
+
+    s.win = std::make_unique<rt::ui::Window>(s.caption, s.width, s.height);
+    auto& w = *s.win;
+    w.resizable(true);
+    if (!s.ini.empty()) w.remember(s.ini, s.procedure);
+
+    for (auto& d : s.drops) d.control = w.dropList(d.prompt, d.value, d.items);
+    s.sheet = w.sheet();
+    for (auto& t : s.tabs) {
+        auto c = s.sheet.tab(t.caption);
+        if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
+    }
+    std::vector<rt::ui::Column> cols;
+    for (auto& c : s.columns) cols.push_back({c.heading, c.picture, c.width, c.align});
+    s.list = w.list(cols);
+    s.src = std::make_unique<detail::PageSource>(table_);
+    s.src->thumbStops = s.thumbStops;
+    s.src->cells = [this](const rt::db::PageRow& row) {
+        std::vector<std::string> cells;
+        RowView view(table_, s_->src->pager(), row);
+        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.text(c.field));
+        return cells;
+    };
+    rt::ui::Window* wp = &w;
+    s.src->onError = [wp] { wp->post(ReadFailed); };
+    s.list.source(*s.src).rows(s.visibleRows);
+    using rt::ui::Key;
+    s.list.alert({Key::Printable, Key::Space, Key::Backspace, Key::Insert, Key::Delete, rt::ui::CtrlEnter,
+                  Key::MouseRight, Key::DoubleClick});
+
+    s.select = w.button(s.selectCaption);
+    s.select.tip("Select the Record");
+    s.insert = w.button("&Novo");
+    s.insert.tip("Novo Registro");
+    s.change = w.button("&Editar");
+    s.change.tip("Editar Registro");
+    s.remove = w.button("E&xcluir");
+    s.remove.tip("Excluir Registro");
+    if (!s.viewCaption.empty()) s.view = w.button(s.viewCaption);
+    for (auto& x : s.extras) {
+        x.button = w.button(x.caption);
+        if (x.locked) s.locked.push_back(x.button);
+    }
+    s.close = w.button("&Fechar");
+    s.close.tip("Fechar Janela");
+    if (selectMode()) s.select.isDefault();
+    else s.select.hide();
+    if (s.hasRights) w.alert({rt::ui::CtrlF8});
+    if (!s.locked.empty()) w.alert({Key::Ctrl | 'A'});
+
+    s.running = true;
+    w.open();
+    while (auto e = w.next()) {
+        if (e.open()) {
+            applyOrderAndFilter(s);
+            // Select mode starts at the caller's row (or the next one in order).
+            if (selectMode()) s.list.locate(s.src->positionOfRecord());
+            else s.list.reset(rt::ui::Direction::Forward);
+            afterRead(*this, s);
+            w.select(s.list);
+        } else if (e.posted(ReadFailed)) {
+            // reported below
+        } else if (e.gainedFocus()) {
+            if (s.hasRights) s.mask = useraccess::ds_Allowed(op(), s.rightsKey);
+            refresh();
+        } else if (e.resized()) {
+            refresh();
+        } else if (e.keyed(rt::ui::CtrlF8)) {
+            if (s.hasRights) useraccess::ds_SetAccess(op(), s.rightsKey, rightsDeclaration(s.rightsNames));
+        } else if (e.keyed(Key::Ctrl | 'A') && !s.locked.empty()) {
+            for (auto& c : s.locked) c.enable().show();
+            s.locked.clear();
+        } else if (e.newSelection(s.list)) {
+            s.locatorText.clear();
+            afterRead(*this, s);
+        } else if (e.newSelection(s.sheet)) {
+            std::string pos = s.list.current() ? s.list.current()->position : std::string();
+            s.tab = std::clamp(s.sheet.selection() - 1, 0, static_cast<int>(s.tabs.size()) - 1);
+            s.locatorText.clear();
+            applyOrderAndFilter(s);
+            if (pos.empty()) s.list.reset(rt::ui::Direction::Forward);
+            else s.list.locate(pos);
+            afterRead(*this, s);
+        } else if (e.kind == rt::ui::EventKind::Key && e.control == s.list.id()) {
+            switch (e.key) {
+            case Key::Insert: doAction(*this, s, Action::Insert); break;
+            case Key::Delete: if (!selectMode()) doAction(*this, s, Action::Delete); break;
+            case rt::ui::CtrlEnter: doAction(*this, s, Action::Change); break;
+            case Key::DoubleClick: doAction(*this, s, selectMode() ? Action::Select : Action::Change); break;
+            case Key::MouseRight: showPopup(*this, s); break;
+            default: locatorKey(*this, s, e); break;
+            }
+        } else if (e.pressed(s.select)) {
+            doAction(*this, s, Action::Select);
+        } else if (e.pressed(s.insert)) {
+            doAction(*this, s, Action::Insert);
+        } else if (e.pressed(s.change)) {
+            doAction(*this, s, Action::Change);
+        } else if (e.pressed(s.remove)) {
+            doAction(*this, s, Action::Delete);
+        } else if (s.view && e.pressed(s.view)) {
+            doAction(*this, s, Action::View);
+        } else if (e.pressed(s.close)) {
+            doAction(*this, s, Action::Close);
+        } else {
+            bool handled = false;
+            for (auto& t : s.tabs)
+                if (t.hasEntry && e.accepted(t.entry)) {
+                    entryAccepted(*this, s, t);
+                    handled = true;
+                }
+            for (auto& d : s.drops)
+                if (e.accepted(d.control)) {
+                    refresh();
+                    handled = true;
+                }
+            for (auto& x : s.extras)
+                if (e.pressed(x.button)) {
+                    handled = true;
+                    rt::Long bit = x.right.empty() || !s.hasRights ? 0 : bitOf(s.rightsNames, x.right);
+                    if ((bit == 0 || (s.mask & bit)) && x.handler) x.handler(*this);
+                }
+            if (!handled && s.onEvent) s.onEvent(*this, e);
+        }
+        if (!w.isOpen()) break;
+        reportReadError(*this, s);
+        if (!w.isOpen()) break;
+        applyButtons(*this, s);
+    }
+    s.running = false;
+    GlobalResponse = s.response == 0 ? RequestCancelled : s.response;
+}
+
+}  // namespace registers

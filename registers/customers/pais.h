@@ -1,0 +1,4 @@
+#pragma once
+// Countries: the list (picked by the customer form) and its form.
+void BrowsePais();
+void Updatepais();

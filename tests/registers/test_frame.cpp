@@ -1,0 +1,308 @@
+// Options of the frame that the regions and countries do not use, on small
+// registers declared here: the automatic numbering insert, record navigation
+// back to the list, the lookup of another register, save checks, the view
+// action, the full popup with extra actions, Ctrl+A, the thumb's stops and a
+// view that cannot be opened.
+#include <filesystem>
+#include <fstream>
+
+#include "data/tables/all.h"
+#include "registers/common/frame.h"
+#include "registers/common/guarded.h"
+#include "registers/customers/regiao.h"
+#include "tests/registers/support.h"
+
+using namespace registers;
+using rt::ui::headless::Driver;
+
+namespace {
+
+// ---- registers of this test ----------------------------------------------------
+
+rt::Long fixedNumber = 0;   // when not 0, the numbering always proposes it
+
+void SetorForm() {
+    Form f(setor, "TestSetorForm", "Setor");
+    f.routines(RIUpdateSetor, RIDeleteSetor).autoNumber([](Form&) {
+        rt::Long id = fixedNumber;
+        int rc = fixedNumber ? 0 : nextNumber(setor, "KEYID", 0, "", id);
+        setor.rec.id = id;
+        return rc;
+    });
+    f.entry("Código:", setor.rec.id, "n06").readOnly();
+    f.entry("Descrição:", setor.rec.descr, "s40");
+    f.run();
+}
+
+void MunicForm() {
+    Form f(municipio, "TestMunicForm", "Município");
+    f.routines(RIUpdateMunicipio, RIDeleteMunicipio, RIUpdateMunicipioBegin).titles("Novo", "Edita", "View Record");
+    f.saveCheck([](Form& form) {
+        if (!municipio.rec.nome.blank()) return true;
+        rt::ui::message("Informe o nome.", "Aviso");
+        form.focusFirst();
+        return false;
+    });
+    f.entry("Nome:", municipio.rec.nome, "s30");
+    f.entry("Região:", municipio.rec.id_regiao, "n06").lookup(regiao, regiao.rec.id_regiao, BrwRegiao);
+    f.run();
+}
+
+void NavForm() {
+    Form f(regiao, "TestNavForm", "Região");
+    f.routines(RIUpdateRegiao, RIDeleteRegiao).navigation();
+    f.entry("Descrição:", regiao.rec.descricao, "s60");
+    f.run();
+}
+
+// A form that names none of its unique keys.
+void PaisSemChaves() {
+    Form f(pais, "TestPaisForm", "País");
+    f.routines(RIUpdatePais, RIDeletePais);
+    f.entry("Código:", pais.rec.cod_pais, "n05");
+    f.entry("Código do país (SISCOMEX):", pais.rec.cod_pais_siscomex, "n03");
+    f.run();
+}
+
+std::string badFilter;   // a condition the database refuses, when set
+
+void NavList() {
+    List l(regiao, "TestNavList", "Regiões (teste)");
+    l.form(NavForm).viewButton().thumbStops().selectCaption("&Seleciona");
+    l.action("&Marcar", "", [](List&) { rt::ui::message("marcado", "Aviso"); });
+    l.action("Importar", "", [](List&) { rt::ui::message("importado", "Aviso"); }, true);
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Id", "PK_REGIAO").entryLocator("Id:", "n06");
+    l.filter([] { return badFilter; });
+    l.run();
+}
+
+class Frame : public regtest::Fixture {
+protected:
+    static void SetUpTestSuite() {
+        makeDatabase({{"tov0001.sql", "tov.regiao"}, {"dulvan01.sql", "dulvan.municipio"},
+                      {"dulvan01.sql", "dulvan.pais"}});
+    }
+    void SetUp() override {
+        regtest::Fixture::SetUp();
+        if (!db_) return;
+        db_->exec("TRUNCATE tov.regiao CASCADE; TRUNCATE dulvan.municipio; "
+                  "INSERT INTO tov.regiao (id_regiao, descricao, ativa) "
+                  "SELECT n, 'R' || lpad(n::text, 2, '0'), 1 FROM generate_series(1, 30) n");
+        loginWith("Regiões", 1 | 2 | 4 | 8);
+        badFilter.clear();
+        fixedNumber = 0;
+        std::filesystem::create_directories("../dados");
+        std::filesystem::remove("../dados/setor.tps");
+    }
+    static std::string highlighted(rt::ui::headless::Screen& w, int column = 1) {
+        int h = w.highlighted("list");
+        return h < 0 ? std::string() : w.rows("list")[static_cast<std::size_t>(h)][static_cast<std::size_t>(column)];
+    }
+};
+
+TEST_F(Frame, AutomaticNumberingHoldsAPlaceholderAndDeletesItOnTheWayOut) {
+    Driver d;
+    rt::Long response = -1;
+    std::string last;
+    d.start(
+        [&] {
+            setor.clear();
+            GlobalRequest = InsertRecord;
+            SetorForm();
+            response = GlobalResponse;
+            last = std::string(setor.rec.descr.clipped());
+        },
+        "setor");
+    auto f = d.window("Novo");
+    EXPECT_EQ(f.shows("Código:"), "000001");
+    f.enter("Descrição:", "Vendas");
+    f.press("&Ok");
+    EXPECT_EQ(f.shows("Código:"), "000002");   // the next placeholder, at once
+    EXPECT_EQ(f.shows("Descrição:"), "");
+    f.press("&Cancela");
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(last, "Vendas");
+    setor.open();
+    setor.clear();
+    setor.rec.id = 2;
+    EXPECT_EQ(setor.get(), rt::db::RecordNotFound);   // the placeholder went
+    setor.rec.id = 1;
+    EXPECT_EQ(setor.get(), 0);
+    EXPECT_EQ(setor.rec.descr, "Vendas");
+    setor.close();
+
+    // A number that keeps failing: warning 25 after three tries; Retry gives three more.
+    fixedNumber = 1;
+    d.start(
+        [&] {
+            setor.clear();
+            GlobalRequest = InsertRecord;
+            SetorForm();
+            response = GlobalResponse;
+        },
+        "setor");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "Auto Increment Error");
+    d.answer(rt::ui::Retry);
+    EXPECT_EQ(d.message().caption, "Auto Increment Error");
+    d.answer(rt::ui::Cancel);
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(response, RequestCancelled);
+}
+
+TEST_F(Frame, LookupCallsTheOtherListInSelectModeAndSaveChecksStopTheSave) {
+    Driver d;
+    d.start(
+        [] {
+            municipio.clear();
+            GlobalRequest = InsertRecord;
+            MunicForm();
+        },
+        "munic");
+    auto f = d.window("Novo");
+    f.enter("Região:", "99");
+    ASSERT_TRUE(d.hasWindow("Regiões"));
+    auto list = d.window("Regiões");
+    EXPECT_TRUE(list.visible("&Selecionar"));
+    list.tab("Id");
+    list.enter("Id da Região:", "7");
+    list.press("&Selecionar");
+    EXPECT_EQ(f.shows("Região:"), "000007");
+
+    f.enter("Região:", "98");
+    d.window("Regiões").press("&Fechar");
+    EXPECT_EQ(f.focused(), "Região:");
+    f.enter("Região:", "12");    // a region that exists: no list
+    EXPECT_FALSE(d.hasWindow("Regiões"));
+
+    f.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Informe o nome.");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.municipio"), "0");
+    f.enter("Nome:", "Curitiba");
+    f.press("&Ok");
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(one("SELECT id_regiao FROM dulvan.municipio WHERE nome='Curitiba'"), "12");
+}
+
+TEST_F(Frame, NavigationFromTheFormStepsTheListAndCallsTheFormAgain) {
+    Driver d;
+    d.start([] { NavList(); }, "nav");
+    auto w = d.window("Regiões (teste)");
+    EXPECT_FALSE(w.visible("&Seleciona"));
+    w.press("&Editar");
+    auto f = d.window("Editar");
+    EXPECT_EQ(f.shows("Descrição:"), "R01");
+    f.enter("Descrição:", "X01");
+    f.key(rt::ui::Key::Ctrl | rt::ui::Key::Down);
+    EXPECT_EQ(one("SELECT descricao FROM tov.regiao WHERE id_regiao=1"), "X01");
+    auto g = d.window("Editar");
+    EXPECT_EQ(g.shows("Descrição:"), "R02");
+    g.key(rt::ui::Key::Ctrl | rt::ui::Key::End);
+    EXPECT_EQ(d.window("Editar").shows("Descrição:"), "R30");
+    d.window("Editar").key(rt::ui::Key::Ctrl | rt::ui::Key::PgUp);
+    EXPECT_EQ(d.window("Editar").shows("Descrição:"), "R18");
+    d.window("Editar").press("&Cancela");
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(highlighted(w), "R18");
+}
+
+TEST_F(Frame, ViewSavesNothingPopupCarriesExtraActionsCtrlAUnlocks) {
+    Driver d;
+    d.start([] { NavList(); }, "nav");
+    auto w = d.window("Regiões (teste)");
+    w.press("&Consultar");
+    auto f = d.window("Consultar");
+    f.enter("Descrição:", "mudado");
+    f.press("&Ok");
+    ASSERT_TRUE(d.hasWindow("Consultar"));
+    f.close();
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_FALSE(d.hasWindow("Consultar"));
+    EXPECT_EQ(one("SELECT descricao FROM tov.regiao WHERE id_regiao=1"), "R01");
+
+    EXPECT_FALSE(w.enabled("Importar"));
+    w.rightClick("list");
+    EXPECT_EQ(d.popup(), "&Novo|&Editar|E&xcluir|-|&Marcar|~Importar|~&Seleciona");
+    d.choosePopup("&Marcar");
+    EXPECT_EQ(d.message().text, "marcado");
+    d.answer(rt::ui::Ok);
+    w.key(rt::ui::Key::Ctrl | 'A');
+    EXPECT_TRUE(w.enabled("Importar"));
+    w.press("Importar");
+    EXPECT_EQ(d.message().text, "importado");
+    d.answer(rt::ui::Ok);
+
+    // The thumb's stops spread between the first and the last id.
+    w.thumb("list", 50);
+    int id = std::stoi(highlighted(w, 0));
+    EXPECT_GE(id, 14);
+    EXPECT_LE(id, 17);
+}
+
+TEST_F(Frame, AViewThatCannotBeOpenedShowsWarning36) {
+    badFilter = "coluna_que_nao_existe = 1";
+    Driver d;
+    d.start([] { NavList(); }, "nav");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "View Open Error");
+    d.answer(rt::ui::Ok);
+    auto w = d.window("Regiões (teste)");
+    EXPECT_TRUE(w.rows("list").empty());
+    EXPECT_FALSE(w.enabled("&Editar"));
+}
+
+TEST_F(Frame, ADuplicateOfAnUnnamedKeyNamesTheConstraint) {
+    db_->exec("TRUNCATE dulvan.pais; INSERT INTO dulvan.pais VALUES (1058, 'BRASIL', 'BR', 105)");
+    Driver d;
+    d.start(
+        [] {
+            pais.clear();
+            GlobalRequest = InsertRecord;
+            PaisSemChaves();
+        },
+        "pais");
+    auto f = d.window("Novo");
+    f.enter("Código:", "1058");
+    f.enter("Código do país (SISCOMEX):", "1");
+    f.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Impossivel gravar registro, chave duplicada ao gravar: pais_key_codigo");
+    d.answer(rt::ui::Ok);
+    EXPECT_TRUE(d.hasWindow("Novo"));
+    f.close();
+}
+
+TEST_F(Frame, ALostConnectionIsReadAgainOnceOnANewOne) {
+    Driver d;
+    d.start([] { NavList(); }, "nav");
+    auto w = d.window("Regiões (teste)");
+    db_->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+              "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    w.scroll("list", rt::ui::Key::End);
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(highlighted(w), "R30");
+    rt::db::disconnect();   // this thread's connection went too
+}
+
+TEST_F(Frame, ARememberedPositionIsKeptOnTheScreen) {
+    std::filesystem::remove("vrk01.INI");
+    {
+        std::ofstream ini("vrk01.INI");
+        ini << "[BrwRegiao]\nXPosit=5000\nYPosit=4000\nWidth=700\nHeight=500\nMaximize=No\n";
+    }
+    Driver d;
+    d.screenSize(1024, 768);
+    d.start([] { BrwRegiao(); }, "BrwRegiao");
+    auto g = d.window("Regiões").geometry();
+    EXPECT_LE(g.x + g.width, 1024);
+    EXPECT_LE(g.y + g.height, 768);
+    EXPECT_EQ(g.width, 700);
+    d.window("Regiões").press("&Fechar");
+    std::filesystem::remove("vrk01.INI");
+}
+
+}  // namespace
