@@ -1,0 +1,297 @@
+// main: the frame procedure. Refuses to start while a station-close signal is
+// fresh, connects, logs the user in, checks the menu right, loads the company
+// settings, converts the old local files once, and then serves the menu until
+// the user leaves or a station-close signal shows up.
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "data/connection.h"
+#include "data/globals.h"
+#include "data/sql.h"
+#include "data/tables/local.h"
+#include "platform/access/access.h"
+#include "platform/printer/printer.h"
+#include "platform/utils.h"
+#include "runtime/core/datetime.h"
+#include "runtime/proc/registry.h"
+#include "runtime/proc/thread.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/window.h"
+#include "shell/internal.h"
+#include "shell/shell.h"
+
+namespace shell {
+namespace {
+
+using rt::ui::Icon;
+
+// Menu entries of the open frame by path, for tests.
+std::mutex menuIdsLock;
+std::map<std::string, int> menuIds;
+
+// A number as the runtime reads a text: leading blanks, digits, then anything.
+long leadingNumber(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    long v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
+}
+
+std::string fourDigits(std::string_view versao) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04ld", leadingNumber(versao));
+    return buf;
+}
+
+struct Frame {
+    rt::ui::Window w{"VRKLUMO", 800, 560};
+    std::vector<std::pair<rt::ui::Control, const MenuEntry*>> entries;
+    rt::ui::Control tabelas, assinantes, movimento;
+    rt::ui::StatusBar status;
+    useraccess::Operator op;
+    rt::Long mask = 0;
+
+    void build() {
+        w.frame().remember("vrklumo.INI", "main");
+        std::vector<rt::ui::Menu> open;   // the menu of each level above the row
+        std::vector<std::string> path;
+        std::map<std::string, int> ids;
+        for (const MenuEntry& e : menuTable()) {
+            open.resize(static_cast<std::size_t>(e.level));
+            path.resize(static_cast<std::size_t>(e.level));
+            std::string here;
+            for (auto& p : path) here += p + "/";
+            switch (e.action) {
+            case Action::Submenu: {
+                rt::ui::Menu m = e.level == 0 ? w.menu(e.caption) : open.back().submenu(e.caption);
+                if (e.help) m.tip(e.help);
+                if (e.level == 0) {
+                    std::string_view c = e.caption;
+                    if (c == "&Tabelas") tabelas = m;
+                    if (c == "&Assinantes") assinantes = m;
+                    if (c == "&Movimento") movimento = m;
+                }
+                ids[here + e.caption] = m.id();
+                open.push_back(m);
+                path.emplace_back(e.caption);
+                break;
+            }
+            case Action::Separator:
+                open.back().separator();
+                break;
+            default: {
+                rt::ui::Control c = open.back().item(e.caption, e.help ? e.help : "");
+                entries.emplace_back(c, &e);
+                ids[here + e.caption] = c.id();
+                break;
+            }
+            }
+        }
+        status = w.status({260, 160, 220});
+        std::lock_guard g(menuIdsLock);
+        menuIds = std::move(ids);
+    }
+
+    // After every event: the menus the mask does not allow are disabled.
+    void applyRights() {
+        auto limit = [&](rt::ui::Control& menu, rt::Long bit) {
+            if (!(mask & bit) && menu.enabled()) menu.disable();
+        };
+        limit(tabelas, BitTabelas);
+        limit(assinantes, BitAssinantes);
+        limit(movimento, BitMovimento);
+    }
+
+    // On gaining the focus: rights changed meanwhile take effect.
+    void rereadRights() {
+        mask = useraccess::ds_Allowed(op, MenuRightsKey);
+        tabelas.enable();
+        assinantes.enable();
+        movimento.enable();
+        applyRights();
+    }
+
+    void showDate() { status.zone(3, statusDate(rt::today())); }
+
+    void run(const MenuEntry& e) {
+        switch (e.action) {
+        case Action::NewThread:
+            if (rt::proc::start(e.procedure, MenuStackSize) == 0) procedureMissing(e.procedure);
+            break;
+        case Action::FrameThread:
+            if (!rt::proc::call(e.procedure)) procedureMissing(e.procedure);
+            break;
+        case Action::Backup:
+            if (copiaDeSeguranca()) w.close();
+            break;
+        case Action::Users: useraccess::ds_operatorbrowse(op); break;
+        case Action::ChangePassword: useraccess::ds_changepassword(op); break;
+        case Action::LoggedIn: useraccess::ds_CurrentlyLoggedIn(0, 0); break;
+        case Action::Exit: w.close(); break;
+        case Action::Cut: case Action::Copy: case Action::Paste:
+        case Action::Tile: case Action::Cascade: case Action::Arrange:
+            windowCommand(e.action);
+            break;
+        default: break;
+        }
+    }
+
+    void loop() {
+        while (auto e = w.next()) {
+            if (e.keyed(rt::ui::CtrlF8)) {
+                useraccess::ds_SetAccess(op, MenuRightsKey, menuRightNames());
+            } else if (e.timer()) {
+                if (signalPresent()) {
+                    w.close();
+                    continue;
+                }
+                showDate();
+            } else if (e.gainedFocus()) {
+                rereadRights();
+            } else if (e.is(rt::ui::EventKind::Accepted)) {
+                for (auto& [control, entry] : entries)
+                    if (e.accepted(control)) {
+                        run(*entry);
+                        break;
+                    }
+            }
+            if (w.isOpen()) applyRights();
+        }
+    }
+};
+
+// The runtime's stop message: the user may end the program or go on.
+bool stopMessage(const std::string& text) {
+    return rt::ui::message(text, "Erro", Icon::Stop, rt::ui::Abort | rt::ui::Ignore, rt::ui::Abort) == rt::ui::Abort;
+}
+
+// The company settings file holds at least one record.
+bool settingsRecordReady() {
+    tolvamip.open();
+    tolvamip.set();
+    bool ok = true;
+    if (tolvamip.next() != 0) {
+        tolvamip.clear();
+        if (tolvamip.add() != 0) ok = !stopMessage(rt::db::error() + " APPEND(TOLVAMIP)");
+    }
+    tolvamip.close();
+    return ok;
+}
+
+}  // namespace
+
+std::string menuRightNames() {
+    std::string names = "Access|Tabelas|Assinantes|Movimento";
+    for (int i = 4; i < 32; ++i) names += "|";
+    return names;
+}
+
+std::string frameTitle(std::string_view versao, rt::Byte vinc2base_a, std::string_view usuario) {
+    return std::string(vinc2base_a ? "VRKLUMO * " : "VRKLUMO ") + fourDigits(versao) + " - " +
+           std::string(rt::clip(usuario));
+}
+
+std::string systemName(std::string_view versao) { return "VRKLUMO " + fourDigits(versao); }
+
+std::string statusDate(std::int32_t day) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", rt::dayOf(day), rt::month(day), rt::year(day));
+    return rt::weekdayName(day) + ", " + buf;
+}
+
+void procedureMissing(std::string_view name) {
+    rt::ui::message("Esta rotina (" + std::string(name) + ") ainda não está disponível nesta versão do sistema.",
+                    "Aviso", Icon::Exclamation);
+}
+
+int frameMenuId(std::string_view path) {
+    std::lock_guard g(menuIdsLock);
+    auto it = menuIds.find(std::string(path));
+    return it == menuIds.end() ? 0 : it->second;
+}
+
+int main() {
+    // The printer library's set-up window, under the name the menu starts.
+    if (!rt::proc::exists("BROWSEIMPRESS")) rt::proc::registerProcedure("BROWSEIMPRESS", [] { printer::BROWSEIMPRESS(); });
+
+    if (checkSignalAtStart() == SignalAtStart::Fresh) return 0;
+
+    const std::string user(rt::charPrefix(utils::USERNAME(), 20));
+
+    try {
+        CONFIGDIRET();
+    } catch (const startup::ConnectionFailed&) {
+        return 1;   // the connection set-up has said why
+    }
+    startStep("CONFIGDIRET");
+
+    Frame f;
+    int rc = 0;
+    // The close step, from wherever the start ends.
+    auto finish = [&] {
+        if (f.w.isOpen()) f.w.close();
+        {
+            std::lock_guard g(menuIdsLock);
+            menuIds.clear();
+        }
+        if (f.op) useraccess::ds_Logout(f.op);
+        AppNumQueue.clear();
+        if (GlobalResponse == 0) GlobalResponse = 2;
+        return rc;
+    };
+
+    startStep("login");
+    f.op = useraccess::ds_LoginText(std::string(rt::clip(AppNameDesc.str())) + " | Menu", "", user);
+    AppNumQueue.clear();
+    AppNumQueue.add({f.op.number()});
+    if (!f.op) return finish();
+
+    f.mask = useraccess::ds_Allowed(f.op, MenuRightsKey);
+    if (!(f.mask & BitAccess)) {
+        useraccess::ds_AccessMessage("AccessRestricted");
+        GlobalResponse = 2;
+        return finish();
+    }
+
+    // Open step.
+    runtimeTexts();
+    if (!settingsRecordReady()) {
+        rc = 1;
+        return finish();
+    }
+    f.build();
+    f.w.open();
+    tolvamip.open();
+    tolvamip.set();
+    if (tolvamip.next() != 0) tolvamip.clear();
+    f.w.caption(frameTitle(tolvamip.rec.versao, tolvamip.rec.vinc2base_a, tolvamip.rec.usuario));
+    printer::Psistema = systemName(tolvamip.rec.versao);
+    glo::id_empresa = tolvamip.rec.id_empresa;
+    glo::id_empmatriz = static_cast<rt::Long>(
+        leadingNumber(QUERYSQL("SELECT id_matriz FROM dulvan.empresa WHERE id_empresa=" + std::to_string(glo::id_empresa))));
+    rt::ui::setCursor(rt::ui::Cursor::Wait);
+    f.w.cursor(rt::ui::Cursor::Wait);
+    try {
+        converte();
+    } catch (const Fatal& e) {
+        rt::ui::setCursor(rt::ui::Cursor::Normal);
+        tolvamip.close();
+        rt::ui::message(e.what(), "Erro", Icon::Stop);
+        rc = 1;
+        return finish();
+    }
+    f.w.cursor(rt::ui::Cursor::Normal);
+    rt::ui::setCursor(rt::ui::Cursor::Normal);
+    tolvamip.close();
+
+    f.w.alert({rt::ui::CtrlF8});
+    f.applyRights();
+    f.w.timer(std::chrono::seconds(1));
+    f.showDate();
+    f.loop();
+    return finish();
+}
+
+}  // namespace shell
