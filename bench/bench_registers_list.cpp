@@ -28,7 +28,7 @@ bool setUp() {
     if (!lumo::test::Server::available()) return false;
     db = new lumo::test::Database();
     db->exec("CREATE SCHEMA IF NOT EXISTS tov; CREATE SCHEMA IF NOT EXISTS dulvan;"
-             "CREATE TABLE tov.regiao (id_regiao serial PRIMARY KEY, descricao char(60), ativa smallint);"
+             "CREATE TABLE tov.regiao (id_regiao serial PRIMARY KEY, descricao char(60) NOT NULL, ativa smallint);"
              "CREATE INDEX regiao_keynome ON tov.regiao (descricao, id_regiao);"
              "INSERT INTO tov.regiao (descricao, ativa) SELECT 'Regiao ' || (n % 50000), (n % 3 > 0)::int "
              "FROM generate_series(1, 1000000) n;"
