@@ -12,6 +12,7 @@
 #include "data/sql.h"
 #include "data/tables/local.h"
 #include "data/watchdogs.h"
+#include "runtime/core/log.h"
 #include "runtime/core/text.h"
 #include "runtime/db/table.h"
 #include "runtime/ini/ini.h"
@@ -218,13 +219,6 @@ void connectAndPrepare(const Settings& s, State& st) {
     st.timings.emplace_back("vigias", msSince(t));
 }
 
-// ---- Log --------------------------------------------------------------------
-std::mutex logLock;
-std::vector<std::string>& logMemory() {
-    static std::vector<std::string> v;
-    return v;
-}
-
 // ---- Status windows -----------------------------------------------------------
 std::mutex traceLock;
 std::vector<std::string>& trace() {
@@ -334,24 +328,9 @@ const State& lastState() { return lastState_; }
 
 // ---- Log ------------------------------------------------------------------------
 
-void log(std::string_view line) {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-    std::string text = std::string(stamp) + " " + std::string(line);
-    std::lock_guard g(logLock);
-    logMemory().push_back(text);
-    const char* file = std::getenv("LUMO_LOG");
-    std::ofstream out(file && *file ? file : "lumo.log", std::ios::app);
-    if (out) out << text << '\n';
-}
+void log(std::string_view line) { rt::log(line); }
 
-std::vector<std::string> loggedLines() {
-    std::lock_guard g(logLock);
-    return logMemory();
-}
+std::vector<std::string> loggedLines() { return rt::loggedLines(); }
 
 // ---- Quiet SQL ------------------------------------------------------------------
 

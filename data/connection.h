@@ -62,11 +62,10 @@ struct State {
 const State& lastState();
 
 // ---- The program's log ------------------------------------------------------
-// One line with the date and time, appended to the file named by $LUMO_LOG
-// (default "lumo.log" in the working folder). Never given a password.
+// Forwarders to the runtime's log (runtime/core/log.h): one stamped line
+// appended to $LUMO_LOG or "lumo.log". Never given a password.
 void log(std::string_view line);
-// Lines logged by this process (oldest first), for tests and the maintenance
-// program's output.
+// The most recent lines logged by this process (oldest first).
 std::vector<std::string> loggedLines();
 
 // ---- Quiet SQL of the start-up ----------------------------------------------

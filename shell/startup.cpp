@@ -9,6 +9,7 @@
 #include "platform/access/access.h"
 #include "platform/host.h"
 #include "platform/utils.h"
+#include "runtime/core/datetime.h"
 #include "runtime/ini/ini.h"
 #include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
@@ -63,7 +64,11 @@ void startStep(std::string_view name) {
 }
 
 // The runtime's texts the start sets (again in the frame's open step).
-void runtimeTexts() { rt::ui::setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda"); }
+void runtimeTexts() {
+    rt::ui::setDuplicateKeyText("Chave Duplicada");
+    rt::ui::setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda");
+    rt::setMonthAbbreviations("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ");
+}
 
 int IniciaSistema() {
     startStep("qt");

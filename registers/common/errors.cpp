@@ -1,8 +1,8 @@
 #include "registers/common/errors.h"
 
-#include <cstdio>
-#include <mutex>
+#include <string>
 
+#include "runtime/core/log.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/warning.h"
 
@@ -57,10 +57,6 @@ int warning(int number, std::string_view text1, std::string_view text2) {
     return rt::ui::message(b.text, b.caption, b.icon, b.buttons, b.defaultButton);
 }
 
-void logLine(std::string_view line) {
-    static std::mutex m;
-    std::lock_guard g(m);
-    std::fprintf(stderr, "lumo1: %.*s\n", static_cast<int>(line.size()), line.data());
-}
+void logLine(std::string_view line) { rt::log("lumo1: " + std::string(line)); }
 
 }  // namespace registers

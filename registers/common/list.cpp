@@ -550,7 +550,7 @@ static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
     case Locator::Entry:
         if (ch.empty() || e.key == rt::ui::Key::Backspace || rt::clip(ch).empty()) return;
         if (!t.entry.enabled()) return;
-        s.win->select(t.entry);
+        s.win->select(t.entry, rt::ui::Caret::End);
         t.entry.text(ch);
         return;
     case Locator::Step: {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <vector>
 
 namespace rt {
 
@@ -185,6 +187,36 @@ std::optional<std::int32_t> isoToTime(std::string_view s) {
     if (m > 59 || sec > 59) return std::nullopt;
     if (h > 24 || (h == 24 && (m || sec || cs))) return std::nullopt;
     return ((h * 60 + m) * 60 + sec) * 100 + cs + 1;
+}
+
+namespace {
+std::mutex monthLock;
+std::vector<std::string>& monthNames() {
+    static std::vector<std::string> m{"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    return m;
+}
+}  // namespace
+
+void setMonthAbbreviations(std::string_view list) {
+    std::vector<std::string> parts;
+    std::size_t i = 0;
+    while (i <= list.size()) {
+        std::size_t j = list.find(',', i);
+        if (j == std::string_view::npos) j = list.size();
+        parts.emplace_back(list.substr(i, j - i));
+        i = j + 1;
+    }
+    std::lock_guard g(monthLock);
+    auto& m = monthNames();
+    for (std::size_t k = 0; k < m.size() && k < parts.size(); ++k)
+        if (!parts[k].empty()) m[k] = parts[k];
+}
+
+std::string monthAbbreviation(int month) {
+    if (month < 1 || month > 12) return {};
+    std::lock_guard g(monthLock);
+    return monthNames()[month - 1];
 }
 
 }  // namespace rt

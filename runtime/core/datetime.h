@@ -33,6 +33,12 @@ int weekday(std::int32_t day);         // 0 = Sunday
 // "Domingo", "Segunda-Feira" ... "Sábado"; empty for no date.
 std::string weekdayName(std::int32_t day);
 
+// The runtime's month abbreviations, set at start-up as one comma-separated
+// list of twelve ("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ"); empty
+// entries keep the current name.
+void setMonthAbbreviations(std::string_view list);
+std::string monthAbbreviation(int month);   // 1..12; empty otherwise
+
 // "YYYY-MM-DD" / "HH:MM:SS.cc", as the database writes them; empty for 0.
 std::string dateToIso(std::int32_t day);
 std::optional<std::int32_t> isoToDate(std::string_view s);   // also accepts a time part after it

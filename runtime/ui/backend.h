@@ -55,6 +55,8 @@ struct WindowView {
     std::vector<int> alerts;
     int focus = 0;                // control with the focus
     int focusEpoch = 0;           // raised whenever the procedure moves the focus
+    bool caretAtEnd = false;      // that move leaves the caret after the text (else selects it)
+    bool keypadComma = true;      // the keypad's decimal point types a comma
     std::vector<ControlView> controls;
 };
 
@@ -115,6 +117,8 @@ public:
     // True on the backend's own (GUI) thread, which must never wait in a
     // mailbox: a question asked there is answered by askHere, in a nested loop.
     virtual bool onOwnThread() const { return false; }
+    // A frame command (tile, clipboard...); from any thread, must not block.
+    virtual void command(FrameCommand c) {}
     virtual int askHere(const Question& q) { return 0; }
     // The visible screen a window must fit in (the frame's client area for
     // procedure windows).

@@ -52,6 +52,23 @@ void setButtonCaptions(std::string_view list) {
         if (!parts[k].empty()) c[k] = parts[k];
 }
 
+namespace {
+std::string& duplicateText() {
+    static std::string t = "Duplicate Key";
+    return t;
+}
+}  // namespace
+
+void setDuplicateKeyText(std::string_view text) {
+    std::lock_guard g(captionLock);
+    if (!text.empty()) duplicateText() = std::string(text);
+}
+
+std::string duplicateKeyText() {
+    std::lock_guard g(captionLock);
+    return duplicateText();
+}
+
 std::string buttonCaption(int button) {
     std::lock_guard g(captionLock);
     int k = 0;

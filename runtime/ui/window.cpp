@@ -503,9 +503,10 @@ bool focusable(const WindowState& s, const Ctl& c) {
     return c.v.enabled && shownInside(s, c);
 }
 
-void setFocus(WindowState& s, int id) {
+void setFocus(WindowState& s, int id, Caret caret = Caret::SelectAll) {
     s.v.focus = id;
     ++s.v.focusEpoch;
+    s.v.caretAtEnd = caret == Caret::End;
     WindowView w = s.v;
     w.controls.clear();
     if (s.open)
@@ -815,6 +816,10 @@ void setBackend(std::shared_ptr<Backend> b) {
 }
 
 std::shared_ptr<Backend> backend() { return be(); }
+
+void frameCommand(FrameCommand c) {
+    if (auto b = be()) b->command(c);
+}
 
 bool deliver(const Input& in) {
     int thread = 0;
@@ -1285,6 +1290,13 @@ Window& Window::timer(std::chrono::milliseconds interval) {
     s_->nextTimer = std::chrono::steady_clock::now() + interval;
     return *this;
 }
+Window& Window::keypadComma(bool on) {
+    if (s_->v.keypadComma == on) return *this;
+    s_->v.keypadComma = on;
+    sendWindow(*s_);
+    return *this;
+}
+bool Window::keypadComma() const { return s_->v.keypadComma; }
 Window& Window::cursor(Cursor c) {
     if (s_->v.cursor == c) return *this;
     s_->v.cursor = c;
@@ -1409,10 +1421,10 @@ void Window::display() {
         if (refresh(c)) sendControl(s, c);
 }
 
-void Window::select(const Control& c) {
+void Window::select(const Control& c, Caret caret) {
     auto& s = *s_;
     ctlOf(s, c.id());
-    setFocus(s, c.id());
+    setFocus(s, c.id(), caret);
 }
 
 Control Window::focused() const { return s_->v.focus ? Control(const_cast<Window*>(this), s_->v.focus) : Control(); }

@@ -206,6 +206,9 @@ struct Event {
 
 enum class Cursor { Normal, Wait };
 
+// Where the caret of a field stands when the procedure gives it the focus.
+enum class Caret { SelectAll, End };
+
 struct Color {
     std::int32_t rgb = -1;  // 0xRRGGBB; -1 the system's colour
     static Color none() { return {}; }
@@ -427,6 +430,10 @@ public:
     // Events every `interval` while the window waits (0 stops them).
     Window& timer(std::chrono::milliseconds interval);
     Window& cursor(Cursor c);            // the busy cursor over this window
+    // The keypad's decimal point types a comma in this window's fields (on by
+    // default); off, it types the point.
+    Window& keypadComma(bool on);
+    bool keypadComma() const;
     StatusBar status(std::initializer_list<int> zoneWidths);
     Menu menu(std::string_view caption); // a menu of the menu bar
     Control control(int id) { return {this, id}; }
@@ -449,8 +456,9 @@ public:
 
     // Writes every bound variable to the screen again.
     void display();
-    // Puts the focus on a control (and selects its text).
-    void select(const Control& c);
+    // Puts the focus on a control: its text selected (typing replaces it), or
+    // with Caret::End the caret after the text (typing appends to it).
+    void select(const Control& c, Caret caret = Caret::SelectAll);
     Control focused() const;
     // The first enabled, visible, editable entry or choice (in tab order)
     // whose shown text its picture refuses, or that is required and blank or
@@ -491,5 +499,11 @@ void setCursor(Cursor c);
 
 // The top window of this thread (nullptr when none is open).
 Window* topWindow();
+
+// The frame's "Janela" and "Editar" commands: arrange the windows inside the
+// frame, or move text between the focused field and the clipboard. Done by
+// the backend on its own thread; from any thread, never waits.
+enum class FrameCommand { Tile, Cascade, ArrangeIcons, Cut, Copy, Paste };
+void frameCommand(FrameCommand c);
 
 }  // namespace rt::ui

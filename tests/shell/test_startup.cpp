@@ -62,6 +62,11 @@ TEST_F(Start, MakesTheMissingFoldersAndTheAccessSettings) {
     EXPECT_EQ(winIni("Path"), "\\Sistemas");
     EXPECT_EQ(winIni("LanguagePath"), "\\Sistemas");
     EXPECT_EQ(winIni("LanguageFile"), "Portugue.IRF");
+    // The runtime's texts in Portuguese.
+    EXPECT_EQ(rt::ui::buttonCaption(rt::ui::Yes), "&Sim");
+    EXPECT_EQ(rt::ui::duplicateKeyText(), "Chave Duplicada");
+    EXPECT_EQ(rt::monthAbbreviation(2), "FEV");
+    EXPECT_EQ(rt::monthAbbreviation(12), "DEZ");
     // A fresh signal is left where it is.
     EXPECT_TRUE(fs::exists("voar.sys"));
 

@@ -49,7 +49,7 @@ public:
         h.v = w;
         h.v.controls.clear();
         h.normal = w.geometry;
-        for (auto& c : w.controls) h.ctls[c.id] = HCtl{c, c.text, c.edited, c.id == w.focus};
+        for (auto& c : w.controls) h.ctls[c.id] = HCtl{c, c.text, c.edited, c.id == w.focus && !w.caretAtEnd};
         wins[w.id] = std::move(h);
         order.push_back(w.id);
     }
@@ -80,7 +80,7 @@ public:
             h.v.focusEpoch = epoch;
         } else {
             auto c = h.ctls.find(w.focus);
-            if (c != h.ctls.end()) c->second.selectAll = true;
+            if (c != h.ctls.end()) c->second.selectAll = !w.caretAtEnd;
         }
         if (!w.maximized && !w.minimized) h.normal = w.geometry;
     }
@@ -95,6 +95,11 @@ public:
         if (!q.popup) shown.push_back(q.box);
     }
     Rect screen() const override { return scr; }
+    void command(FrameCommand c) override {
+        std::lock_guard g(m);
+        commands.push_back(c);
+    }
+    std::vector<FrameCommand> commands;
 };
 
 Headless* current = nullptr;
@@ -244,7 +249,8 @@ void moveFocus(HWin& w, bool back, std::vector<Input>& out) {
 
 // The template layer's keys: Enter moves on like Tab (presses a button, breaks
 // a line in a text box, presses the default button in a list), the keypad's
-// decimal point types a comma. Alerted keys go to the procedure instead.
+// decimal point types a comma (unless the window turned that off). Alerted
+// keys go to the procedure instead.
 void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     auto it = w.ctls.find(w.v.focus);
     HCtl* c = it == w.ctls.end() ? nullptr : &it->second;
@@ -278,7 +284,7 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
         if (c && typable(k) && !c->v.readOnly) {
             if (c->selectAll) c->typed.clear();
             c->selectAll = false;
-            c->typed += ",";
+            c->typed += w.v.keypadComma ? "," : ".";
             c->modified = true;
         }
         return;
@@ -453,6 +459,11 @@ void Driver::answer(int button) {
     }
     fn(button);
     rt::proc::waitIdle();
+}
+
+std::vector<FrameCommand> Driver::frameCommands() const {
+    std::lock_guard g(H().m);
+    return H().commands;
 }
 
 std::vector<MessageBox> Driver::shownMessages() const {

@@ -60,6 +60,9 @@ public:
     std::string popup() const;
     void choosePopup(std::string_view item);  // by caption; "" dismisses it
 
+    // Frame commands (tile, cascade, clipboard...) asked for so far, oldest first.
+    std::vector<FrameCommand> frameCommands() const;
+
     // The visible screen the windows are clamped to.
     void screenSize(int width, int height);
 };

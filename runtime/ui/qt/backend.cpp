@@ -34,6 +34,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTextEdit>
 #include <QThread>
 #include <QTimer>
 #include <QEventLoop>
@@ -46,6 +47,7 @@
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/qt/report_backend.h"
 
 namespace rt::ui::qt {
 namespace {
@@ -708,7 +710,7 @@ public:
             g.settingGeometry = false;
         }
         applyWindow(g, v);
-        focusControl(g, v.focus);
+        focusControl(g, v.focus, v.caretAtEnd);
     }
 
     // The next widget of the window that takes the focus by Tab.
@@ -725,13 +727,16 @@ public:
         }
     }
 
-    void focusControl(GWin& g, int id) {
+    void focusControl(GWin& g, int id, bool caretAtEnd = false) {
         auto it = g.ctls.find(id);
         if (it == g.ctls.end()) return;
         QWidget* w = it->second.table ? it->second.table : it->second.w;
         if (!w) return;
         w->setFocus(Qt::OtherFocusReason);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            if (caretAtEnd) e->end(false);   // a key typed next appends, as in a locator
+            else e->selectAll();
+        }
     }
 
     void applyWindow(GWin& g, const WindowView& v) {
@@ -764,7 +769,7 @@ public:
         }
         if (v.focusEpoch > g.epoch) {
             g.epoch = v.focusEpoch;
-            focusControl(g, v.focus);
+            focusControl(g, v.focus, v.caretAtEnd);
         }
     }
 
@@ -888,6 +893,44 @@ public:
         std::lock_guard g(screenLock);
         return screenRect;
     }
+
+    // ---- Frame commands -----------------------------------------------------
+    template <class E>
+    static bool edit(QWidget* w, FrameCommand c) {
+        auto* e = qobject_cast<E*>(w);
+        if (!e) return false;
+        if (c == FrameCommand::Cut) e->cut();
+        if (c == FrameCommand::Copy) e->copy();
+        if (c == FrameCommand::Paste) e->paste();
+        return true;
+    }
+
+    // Minimized windows in a row along the bottom of the area.
+    void arrangeIcons() {
+        int x = 0;
+        const int bottom = mdi->viewport()->height();
+        for (QMdiSubWindow* s : mdi->subWindowList()) {
+            if (!s->isMinimized()) continue;
+            QSize size = s->size();
+            if (x > 0 && x + size.width() > mdi->viewport()->width()) x = 0;
+            s->move(x, bottom - size.height());
+            x += size.width();
+        }
+    }
+
+    void command(FrameCommand c) {
+        if (c == FrameCommand::Cut || c == FrameCommand::Copy || c == FrameCommand::Paste) {
+            QWidget* w = QApplication::focusWidget();
+            if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) w = combo->lineEdit();
+            if (!w) return;
+            edit<QLineEdit>(w, c) || edit<QPlainTextEdit>(w, c) || edit<QTextEdit>(w, c);
+            return;
+        }
+        if (!mdi) return;
+        if (c == FrameCommand::Tile) mdi->tileSubWindows();
+        if (c == FrameCommand::Cascade) mdi->cascadeSubWindows();
+        if (c == FrameCommand::ArrangeIcons) arrangeIcons();
+    }
 };
 
 // Keys, focus, close and geometry of a window's widgets.
@@ -930,10 +973,10 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             gui_->send(mk(Input::Close, window_));
             return true;
         }
-        // The keypad's decimal point types a comma.
+        // The keypad's decimal point types a comma, unless the window turned that off.
         if ((ke->modifiers() & Qt::KeypadModifier) && (ke->key() == Qt::Key_Period || ke->key() == Qt::Key_Comma)) {
             if (auto* le = qobject_cast<QLineEdit*>(o)) {
-                le->insert(",");
+                le->insert(g->v.keypadComma ? "," : ".");
                 le->setModified(true);
                 return true;
             }
@@ -1037,6 +1080,9 @@ public:
     void beep(int) override {
         post([](Gui*) { QApplication::beep(); });
     }
+    void command(FrameCommand c) override {
+        post([c](Gui* g) { g->command(c); });
+    }
     void ask(const Question& q, std::function<void(int)> answer) override {
         post([q, answer = std::move(answer)](Gui* g) mutable { g->ask(q, std::move(answer)); });
     }
@@ -1076,9 +1122,11 @@ void install() {
     gui = new Gui;
     gui->updateScreen();
     setBackend(std::make_shared<QtBackend>(gui));
+    installReport();
 }
 
 void uninstall() {
+    uninstallReport();
     setBackend(nullptr);
     if (!gui) return;
     for (auto& [id, g] : gui->wins) {

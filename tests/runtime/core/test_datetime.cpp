@@ -103,3 +103,18 @@ TEST(Clock, TodayAndClockAreInRange) {
     EXPECT_GE(t, 1);
     EXPECT_LE(t, 8640000);
 }
+
+TEST(DateTime, MonthAbbreviationsAreSetAsOneList) {
+    EXPECT_EQ(rt::monthAbbreviation(1), "JAN");
+    EXPECT_EQ(rt::monthAbbreviation(0), "");
+    EXPECT_EQ(rt::monthAbbreviation(13), "");
+    rt::setMonthAbbreviations("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ");
+    EXPECT_EQ(rt::monthAbbreviation(2), "FEV");
+    EXPECT_EQ(rt::monthAbbreviation(12), "DEZ");
+    // Empty entries and a short list keep the names they replace; extra entries are ignored.
+    rt::setMonthAbbreviations(",Fev.,,,,,,,,,,,XIII");
+    EXPECT_EQ(rt::monthAbbreviation(1), "JAN");
+    EXPECT_EQ(rt::monthAbbreviation(2), "Fev.");
+    EXPECT_EQ(rt::monthAbbreviation(12), "DEZ");
+    rt::setMonthAbbreviations("JAN,FEB,MAR,APR,MAY,JUN,JUL,AUG,SEP,OCT,NOV,DEC");
+}
