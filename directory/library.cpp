@@ -1,1 +1,20 @@
-// Procedures of this library register themselves by name at load.
+// Procedures of this library register themselves by name at load, so that
+// the main program and the other libraries call them without linking them.
+#include "directory/lumoativ.h"
+#include "directory/lumobair.h"
+#include "directory/lumologr.h"
+#include "directory/lumomun.h"
+#include "directory/remanejo.h"
+#include "runtime/proc/registry.h"
+
+namespace {
+const rt::proc::Registrar municipalities("BROWSELUMOMUN", BROWSELUMOMUN);
+const rt::proc::Registrar municipalityForm("UPDATELUMOMUN", UPDATELUMOMUN);
+const rt::proc::Registrar neighbourhoods("BROWSELUMOBAIR", BROWSELUMOBAIR);
+const rt::proc::Registrar neighbourhoodForm("UPDATELUMOBAIR", UPDATELUMOBAIR);
+const rt::proc::Registrar reassignment("REMANEJOBAIIRO", REMANEJOBAIIRO);
+const rt::proc::Registrar streetTypes("BROWSELUMOLOGR", BROWSELUMOLOGR);
+const rt::proc::Registrar streetTypeForm("UPDATELUMOLOGR", UPDATELUMOLOGR);
+const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
+const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
+}  // namespace

@@ -2007,3 +2007,11 @@ SELECT d.nome,
   JOIN lumo.assinantes a ON a.id_assinante = d.id_assinante
  WHERE d.tipo = 'I' AND a.cliente_lista = 'S';
 --RUN--
+
+--SEQ 0035
+-- The statistics of a directory municipality count from indexes alone: its
+-- customers, and its subscribers' phones by kind.
+CREATE INDEX IF NOT EXISTS assinantes_municipio_clientes ON lumo.assinantes (id_municipio)
+  WHERE cliente_lista = 'S' OR cliente_web = 'S';
+CREATE INDEX IF NOT EXISTS telefones_assinante_tipo ON lumo.telefones (id_assinante, tipo);
+--RUN--

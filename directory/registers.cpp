@@ -1,0 +1,81 @@
+#include "directory/registers.h"
+
+#include "data/sql.h"
+#include "directory/text.h"
+#include "runtime/core/text.h"
+#include "runtime/ui/message.h"
+
+namespace lumo3 {
+
+struct NameSearch::State {
+    std::string column, picture;
+    bool searched = false;       // the user has been in the search field
+    rt::ui::Control entry;
+};
+
+NameSearch::NameSearch(std::string column, std::string picture) : s_(std::make_shared<State>()) {
+    s_->column = std::move(column);
+    s_->picture = std::move(picture);
+}
+
+std::function<std::string(const std::string&)> NameSearch::condition() {
+    auto s = s_;
+    return [s](const std::string& value) -> std::string {
+        std::string typed(rt::clip(value));
+        if (!s->searched && typed.empty()) return "1=0";
+        std::string pattern = typed;
+        if (pattern.find('%') == std::string::npos) pattern += "%";
+        // The field keeps the extended text, as long as it shows what was searched.
+        if (s->entry && pattern != typed && rt::clip(s->entry.text()) == typed) s->entry.text(pattern);
+        // A pattern finds the names that begin with what it matches, so that
+        // "%JOSE" finds every name that contains JOSE.
+        if (pattern.back() != '%') pattern += "%";
+        return "upper(to_ascii(" + s->column + ")) like upper(to_ascii(" + lumo3::TXTSQL(pattern) + "))";
+    };
+}
+
+std::function<bool(registers::List&, const rt::ui::Event&)> NameSearch::watcher() {
+    auto s = s_;
+    return [s](registers::List& l, const rt::ui::Event& e) {
+        if (e.kind != rt::ui::EventKind::Selected) return false;
+        rt::ui::Control c = l.window().control(e.control);
+        if (c.kind() != rt::ui::ControlKind::Entry) return false;
+        if (rt::ui::Entry(&l.window(), e.control).picture() != s->picture) return false;
+        s->searched = true;
+        s->entry = c;
+        return false;
+    };
+}
+
+void aviso(std::string_view text) { rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok); }
+
+bool noDuplicate(const std::string& query, std::string_view duplicate) {
+    std::string id = QUERYSQL(query);
+    if (id.empty() || id == "0") return true;
+    aviso(duplicate);
+    return false;
+}
+
+bool notInUse(const std::string& query, const std::vector<std::string>& users, std::string_view what,
+              std::string_view hint) {
+    std::string flags = QUERYSQL(query);
+    std::vector<std::string> using_;
+    for (std::size_t i = 0; i < users.size() && i < flags.size(); ++i)
+        if (flags[i] == '1') using_.push_back(users[i]);
+    if (using_.empty()) return true;
+    std::string text(what);
+    text += ": está em uso por ";
+    for (std::size_t i = 0; i < using_.size(); ++i) {
+        if (i) text += i + 1 == using_.size() ? " e " : ", ";
+        text += using_[i];
+    }
+    text += ".";
+    if (!hint.empty()) {
+        text += "|";
+        text += hint;
+    }
+    aviso(text);
+    return false;
+}
+
+}  // namespace lumo3

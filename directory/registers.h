@@ -1,0 +1,52 @@
+#pragma once
+// What the directory's four small registers share beyond the register frame:
+// the name search of a list tab, the duplicate check of a form and the
+// refusal to delete a row that is still in use.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "registers/common/frame.h"
+#include "runtime/ui/window.h"
+
+namespace lumo3 {
+
+// A list tab whose entry searches names: nothing is listed until the user
+// has been in the search field; then the text, with "%" appended when it
+// holds none (the field shows the extended text), is an SQL LIKE pattern
+// for the beginning of the column, both sides in capitals and without
+// accents. So "SAO" finds São Cristóvão and Sao Luiz, "%JARDIM" (kept as
+// typed) finds every name containing JARDIM, and an empty search lists
+// every row.
+//   NameSearch search("nome", "s39");
+//   l.tab("Nome", "KEY_NOME").filterEntry("Nome:", "s39", search.condition());
+//   l.onEvent(search.watcher());
+class NameSearch {
+public:
+    NameSearch(std::string column, std::string picture);
+    std::function<std::string(const std::string&)> condition();
+    std::function<bool(registers::List&, const rt::ui::Event&)> watcher();
+
+private:
+    struct State;
+    std::shared_ptr<State> s_;
+};
+
+// "Aviso" with the exclamation icon.
+void aviso(std::string_view text);
+
+// Runs a query for another row with the same name: false (after the message
+// `duplicate`) when it finds one.
+bool noDuplicate(const std::string& query, std::string_view duplicate);
+
+// What still uses a row, from a query whose first column is a text of 0s and
+// 1s, one per user named in `users` (plural names: "assinantes"). Shows
+// "<what> não pode ser excluído: está em uso por ..." and answers false when
+// anything uses it.
+bool notInUse(const std::string& query, const std::vector<std::string>& users, std::string_view what,
+              std::string_view hint = {});
+
+}  // namespace lumo3
