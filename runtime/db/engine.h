@@ -16,6 +16,16 @@ namespace rt::db {
 using Raw = std::optional<std::string>;
 using RawRow = std::vector<Raw>;
 
+// One value of a streamed row, seen in the reader's own buffer: valid until
+// the next read from the same stream.
+struct CellRef {
+    const char* data = nullptr;
+    std::size_t size = 0;
+    bool null = true;
+    std::string_view view() const { return {data, size}; }
+};
+using CellRow = std::vector<CellRef>;
+
 // Sets the thread's error state and returns the code.
 inline int fail(int code, std::string message = {}, std::string state = {}) {
     setError(code, std::move(message), std::move(state));

@@ -69,6 +69,27 @@ std::optional<std::int32_t> readTime(std::string_view s) {
 
 std::string decimalText(const rt::Decimal& d) { return d.str(); }
 
+// The units of a plain "-123.45" at `places` decimals, when it is short
+// enough to need neither rounding nor wide arithmetic (what nearly every
+// column value is); nullopt sends it the long way.
+std::optional<std::int64_t> plainUnits(std::string_view s, int places) {
+    if (places > 9 || s.empty()) return std::nullopt;
+    std::size_t i = s[0] == '-' ? 1 : 0;
+    std::int64_t whole = 0, frac = 0;
+    int wholeDigits = 0, fracDigits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++wholeDigits) whole = whole * 10 + (s[i] - '0');
+    if (i < s.size() && s[i] == '.') {
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++fracDigits) frac = frac * 10 + (s[i] - '0');
+        if (fracDigits == 0) return std::nullopt;
+    }
+    if (i != s.size() || wholeDigits == 0 || wholeDigits > 9 || fracDigits > places) return std::nullopt;
+    for (int k = fracDigits; k < places; ++k) frac *= 10;
+    std::int64_t scale = 1;
+    for (int k = 0; k < places; ++k) scale *= 10;
+    std::int64_t units = whole * scale + frac;
+    return s[0] == '-' ? -units : units;
+}
+
 }  // namespace
 
 std::string realText(double v) {
@@ -250,11 +271,15 @@ std::optional<std::string> toDb(const void* rec, const FieldDecl& f, bool nullFl
 }
 
 void fromDb(void* rec, const FieldDecl& f, const std::optional<std::string>& v) {
-    if (!v) {
+    if (!v) fromDb(rec, f, std::string_view(), true);
+    else fromDb(rec, f, std::string_view(*v), false);
+}
+
+void fromDb(void* rec, const FieldDecl& f, std::string_view s, bool null) {
+    if (null) {
         clear(rec, f, 0);
         return;
     }
-    const std::string& s = *v;
     switch (f.type) {
     case FieldType::String:
     case FieldType::CString: text(rec, f).assign(s); break;
@@ -268,11 +293,16 @@ void fromDb(void* rec, const FieldDecl& f, const std::optional<std::string>& v) 
     }
     case FieldType::Decimal: {
         rt::Decimal& d = decimal(rec, f);
+        if (auto u = plainUnits(s, d.places())) {
+            d.setUnits(*u);
+            break;
+        }
         auto p = rt::Decimal::parse(trim(s), 38, d.places() > 37 ? 37 : d.places());
         if (p) d = *p;
         else {
+            std::string z(s);
             char* end = nullptr;
-            d.setReal(std::strtod(s.c_str(), &end));
+            d.setReal(std::strtod(z.c_str(), &end));
         }
         break;
     }

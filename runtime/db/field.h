@@ -38,6 +38,8 @@ std::optional<std::string> toDb(const void* rec, const FieldDecl& f, bool nullFl
 // Reads the database's text into the field (NULL clears it). Texts are cut
 // to the field; numbers are read leniently ("12.00" into a LONG, "t"/"f").
 void fromDb(void* rec, const FieldDecl& f, const std::optional<std::string>& v);
+// The same from a view of the text (`null` for NULL), for streamed rows.
+void fromDb(void* rec, const FieldDecl& f, std::string_view v, bool null);
 
 // The canonical form (as canonical()) of a database text read into field f.
 std::string canonicalFromDb(const FieldDecl& f, const std::optional<std::string>& v);

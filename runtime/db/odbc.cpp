@@ -3,8 +3,15 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <deque>
 #include <mutex>
+#include <condition_variable>
+#include <thread>
 
 namespace rt::db {
 
@@ -119,7 +126,10 @@ struct StmtHandle {
     SQLHSTMT h = SQL_NULL_HSTMT;
     explicit StmtHandle(SQLHDBC dbc) { SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h); }
     ~StmtHandle() {
-        if (h) SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (!h) return;
+        // The driver keeps what it learnt of a prepared statement unless it is closed first.
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
     }
     StmtHandle(const StmtHandle&) = delete;
     StmtHandle& operator=(const StmtHandle&) = delete;
@@ -193,6 +203,303 @@ bool hasState(SQLSMALLINT type, SQLHANDLE h, const char* state) {
     return false;
 }
 
+// Reads a statement's result a block of rows at a time: every column is
+// bound as text to a column-wise array, so one SQLFetch has the driver fill
+// a whole block instead of one SQLGetData call per value. A value longer
+// than its buffer is read whole with SQLGetData, and that column gets a
+// wider buffer from the next result on.
+class BlockReader {
+public:
+    explicit BlockReader(SQLHSTMT st) : st_(st) {}
+
+    // Binds the current result's columns (their buffers start at `width`
+    // bytes, or the width they have grown to).
+    void bind(std::size_t cols, const std::vector<std::size_t>& widths) {
+        bool same = bound_ && cols == width_.size();
+        for (std::size_t c = 0; same && c < cols; ++c) same = width_[c] >= widths[c];
+        if (same) return;
+        if (wanted_.size() != cols) wanted_.assign(cols, 0);
+        for (std::size_t c = 0; c < cols; ++c) wanted_[c] = std::max(wanted_[c], widths[c]);
+        rebind();
+    }
+    // The next block: its number of rows (0 past the last), -1 on an error
+    // (the statement's diagnostics tell it).
+    int fetch() {
+        long_.clear();
+        if (grow_) {
+            grow_ = false;
+            rebind();
+        }
+        SQLRETURN rc = SQLFetch(st_);
+        if (rc == SQL_NO_DATA) return 0;
+        if (!SQL_SUCCEEDED(rc)) return -1;
+        for (SQLULEN r = 0; r < fetched_; ++r)
+            if (status_[r] == SQL_ROW_ERROR) return -1;
+        return static_cast<int>(fetched_);
+    }
+    // Value `col` of row `row` of the block; false on an error.
+    bool cell(std::size_t row, std::size_t col, CellRef& out) {
+        SQLLEN n = ind_[col * rows_ + row];
+        if (n == SQL_NULL_DATA) {
+            out = CellRef{};
+            return true;
+        }
+        std::size_t w = width_[col];
+        if (n >= 0 && static_cast<std::size_t>(n) < w) {
+            out = CellRef{data_.data() + offset_[col] + row * w, static_cast<std::size_t>(n), false};
+            return true;
+        }
+        std::string& s = long_.emplace_back();
+        if (!readWhole(row, col, s)) return false;
+        std::size_t want = std::max(w, wanted_[col]);
+        while (want <= s.size() && want < kMaxWidth) want *= 2;
+        if (want > wanted_[col]) {
+            wanted_[col] = want;  // from the next block on
+            grow_ = true;
+        }
+        out = CellRef{s.data(), s.size(), false};
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 256 * 1024;
+    static constexpr std::size_t kMaxWidth = 16 * 1024;
+
+    void rebind() {
+        width_ = wanted_;
+        std::size_t total = 0;
+        for (std::size_t w : width_) total += w;
+        rows_ = std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(total, 1), 16, 1000);
+        offset_.assign(width_.size(), 0);
+        std::size_t at = 0;
+        for (std::size_t c = 0; c < width_.size(); ++c) {
+            offset_[c] = at;
+            at += rows_ * width_[c];
+        }
+        data_.resize(at);
+        ind_.assign(rows_ * width_.size(), 0);
+        status_.assign(rows_, 0);
+        SQLSetStmtAttr(st_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        SQLSetStmtAttr(st_, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows_), 0);
+        SQLSetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
+        SQLSetStmtAttr(st_, SQL_ATTR_ROW_STATUS_PTR, status_.data(), 0);
+        for (std::size_t c = 0; c < width_.size(); ++c)
+            SQLBindCol(st_, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, data_.data() + offset_[c],
+                       static_cast<SQLLEN>(width_[c]), &ind_[c * rows_]);
+        bound_ = true;
+    }
+
+    bool readWhole(std::size_t row, std::size_t col, std::string& out) {
+        if (!SQL_SUCCEEDED(SQLSetPos(st_, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
+            return false;
+        Raw v;
+        if (!odbc::cell(st_, static_cast<SQLUSMALLINT>(col + 1), v)) return false;
+        out = v ? std::move(*v) : std::string();
+        return true;
+    }
+
+    SQLHSTMT st_;
+    bool bound_ = false, grow_ = false;
+    std::size_t rows_ = 0;
+    std::vector<std::size_t> width_, offset_;  // as bound now
+    std::vector<std::size_t> wanted_;          // for the next binding
+    std::vector<char> data_;
+    std::vector<SQLLEN> ind_;
+    std::vector<SQLUSMALLINT> status_;
+    SQLULEN fetched_ = 0;
+    std::deque<std::string> long_;  // whole values of the block that did not fit
+};
+
+// How a column read as part of a row's text becomes what the driver itself
+// would have given for it as a text value.
+enum class Kind : unsigned char {
+    Other,    // a type the row text is not used for
+    Plain,    // the server's text as it is
+    Number,   // the server's text with the locale's decimal point
+    Bool,     // "1" / "0"
+    Date,     // as the driver re-prints it (year of four digits)
+};
+
+// By the driver's name of the column's type: the types whose text the
+// driver passes on as the server sends it, or changes in a way RowSplitter
+// repeats.
+Kind kindOf(std::string_view typeName) {
+    static const std::pair<std::string_view, Kind> kinds[] = {
+        {"int2", Kind::Plain},     {"int4", Kind::Plain},     {"int8", Kind::Plain}, {"oid", Kind::Plain},
+        {"text", Kind::Plain},     {"varchar", Kind::Plain},  {"char", Kind::Plain}, {"name", Kind::Plain},
+        {"numeric", Kind::Number}, {"float4", Kind::Number}, {"float8", Kind::Number},
+        {"bool", Kind::Bool},      {"date", Kind::Date},
+    };
+    for (const auto& [name, kind] : kinds)
+        if (name == typeName) return kind;
+    return Kind::Other;
+}
+
+// Kinds of the columns of a prepared or executed statement.
+std::vector<Kind> columnKinds(SQLHSTMT st, SQLSMALLINT cols) {
+    std::vector<Kind> out;
+    for (SQLSMALLINT c = 1; c <= cols; ++c) {
+        char name[64] = {0};
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(SQLColAttribute(st, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME, name, sizeof name, &len,
+                                           nullptr)))
+            name[0] = 0;
+        out.push_back(kindOf(name));
+    }
+    return out;
+}
+
+// Kinds of the columns of `sql` as the server describes it (the driver
+// prepares it, never runs it); empty when it cannot tell.
+std::vector<Kind> describedKinds(SQLHDBC dbc, const std::string& sql) {
+    StmtHandle st(dbc);
+    SQLSMALLINT cols = 0;
+    if (!SQL_SUCCEEDED(SQLPrepare(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLNumResultCols(st.h, &cols)) || cols <= 0)
+        return {};
+    return columnKinds(st.h, cols);
+}
+
+// Starting buffer widths of the current result's columns.
+std::vector<std::size_t> columnWidths(SQLHSTMT st, SQLSMALLINT cols) {
+    std::vector<std::size_t> out;
+    for (SQLSMALLINT c = 1; c <= cols; ++c) {
+        SQLLEN size = 0;
+        SQLColAttribute(st, static_cast<SQLUSMALLINT>(c), SQL_DESC_DISPLAY_SIZE, nullptr, 0, nullptr, &size);
+        out.push_back(std::clamp<std::size_t>(size > 0 ? static_cast<std::size_t>(size) + 1 : 0, 32, 256));
+    }
+    return out;
+}
+
+bool canonicalDate(std::string_view s) {
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+    for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+// Splits a row's text (the server's form of a record: "(1,"a b",,2000-01-02)")
+// into its columns' values, each as the driver would have given it. Values
+// that need a change are made in the splitter's own buffer.
+class RowSplitter {
+public:
+    // False when `text` is not a row of kinds.size() values.
+    bool split(std::string_view text, const std::vector<Kind>& kinds, char point, CellRow& out) {
+        std::size_t cols = kinds.size();
+        pieces_.resize(cols);
+        scratch_.clear();
+        if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+        const char* t = text.data();
+        std::size_t i = 1, end = text.size() - 1;
+        for (std::size_t c = 0; c < cols; ++c) {
+            Piece& p = pieces_[c];
+            if (c > 0) {
+                if (i >= end || t[i] != ',') return false;
+                ++i;
+            }
+            if (i < end && t[i] == '"') {
+                // Quoted: "" and \x stand for " and x.
+                p.inScratch = true;
+                p.null = false;
+                p.at = scratch_.size();
+                ++i;
+                for (;;) {
+                    std::size_t run = i;
+                    while (run < end && t[run] != '"' && t[run] != '\\') ++run;
+                    scratch_.append(t + i, run - i);
+                    i = run;
+                    if (i >= end) return false;
+                    if (t[i] == '\\') {
+                        if (i + 1 >= end) return false;
+                        scratch_ += t[i + 1];
+                        i += 2;
+                    } else if (i + 1 < end && t[i + 1] == '"') {
+                        scratch_ += '"';
+                        i += 2;
+                    } else {
+                        ++i;
+                        break;
+                    }
+                }
+                p.size = scratch_.size() - p.at;
+            } else {
+                std::size_t e = i;
+                while (e < end && t[e] != ',') ++e;
+                p.inScratch = false;
+                p.at = i;
+                p.size = e - i;
+                p.null = p.size == 0;
+                i = e;
+            }
+            if (!p.null && kinds[c] != Kind::Plain) convert(p, kinds[c], point, text);
+        }
+        if (i != end) return false;
+        out.resize(cols);
+        for (std::size_t c = 0; c < cols; ++c) {
+            const Piece& p = pieces_[c];
+            if (p.null) out[c] = CellRef{};
+            else out[c] = CellRef{(p.inScratch ? scratch_.data() : t) + p.at, p.size, false};
+        }
+        return true;
+    }
+
+private:
+    struct Piece {
+        std::size_t at = 0, size = 0;
+        bool inScratch = false, null = true;
+    };
+
+    // The driver's own changes to a value of these types.
+    void convert(Piece& p, Kind kind, char point, std::string_view text) {
+        std::string_view v = p.inScratch ? std::string_view(scratch_).substr(p.at, p.size) : text.substr(p.at, p.size);
+        switch (kind) {
+        case Kind::Bool: {
+            // "f", "n", "0" are false; anything else is true.
+            char f = v.empty() ? '\0' : v[0];
+            bool no = f == 'f' || f == 'F' || f == 'n' || f == 'N' || f == '0';
+            put(p, no ? "0" : "1");
+            break;
+        }
+        case Kind::Number: {
+            // The locale's decimal point for the first '.'.
+            std::size_t dot = point == '.' ? std::string_view::npos : v.find('.');
+            if (dot == std::string_view::npos) break;
+            std::string changed(v);
+            changed[dot] = point;
+            put(p, changed);
+            break;
+        }
+        case Kind::Date: {
+            if (canonicalDate(v)) break;
+            // What the driver prints for a date it reads with "%4d-%2d-%2d"
+            // ("infinity", years past 9999, BC dates).
+            std::string z(v);
+            int y = 0, m = 0, d = 0;
+            std::sscanf(z.c_str(), "%4d-%2d-%2d", &y, &m, &d);
+            char buf[64];
+            int len = std::snprintf(buf, sizeof buf, "%.4d-%.2d-%.2d", y, m, d);
+            put(p, std::string_view(buf, static_cast<std::size_t>(std::clamp(len, 0, static_cast<int>(sizeof buf) - 1))));
+            break;
+        }
+        default: break;
+        }
+    }
+    void put(Piece& p, std::string_view v) {
+        p.inScratch = true;
+        p.at = scratch_.size();
+        p.size = v.size();
+        scratch_.append(v);
+    }
+
+    std::vector<Piece> pieces_;
+    std::string scratch_;
+};
+
+char decimalPoint() {
+    const char* p = std::localeconv()->decimal_point;
+    return p && *p ? *p : '.';
+}
+
 }  // namespace
 
 std::string scrub(std::string text) {
@@ -247,7 +554,10 @@ int codeOf(const std::string& state) {
     return FileSystemErr;
 }
 
-bool streamable(std::string_view sql) {
+bool streamable(std::string_view sql) { return shapeOf(sql).streamable; }
+
+QueryShape shapeOf(std::string_view sql) {
+    QueryShape shape;
     std::size_t i = 0, n = sql.size();
     auto skipSpace = [&](std::size_t& k) {
         for (;;) {
@@ -271,7 +581,8 @@ bool streamable(std::string_view sql) {
     }
     if (!(startsWithNoCase(sql, i, "SELECT") || startsWithNoCase(sql, i, "WITH") || startsWithNoCase(sql, i, "VALUES") ||
           startsWithNoCase(sql, i, "TABLE")))
-        return false;
+        return shape;
+    std::size_t end = n;
     std::string prev;
     for (std::size_t k = i; k < n;) {
         char c = sql[k];
@@ -326,7 +637,8 @@ bool streamable(std::string_view sql) {
                 }
                 break;
             }
-            if (r < n) return false;  // more than one statement
+            if (r < n) return shape;  // more than one statement
+            end = k;
             k = n;
             continue;
         }
@@ -335,29 +647,18 @@ bool streamable(std::string_view sql) {
             std::string w;
             while (e < n && (std::isalnum(static_cast<unsigned char>(sql[e])) || sql[e] == '_'))
                 w += char(std::toupper(static_cast<unsigned char>(sql[e++])));
-            if (w == "INTO" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") return false;
-            if (prev == "FOR" && (w == "SHARE" || w == "NO" || w == "KEY")) return false;
+            if (w == "INTO" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") return shape;
+            if (prev == "FOR" && (w == "SHARE" || w == "NO" || w == "KEY")) return shape;
             prev = w;
             k = e;
             continue;
         }
         ++k;
     }
-    return true;
-}
-
-// Text of `sql` without trailing semicolons, blanks and comments after them.
-static std::string bareQuery(std::string_view sql) {
-    std::string s(sql);
-    for (;;) {
-        while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-        if (!s.empty() && s.back() == ';') {
-            s.pop_back();
-            continue;
-        }
-        break;
-    }
-    return s;
+    while (end > 0 && std::isspace(static_cast<unsigned char>(sql[end - 1]))) --end;
+    shape.streamable = true;
+    shape.end = end;
+    return shape;
 }
 
 // ------------------------------------------------------------ Connection --
@@ -419,6 +720,7 @@ int Connection::connect(const std::string& conn) {
 }
 
 void Connection::disconnect() {
+    settle();
     if (!dbc_) return;
     SQLDisconnect(static_cast<SQLHDBC>(dbc_));
     SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
@@ -433,6 +735,7 @@ Connection::~Connection() {
 std::string Connection::nextCursorName() { return "lumo_cur" + std::to_string(++cursorSeq_); }
 
 void Connection::endPrivate() {
+    settle();
     if (!private_ || !dbc_) return;
     private_ = false;
     privateCursors_ = 0;
@@ -440,12 +743,14 @@ void Connection::endPrivate() {
 }
 
 void Connection::rollbackAll() {
+    settle();
     private_ = false;
     privateCursors_ = 0;
     if (dbc_) execQuiet("ROLLBACK");
 }
 
 int Connection::execQuiet(const std::string& sql, Diag* diag) {
+    settle();
     if (!dbc_) return FileSystemErr;
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
     SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
@@ -462,7 +767,7 @@ int Connection::execQuiet(const std::string& sql, Diag* diag) {
 int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std::vector<RawRow>* rows,
                      std::int64_t* affected) {
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
-    endPrivate();
+    endPrivate();  // settles a read ahead, too
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
     std::vector<SQLLEN> ind(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -507,24 +812,113 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
 
 // ---------------------------------------------------------------- streams --
 
+int Stream::next(RawRow& row) {
+    const CellRow* cells = nullptr;
+    int rc = next(cells);
+    if (rc) return rc;
+    row.resize(cells->size());
+    for (std::size_t i = 0; i < cells->size(); ++i) {
+        const CellRef& c = (*cells)[i];
+        if (c.null) row[i].reset();
+        else row[i] = std::string(c.view());
+    }
+    return 0;
+}
+
+// A query's rows read in batches through a server cursor. Where every
+// column is of a type whose text the driver passes on as the server sends it
+// (or changes in a way we repeat: booleans, dates, the decimal point), the
+// cursor yields each row as one text (the server's form of a record), which
+// saves the driver's per-value work; any other query is read column by
+// column.
+// The thread that runs a stream's next FETCH while the rows of the current
+// batch are read: one job at a time, each on a statement handle of its own
+// that the thread also releases first (what the driver allocated for a
+// batch goes back from the thread that allocated it).
+class AheadThread {
+public:
+    ~AheadThread() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            quit_ = true;
+        }
+        cv_.notify_all();
+        if (t_.joinable()) t_.join();
+    }
+    void post(SQLHSTMT st, std::string text) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            st_ = st;
+            text_ = std::move(text);
+            state_ = Queued;
+        }
+        if (!t_.joinable()) t_ = std::thread([this] { loop(); });
+        cv_.notify_all();
+    }
+    bool busy() {
+        std::lock_guard<std::mutex> lock(m_);
+        return state_ != Idle;
+    }
+    // Waits for the job posted: its SQLExecDirect result.
+    SQLRETURN wait() {
+        std::unique_lock<std::mutex> lock(m_);
+        cv_.wait(lock, [&] { return state_ == Done; });
+        state_ = Idle;
+        return rc_;
+    }
+
+private:
+    enum State { Idle, Queued, Done };
+    void loop() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            cv_.wait(lock, [&] { return quit_ || state_ == Queued; });
+            if (state_ != Queued) return;
+            SQLHSTMT st = st_;
+            std::string text = text_;
+            lock.unlock();
+            SQLFreeStmt(st, SQL_CLOSE);
+            SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)text.c_str(), SQL_NTS);
+            lock.lock();
+            rc_ = rc;
+            state_ = Done;
+            cv_.notify_all();
+        }
+    }
+
+    std::thread t_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    SQLHSTMT st_ = SQL_NULL_HSTMT;
+    std::string text_;
+    SQLRETURN rc_ = SQL_SUCCESS;
+    State state_ = Idle;
+    bool quit_ = false;
+};
+
 class CursorStream : public Stream {
 public:
-    CursorStream(std::shared_ptr<Connection> c) : c_(std::move(c)) {}
+    explicit CursorStream(std::shared_ptr<Connection> c)
+        : c_(std::move(c)), lanes_{Lane(static_cast<SQLHDBC>(c_->dbc_)), Lane(static_cast<SQLHDBC>(c_->dbc_))} {}
     ~CursorStream() override { close(); }
 
-    int start(const std::string& query) {
+    int start(const std::string& query, bool tryRowText) {
+        if (tryRowText) kinds_ = rowKinds(query);
         name_ = c_->nextCursorName();
         bool begin = !c_->private_;
         std::string text = begin ? "BEGIN;" : "";
-        text += "DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR " + query + "\n;FETCH FORWARD " +
-                std::to_string(kFirst) + " FROM " + name_;
-        StmtHandle st(static_cast<SQLHDBC>(c_->dbc_));
-        SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)text.c_str(), SQL_NTS);
-        bool callerTxn = begin && rc == SQL_SUCCESS_WITH_INFO && hasState(SQL_HANDLE_STMT, st.h, "25001");
+        text += "DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR ";
+        if (kinds_.empty()) text += query;
+        else text += "SELECT ROW(lumo_r.*) FROM (\n" + query + "\n) lumo_r";
+        text += "\n;FETCH FORWARD " + std::to_string(kFirst) + " FROM " + name_;
+        SQLHSTMT st = lane().st.h;
+        SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)text.c_str(), SQL_NTS);
+        bool callerTxn = begin && rc == SQL_SUCCESS_WITH_INFO && hasState(SQL_HANDLE_STMT, st, "25001");
         if (!SQL_SUCCEEDED(rc)) {
-            Diag d = diagnostics(SQL_HANDLE_STMT, st.h);
+            Diag d = diagnostics(SQL_HANDLE_STMT, st);
             c_->note(d);
-            bool callerTxnErr = hasState(SQL_HANDLE_STMT, st.h, "25001");
+            bool callerTxnErr = hasState(SQL_HANDLE_STMT, st, "25001");
+            SQLFreeStmt(st, SQL_CLOSE);
             // Our own BEGIN must not leave an aborted transaction behind.
             if (begin && !callerTxnErr) c_->execQuiet("ROLLBACK");
             if (!begin) c_->rollbackAll();
@@ -537,73 +931,206 @@ public:
             inPrivate_ = true;
         }
         open_ = true;
-        return readResult(st.h, kFirst, true);
+        return enter(kFirst);
     }
 
-    int next(RawRow& row) override {
-        if (buf_.empty()) {
+    int next(const CellRow*& row) override {
+        for (;;) {
+            Lane& l = lane();
+            if (pos_ < blockRows_) {
+                std::size_t r = pos_++;
+                bool good;
+                if (kinds_.empty()) {
+                    cells_.resize(cols_);
+                    good = true;
+                    for (std::size_t c = 0; c < cols_ && good; ++c) good = l.reader.cell(r, c, cells_[c]);
+                } else {
+                    CellRef text;
+                    good = l.reader.cell(r, 0, text);
+                    if (good && (text.null || !splitter_.split(text.view(), kinds_, point_, cells_))) {
+                        drop();
+                        failed();
+                        return fail(FileSystemErr, "Linha do resultado em formato inesperado.", "HY000");
+                    }
+                }
+                if (!good) return driverError(l.st.h);
+                row = &cells_;
+                return 0;
+            }
+            if (l.inResult) {
+                int n = l.reader.fetch();
+                if (n < 0) return driverError(l.st.h);
+                if (n > 0) {
+                    blockRows_ = static_cast<std::size_t>(n);
+                    pos_ = 0;
+                    point_ = decimalPoint();
+                    continue;
+                }
+                blockRows_ = pos_ = 0;
+                // Released by the next FETCH on this handle, or now after the last.
+                if (done_ && !ahead_.busy() && !landed_) l.close();
+                l.inResult = false;
+            }
+            // The next batch: the one read ahead, or read now.
+            if (ahead_.busy() || landed_) {
+                land();
+                landed_ = false;
+                cur_ ^= 1;
+                if (aheadFailed_) {
+                    aheadFailed_ = false;
+                    return fail(aheadError_.code, aheadError_.message, aheadError_.state);
+                }
+                if (lane().inResult) readAhead();
+                continue;
+            }
             if (done_ || !open_) return RecordNotAvailable;
             int rc = fetch(kBatch);
             if (rc) return rc;
-            if (buf_.empty()) return RecordNotAvailable;
         }
-        row = std::move(buf_.front());
-        buf_.pop_front();
-        return 0;
     }
 
     void close() override {
-        buf_.clear();
+        drop();
         closeCursor();
         closed_ = true;
+    }
+
+    // Waits for the batch being read ahead (Connection::settle).
+    void land() {
+        if (c_->ahead_ == this) c_->ahead_ = nullptr;
+        if (!ahead_.busy()) return;
+        SQLRETURN rc = ahead_.wait();
+        landed_ = true;
+        Lane& l = lanes_[cur_ ^ 1];
+        if (!SQL_SUCCEEDED(rc)) {
+            Diag d = diagnostics(SQL_HANDLE_STMT, l.st.h);
+            c_->note(d);
+            SQLFreeStmt(l.st.h, SQL_CLOSE);
+            aheadFailed_ = true;
+            aheadError_ = {codeOf(d.state), d.message, d.state};
+            failed();
+            return;
+        }
+        // A short batch was the last: the cursor (and our transaction) end now, as
+        // they would have had it been read in turn.
+        Diag err;
+        if (!open(l, kBatch, err)) {
+            aheadFailed_ = true;
+            aheadError_ = {codeOf(err.state), err.message, err.state};
+            failed();
+        }
     }
 
 private:
     static constexpr int kFirst = 64;
     static constexpr int kBatch = 5000;
 
+    // A statement handle with its bound buffers; batches alternate between two.
+    struct Lane {
+        StmtHandle st;
+        BlockReader reader;
+        bool inResult = false;  // holds a batch not read to its end
+        explicit Lane(SQLHDBC dbc) : st(dbc), reader(st.h) {}
+        void close() {
+            SQLFreeStmt(st.h, SQL_CLOSE);
+            inResult = false;
+        }
+    };
+    struct Error {
+        int code = 0;
+        std::string message, state;
+    };
+
+    Lane& lane() { return lanes_[cur_]; }
+
+    // The kinds of the query's columns when every one of them can be read
+    // from the row's text; empty otherwise. The server only describes the
+    // query for this (nothing runs), before any transaction of ours begins.
+    std::vector<Kind> rowKinds(const std::string& query) {
+        std::vector<Kind> kinds = describedKinds(static_cast<SQLHDBC>(c_->dbc_), query);
+        if (std::any_of(kinds.begin(), kinds.end(), [](Kind k) { return k == Kind::Other; })) kinds.clear();
+        return kinds;
+    }
+
     int fetch(int n) {
-        StmtHandle st(static_cast<SQLHDBC>(c_->dbc_));
+        Lane& l = lane();
+        l.close();
         std::string text = "FETCH FORWARD " + std::to_string(n) + " FROM " + name_;
-        SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)text.c_str(), SQL_NTS);
+        SQLRETURN rc = SQLExecDirect(l.st.h, (SQLCHAR*)text.c_str(), SQL_NTS);
         if (!SQL_SUCCEEDED(rc)) {
-            Diag d = diagnostics(SQL_HANDLE_STMT, st.h);
+            Diag d = diagnostics(SQL_HANDLE_STMT, l.st.h);
             c_->note(d);
+            SQLFreeStmt(l.st.h, SQL_CLOSE);
             failed();
             return fail(codeOf(d.state), d.message, d.state);
         }
-        return readResult(st.h, n, false);
+        return enter(n);
     }
 
-    int readResult(SQLHSTMT st, int asked, bool first) {
-        SQLSMALLINT cols = 0;
+    // The current lane's statement just ran: its batch is read from now on.
+    int enter(int asked) {
         Diag err;
-        if (!toRowResult(st, cols, &err)) {
-            if (!err.state.empty()) {
-                failed();
-                return fail(codeOf(err.state), err.message, err.state);
-            }
-            done_ = true;
-            closeCursor();
-            return ok();
+        if (!open(lane(), asked, err)) {
+            failed();
+            return fail(codeOf(err.state), err.message, err.state);
         }
-        int got = 0;
-        for (;;) {
-            RawRow r;
-            int c = fetchRow(st, cols, r);
-            if (c == RecordNotAvailable) break;
-            if (c) {
-                failed();
-                return c;
-            }
-            buf_.push_back(std::move(r));
-            ++got;
-        }
-        if (got < asked) {
-            done_ = true;
-            closeCursor();
-        }
+        readAhead();
         return ok();
+    }
+
+    // A lane's statement holds a batch of at most `asked` rows, which the
+    // driver keeps; they are read block by block. A short batch was the
+    // last: the cursor is closed at once. False on an error (in `err`).
+    bool open(Lane& l, int asked, Diag& err) {
+        SQLSMALLINT cols = 0;
+        if (!toRowResult(l.st.h, cols, &err)) {
+            SQLFreeStmt(l.st.h, SQL_CLOSE);
+            if (!err.state.empty()) return false;
+            done_ = true;
+            closeCursor();
+            return true;
+        }
+        cols_ = static_cast<std::size_t>(cols);
+        if (widths_.size() != cols_)
+            widths_ = kinds_.empty() ? columnWidths(l.st.h, cols) : std::vector<std::size_t>(cols_, 256);
+        l.reader.bind(cols_, widths_);
+        l.inResult = true;
+        SQLLEN got = -1;
+        SQLRowCount(l.st.h, &got);
+        if (got >= 0 && got < asked) {
+            done_ = true;
+            closeCursor();
+        }
+        return true;
+    }
+
+    // While the rows of one batch are read, the server makes the next: its
+    // FETCH runs on the other lane in a thread of its own, and everything
+    // else that uses the connection waits for it first (Connection::settle).
+    // Only inside our own transaction, where nothing but reads happens.
+    void readAhead() {
+        if (done_ || !open_ || !inPrivate_ || !c_->private_ || ahead_.busy() || landed_) return;
+        c_->settle();
+        Lane& l = lanes_[cur_ ^ 1];
+        l.inResult = false;
+        ahead_.post(l.st.h, "FETCH FORWARD " + std::to_string(kBatch) + " FROM " + name_);
+        c_->ahead_ = this;
+    }
+
+    int driverError(SQLHSTMT st) {
+        Diag d = diagnostics(SQL_HANDLE_STMT, st);
+        c_->note(d);
+        drop();
+        failed();
+        return fail(codeOf(d.state), d.message, d.state);
+    }
+
+    // Lets go of the batches in hand (the one read ahead, too).
+    void drop() {
+        land();
+        landed_ = aheadFailed_ = false;
+        for (Lane& l : lanes_) l.close();
+        blockRows_ = pos_ = 0;
     }
 
     void failed() {
@@ -632,8 +1159,20 @@ private:
     }
 
     std::shared_ptr<Connection> c_;
+    Lane lanes_[2];
+    int cur_ = 0;
+    AheadThread ahead_;
+    bool landed_ = false;       // the batch read ahead is in, not yet reached
+    bool aheadFailed_ = false;  // ... and it failed with aheadError_
+    Error aheadError_;
     std::string name_;
-    std::deque<RawRow> buf_;
+    std::vector<Kind> kinds_;          // empty: read column by column
+    std::vector<std::size_t> widths_;  // starting buffer widths of the result's columns
+    std::size_t cols_ = 0;
+    std::size_t blockRows_ = 0, pos_ = 0;
+    CellRow cells_;
+    RowSplitter splitter_;
+    char point_ = '.';
     bool open_ = false, done_ = false, closed_ = false, inPrivate_ = false;
 };
 
@@ -656,11 +1195,18 @@ public:
         }
         return ok();
     }
-    int next(RawRow& row) override {
+    int next(const CellRow*& row) override {
         if (done_) return RecordNotAvailable;
-        int rc = fetchRow(st_.h, cols_, row);
-        if (rc) done_ = true;
-        return rc;
+        int rc = fetchRow(st_.h, cols_, raw_);
+        if (rc) {
+            done_ = true;
+            return rc;
+        }
+        cells_.resize(raw_.size());
+        for (std::size_t i = 0; i < raw_.size(); ++i)
+            cells_[i] = raw_[i] ? CellRef{raw_[i]->data(), raw_[i]->size(), false} : CellRef{};
+        row = &cells_;
+        return 0;
     }
     void close() override { done_ = true; }
 
@@ -668,15 +1214,82 @@ private:
     std::shared_ptr<Connection> c_;
     StmtHandle st_;
     SQLSMALLINT cols_ = 0;
+    RawRow raw_;
+    CellRow cells_;
     bool done_ = false;
 };
 
+namespace {
+
+std::atomic<bool> rowTextAllowed{true};
+
+// The row-text check: values of every kind whose text RowSplitter re-makes,
+// read both ways.
+constexpr const char* kRowTextValues =
+    "SELECT true, false, NULL::boolean, 2::int2, -3::int4, 4::int8, 5::oid, 1.5::numeric, -2.25::float8, "
+    "0.5::float4, 'NaN'::numeric, date '2017-08-03', NULL::date, 'infinity'::date, date '0044-03-15 BC', "
+    "E'a\\nb\\r\\tc'::text, ''::text, NULL::text, ' x '::char(4), E'\"(,)\\\\ \u00e3'::varchar, 'n'::name, "
+    "'c'::\"char\"";
+const Kind kRowTextKinds[] = {Kind::Bool,   Kind::Bool,   Kind::Bool,   Kind::Plain,  Kind::Plain, Kind::Plain,
+                              Kind::Plain,  Kind::Number, Kind::Number, Kind::Number, Kind::Number, Kind::Date,
+                              Kind::Date,   Kind::Date,   Kind::Date,   Kind::Plain,  Kind::Plain, Kind::Plain,
+                              Kind::Plain,  Kind::Plain,  Kind::Plain,  Kind::Plain};
+
+}  // namespace
+
+void Connection::allowRowText(bool on) { rowTextAllowed = on; }
+
+bool Connection::rowTextReads() {
+    settle();
+    if (!rowTextAllowed || !dbc_) return false;
+    if (rowText_) return rowText_ > 0;
+    SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
+    std::vector<Kind> kinds(std::begin(kRowTextKinds), std::end(kRowTextKinds));
+    // The server must describe a query without running it, with the types
+    // RowSplitter expects ...
+    std::vector<Kind> described = describedKinds(dbc, kRowTextValues);
+    if (described.empty()) return false;  // not decided while that cannot run (an aborted transaction ...)
+    bool same = described == kinds;
+    // ... and the driver's text of each value must be what RowSplitter makes of the row's.
+    StmtHandle st(dbc);
+    std::string sql = std::string("SELECT ROW(lumo_r.*), lumo_r.* FROM (") + kRowTextValues + ") lumo_r";
+    SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    SQLSMALLINT cols = 0;
+    if (!SQL_SUCCEEDED(rc) || !toRowResult(st.h, cols, nullptr)) return false;
+    same = same && static_cast<std::size_t>(cols) == kinds.size() + 1;
+    BlockReader reader(st.h);
+    reader.bind(static_cast<std::size_t>(cols), std::vector<std::size_t>(static_cast<std::size_t>(cols), 64));
+    int n = reader.fetch();
+    if (n < 0) return false;
+    CellRef text;
+    CellRow split;
+    RowSplitter splitter;
+    if (same && n == 1 && reader.cell(0, 0, text) && !text.null &&
+        splitter.split(text.view(), kinds, decimalPoint(), split)) {
+        for (std::size_t c = 0; c < kinds.size() && same; ++c) {
+            CellRef typed;
+            if (!reader.cell(0, c + 1, typed)) return false;
+            same = typed.null == split[c].null && typed.view() == split[c].view();
+        }
+    } else {
+        same = false;
+    }
+    rowText_ = same ? 1 : -1;
+    return same;
+}
+
+void Connection::settle() {
+    if (ahead_) ahead_->land();
+}
+
 int Connection::send(std::string_view sql, std::unique_ptr<Stream>& out) {
     out.reset();
+    settle();
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
-    if (streamable(sql)) {
+    QueryShape shape = shapeOf(sql);
+    if (shape.streamable) {
         auto s = std::make_unique<CursorStream>(shared_from_this());
-        int rc = s->start(bareQuery(sql));
+        int rc = s->start(std::string(sql.substr(0, shape.end)), rowTextReads());
         if (rc) return rc;
         out = std::move(s);
         return ok();
@@ -690,6 +1303,7 @@ int Connection::send(std::string_view sql, std::unique_ptr<Stream>& out) {
 }
 
 }  // namespace odbc
+
 
 void rollbackThreadOdbc() {
     if (auto c = odbc::Connection::existing()) c->rollbackAll();

@@ -27,6 +27,7 @@ struct Diag {
 };
 
 class Stream;
+class CursorStream;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -62,6 +63,12 @@ public:
     // A diagnostic that says the link is gone marks the connection broken.
     void note(const Diag& d);
 
+    // Whether long results may be read as one text per row (see
+    // CursorStream): checked once per connection against the driver's own
+    // conversions. allowRowText(false) turns it off for the process.
+    bool rowTextReads();
+    static void allowRowText(bool on);
+
 private:
     friend class Stream;
     friend class CursorStream;
@@ -70,11 +77,16 @@ private:
     int connect(const std::string& conn);
     void disconnect();
     std::string nextCursorName();
+    // Waits for a batch being read in the background: every statement of the
+    // connection does so first.
+    void settle();
 
     void* dbc_ = nullptr;
     bool broken_ = false;       // the server dropped the link
+    int rowText_ = 0;           // rowTextReads(): 1 yes, -1 no, 0 not checked yet
     bool private_ = false;      // a transaction of our own is open
     int privateCursors_ = 0;    // cursors declared in it and not yet closed
+    CursorStream* ahead_ = nullptr;  // a stream whose next batch is being read in the background
     unsigned cursorSeq_ = 0;
 };
 
@@ -82,8 +94,11 @@ private:
 class Stream {
 public:
     virtual ~Stream() = default;
-    // 0 with the row, 33 at the end, or an error code (error state set).
-    virtual int next(RawRow& row) = 0;
+    // 0 with the row (views valid until the next call), 33 at the end, or an
+    // error code (error state set).
+    virtual int next(const CellRow*& row) = 0;
+    // The same row, copied.
+    int next(RawRow& row);
     virtual void close() = 0;
 };
 
@@ -97,5 +112,12 @@ std::string scrub(std::string text);
 
 // True when `sql` is one query whose rows can be read through a cursor.
 bool streamable(std::string_view sql);
+
+// What the runtime needs to know of a pass-through statement's text.
+struct QueryShape {
+    bool streamable = false;  // one query whose rows can be read through a cursor
+    std::size_t end = 0;      // where that query ends (before a final ';' and what follows it)
+};
+QueryShape shapeOf(std::string_view sql);
 
 }  // namespace rt::db::odbc

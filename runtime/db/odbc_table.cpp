@@ -71,6 +71,7 @@ class OdbcRows : public RowSource {
 public:
     explicit OdbcRows(std::unique_ptr<odbc::Stream> s) : s_(std::move(s)) {}
     int next(RawRow& row) override { return s_->next(row); }
+    int nextCells(const CellRow*& row) override { return s_->next(row); }
     void close() override { s_->close(); }
 
 private:
@@ -220,6 +221,9 @@ protected:
                            const_cast<Table&>(t_).impl().nullFlags[f]);
     }
     void fromRaw(int f, const Raw& v) override { field::fromDb(t_.record(), t_.decl().fields[f], v); }
+    void fromCell(int f, const CellRef& v) override {
+        field::fromDb(t_.record(), t_.decl().fields[f], v.view(), v.null);
+    }
     std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
     int openStream(const std::string& sql, std::unique_ptr<RowSource>& out) override {
         auto conn = odbc::Connection::current();

@@ -23,6 +23,21 @@ std::string trimmed(std::string_view s) {
 
 }  // namespace
 
+int RowSource::nextCells(const CellRow*& row) {
+    int rc = next(held_);
+    if (rc) return rc;
+    heldCells_.resize(held_.size());
+    for (std::size_t i = 0; i < held_.size(); ++i)
+        heldCells_[i] = held_[i] ? CellRef{held_[i]->data(), held_[i]->size(), false} : CellRef{};
+    row = &heldCells_;
+    return 0;
+}
+
+void SqlDriver::fromCell(int field, const CellRef& v) {
+    if (v.null) fromRaw(field, std::nullopt);
+    else fromRaw(field, std::string(v.view()));
+}
+
 void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement = sql; }
 
 std::string SqlDriver::selectList() const {
@@ -271,18 +286,25 @@ void SqlDriver::load(const RawRow& row) {
     im.watchNext = false;
 }
 
-int SqlDriver::loadStreamRow(const RawRow& row) {
+int SqlDriver::loadStreamRow(const CellRow& row) {
     auto& im = t_.impl();
     std::size_t nf = t_.decl().fields.size();
-    for (std::size_t i = 0; i < nf && i < row.size(); ++i) {
-        fromRaw(static_cast<int>(i), row[i]);
-        im.nullFlags[i] = !row[i].has_value();
+    std::size_t n = std::min(row.size(), nf);
+    for (std::size_t i = 0; i < n; ++i) {
+        fromCell(static_cast<int>(i), row[i]);
+        im.nullFlags[i] = row[i].null;
     }
     // The row as read, by position (the select list starts with the fields in
-    // declared order), so that put() can write it back.
-    RawRow cur(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(std::min(row.size(), nf)));
+    // declared order), so that put() can write it back. Its strings are
+    // reused from row to row.
+    if (!current_) current_.emplace();
+    RawRow& cur = *current_;
     cur.resize(cols_.size());
-    current_ = std::move(cur);
+    for (std::size_t i = 0; i < cur.size(); ++i) {
+        if (i >= n || row[i].null) cur[i].reset();
+        else if (cur[i]) cur[i]->assign(row[i].data, row[i].size);
+        else cur[i].emplace(row[i].data, row[i].size);
+    }
     watched_ = im.watchNext;
     im.watchNext = false;
     return ok();
@@ -319,11 +341,17 @@ void SqlDriver::set(const KeyDecl* key, bool fromRecord) {
 
 int SqlDriver::next() {
     if (stream_) {
+        if (streamRows_) {
+            const CellRow* cells = nullptr;
+            int rc = stream_->nextCells(cells);
+            if (rc == RecordNotAvailable) return fail(RecordNotAvailable);
+            if (rc) return rc;
+            return loadStreamRow(*cells);
+        }
         RawRow r;
         int rc = stream_->next(r);
         if (rc == RecordNotAvailable) return fail(RecordNotAvailable);
         if (rc) return rc;
-        if (streamRows_) return loadStreamRow(r);
         load(r);
         return ok();
     }

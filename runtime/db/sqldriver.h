@@ -35,7 +35,14 @@ class RowSource {
 public:
     virtual ~RowSource() = default;
     virtual int next(RawRow& row) = 0;  // 0, 33 or error
+    // The next row as views valid until the following read (by default a
+    // copy made through next(RawRow&)).
+    virtual int nextCells(const CellRow*& row);
     virtual void close() = 0;
+
+private:
+    RawRow held_;
+    CellRow heldCells_;
 };
 
 class SqlDriver : public TableDriver {
@@ -78,6 +85,8 @@ protected:
                     std::int64_t* affected) = 0;
     virtual Raw toRaw(int field) const = 0;
     virtual void fromRaw(int field, const Raw& v) = 0;
+    // A streamed value into the field (by default through fromRaw).
+    virtual void fromCell(int field, const CellRef& v);
     virtual std::string nullSafeEqual() const { return "IS NOT DISTINCT FROM"; }
     virtual std::string limitClause(int n) const { return " LIMIT " + std::to_string(n); }
     // A query whose rows come through a stream (send-SQL, or an order the
@@ -90,7 +99,7 @@ protected:
     std::string selectList() const;
     std::string locate(const RawRow& row, std::vector<SqlParam>& params) const;
     std::string watchedMatch(const RawRow& row, std::vector<SqlParam>& params) const;
-    int loadStreamRow(const RawRow& row);
+    int loadStreamRow(const CellRow& row);
     void noteStatement(const std::string& sql);
 
     std::string table_;              // SQL name of the table
