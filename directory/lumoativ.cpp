@@ -42,14 +42,11 @@ void BROWSELUMOATIV() {
 
 void UPDATELUMOATIV() {
     Form f(lumoativ, "Updatelumoativ", "Update the lumoativ File");
-    f.ini("lumo3.INI")
-        .titles("Novo", "Editar", "View Record")
-        .routines(RIUpdateLumoativ, RIDeleteLumoativ, RIUpdateLumoativBegin)
+    lumo3::directoryForm(f);
+    f.routines(RIUpdateLumoativ, RIDeleteLumoativ, RIUpdateLumoativBegin)
         .serial("lumo.atividades_id_atividade_seq", lumoativ.rec.id_atividade)
         .insertMode(InsertMode::Close)
-        .unique("PK_ATIVIDADES", "Id Atividades (PK)")
-        .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
-        .okRunsChecks();
+        .unique("PK_ATIVIDADES", "Id Atividades (PK)");
     f.entry("Id:", lumoativ.rec.id_atividade, "n06").readOnly();
     f.entry("Descrição:", lumoativ.rec.descricao, "s60").check(descriptionFree);
     f.run();

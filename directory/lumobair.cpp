@@ -108,14 +108,11 @@ void BROWSELUMOBAIR() {
 
 void UPDATELUMOBAIR() {
     Form f(lumobair, "Updatelumobair", "Bairro");
-    f.ini("lumo3.INI")
-        .titles("Novo", "Editar", "View Record")
-        .routines(RIUpdateLumobair, RIDeleteLumobair, RIUpdateLumobairBegin)
+    lumo3::directoryForm(f);
+    f.routines(RIUpdateLumobair, RIDeleteLumobair, RIUpdateLumobairBegin)
         .serial("lumo.bairros_id_bairro_seq", lumobair.rec.id_bairro)
         .insertMode(InsertMode::Close)
         .unique("PRIMARYKEY", "lumobair:PrimaryKey")
-        .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
-        .okRunsChecks()
         .prime([](Form&) {
             lumobair.rec.tipo = "B";
             lumobair.rec.id_municipio = lumo3::bairrosMunicipality();

@@ -36,19 +36,16 @@ void BROWSELUMOLOGR() {
     List l(lumologr, "BrowseLumoLogr", "Tipos de Logradouros");
     l.ini("lumo3.INI").form(UPDATELUMOLOGR).beforeForm(deletable);
     l.column("Abreviatura", lumologr.rec.abrev, "s4").column("Descrição", lumologr.rec.descricao, "s10");
-    l.tab("Abreviatura", "PRIMARYKEY").stepLocator();
+    l.tab("Abreviatura", "PRIMARYKEY").stepLocator(/*asTyped=*/true);
     l.run();
 }
 
 void UPDATELUMOLOGR() {
     Form f(lumologr, "Updatelumologr", "Tipo de Logradouro");
-    f.ini("lumo3.INI")
-        .titles("Novo", "Editar", "View Record")
-        .routines(RIUpdateLumologr, RIDeleteLumologr, RIUpdateLumologrBegin)
+    lumo3::directoryForm(f);
+    f.routines(RIUpdateLumologr, RIDeleteLumologr, RIUpdateLumologrBegin)
         .insertMode(InsertMode::Close)
-        .unique("PRIMARYKEY", "lumologr:PrimaryKey")
-        .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
-        .okRunsChecks();
+        .unique("PRIMARYKEY", "lumologr:PrimaryKey");
     f.entry("Abreviatura:", lumologr.rec.abrev, "s4").insertOnly().check(abbreviationFree);
     f.entry("Descrição:", lumologr.rec.descricao, "s10").check(descriptionGiven);
     f.run();

@@ -71,6 +71,8 @@ void loadStatistics(rt::ui::VectorSource& rows) {
         const char* labels[] = {"Telefones", "Celulares", "PABX", "Ramais", "Total", "Clientes"};
         for (int i = 0; i < 6; ++i) out.push_back({{labels[i], lumo3::countText(c[i]->clipped())}, std::to_string(i)});
         out.push_back({{"Relação Fones/Clientes", lumo3::rateText(c[6]->clipped())}, "6"});
+        // The total and the rate stand out: bold on grey.
+        for (int i : {4, 6}) out[static_cast<std::size_t>(i)].style = {true, rt::ui::Gray};
     }
     rows.set(std::move(out));
 }
@@ -102,14 +104,11 @@ void BROWSELUMOMUN() {
 
 void UPDATELUMOMUN() {
     Form f(lumomun, "Updatelumomun", "Município");
-    f.ini("lumo3.INI")
-        .titles("Novo", "Editar", "View Record")
-        .routines(RIUpdateLumomun, RIDeleteLumomun, RIUpdateLumomunBegin)
+    lumo3::directoryForm(f);
+    f.routines(RIUpdateLumomun, RIDeleteLumomun, RIUpdateLumomunBegin)
         .serial("lumo.municipios_id_municipio_seq", lumomun.rec.id_municipio)
         .insertMode(InsertMode::Close)
-        .unique("PRIMARYKEY", "lumomun:PrimaryKey")
-        .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
-        .okRunsChecks();
+        .unique("PRIMARYKEY", "lumomun:PrimaryKey");
     f.entry("Id", lumomun.rec.id_municipio, "n06").readOnly();
     f.entry("Nome:", lumomun.rec.nome, "s40").check(nameFree);
     auto uf = f.entry("UF:", lumomun.rec.estado, "s2");
@@ -117,11 +116,8 @@ void UPDATELUMOMUN() {
     f.entry("Cep:", lumomun.rec.cep, "P#####-###Pb");
     f.entry("DDD:", lumomun.rec.ddd, "n3");
 
-    // The tabs: the fields above are the register's; the statistics are read
-    // once when the form opens, for the municipality in the buffer.
-    auto sheet = f.window().sheet();
-    sheet.tab("Cadastro");
-    auto stats = sheet.tab("Estatísticas Assinantes");
+    // Read once when the form opens, for the municipality in the buffer.
+    auto stats = f.tab("Estatísticas Assinantes");
     rt::ui::VectorSource rows;
     auto list = stats.list({{"Descrição", "", 30, Align::Left}, {"Qtdade", "", 20, Align::Right}});
     list.source(rows).rows(7);

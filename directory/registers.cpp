@@ -47,6 +47,15 @@ std::function<bool(registers::List&, const rt::ui::Event&)> NameSearch::watcher(
     };
 }
 
+void directoryForm(registers::Form& f) {
+    f.ini("lumo3.INI")
+        .titles("Novo", "Editar", "View Record")
+        .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
+        .buttons("&OK", "&Cancelar")
+        .okRunsChecks();
+    f.tab("Cadastro");
+}
+
 void aviso(std::string_view text) { rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok); }
 
 bool noDuplicate(const std::string& query, std::string_view duplicate) {

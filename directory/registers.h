@@ -1,7 +1,8 @@
 #pragma once
 // What the directory's four small registers share beyond the register frame:
-// the name search of a list tab, the duplicate check of a form and the
-// refusal to delete a row that is still in use.
+// the forms' common particulars, the name search of a list tab, the
+// duplicate check of a form and the refusal to delete a row that is still
+// in use.
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +35,12 @@ private:
     struct State;
     std::shared_ptr<State> s_;
 };
+
+// The particulars of every directory form: window memory in "lumo3.INI",
+// the titles "Novo", "Editar" and "View Record", the history key Ctrl+',
+// the buttons "&OK" and "&Cancelar", every field's check run again by Ok,
+// and the tab "Cadastro", which takes the fields declared next.
+void directoryForm(registers::Form& f);
 
 // "Aviso" with the exclamation icon.
 void aviso(std::string_view text);

@@ -9,6 +9,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config
   googletest libgtest-dev libbenchmark-dev xvfb xauth cups-client)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -98,4 +99,17 @@ pg_createdb() {
     pg_psql "$dir" "$port" -d postgres -c "CREATE DATABASE $name TEMPLATE template0 ENCODING 'UTF8'"
   pg_psql "$dir" "$port" -d "$name" -f "$LUMO_ROOT/scripts/dbinit.sql"
   pg_psql "$dir" "$port" -d postgres -c "ALTER DATABASE $name SET search_path = compat, pg_catalog, public"
+}
+
+# Brings the template database up to date with the real upgrade of the
+# maintenance program (the schema scripts of sql/), as a station would.
+upgrade_template() {
+  local port=$1 password=$2 work
+  [ -x "$LUMO_BUILD/bin/lumobd" ] || die "lumobd is not built: run the build first"
+  work=$(mktemp -d); mkdir -p "$work/bin"
+  printf '[Configuração]\nDataBase=lumo_template\nServidor=127.0.0.1\nPorta=%s\nUsuário=lumo\nSenha=%s\n' "$port" "$password" >"$work/bin/vrktov.cfg"
+  chmod 600 "$work/bin/vrktov.cfg"
+  cp -r "$LUMO_ROOT/sql" "$work/bin/sql"
+  (cd "$work/bin" && "$LUMO_BUILD/bin/lumobd" --upgrade) || { rm -rf "$work"; die "the template database could not be brought up to date"; }
+  rm -rf "$work"
 }

@@ -107,6 +107,9 @@ struct Form::State {
     std::vector<FieldSpec> fields;
     std::vector<std::pair<rt::ui::PushButton, std::function<void(Form&)>>> buttons;
     std::vector<rt::ui::Control> locked;
+    std::string okCaption = "&Ok", cancelCaption = "&Cancela";
+    std::optional<rt::ui::Sheet> sheet;
+    std::optional<rt::ui::Container> tab;   // where declarations go; none: the window
 
     // While running.
     std::unique_ptr<rt::ui::Window> win;
@@ -179,6 +182,19 @@ Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::m
 Form& Form::afterDelete(std::function<void(Form&)> f) { s_->afterDelete = std::move(f); return *this; }
 Form& Form::onEvent(std::function<bool(Form&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
 Form& Form::navigation(bool on) { s_->navigation = on; return *this; }
+Form& Form::buttons(std::string ok, std::string cancel) {
+    s_->okCaption = std::move(ok);
+    s_->cancelCaption = std::move(cancel);
+    return *this;
+}
+
+rt::ui::Container Form::tab(std::string_view caption) {
+    if (!s_->sheet) s_->sheet = window().sheet();
+    s_->tab = s_->sheet->tab(caption);
+    return *s_->tab;
+}
+
+rt::ui::Container& Form::place() { return s_->tab ? *s_->tab : *s_->win; }
 
 Field Form::add(rt::ui::Control c, int fieldIndex, rt::ui::Binding var) {
     FieldSpec f;
@@ -190,13 +206,13 @@ Field Form::add(rt::ui::Control c, int fieldIndex, rt::ui::Binding var) {
 }
 
 rt::ui::Prompt Form::note(std::string_view text) {
-    auto p = window().prompt(text);
+    auto p = place().prompt(text);
     p.beside();
     return p;
 }
 
 rt::ui::PushButton Form::button(std::string_view caption, std::function<void(Form&)> handler) {
-    auto b = window().button(caption);
+    auto b = place().button(caption);
     s_->buttons.emplace_back(b, std::move(handler));
     return b;
 }
@@ -619,10 +635,10 @@ void Form::run() {
     auto& w = *s.win;
     w.resizable(true);
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
-    s.ok = w.button("&Ok");
+    s.ok = w.button(s.okCaption);
     s.ok.isDefault();
     s.ok.tip("Confirma Transação");
-    s.cancel = w.button("&Cancela");
+    s.cancel = w.button(s.cancelCaption);
     s.cancel.tip("Cancela Transação");
     if (s.logButton && !s.auditWord.empty()) s.log = w.button("Log");
     for (auto& f : s.fields) {

@@ -129,8 +129,10 @@ public:
     List& incremental(std::string prompt, std::string picture);
     // Typed characters move to the tab's entry; accepting it jumps.
     List& entryLocator(std::string prompt, std::string picture);
-    // A typed character steps through the rows beginning with it.
-    List& stepLocator();
+    // A typed character steps through the rows beginning with it (compared
+    // in capitals, or as typed when `asTyped`); otherwise it jumps to the
+    // first row at or after it.
+    List& stepLocator(bool asTyped = false);
     // The tab's entry is a filter: its text gives the condition while the tab is current.
     List& filterEntry(std::string prompt, std::string picture,
                       std::function<std::string(const std::string& value)> condition);
@@ -269,32 +271,40 @@ public:
     Form& afterChange(std::function<void(Form&)> step);
     Form& afterDelete(std::function<void(Form&)> step);
     Form& onEvent(std::function<bool(Form&, const rt::ui::Event&)> handler);
+    // Captions of the confirm and cancel buttons (default "&Ok", "&Cancela").
+    Form& buttons(std::string ok, std::string cancel);
     // Record navigation keys (Ctrl+Down/Up/PgDn/PgUp/Home/End, Ctrl+Insert):
     // the form saves and hands the step back to its list in VCRRequest.
     Form& navigation(bool on = true);
 
-    // Fields, in tab order.
+    // A tab of the form's sheet (made with the first tab): the fields, notes
+    // and buttons declared after it go on it; the returned container takes
+    // controls of the register's own (a list, read-only copies...).
+    rt::ui::Container tab(std::string_view caption);
+
+    // Fields, in tab order, on the current tab (or the window when the form
+    // has no tabs).
     template <class M>
     Field entry(std::string_view prompt, M& var, std::string_view picture) {
-        return add(window().entry(prompt, var, picture), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+        return add(place().entry(prompt, var, picture), fieldIndexOf(table_, &var), rt::ui::Binding(var));
     }
     template <class M>
     Field check(std::string_view text, M& var, std::string_view on = "1", std::string_view off = "0") {
-        auto c = window().check(text, var);
+        auto c = place().check(text, var);
         c.values(on, off);
         return add(c, fieldIndexOf(table_, &var), rt::ui::Binding(var));
     }
     template <class M>
     Field dropList(std::string_view prompt, M& var, std::string_view items) {
-        return add(window().dropList(prompt, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+        return add(place().dropList(prompt, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
     }
     template <class M>
     Field options(std::string_view caption, M& var, std::string_view items) {
-        return add(window().options(caption, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+        return add(place().options(caption, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
     }
     template <class M>
     Field text(std::string_view prompt, M& var) {
-        return add(window().text(prompt, var), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+        return add(place().text(prompt, var), fieldIndexOf(table_, &var), rt::ui::Binding(var));
     }
     rt::ui::Prompt note(std::string_view text);
     // A button of the register's own (after the fields, before Ok).
@@ -322,6 +332,7 @@ public:
 
 private:
     friend class Field;
+    rt::ui::Container& place();
     Field add(rt::ui::Control c, int fieldIndex, rt::ui::Binding var);
     Form& auditOf(std::string word, int idField, int descField, bool logButton);
     Form& serialOf(std::string sequence, int idField);

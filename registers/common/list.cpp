@@ -73,6 +73,7 @@ struct TabSpec {
     std::string caption, key, order;
     int sortField = -1;
     Locator locator = Locator::None;
+    bool stepAsTyped = false;        // step locator: compare without upper-casing
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
@@ -185,8 +186,9 @@ List& List::entryLocator(std::string prompt, std::string picture) {
     t.hasEntry = true;
     return *this;
 }
-List& List::stepLocator() {
+List& List::stepLocator(bool asTyped) {
     s_->tabs.back().locator = Locator::Step;
+    s_->tabs.back().stepAsTyped = asTyped;
     return *this;
 }
 List& List::filterEntry(std::string prompt, std::string picture,
@@ -556,10 +558,12 @@ static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
     case Locator::Step: {
         if (ch.empty() || e.key == rt::ui::Key::Backspace || rt::clip(ch).empty()) return;
         std::string up = rt::upper(ch);
+        const std::string& typed = t.stepAsTyped ? ch : up;
         auto beginsWith = [&](const rt::ui::Row* r) {
             if (!r) return false;
-            std::string v = rt::upper(s.src->text(r->position, t.sortField));
-            return v.compare(0, up.size(), up) == 0;
+            std::string v = s.src->text(r->position, t.sortField);
+            if (!t.stepAsTyped) v = rt::upper(v);
+            return v.compare(0, typed.size(), typed) == 0;
         };
         if (beginsWith(s.list.current())) {
             int hi = s.list.highlighted();

@@ -35,6 +35,7 @@ struct ControlView {
     bool checked = false;
     std::vector<Column> columns;
     std::vector<std::vector<std::string>> rows;   // list page, cells as shown
+    std::vector<RowStyle> rowStyles;              // one per row of the page
     int thumb = 0;                    // list thumb: 0, 50, 100
     int visibleRows = 10;
     int low = 0, high = 100, value = 0;            // progress

@@ -306,7 +306,9 @@ std::string cellShown(Ctl& c, std::size_t col, const std::string& cell) {
 void showPage(WindowState& s, Ctl& c) {
     c.v.rows.clear();
     c.v.rows.reserve(c.page.size());
+    c.v.rowStyles.clear();
     for (auto& r : c.page) {
+        c.v.rowStyles.push_back(r.style);
         std::vector<std::string> cells;
         cells.reserve(r.cells.size());
         for (std::size_t i = 0; i < r.cells.size(); ++i) cells.push_back(cellShown(c, i, r.cells[i]));

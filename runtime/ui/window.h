@@ -113,10 +113,18 @@ private:
 // visible page, forwards or backwards from a row's position, on the
 // procedure's thread. The register frame implements a source over the table
 // layer's keyset pager; VectorSource serves small in-memory lists.
+// How a row stands out from the others (a total line, say).
+struct RowStyle {
+    bool bold = false;
+    std::int32_t background = -1;    // 0xRRGGBB; -1 the list's own
+    bool operator==(const RowStyle&) const = default;
+};
+
 struct Row {
     std::vector<std::string> cells;  // one per column: canonical values, shown
                                      // through the column's picture (if any)
     std::string position;            // opaque to the list: what re-reads the row
+    RowStyle style;
 };
 
 enum class Direction { Forward, Backward };

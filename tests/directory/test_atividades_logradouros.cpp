@@ -80,11 +80,11 @@ TEST_F(Atividades, DescriptionsAreUniqueWithoutRegardToCaseAndAccents) {
             ASSERT_TRUE(d.hasMessage());
             EXPECT_EQ(d.message().caption, "Aviso");
             EXPECT_EQ(answer(d), "Atividade já cadastrada!");
-            form.press("&Cancela");
+            form.press("&Cancelar");
             answer(d, rt::ui::Yes);
         } else {
             EXPECT_FALSE(d.hasMessage());
-            form.press("&Ok");
+            form.press("&OK");
             EXPECT_FALSE(d.hasMessage());
         }
         EXPECT_FALSE(form.open());
@@ -101,16 +101,16 @@ TEST_F(Atividades, DescriptionsAreUniqueWithoutRegardToCaseAndAccents) {
     EXPECT_EQ(answer(d), "Atividade já cadastrada!");
     form.enter("Descrição:", "Padaria");
     EXPECT_FALSE(d.hasMessage());
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_FALSE(form.open());
     EXPECT_FALSE(d.hasMessage());
     // An empty description is never saved.
     w.press("&Novo");
     form = d.window("Novo");
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_TRUE(form.open());
     EXPECT_EQ(form.focused(), "Descrição:");
-    form.press("&Cancela");
+    form.press("&Cancelar");
     EXPECT_EQ(one("SELECT count(*) FROM lumo.atividades"), "8");
 }
 
@@ -170,16 +170,16 @@ TEST_F(Logradouros, AbbreviationsAreUniqueAndNeverChange) {
         if (refused) {
             EXPECT_EQ(answer(d), "Abreviatura já cadastrada!");
             EXPECT_EQ(form.focused(), "Abreviatura:");
-            form.press("&Cancela");
+            form.press("&Cancelar");
             answer(d, rt::ui::Yes);
         } else {
             EXPECT_FALSE(d.hasMessage());
             // No description: not saved.
-            form.press("&Ok");
+            form.press("&OK");
             EXPECT_TRUE(form.open());
             EXPECT_EQ(form.focused(), "Descrição:");
             form.enter("Descrição:", "Travessa");
-            form.press("&Ok");
+            form.press("&OK");
             EXPECT_FALSE(d.hasMessage());
         }
         EXPECT_FALSE(form.open());
@@ -193,7 +193,7 @@ TEST_F(Logradouros, AbbreviationsAreUniqueAndNeverChange) {
     auto form = d.window("Editar");
     EXPECT_TRUE(form.readOnly("Abreviatura:"));
     form.enter("Descrição:", "Nova");
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_FALSE(form.open());
     EXPECT_EQ(one("SELECT descricao FROM lumo.tipologr WHERE abrev=" + std::string("'") + abrev + "'"), "Nova");
 }

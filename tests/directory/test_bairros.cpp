@@ -76,7 +76,7 @@ TEST_F(Bairros, OneMunicipalityAtATimeRememberedForTheListAndTheForm) {
     auto form = d.window("Novo");
     EXPECT_EQ(form.shows("Município:"), "000002");
     form.enter("Nome:", "Vila Nova");
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_FALSE(form.open());
     EXPECT_EQ(one("SELECT id_municipio || tipo FROM lumo.bairros WHERE nome='Vila Nova'"), "2B");
     w.press("&Fechar");
@@ -142,11 +142,11 @@ TEST_F(Bairros, NameIsUniqueWithinItsMunicipality) {
             EXPECT_EQ(d.message().caption, "Aviso");
             EXPECT_EQ(answer(d), "Bairro já cadastrado!");
             EXPECT_EQ(form.focused(), "Nome:");
-            form.press("&Cancela");
+            form.press("&Cancelar");
             answer(d, rt::ui::Yes);
         } else {
             EXPECT_FALSE(d.hasMessage());
-            form.press("&Ok");
+            form.press("&OK");
             EXPECT_FALSE(d.hasMessage());
         }
         EXPECT_FALSE(form.open());
@@ -162,7 +162,7 @@ TEST_F(Bairros, NameIsUniqueWithinItsMunicipality) {
     form.enter("Nome:", "Centro");
     EXPECT_FALSE(d.hasMessage());
     form.choose("Tipo:", " Localidade");
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_FALSE(d.hasMessage());
     EXPECT_EQ(one("SELECT tipo FROM lumo.bairros WHERE id_bairro=1"), "L");
     // A blank name is never saved.
@@ -170,10 +170,10 @@ TEST_F(Bairros, NameIsUniqueWithinItsMunicipality) {
     w.press("&Editar");
     form = d.window("Editar");
     form.enter("Nome:", "");
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_TRUE(form.open());
     EXPECT_EQ(form.focused(), "Nome:");
-    form.press("&Cancela");
+    form.press("&Cancelar");
     answer(d, rt::ui::Yes);
     EXPECT_EQ(one("SELECT nome FROM lumo.bairros WHERE id_bairro=1"), "Centro");
 }
@@ -193,7 +193,7 @@ TEST_F(Bairros, AnUnknownMunicipalityOpensThePicker) {
     picker.enter("#4", "Bet");
     picker.press("&Selecionar");
     EXPECT_EQ(form.shows("Município:"), "000002");
-    form.press("&Cancela");
+    form.press("&Cancelar");
     answer(d, rt::ui::Yes);
 }
 

@@ -66,14 +66,14 @@ TEST_F(Municipios, NameAndStateAreUniqueWithoutRegardToCaseAndAccents) {
             EXPECT_EQ(answer(d), "Município já cadastrado!");
             EXPECT_EQ(form.focused(), "Nome:");
             // Ok tests the name again and writes nothing.
-            form.press("&Ok");
+            form.press("&OK");
             EXPECT_EQ(answer(d), "Município já cadastrado!");
-            form.press("&Cancela");
+            form.press("&Cancelar");
             answer(d, rt::ui::Yes);
             EXPECT_FALSE(form.open());
         } else {
             EXPECT_FALSE(d.hasMessage());
-            form.press("&Ok");
+            form.press("&OK");
             EXPECT_FALSE(form.open());
         }
     }
@@ -98,7 +98,7 @@ TEST_F(Municipios, ChangingKeepsItsOwnNameButNotAnother) {
     form.enter("Nome:", "São José");
     EXPECT_FALSE(d.hasMessage());
     form.enter("DDD:", "49");
-    form.press("&Ok");
+    form.press("&OK");
     EXPECT_FALSE(d.hasMessage());
     EXPECT_FALSE(form.open());
     EXPECT_EQ(one("SELECT ddd FROM lumo.municipios WHERE id_municipio=1"), "49");
@@ -111,7 +111,7 @@ TEST_F(Municipios, ChangingKeepsItsOwnNameButNotAnother) {
     form.enter("UF:", "SC");
     form.enter("Nome:", "sao jose");
     EXPECT_EQ(answer(d), "Município já cadastrado!");
-    form.press("&Cancela");
+    form.press("&Cancelar");
     answer(d, rt::ui::Yes);
     EXPECT_EQ(one("SELECT estado FROM lumo.municipios WHERE id_municipio=3"), "SP");
 }
@@ -168,13 +168,19 @@ TEST_F(Municipios, StatisticsTabShowsTheViewOfTheMunicipality) {
         {"Telefones", "3"}, {"Celulares", "1"}, {"PABX", "1"}, {"Ramais", "1"},
         {"Total", "6"},     {"Clientes", "1"},  {"Relação Fones/Clientes", "16,67%"}};
     EXPECT_EQ(form.rows("Descrição"), expected);
-    form.press("&Cancela");
+    // The total and the rate stand out, bold on grey; the fields stay on "Cadastro".
+    const rt::ui::RowStyle plain, marked{true, rt::ui::Gray};
+    EXPECT_EQ(form.rowStyles("Descrição"),
+              (std::vector<rt::ui::RowStyle>{plain, plain, plain, plain, marked, plain, marked}));
+    EXPECT_EQ(form.tabOf("Descrição"), "Estatísticas Assinantes");
+    for (const char* field : {"Id", "Nome:", "UF:", "Cep:", "DDD:"}) EXPECT_EQ(form.tabOf(field), "Cadastro") << field;
+    form.press("&Cancelar");
 
     // A new municipality has no statistics.
     list.press("&Novo");
     auto fresh = d.window("Novo");
     EXPECT_TRUE(fresh.rows("Descrição").empty());
-    fresh.press("&Cancela");
+    fresh.press("&Cancelar");
 }
 
 TEST(MunicipiosFormatting, CountsAndRates) {

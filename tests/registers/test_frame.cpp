@@ -77,6 +77,26 @@ void NavList() {
     l.run();
 }
 
+// A form whose fields stand on two tabs, with buttons in words of its own.
+void TabbedForm() {
+    Form f(regiao, "TestTabbedForm", "Região");
+    f.routines(RIUpdateRegiao, RIDeleteRegiao).buttons("&Gravar", "&Desistir").confirmCancel(false);
+    f.tab("Cadastro");
+    f.entry("Descrição:", regiao.rec.descricao, "s60");
+    auto other = f.tab("Outros");
+    other.prompt("Situação da região");
+    f.entry("Ativa:", regiao.rec.ativa, "n1");
+    f.run();
+}
+
+// Names in both cases, stepped through as typed or in capitals.
+void StepList(bool asTyped) {
+    List l(regiao, "TestStepList", "Regiões (passo)");
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Nome", "KEYNOME").stepLocator(asTyped);
+    l.run();
+}
+
 class Frame : public regtest::Fixture {
 protected:
     static void SetUpTestSuite() {
@@ -306,3 +326,65 @@ TEST_F(Frame, ARememberedPositionIsKeptOnTheScreen) {
 }
 
 }  // namespace
+
+TEST_F(Frame, FormFieldsStandOnTheirTabsAndTheButtonsTakeTheFormsWords) {
+    db_->exec("SELECT setval(pg_get_serial_sequence('tov.regiao', 'id_regiao'), 100)");
+    Driver d;
+    rt::Long response = 0;
+    auto runForm = [&response] {
+        regiao.clear();
+        GlobalRequest = registers::InsertRecord;
+        TabbedForm();
+        response = GlobalResponse;
+    };
+    d.start(runForm, "tabbed");
+    auto f = d.window("Novo");
+    EXPECT_EQ(f.tabOf("Descrição:"), "Cadastro");
+    EXPECT_EQ(f.tabOf("Ativa:"), "Outros");
+    EXPECT_EQ(f.tabOf("&Gravar"), "");   // the buttons stay below the tabs
+    EXPECT_EQ(f.tabOf("&Desistir"), "");
+    f.enter("Descrição:", "Serra");
+    f.tab("Outros");
+    f.enter("Ativa:", "1");
+    f.press("&Gravar");
+    if (d.hasMessage()) ADD_FAILURE() << d.message().text;
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(response, registers::RequestCompleted);
+    EXPECT_EQ(one("SELECT ativa FROM tov.regiao WHERE descricao='Serra'"), "1");
+
+    d.start(runForm, "tabbed");
+    d.window("Novo").enter("Descrição:", "Vale");
+    d.window("Novo").press("&Desistir");
+    EXPECT_EQ(response, registers::RequestCancelled);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.regiao WHERE descricao='Vale'"), "0");
+}
+
+TEST_F(Frame, AStepLocatorComparesInCapitalsOrAsTyped) {
+    db_->exec("TRUNCATE tov.regiao CASCADE; INSERT INTO tov.regiao (id_regiao, descricao, ativa) VALUES "
+              "(1, 'Rua', 1), (2, 'Rod.', 1), (3, 'rua', 1), (4, 'Travessa', 1), (5, 'Rodovia', 1)");
+    // In name order: Rod., Rodovia, rua, Rua, Travessa; the list starts on Rod.
+    struct Case {
+        bool asTyped;
+        std::vector<std::pair<std::string, std::string>> steps;   // typed -> highlighted after it
+    };
+    const Case cases[] = {
+        // In capitals "r" and "R" step through every name with r, then back to the first.
+        {false, {{"r", "Rodovia"}, {"r", "rua"}, {"R", "Rua"}, {"r", "Rod."}, {"t", "Travessa"}}},
+        // As typed, the next name must begin with the very character: "rua"
+        // does not with "R", so the list goes back to the first name from R.
+        {true, {{"R", "Rodovia"}, {"R", "Rod."}, {"t", "Travessa"}, {"r", "Rod."}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asTyped ? "as typed" : "in capitals");
+        Driver d;
+        bool asTyped = c.asTyped;
+        d.start([asTyped] { StepList(asTyped); }, "step");
+        auto w = d.window("Regiões (passo)");
+        w.focus("list");
+        for (const auto& [typed, expected] : c.steps) {
+            w.typeHere(typed);
+            EXPECT_EQ(highlighted(w), expected) << "after " << typed;
+        }
+        w.close();
+    }
+}

@@ -795,6 +795,20 @@ int Screen::selection(std::string_view control) const {
 std::vector<std::vector<std::string>> Screen::rows(std::string_view list) const {
     return read(id_, [&](HWin& w) { return find(w, list).v.rows; });
 }
+std::vector<RowStyle> Screen::rowStyles(std::string_view list) const {
+    return read(id_, [&](HWin& w) { return find(w, list).v.rowStyles; });
+}
+std::string Screen::tabOf(std::string_view control) const {
+    return read(id_, [&](HWin& w) -> std::string {
+        for (int p = find(w, control).v.parent; p;) {
+            auto it = w.ctls.find(p);
+            if (it == w.ctls.end()) break;
+            if (it->second.v.kind == ControlKind::Tab) return it->second.v.text;
+            p = it->second.v.parent;
+        }
+        return {};
+    });
+}
 int Screen::highlighted(std::string_view list) const {
     return read(id_, [&](HWin& w) { return find(w, list).v.selection; });
 }

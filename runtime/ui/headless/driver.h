@@ -119,6 +119,8 @@ public:
     std::vector<std::string> items(std::string_view control) const;  // choices, tabs
     int selection(std::string_view control) const;
     std::vector<std::vector<std::string>> rows(std::string_view list) const;  // cells as shown
+    std::vector<RowStyle> rowStyles(std::string_view list) const;             // one per row shown
+    std::string tabOf(std::string_view control) const;   // caption of the tab holding it; "" none
     int highlighted(std::string_view list) const;
     int thumbAt(std::string_view list) const;
     std::string status(int zone) const;
