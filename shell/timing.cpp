@@ -1,14 +1,12 @@
 // "vrklumo --tempos": the time of each start step on the monotonic clock, one
 // line each ("etapa NAME NANOSECONDS"), for the start-up benchmark; the
 // program ends as soon as the login window is on screen.
-#include <QCoreApplication>
-#include <QMetaObject>
-
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
 #include "runtime/proc/thread.h"
+#include "runtime/ui/backend.h"
 #include "shell/internal.h"
 #include "shell/shell.h"
 
@@ -33,8 +31,7 @@ void installStartupTiming() {
         // GUI thread has handled everything queued before.
         std::thread([] {
             rt::proc::waitIdle();
-            if (auto* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(app, [] {}, Qt::BlockingQueuedConnection);
+            if (auto b = rt::ui::backend()) b->settle();
             mark("janela");
             rt::proc::closeAll();
         }).detach();

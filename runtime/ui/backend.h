@@ -121,6 +121,9 @@ public:
     // A frame command (tile, clipboard...); from any thread, must not block.
     virtual void command(FrameCommand c) {}
     virtual int askHere(const Question& q) { return 0; }
+    // Returns once everything sent before has been shown (never call it on
+    // the backend's own thread).
+    virtual void settle() {}
     // The visible screen a window must fit in (the frame's client area for
     // procedure windows).
     virtual Rect screen() const = 0;

@@ -1093,6 +1093,10 @@ public:
         post([q, answer = std::move(answer)](Gui* g) mutable { g->ask(q, std::move(answer)); });
     }
     Rect screen() const override { return gui_->screen(); }
+    void settle() override {
+        if (Gui* g = gui_.data(); g && !onOwnThread())
+            QMetaObject::invokeMethod(g, [] {}, Qt::BlockingQueuedConnection);
+    }
     bool onOwnThread() const override { return gui_ && QThread::currentThread() == gui_->thread(); }
     int askHere(const Question& q) override {
         Gui* g = gui_.data();
