@@ -58,9 +58,7 @@ TEST_F(Atividades, TheListOpensEmptyAndSearchesDescriptions) {
     }
     w.tab("Id");
     EXPECT_EQ(shown(w, 0).front(), "000001");
-    // "Id:" shares its name with its tab: it is control 7 (sheet, then tab,
-    // prompt and entry of each tab).
-    w.enter("#7", "4");
+    w.enter("Id:", "4");
     EXPECT_EQ(w.rows("list")[static_cast<std::size_t>(w.highlighted("list"))][1], "Açougue");
 }
 

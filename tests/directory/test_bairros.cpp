@@ -17,11 +17,9 @@ using rt::ui::headless::Driver;
 
 namespace {
 
-// The list's entries share their names with their tabs ("Nome:" / "Nome",
-// "Id:" / "Id"), so the tests name them by their control numbers: the
-// municipality's prompt and drop-down, sheet, then tab, prompt and entry.
-constexpr const char* NomeEntry = "#6";
-constexpr const char* IdEntry = "#9";
+// The list's entries, named with their colons apart from their tabs.
+constexpr const char* NomeEntry = "Nome:";
+constexpr const char* IdEntry = "Id:";
 
 class Bairros : public dirtest::Fixture {
 protected:
@@ -190,7 +188,7 @@ TEST_F(Bairros, AnUnknownMunicipalityOpensThePicker) {
     ASSERT_TRUE(d.hasWindow("Municípios"));
     auto picker = d.window("Municípios");
     EXPECT_TRUE(picker.visible("&Selecionar"));
-    picker.enter("#4", "Bet");
+    picker.enter("Nome:", "Bet");
     picker.press("&Selecionar");
     EXPECT_EQ(form.shows("Município:"), "000002");
     form.press("&Cancelar");

@@ -11,11 +11,9 @@ using rt::ui::headless::Screen;
 
 namespace {
 
-// The list's search entry shares its name with its tab ("Nome:" / "Nome"),
-// so the tests name them by their control numbers: sheet, tab, prompt,
-// entry, and the same for the tab "Id".
-constexpr const char* NomeEntry = "#4";
-constexpr const char* IdEntry = "#7";
+// The list's entries, named with their colons apart from their tabs.
+constexpr const char* NomeEntry = "Nome:";
+constexpr const char* IdEntry = "Id:";
 
 class Municipios : public dirtest::Fixture {
 protected:

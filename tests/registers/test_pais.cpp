@@ -9,11 +9,9 @@ using rt::ui::headless::Driver;
 
 namespace {
 
-// The filter entries share their names with the tabs ("Nome" / "Nome:"), and
-// the driver finds a tab first: they are named by control number (sheet 1,
-// tab 2, prompt 3, entry 4; tab 5, prompt 6, entry 7).
-constexpr const char* NomeEntry = "#4";
-constexpr const char* CodigoEntry = "#7";
+// The filter entries, named with their colons apart from their tabs.
+constexpr const char* NomeEntry = "Nome:";
+constexpr const char* CodigoEntry = "Código:";
 
 struct Outcome {
     rt::Long response = -1;

@@ -110,13 +110,16 @@ Headless& H() {
     return *current;
 }
 
-std::string norm(std::string_view s) {
+// How a test names a control: no '&', any case, no surrounding blanks; a
+// trailing ':' is dropped unless `exact`.
+std::string norm(std::string_view s, bool exact = false) {
     std::string out;
     for (char ch : s)
         if (ch != '&') out += (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch;
     auto a = out.find_first_not_of(' ');
     if (a == std::string::npos) return {};
     out = out.substr(a, out.find_last_not_of(' ') - a + 1);
+    if (exact) return out;
     while (!out.empty() && out.back() == ':') out.pop_back();
     while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
@@ -143,17 +146,21 @@ HCtl& find(HWin& w, std::string_view label) {
         auto it = w.ctls.find(std::stoi(std::string(label.substr(1))));
         if (it != w.ctls.end()) return it->second;
     } else {
-        std::string want = norm(label);
-        HCtl* hidden = nullptr;
-        for (auto& [id, c] : w.ctls) {
-            bool byLabel = isFieldKind(c.v.kind) || c.v.kind == ControlKind::Check;
-            std::string name = norm(byLabel ? c.v.label : c.v.text);
-            if (c.v.kind == ControlKind::List && want == "list") name = "list";
-            if (name != want || (c.v.kind == ControlKind::Prompt && !want.empty())) continue;
-            if (!c.v.hidden) return c;
-            if (!hidden) hidden = &c;
+        // The name as written first ("Nome:" the entry, "Nome" the tab), then
+        // without its colon.
+        for (bool exact : {true, false}) {
+            std::string want = norm(label, exact);
+            HCtl* hidden = nullptr;
+            for (auto& [id, c] : w.ctls) {
+                bool byLabel = isFieldKind(c.v.kind) || c.v.kind == ControlKind::Check;
+                std::string name = norm(byLabel ? c.v.label : c.v.text, exact);
+                if (c.v.kind == ControlKind::List && want == "list") name = "list";
+                if (name != want || (c.v.kind == ControlKind::Prompt && !want.empty())) continue;
+                if (!c.v.hidden) return c;
+                if (!hidden) hidden = &c;
+            }
+            if (hidden) return *hidden;
         }
-        if (hidden) return *hidden;
     }
     throw std::runtime_error("headless driver: no control \"" + std::string(label) + "\" in window \"" +
                              w.v.caption + "\"");
