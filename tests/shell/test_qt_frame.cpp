@@ -27,28 +27,17 @@
 #include "runtime/ui/qt/backend.h"
 #include "runtime/ui/window.h"
 #include "tests/shell/station.h"
+#include "tests/support/qtgui.h"
 
 namespace {
 
 using namespace station;
+using qtgui::enter;
+using qtgui::pump;
+using qtgui::topLevel;
 using Clock = std::chrono::steady_clock;
 
-template <class F>
-bool pump(F done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-    auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
-QWidget* topLevel(const QString& title) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == title) return w;
-    return nullptr;
-}
 
 QAction* action(QMenuBar* bar, const QString& path) {
     QStringList parts = path.split('>');
@@ -64,12 +53,6 @@ QAction* action(QMenuBar* bar, const QString& path) {
     return found;
 }
 
-void enter(QLineEdit* e, const QString& text) {
-    e->setText(text);
-    e->setModified(true);
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(e, &press);
-}
 
 TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
     LUMO_REQUIRE_DB();
@@ -155,16 +138,16 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
     field->selectAll();
     field->setFocus();
     QApplication::clipboard()->clear();
-    ASSERT_TRUE(pump([&] { return QApplication::focusWidget() == field; }, std::chrono::seconds(2)));
+    ASSERT_TRUE(pump([&] { return QApplication::focusWidget() == field; }, 2000));
     {
         action(bar, "E&ditar>&Copiar")->trigger();
-        EXPECT_TRUE(pump([&] { return QApplication::clipboard()->text() == "Paraná"; }, std::chrono::seconds(5)));
+        EXPECT_TRUE(pump([&] { return QApplication::clipboard()->text() == "Paraná"; }, 5000));
     }
 
     // The station-close signal ends the whole program at the next tick.
     writeSignal(rt::clock());
     auto raised = Clock::now();
-    ASSERT_TRUE(pump([&] { return ended.load(); }, std::chrono::seconds(5)));
+    ASSERT_TRUE(pump([&] { return ended.load(); }, 5000));
     EXPECT_LT(Clock::now() - raised, std::chrono::milliseconds(2500));
     EXPECT_EQ(rc, 0);
 

@@ -52,6 +52,9 @@
 namespace rt::ui::qt {
 namespace {
 
+// Lists that ask for at most this many rows are shown whole.
+constexpr int kWholeListRows = 8;
+
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
 
@@ -305,6 +308,12 @@ public:
             auto* bar = new QScrollBar(Qt::Vertical, holder);
             bar->setRange(0, 100);
             bar->setPageStep(10);
+            // A short list (a block of totals, say) is always shown whole;
+            // a long one reads as many rows as the window leaves it.
+            if (c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows)
+                t->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth() +
+                                    t->horizontalScrollBar()->sizeHint().height() +
+                                    c.v.visibleRows * t->verticalHeader()->defaultSectionSize());
             h->addWidget(t, 1);
             h->addWidget(bar);
             QObject::connect(t, &QTableWidget::cellPressed, this,
@@ -696,7 +705,9 @@ public:
             build(g, gc, f);
         }
         content->setWindowTitle(qs(v.caption));
-        content->setMinimumSize(v.minWidth, v.minHeight);
+        // The designed size, or more when the controls need it.
+        QSize least = content->minimumSizeHint().expandedTo(QSize(v.minWidth, v.minHeight));
+        content->setMinimumSize(least);
         if (mdi) {
             auto* sub = mdi->addSubWindow(content);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);

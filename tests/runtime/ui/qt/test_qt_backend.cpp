@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 
+#include "tests/support/qtgui.h"
 #include "runtime/proc/thread.h"
 #include "runtime/ui/qt/backend.h"
 #include "runtime/ui/window.h"
@@ -34,16 +35,6 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
-// Runs the GUI until `done` (the procedures work on their own threads).
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 void typeKeys(QWidget* w, const QString& text) {
     for (QChar ch : text) {
@@ -74,7 +65,7 @@ protected:
     void TearDown() override {
         rt::proc::closeAll(std::chrono::seconds(5));
         rt::proc::resetEnding();
-        pumpUntil([] { return QApplication::topLevelWidgets().empty() || !rt::ui::qt::frameWindow(); }, 500);
+        qtgui::pump([] { return QApplication::topLevelWidgets().empty() || !rt::ui::qt::frameWindow(); }, 500);
     }
 };
 
@@ -107,7 +98,7 @@ TEST_F(QtSmoke, FrameWithMenuStatusAndAnMdiChild) {
             if (e.pressed(fim)) f.close();
         frameEnded = true;
     });
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(qtgui::pump([&] {
         auto* fw = rt::ui::qt::frameWindow();
         auto* area = fw ? qobject_cast<QMdiArea*>(fw->centralWidget()) : nullptr;
         return childId != 0 && area && area->subWindowList().size() == 1;
@@ -116,7 +107,7 @@ TEST_F(QtSmoke, FrameWithMenuStatusAndAnMdiChild) {
     EXPECT_EQ(fw->windowTitle(), "VRKLUMO");
     ASSERT_EQ(fw->menuBar()->actions().size(), 1);
     EXPECT_EQ(fw->menuBar()->actions()[0]->text(), "&Sistema");
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(qtgui::pump([&] {
         for (auto* l : fw->statusBar()->findChildren<QLabel*>())
             if (l->text() == "Quinta-Feira, 03/08/2017") return true;
         return false;
@@ -135,16 +126,16 @@ TEST_F(QtSmoke, FrameWithMenuStatusAndAnMdiChild) {
     typeKeys(valorEdit, "5");
     EXPECT_EQ(valorEdit->text(), "1234,5");
     key(valorEdit, Qt::Key_Return);                             // Enter accepts and moves on
-    ASSERT_TRUE(pumpUntil([&] { return accepted == 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return valorEdit->text() == "1.234,50"; }));
+    ASSERT_TRUE(qtgui::pump([&] { return accepted == 1; }));
+    ASSERT_TRUE(qtgui::pump([&] { return valorEdit->text() == "1.234,50"; }));
     EXPECT_EQ(valor.str(), "1234.50");
 
     // The close box only asks: the procedure decides.
     sub->close();
-    ASSERT_TRUE(pumpUntil([&] { return area->subWindowList().empty(); }));
+    ASSERT_TRUE(qtgui::pump([&] { return area->subWindowList().empty(); }));
 
     fw->menuBar()->actions()[0]->menu()->actions()[0]->trigger();
-    ASSERT_TRUE(pumpUntil([&] { return frameEnded.load(); }));
+    ASSERT_TRUE(qtgui::pump([&] { return frameEnded.load(); }));
 }
 
 TEST_F(QtSmoke, MessageBoxIsModalToItsOwnProcedureOnly) {
@@ -173,18 +164,18 @@ TEST_F(QtSmoke, MessageBoxIsModalToItsOwnProcedureOnly) {
         while (f.next()) {
         }
     });
-    ASSERT_TRUE(pumpUntil([&] { return openBox() && aId && bId && rt::ui::qt::windowWidget(bId); }));
+    ASSERT_TRUE(qtgui::pump([&] { return openBox() && aId && bId && rt::ui::qt::windowWidget(bId); }));
     QMessageBox* box = openBox();
     EXPECT_EQ(box->windowTitle(), "Confirme");
     EXPECT_EQ(box->text(), "Excluir o registro?\nConfirme");
-    ASSERT_TRUE(pumpUntil([&] { return !rt::ui::qt::windowWidget(aId)->isEnabled(); }));
+    ASSERT_TRUE(qtgui::pump([&] { return !rt::ui::qt::windowWidget(aId)->isEnabled(); }));
     EXPECT_TRUE(rt::ui::qt::windowWidget(bId)->isEnabled());
 
     // The other procedure's window goes on working while the box is open.
     auto* somar = rt::ui::qt::windowWidget(bId)->findChild<QPushButton*>();
     ASSERT_NE(somar, nullptr);
     somar->click();
-    ASSERT_TRUE(pumpUntil([&] { return pressed == 1; }));
+    ASSERT_TRUE(qtgui::pump([&] { return pressed == 1; }));
 
     QPushButton* sim = nullptr;
     for (auto* b : box->findChildren<QPushButton*>())
@@ -192,8 +183,8 @@ TEST_F(QtSmoke, MessageBoxIsModalToItsOwnProcedureOnly) {
     ASSERT_NE(sim, nullptr);
     EXPECT_EQ(box->defaultButton()->text(), "&Não");
     sim->click();
-    ASSERT_TRUE(pumpUntil([&] { return answer == Yes; }));
-    ASSERT_TRUE(pumpUntil([&] { return rt::ui::qt::windowWidget(aId)->isEnabled(); }));
+    ASSERT_TRUE(qtgui::pump([&] { return answer == Yes; }));
+    ASSERT_TRUE(qtgui::pump([&] { return rt::ui::qt::windowWidget(aId)->isEnabled(); }));
 }
 
 TEST_F(QtSmoke, MessageBoxAskedOnTheGuiThreadDoesNotHang) {

@@ -33,6 +33,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/qtgui.h"
 #include "runtime/proc/thread.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/qt/backend.h"
@@ -48,15 +49,6 @@ int argc = 1;
 char arg0[] = "test";
 char* argv[] = {arg0, nullptr};
 
-bool pumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 std::string readFile(const QString& path) {
     QFile f(path);
@@ -136,7 +128,7 @@ protected:
     void TearDown() override {
         rt::proc::closeAll(std::chrono::seconds(5));
         rt::proc::resetEnding();
-        pumpUntil([] { return !rt::ui::qt::frameWindow() && !findShown<QWidget>("rtReportPreview"); }, 1000);
+        qtgui::pump([] { return !rt::ui::qt::frameWindow() && !findShown<QWidget>("rtReportPreview"); }, 1000);
     }
     QTemporaryDir dir;
 };
@@ -161,7 +153,7 @@ TEST_F(QtReport, SavePdfWritesEveryPageAtTheReportsSize) {
         okBad = rep::savePdf(r, bad.toStdString());   // a failure is told, not hidden
         step = 2;
     });
-    ASSERT_TRUE(pumpUntil([&] { return step >= 1; }));
+    ASSERT_TRUE(qtgui::pump([&] { return step >= 1; }));
     EXPECT_TRUE(okPortrait);
     EXPECT_TRUE(okLandscape);
     EXPECT_EQ(pdfPages(portrait), 3);
@@ -173,12 +165,12 @@ TEST_F(QtReport, SavePdfWritesEveryPageAtTheReportsSize) {
     EXPECT_NEAR(lw, 841.9, 1.5);
     EXPECT_NEAR(lh, 595.3, 1.5);
 
-    ASSERT_TRUE(pumpUntil([] { return openBox() != nullptr; }));
+    ASSERT_TRUE(qtgui::pump([] { return openBox() != nullptr; }));
     QMessageBox* box = openBox();
     EXPECT_EQ(box->windowTitle(), "Salvar PDF");
     EXPECT_TRUE(box->text().contains("nao-existe")) << box->text().toStdString();
     box->buttons().front()->click();
-    ASSERT_TRUE(pumpUntil([&] { return step == 2; }));
+    ASSERT_TRUE(qtgui::pump([&] { return step == 2; }));
     EXPECT_FALSE(okBad);
     EXPECT_FALSE(QFile::exists(bad));
 }
@@ -192,12 +184,12 @@ TEST_F(QtReport, PrintingToAPrinterThatIsNotThereIsToldNotHidden) {
         r.setup().printer = "Impressora Inexistente";
         printed = rep::print(r) ? 1 : 0;
     });
-    ASSERT_TRUE(pumpUntil([] { return openBox() != nullptr; }));
+    ASSERT_TRUE(qtgui::pump([] { return openBox() != nullptr; }));
     QMessageBox* box = openBox();
     EXPECT_EQ(box->windowTitle(), "Imprimir");
     EXPECT_EQ(box->text(), "Impressora não disponível: Impressora Inexistente");
     box->buttons().front()->click();
-    ASSERT_TRUE(pumpUntil([&] { return printed >= 0; }));
+    ASSERT_TRUE(qtgui::pump([&] { return printed >= 0; }));
     EXPECT_EQ(printed, 0);
 }
 
@@ -329,7 +321,7 @@ TEST_F(QtReport, PreviewHoldsOnlyItsOwnProcedure) {
         while (f.next()) {
         }
     });
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(qtgui::pump([&] {
         return findShown<QWidget>("rtReportPreview") && bId && rt::ui::qt::windowWidget(bId) &&
                !rt::ui::qt::windowWidget(aId)->isEnabled();
     }));
@@ -340,7 +332,7 @@ TEST_F(QtReport, PreviewHoldsOnlyItsOwnProcedure) {
     EXPECT_TRUE(rt::ui::qt::windowWidget(bId)->isEnabled());
     auto* somar = rt::ui::qt::windowWidget(bId)->findChild<QPushButton*>();
     somar->click();
-    ASSERT_TRUE(pumpUntil([&] { return pressed == 1; }));
+    ASSERT_TRUE(qtgui::pump([&] { return pressed == 1; }));
 
     // Navigation and zoom.
     auto* page = child<QSpinBox>(preview, "pagina");
@@ -364,13 +356,13 @@ TEST_F(QtReport, PreviewHoldsOnlyItsOwnProcedure) {
     selection->setText("1,3");
     child<QPushButton>(preview, "salvarPdf")->click();
     QFileDialog* files = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return (files = findShown<QFileDialog>(nullptr)) != nullptr; }));
+    ASSERT_TRUE(qtgui::pump([&] { return (files = findShown<QFileDialog>(nullptr)) != nullptr; }));
     EXPECT_FALSE(preview->isEnabled());
     ASSERT_TRUE(dir.isValid());
     QString saved = dir.filePath("previa.pdf");
     files->selectFile(saved);
     QMetaObject::invokeMethod(files, "accept");
-    ASSERT_TRUE(pumpUntil([&] { return child<QLabel>(preview, "status")->text().startsWith("Arquivo gravado"); }));
+    ASSERT_TRUE(qtgui::pump([&] { return child<QLabel>(preview, "status")->text().startsWith("Arquivo gravado"); }));
     EXPECT_TRUE(preview->isEnabled());
     EXPECT_EQ(pdfPages(saved), 2);
 
@@ -382,26 +374,26 @@ TEST_F(QtReport, PreviewHoldsOnlyItsOwnProcedure) {
     selection->setText("2-3");
     QPointer<QWidget> first(preview);
     child<QPushButton>(preview, "imprimir")->click();
-    ASSERT_TRUE(pumpUntil([&] { return stage >= 1; }));
+    ASSERT_TRUE(qtgui::pump([&] { return stage >= 1; }));
     EXPECT_EQ(result, (int)rep::PreviewResult::Print);
     EXPECT_EQ(chosen, (std::vector<int>{2, 3}));
 
     // The close box closes without printing; the procedure's window comes back.
-    ASSERT_TRUE(pumpUntil([&] { return !first && findShown<QWidget>("rtReportPreview"); }));
+    ASSERT_TRUE(qtgui::pump([&] { return !first && findShown<QWidget>("rtReportPreview"); }));
     preview = findShown<QWidget>("rtReportPreview");
     QPointer<QWidget> second(preview);
     qobject_cast<QMdiSubWindow*>(preview->parentWidget())->close();
-    ASSERT_TRUE(pumpUntil([&] { return stage >= 2; }));
+    ASSERT_TRUE(qtgui::pump([&] { return stage >= 2; }));
     EXPECT_EQ(closedResult, 0);
 
     // The program ends while a preview is open: the procedure goes on and
     // the preview goes away.
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(qtgui::pump([&] {
         return !second && findShown<QWidget>("rtReportPreview") && !rt::ui::qt::windowWidget(aId)->isEnabled();
     }));
     EXPECT_TRUE(rt::proc::closeAll(std::chrono::seconds(5)));
     EXPECT_EQ(stage, 3);
-    EXPECT_TRUE(pumpUntil([] { return !findShown<QWidget>("rtReportPreview"); }));
+    EXPECT_TRUE(qtgui::pump([] { return !findShown<QWidget>("rtReportPreview"); }));
 }
 
 TEST_F(QtReport, ProgressCancelStopsTheReport) {
@@ -419,14 +411,14 @@ TEST_F(QtReport, ProgressCancelStopsTheReport) {
         }
         finished = true;
     });
-    ASSERT_TRUE(pumpUntil([] { return findShown<QWidget>("rtReportProgress") != nullptr; }));
+    ASSERT_TRUE(qtgui::pump([] { return findShown<QWidget>("rtReportProgress") != nullptr; }));
     QWidget* progress = findShown<QWidget>("rtReportProgress");
     EXPECT_EQ(progress->windowTitle(), "Lista longa");
     child<QPushButton>(progress, "cancelar")->click();
-    ASSERT_TRUE(pumpUntil([&] { return finished.load(); }));
+    ASSERT_TRUE(qtgui::pump([&] { return finished.load(); }));
     EXPECT_LT(rows, 1000000);
     // The report is gone, and its progress window with it.
-    EXPECT_TRUE(pumpUntil([] { return !findShown<QWidget>("rtReportProgress"); }));
+    EXPECT_TRUE(qtgui::pump([] { return !findShown<QWidget>("rtReportProgress"); }));
 }
 
 TEST_F(QtReport, PrinterDialogCancelledPrintsNothing) {
@@ -442,15 +434,15 @@ TEST_F(QtReport, PrinterDialogCancelledPrintsNothing) {
         }
     });
     QPrintDialog* dlg = nullptr;
-    ASSERT_TRUE(pumpUntil([&] {
+    ASSERT_TRUE(qtgui::pump([&] {
         for (auto* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) dlg = d;
         return dlg != nullptr;
     }));
     EXPECT_EQ(dlg->windowTitle(), "Imprimir");
-    ASSERT_TRUE(pumpUntil([&] { return wId && !rt::ui::qt::windowWidget(wId)->isEnabled(); }));
+    ASSERT_TRUE(qtgui::pump([&] { return wId && !rt::ui::qt::windowWidget(wId)->isEnabled(); }));
     dlg->reject();
-    ASSERT_TRUE(pumpUntil([&] { return answer >= 0; }));
+    ASSERT_TRUE(qtgui::pump([&] { return answer >= 0; }));
     EXPECT_EQ(answer, 0);
     EXPECT_TRUE(rt::ui::qt::windowWidget(wId)->isEnabled());
 }
