@@ -5,50 +5,56 @@
 namespace {
 // The folder table holds the physical name once the connection set-up has run.
 std::string fromDiret(const rt::Text& field) { return std::string(field.clipped()); }
-}  // namespace
 
-const rt::db::TableDecl& SubgrRecord::decl() {
-    static const rt::db::TableDecl d = rt::db::declare<SubgrRecord>("subgr", "SUB", rt::db::Driver::ODBC)
+// dulvan.grupo under either of its two labels.
+template <class R>
+rt::db::TableDecl grupoDecl(std::string label, std::string prefix) {
+    return rt::db::declare<R>(std::move(label), std::move(prefix), rt::db::Driver::ODBC)
         .physical("dulvan.grupo")
-        .field("ID", &SubgrRecord::id, rt::db::readOnly, "id_grupo")
-        .field("ID_EMPRESA", &SubgrRecord::id_empresa)
-        .field("CODIGO", &SubgrRecord::codigo)
-        .field("NOME", &SubgrRecord::nome)
-        .field("TIPO", &SubgrRecord::tipo)
-        .field("ESTMI", &SubgrRecord::estmi)
-        .field("ESTMA", &SubgrRecord::estma)
-        .field("ESTPE", &SubgrRecord::estpe)
-        .field("DA", &SubgrRecord::da)
-        .field("HA", &SubgrRecord::ha)
-        .field("NAO_IMP_PAUTA", &SubgrRecord::nao_imp_pauta)
-        .field("DESC_PADRAO", &SubgrRecord::desc_padrao)
-        .field("DESC_MAX", &SubgrRecord::desc_max)
-        .field("SOBRE_PRECO", &SubgrRecord::sobre_preco)
-        .field("INT_QUB", &SubgrRecord::int_qub)
-        .field("RESULTADO", &SubgrRecord::resultado)
-        .field("ID_NAT_ESTOQUE", &SubgrRecord::id_nat_estoque)
-        .field("VIP", &SubgrRecord::vip)
-        .field("SUBGRUPO_ACESSORIOS", &SubgrRecord::subgrupo_acessorios)
-        .field("MASCARA_REFERENCIA", &SubgrRecord::mascara_referencia)
-        .field("COD_VENDEDOR", &SubgrRecord::cod_vendedor)
-        .field("TAXA_COMISSAO", &SubgrRecord::taxa_comissao)
-        .field("TAXA_CONTRIB", &SubgrRecord::taxa_contrib)
-        .field("GERAR_COD_EAN", &SubgrRecord::gerar_cod_ean)
-        .field("COD_EAN1", &SubgrRecord::cod_ean1)
-        .field("COD_EAN2", &SubgrRecord::cod_ean2)
-        .field("PRODUTO_VARIACAO", &SubgrRecord::produto_variacao)
-        .field("ORDEM_PAUTA", &SubgrRecord::ordem_pauta)
-        .field("ID_CTBCONTA", &SubgrRecord::id_ctbconta)
-        .field("ID_CTBCONTA_DESP", &SubgrRecord::id_ctbconta_desp)
-        .field("ID_CTBCONTA_EPT", &SubgrRecord::id_ctbconta_ept)
-        .field("ID_CTBCONTA_DTP", &SubgrRecord::id_ctbconta_dtp)
-        .field("ATIVO", &SubgrRecord::ativo, rt::db::noUpdateMatch)
-        .field("COD_CCUSTO", &SubgrRecord::cod_ccusto)
-        .field("ID_NATUREZA", &SubgrRecord::id_natureza)
+        .field("ID", &GrupoFields::id, rt::db::readOnly, "id_grupo")
+        .field("ID_EMPRESA", &GrupoFields::id_empresa)
+        .field("CODIGO", &GrupoFields::codigo)
+        .field("NOME", &GrupoFields::nome)
+        .field("TIPO", &GrupoFields::tipo)
+        .field("ESTMI", &GrupoFields::estmi)
+        .field("ESTMA", &GrupoFields::estma)
+        .field("ESTPE", &GrupoFields::estpe)
+        .field("DA", &GrupoFields::da)
+        .field("HA", &GrupoFields::ha)
+        .field("NAO_IMP_PAUTA", &GrupoFields::nao_imp_pauta)
+        .field("DESC_PADRAO", &GrupoFields::desc_padrao)
+        .field("DESC_MAX", &GrupoFields::desc_max)
+        .field("SOBRE_PRECO", &GrupoFields::sobre_preco)
+        .field("INT_QUB", &GrupoFields::int_qub)
+        .field("RESULTADO", &GrupoFields::resultado)
+        .field("ID_NAT_ESTOQUE", &GrupoFields::id_nat_estoque)
+        .field("VIP", &GrupoFields::vip)
+        .field("SUBGRUPO_ACESSORIOS", &GrupoFields::subgrupo_acessorios)
+        .field("MASCARA_REFERENCIA", &GrupoFields::mascara_referencia)
+        .field("COD_VENDEDOR", &GrupoFields::cod_vendedor)
+        .field("TAXA_COMISSAO", &GrupoFields::taxa_comissao)
+        .field("TAXA_CONTRIB", &GrupoFields::taxa_contrib)
+        .field("GERAR_COD_EAN", &GrupoFields::gerar_cod_ean)
+        .field("COD_EAN1", &GrupoFields::cod_ean1)
+        .field("COD_EAN2", &GrupoFields::cod_ean2)
+        .field("PRODUTO_VARIACAO", &GrupoFields::produto_variacao)
+        .field("ORDEM_PAUTA", &GrupoFields::ordem_pauta)
+        .field("ID_CTBCONTA", &GrupoFields::id_ctbconta)
+        .field("ID_CTBCONTA_DESP", &GrupoFields::id_ctbconta_desp)
+        .field("ID_CTBCONTA_EPT", &GrupoFields::id_ctbconta_ept)
+        .field("ID_CTBCONTA_DTP", &GrupoFields::id_ctbconta_dtp)
+        .field("ATIVO", &GrupoFields::ativo, rt::db::noUpdateMatch)
+        .field("COD_CCUSTO", &GrupoFields::cod_ccusto)
+        .field("ID_NATUREZA", &GrupoFields::id_natureza)
         .key("KEYID", rt::db::Primary, {"ID"})
         .key("KEYCODIGO", rt::db::Unique, {"CODIGO", "ID_EMPRESA"})
         .key("KEYNOME", rt::db::Duplicates, {"NOME", "ID"})
         .done();
+}
+}  // namespace
+
+const rt::db::TableDecl& SubgrRecord::decl() {
+    static const rt::db::TableDecl d = grupoDecl<SubgrRecord>("subgr", "SUB");
     return d;
 }
 thread_local rt::db::TableOf<SubgrRecord> subgr;
@@ -1074,47 +1080,7 @@ const rt::db::TableDecl& EstlocalRecord::decl() {
 thread_local rt::db::TableOf<EstlocalRecord> estlocal;
 
 const rt::db::TableDecl& GrupoRecord::decl() {
-    static const rt::db::TableDecl d = rt::db::declare<GrupoRecord>("grupo", "GRU", rt::db::Driver::ODBC)
-        .physical("dulvan.grupo")
-        .field("ID", &GrupoRecord::id, rt::db::readOnly, "id_grupo")
-        .field("ID_EMPRESA", &GrupoRecord::id_empresa)
-        .field("CODIGO", &GrupoRecord::codigo)
-        .field("NOME", &GrupoRecord::nome)
-        .field("TIPO", &GrupoRecord::tipo)
-        .field("ESTMI", &GrupoRecord::estmi)
-        .field("ESTMA", &GrupoRecord::estma)
-        .field("ESTPE", &GrupoRecord::estpe)
-        .field("DA", &GrupoRecord::da)
-        .field("HA", &GrupoRecord::ha)
-        .field("NAO_IMP_PAUTA", &GrupoRecord::nao_imp_pauta)
-        .field("DESC_PADRAO", &GrupoRecord::desc_padrao)
-        .field("DESC_MAX", &GrupoRecord::desc_max)
-        .field("SOBRE_PRECO", &GrupoRecord::sobre_preco)
-        .field("INT_QUB", &GrupoRecord::int_qub)
-        .field("RESULTADO", &GrupoRecord::resultado)
-        .field("ID_NAT_ESTOQUE", &GrupoRecord::id_nat_estoque)
-        .field("VIP", &GrupoRecord::vip)
-        .field("SUBGRUPO_ACESSORIOS", &GrupoRecord::subgrupo_acessorios)
-        .field("MASCARA_REFERENCIA", &GrupoRecord::mascara_referencia)
-        .field("COD_VENDEDOR", &GrupoRecord::cod_vendedor)
-        .field("TAXA_COMISSAO", &GrupoRecord::taxa_comissao)
-        .field("TAXA_CONTRIB", &GrupoRecord::taxa_contrib)
-        .field("GERAR_COD_EAN", &GrupoRecord::gerar_cod_ean)
-        .field("COD_EAN1", &GrupoRecord::cod_ean1)
-        .field("COD_EAN2", &GrupoRecord::cod_ean2)
-        .field("PRODUTO_VARIACAO", &GrupoRecord::produto_variacao)
-        .field("ORDEM_PAUTA", &GrupoRecord::ordem_pauta)
-        .field("ID_CTBCONTA", &GrupoRecord::id_ctbconta)
-        .field("ID_CTBCONTA_DESP", &GrupoRecord::id_ctbconta_desp)
-        .field("ID_CTBCONTA_EPT", &GrupoRecord::id_ctbconta_ept)
-        .field("ID_CTBCONTA_DTP", &GrupoRecord::id_ctbconta_dtp)
-        .field("ATIVO", &GrupoRecord::ativo, rt::db::noUpdateMatch)
-        .field("COD_CCUSTO", &GrupoRecord::cod_ccusto)
-        .field("ID_NATUREZA", &GrupoRecord::id_natureza)
-        .key("KEYID", rt::db::Primary, {"ID"})
-        .key("KEYCODIGO", rt::db::Unique, {"CODIGO", "ID_EMPRESA"})
-        .key("KEYNOME", rt::db::Duplicates, {"NOME", "ID"})
-        .done();
+    static const rt::db::TableDecl d = grupoDecl<GrupoRecord>("grupo", "GRU");
     return d;
 }
 thread_local rt::db::TableOf<GrupoRecord> grupo;

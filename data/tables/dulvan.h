@@ -8,8 +8,9 @@
 #include "runtime/db/decl.h"
 #include "runtime/db/table.h"
 
-// subgr (SUB): dulvan.grupo
-struct SubgrRecord {
+// The row of dulvan.grupo: groups and subgroups are two declarations over it,
+// grupo (GRU) and subgr (SUB).
+struct GrupoFields {
     rt::Long id = 0;
     rt::Long id_empresa = 0;
     rt::Long codigo = 0;
@@ -45,6 +46,10 @@ struct SubgrRecord {
     rt::Byte ativo = 0;
     rt::Long cod_ccusto = 0;
     rt::Long id_natureza = 0;
+};
+
+// subgr (SUB): dulvan.grupo
+struct SubgrRecord : GrupoFields {
     static const rt::db::TableDecl& decl();
 };
 extern thread_local rt::db::TableOf<SubgrRecord> subgr;
@@ -929,42 +934,7 @@ struct EstlocalRecord {
 extern thread_local rt::db::TableOf<EstlocalRecord> estlocal;
 
 // grupo (GRU): dulvan.grupo
-struct GrupoRecord {
-    rt::Long id = 0;
-    rt::Long id_empresa = 0;
-    rt::Long codigo = 0;
-    rt::String<40> nome;
-    rt::Byte tipo = 0;
-    rt::Long estmi = 0;
-    rt::Long estma = 0;
-    rt::Long estpe = 0;
-    rt::Date da;
-    rt::Time ha;
-    rt::Byte nao_imp_pauta = 0;
-    rt::Real desc_padrao = 0;
-    rt::Real desc_max = 0;
-    rt::Dec<7, 2> sobre_preco;
-    rt::Byte int_qub = 0;
-    rt::Byte resultado = 0;
-    rt::Long id_nat_estoque = 0;
-    rt::Byte vip = 0;
-    rt::String<1> subgrupo_acessorios;
-    rt::String<20> mascara_referencia;
-    rt::Long cod_vendedor = 0;
-    rt::Dec<5, 2> taxa_comissao;
-    rt::Dec<7, 2> taxa_contrib;
-    rt::Byte gerar_cod_ean = 0;
-    rt::String<12> cod_ean1;
-    rt::String<12> cod_ean2;
-    rt::Byte produto_variacao = 0;
-    rt::Long ordem_pauta = 0;
-    rt::Long id_ctbconta = 0;
-    rt::Long id_ctbconta_desp = 0;
-    rt::Long id_ctbconta_ept = 0;
-    rt::Long id_ctbconta_dtp = 0;
-    rt::Byte ativo = 0;
-    rt::Long cod_ccusto = 0;
-    rt::Long id_natureza = 0;
+struct GrupoRecord : GrupoFields {
     static const rt::db::TableDecl& decl();
 };
 extern thread_local rt::db::TableOf<GrupoRecord> grupo;

@@ -64,8 +64,9 @@ struct DiretRecord {
 };
 extern rt::db::TableOf<DiretRecord> diret;
 
-// varprod (VARPROD): name from DIR:PRODUTO
-struct VarprodRecord {
+// The row of the product file (DIR:PRODUTO): products and their variations
+// are two declarations over it, produto (PRO) and varprod (VARPROD).
+struct ProdutoFields {
     rt::Long id = 0;
     rt::String<10> codigo;
     rt::String<40> nome;
@@ -172,6 +173,10 @@ struct VarprodRecord {
     rt::Long cod_ccusto = 0;
     rt::Long id_natureza = 0;
     rt::String<2> cod_base_cred_pis_cofins;
+};
+
+// varprod (VARPROD): name from DIR:PRODUTO
+struct VarprodRecord : ProdutoFields {
     static const rt::db::TableDecl& decl();
 };
 extern thread_local rt::db::TableOf<VarprodRecord> varprod;
@@ -257,113 +262,7 @@ struct CfgsisRecord {
 extern thread_local rt::db::TableOf<CfgsisRecord> cfgsis;
 
 // produto (PRO): name from DIR:PRODUTO
-struct ProdutoRecord {
-    rt::Long id = 0;
-    rt::String<10> codigo;
-    rt::String<40> nome;
-    rt::String<150> descr_det;
-    rt::String<20> refer;
-    rt::Byte ativo = 0;
-    rt::Byte categ = 0;
-    rt::String<3> unida;
-    rt::String<30> embalagem;
-    rt::Long grupo = 0;
-    rt::Long subgr = 0;
-    rt::Long marca = 0;
-    rt::String<15> prazo;
-    rt::Dec<13, 4> preco;
-    rt::String<15> praz2;
-    rt::Dec<5, 2> juro2;
-    rt::Dec<13, 4> prec2;
-    rt::String<15> praz3;
-    rt::Dec<5, 2> juro3;
-    rt::Dec<13, 4> prec3;
-    rt::Byte promoc = 0;
-    rt::Dec<13, 4> ctrep;
-    rt::Dec<7, 2> marge;
-    rt::Dec<7, 2> marg2;
-    rt::Date datap;
-    rt::Long cod_st = 0;
-    rt::Dec<5, 2> comis;
-    rt::Long cod_ncm = 0;
-    rt::Dec<13, 3> pesol;
-    rt::Dec<13, 3> pesob;
-    rt::Long id_est = 0;
-    rt::Dec<13, 3> estoque_minimo;
-    rt::Date data;
-    rt::Long da = 0;
-    rt::Long ha = 0;
-    rt::Dec<7, 2> qt_vol;
-    rt::Dec<13, 4> qtd_embalagem;
-    rt::Byte pdv_exp = 0;
-    rt::String<13> pdv_codean;
-    rt::String<1> variante_logistica;
-    rt::String<30> local_estoque;
-    rt::Byte pdv_st = 0;
-    rt::Byte tp_calc_frete = 0;
-    rt::Dec<7, 3> peso_min;
-    rt::Dec<7, 3> peso_max;
-    rt::Dec<7, 3> tara;
-    rt::Long id_local = 0;
-    rt::Dec<11, 5> tam_m3_frete;
-    rt::Dec<11, 3> peso_medio;
-    rt::Dec<5, 2> perc_peso_min;
-    rt::Dec<7, 2> perc_peso_max;
-    rt::Byte fat_nf_mil = 0;
-    rt::Byte qualidade = 0;
-    rt::Byte controlar_estoque = 0;
-    rt::Byte controlar_vasilhame = 0;
-    rt::Byte dnf_gera = 0;
-    rt::Long dnf_cod_produto = 0;
-    rt::Long cod_und_medida = 0;
-    rt::Dec<11, 3> dnf_fator_conv;
-    rt::Long dnf_cap_volumetrica = 0;
-    rt::CString<255> arq_imagem;
-    rt::String<30> anot_preco_compra;
-    rt::Long id_prodmod = 0;
-    rt::Long id_acabamento = 0;
-    rt::Long id_vidro = 0;
-    rt::Long id_vista = 0;
-    rt::Dec<9, 2> largura;
-    rt::Dec<9, 2> altura;
-    rt::Long l1 = 0;
-    rt::Long l2 = 0;
-    rt::Long l3 = 0;
-    rt::Long l4 = 0;
-    rt::Long h1 = 0;
-    rt::Long h2 = 0;
-    rt::Long h3 = 0;
-    rt::Long h4 = 0;
-    rt::Byte subcategoria = 0;
-    rt::Dec<9, 2> comprimento;
-    rt::Dec<7, 3> peso_metro;
-    rt::Dec<13, 4> fator;
-    rt::Byte integrar_qub = 0;
-    rt::Dec<7, 2> taxa_quebra;
-    rt::Long tipo_produto_tipi = 0;
-    rt::Byte tipo = 0;
-    rt::Byte origem = 0;
-    rt::String<14> cnpj_produtor;
-    rt::String<7> codigo_selo;
-    rt::Long qtd_selo_und = 0;
-    rt::String<3> ex_tipi;
-    rt::Short genero = 0;
-    rt::Dec<17, 4> qtd_trib_ipi_und;
-    rt::String<1> produto_especifico;
-    rt::Dec<15, 4> vl_unid_trib_ipi;
-    rt::Dec<17, 4> qtd_trib_pis_und;
-    rt::Dec<15, 4> vl_unid_trib_pis;
-    rt::Dec<17, 4> qtd_trib_pisst_und;
-    rt::Dec<15, 4> vl_unid_trib_pisst;
-    rt::Dec<17, 4> qtd_trib_cofins_und;
-    rt::Dec<15, 4> vl_unid_trib_cofins;
-    rt::Dec<17, 4> qtd_trib_cofinsst_und;
-    rt::Dec<15, 4> vl_unid_trib_cofinsst;
-    rt::String<5> cod_class_servico;
-    rt::Dec<13, 2> preco_max_cons;
-    rt::Long cod_ccusto = 0;
-    rt::Long id_natureza = 0;
-    rt::String<2> cod_base_cred_pis_cofins;
+struct ProdutoRecord : ProdutoFields {
     static const rt::db::TableDecl& decl();
 };
 extern thread_local rt::db::TableOf<ProdutoRecord> produto;

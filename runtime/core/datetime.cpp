@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "runtime/core/text.h"
+
 namespace rt {
 
 namespace {
@@ -199,18 +201,8 @@ std::vector<std::string>& monthNames() {
 }  // namespace
 
 void setMonthAbbreviations(std::string_view list) {
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i <= list.size()) {
-        std::size_t j = list.find(',', i);
-        if (j == std::string_view::npos) j = list.size();
-        parts.emplace_back(list.substr(i, j - i));
-        i = j + 1;
-    }
     std::lock_guard g(monthLock);
-    auto& m = monthNames();
-    for (std::size_t k = 0; k < m.size() && k < parts.size(); ++k)
-        if (!parts[k].empty()) m[k] = parts[k];
+    replaceNamesFromList(monthNames(), list);
 }
 
 std::string monthAbbreviation(int month) {

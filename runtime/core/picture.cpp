@@ -33,6 +33,34 @@ bool readCount(std::string_view s, std::size_t& pos, int& out) {
     return pos > start && (pos >= s.size() || !isDigit(s[pos]));
 }
 
+// What follows the letter of a date or a time picture: [0] form [separator] [b].
+struct DateTimeSpec {
+    bool leadingZero = false;
+    int form = 0;
+    char separator = 0;   // 0: none given
+    bool blankZero = false;
+};
+
+DateTimeSpec readDateTimeSpec(std::string_view s, int lastForm, std::string_view spec) {
+    DateTimeSpec r;
+    std::size_t pos = 0;
+    if (pos < s.size() && s[pos] == '0' && pos + 1 < s.size() && isDigit(s[pos + 1])) {
+        r.leadingZero = true;
+        ++pos;
+    }
+    if (!readCount(s, pos, r.form) || r.form < 1 || r.form > lastForm) bad(spec);
+    if (pos < s.size() && (s[pos] == '.' || s[pos] == '-' || s[pos] == '_' || s[pos] == '`')) {
+        r.separator = s[pos] == '_' ? ' ' : s[pos] == '`' ? ',' : s[pos];
+        ++pos;
+    }
+    if (pos < s.size() && (s[pos] == 'b' || s[pos] == 'B')) {
+        r.blankZero = true;
+        ++pos;
+    }
+    if (pos != s.size()) bad(spec);
+    return r;
+}
+
 std::string twoDigits(int v) {
     std::string s = std::to_string(v);
     return s.size() < 2 ? "0" + s : s;
@@ -252,21 +280,11 @@ void Picture::parseNumberSpec(std::string_view s) {
 
 // d [0] form [separator] [b]
 void Picture::parseDateSpec(std::string_view s) {
-    std::size_t pos = 0;
-    if (pos < s.size() && s[pos] == '0' && pos + 1 < s.size() && isDigit(s[pos + 1])) {
-        leadingZero_ = true;
-        ++pos;
-    }
-    if (!readCount(s, pos, dateForm_) || dateForm_ < 1 || dateForm_ > 18) bad(spec_);
-    if (pos < s.size() && (s[pos] == '.' || s[pos] == '-' || s[pos] == '_' || s[pos] == '`')) {
-        separator_ = s[pos] == '_' ? ' ' : s[pos] == '`' ? ',' : s[pos];
-        ++pos;
-    }
-    if (pos < s.size() && (s[pos] == 'b' || s[pos] == 'B')) {
-        blankZero_ = true;
-        ++pos;
-    }
-    if (pos != s.size()) bad(spec_);
+    DateTimeSpec d = readDateTimeSpec(s, 18, spec_);
+    dateForm_ = d.form;
+    if (d.leadingZero) leadingZero_ = true;
+    if (d.separator) separator_ = d.separator;
+    if (d.blankZero) blankZero_ = true;
     if (dateForm_ == 17) leadingZero_ = true;   // dd/mm/yyyy in the settings here
     width_ = static_cast<int>(charCount(formatDate(date(12, 31, 2000))));
     if (dateForm_ == 4 || dateForm_ == 18) width_ = static_cast<int>(charCount(formatDate(date(9, 30, 2000))));
@@ -274,22 +292,11 @@ void Picture::parseDateSpec(std::string_view s) {
 
 // t [0] form [separator] [b]
 void Picture::parseTimeSpec(std::string_view s) {
-    std::size_t pos = 0;
-    separator_ = ':';
-    if (pos < s.size() && s[pos] == '0' && pos + 1 < s.size() && isDigit(s[pos + 1])) {
-        leadingZero_ = true;
-        ++pos;
-    }
-    if (!readCount(s, pos, dateForm_) || dateForm_ < 1 || dateForm_ > 8) bad(spec_);
-    if (pos < s.size() && (s[pos] == '.' || s[pos] == '-' || s[pos] == '_' || s[pos] == '`')) {
-        separator_ = s[pos] == '_' ? ' ' : s[pos] == '`' ? ',' : s[pos];
-        ++pos;
-    }
-    if (pos < s.size() && (s[pos] == 'b' || s[pos] == 'B')) {
-        blankZero_ = true;
-        ++pos;
-    }
-    if (pos != s.size()) bad(spec_);
+    DateTimeSpec t = readDateTimeSpec(s, 8, spec_);
+    dateForm_ = t.form;
+    if (t.leadingZero) leadingZero_ = true;
+    separator_ = t.separator ? t.separator : ':';
+    if (t.blankZero) blankZero_ = true;
     if (dateForm_ == 7 || dateForm_ == 8) leadingZero_ = true;   // hh:mm and hh:mm:ss in the settings here
     width_ = static_cast<int>(charCount(formatTime(((23 * 60 + 59) * 60 + 59) * 100 + 1)));
 }

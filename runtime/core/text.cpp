@@ -80,4 +80,14 @@ void Text::assign(std::string_view s) {
     if (!cstring_) value_.append(cap - charCount(kept), ' ');
 }
 
+void replaceNamesFromList(std::vector<std::string>& names, std::string_view list) {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < names.size() && i <= list.size(); ++k) {
+        std::size_t j = list.find(',', i);
+        if (j == std::string_view::npos) j = list.size();
+        if (j > i) names[k] = std::string(list.substr(i, j - i));
+        i = j + 1;
+    }
+}
+
 }  // namespace rt

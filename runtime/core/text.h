@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt {
 
@@ -66,5 +67,10 @@ public:
     using Text::operator=;
     CString& operator=(const CString& o) { assign(o.str()); return *this; }
 };
+
+// Names the settings give as one comma-separated list (month abbreviations,
+// message box buttons): entry k replaces names[k]; empty entries, and entries
+// past the end of `names`, change nothing. The caller holds the names' lock.
+void replaceNamesFromList(std::vector<std::string>& names, std::string_view list);
 
 }  // namespace rt

@@ -110,12 +110,16 @@ public:
     Declare& create() { d_.createWhenMissing = true; return *this; }
     Declare& layoutVersion(int v) { d_.layoutVersion = v; return *this; }
 
-    template <class M>
-    Declare& field(std::string name, M R::*member, unsigned flags = none, std::string column = {}) {
+    // `member` may belong to a base of R: records over one physical table can
+    // share one struct of fields; the offset is still taken inside R.
+    template <class M, class B>
+        requires std::is_base_of_v<B, R>
+    Declare& field(std::string name, M B::*member, unsigned flags = none, std::string column = {}) {
         static const R probe{};
+        M R::*inR = member;
         FieldDecl f;
         f.name = std::move(name);
-        f.offset = reinterpret_cast<const char*>(&(probe.*member)) - reinterpret_cast<const char*>(&probe);
+        f.offset = reinterpret_cast<const char*>(&(probe.*inR)) - reinterpret_cast<const char*>(&probe);
         f.flags = flags;
         if constexpr (std::is_base_of_v<rt::Text, M>) {
             f.type = (probe.*member).isCString() ? FieldType::CString : FieldType::String;
@@ -132,8 +136,9 @@ public:
         return *this;
     }
     // Same as field() with an explicit column name.
-    template <class M>
-    Declare& column(std::string name, M R::*member, std::string column, unsigned flags = none) {
+    template <class M, class B>
+        requires std::is_base_of_v<B, R>
+    Declare& column(std::string name, M B::*member, std::string column, unsigned flags = none) {
         return field(std::move(name), member, flags, std::move(column));
     }
     Declare& key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields);

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "runtime/core/text.h"
+
 namespace rt::ui {
 namespace {
 
@@ -38,18 +40,8 @@ std::vector<std::string>& captions() {
 }  // namespace
 
 void setButtonCaptions(std::string_view list) {
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i <= list.size()) {
-        std::size_t j = list.find(',', i);
-        if (j == std::string_view::npos) j = list.size();
-        parts.emplace_back(list.substr(i, j - i));
-        i = j + 1;
-    }
     std::lock_guard g(captionLock);
-    auto& c = captions();
-    for (std::size_t k = 0; k < c.size() && k < parts.size(); ++k)
-        if (!parts[k].empty()) c[k] = parts[k];
+    rt::replaceNamesFromList(captions(), list);
 }
 
 namespace {
