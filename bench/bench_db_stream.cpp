@@ -1,6 +1,7 @@
 // Reading 1,000,000 rows through send-SQL and next(), against psql's \copy of
 // the same query to /dev/null and the driver's own buffered fetch; memory
-// must stay flat.
+// must stay flat. Also timed: the same read column by column (what a query
+// with columns of other types gets).
 #include <cstdlib>
 
 #include "bench/bench_db_common.h"
@@ -60,11 +61,15 @@ int main() {
     ours();
     auto [tOurs, tCopy] = bench::medians(5, ours, copy);
     long growth = peak - before;
+    odbc::Connection::allowRowText(false);
+    double tColumns = bench::median(3, ours);
+    odbc::Connection::allowRowText(true);
     long bufferedBefore = bench::residentMb();
     double tBuffered = bench::median(3, [&] { bench::bareQuery(query); });
     long bufferedGrowth = bench::residentMb() - bufferedBefore;
     std::printf("1,000,000 rows (4 columns)        seconds   memory growth\n");
     std::printf("send-SQL + next (streamed)        %7.3f   %ld MB (rows read: %ld)\n", tOurs, growth, rows);
+    std::printf("send-SQL, column by column        %7.3f\n", tColumns);
     std::printf("psql \\copy to /dev/null          %7.3f\n", tCopy);
     std::printf("driver's buffered fetch (bare)    %7.3f   %ld MB\n", tBuffered, bufferedGrowth);
     std::printf("ratio send-SQL / psql \\copy: %.2f   send-SQL / buffered fetch: %.2f\n", tOurs / tCopy,

@@ -237,6 +237,14 @@ public:
             if (status_[r] == SQL_ROW_ERROR) return -1;
         return static_cast<int>(fetched_);
     }
+    // Bytes of the values of the block (as the driver has them).
+    std::size_t blockBytes() const {
+        std::size_t n = 0;
+        for (std::size_t c = 0; c < width_.size(); ++c)
+            for (SQLULEN r = 0; r < fetched_; ++r)
+                n += static_cast<std::size_t>(std::max<SQLLEN>(ind_[c * rows_ + r], 0));
+        return n;
+    }
     // Value `col` of row `row` of the block; false on an error.
     bool cell(std::size_t row, std::size_t col, CellRef& out) {
         SQLLEN n = ind_[col * rows_ + row];
@@ -964,9 +972,22 @@ public:
                     blockRows_ = static_cast<std::size_t>(n);
                     pos_ = 0;
                     point_ = decimalPoint();
+                    if (!sized_) {
+                        size(l.reader.blockBytes() / blockRows_);
+                        readAhead();
+                    }
                     continue;
                 }
                 blockRows_ = pos_ = 0;
+                // The rows of the batch's next FETCH.
+                Diag err;
+                if (more(l, err)) continue;
+                if (!err.state.empty()) {
+                    c_->note(err);
+                    drop();
+                    failed();
+                    return fail(codeOf(err.state), err.message, err.state);
+                }
                 // Released by the next FETCH on this handle, or now after the last.
                 if (done_ && !ahead_.busy() && !landed_) l.close();
                 l.inResult = false;
@@ -984,7 +1005,7 @@ public:
                 continue;
             }
             if (done_ || !open_) return RecordNotAvailable;
-            int rc = fetch(kBatch);
+            int rc = fetch();
             if (rc) return rc;
         }
     }
@@ -1014,7 +1035,7 @@ public:
         // A short batch was the last: the cursor (and our transaction) end now, as
         // they would have had it been read in turn.
         Diag err;
-        if (!open(l, kBatch, err)) {
+        if (!open(l, aheadAsked_, err)) {
             aheadFailed_ = true;
             aheadError_ = {codeOf(err.state), err.message, err.state};
             failed();
@@ -1023,13 +1044,24 @@ public:
 
 private:
     static constexpr int kFirst = 64;
-    static constexpr int kBatch = 5000;
+    // A batch is a few FETCHes sent at once: the server makes the rows of
+    // one while the driver takes in those of the one before. Each FETCH
+    // stays small, as the server stores all its rows before sending any,
+    // which costs it far more per row once they pass a few hundred KB; the
+    // batch has at most kBatchRows rows or about kBatchBytes of values, and
+    // the driver holds two batches (the one read and the one read ahead).
+    static constexpr std::size_t kFetchBytes = 48 * 1024;
+    static constexpr std::size_t kBatchBytes = 512 * 1024;
+    static constexpr int kFetchRows = 2000;
+    static constexpr int kBatchRows = 10000;
+    static constexpr int kMaxFetches = 16;
 
     // A statement handle with its bound buffers; batches alternate between two.
     struct Lane {
         StmtHandle st;
         BlockReader reader;
         bool inResult = false;  // holds a batch not read to its end
+        int asked = 0;          // rows asked by each FETCH of it
         explicit Lane(SQLHDBC dbc) : st(dbc), reader(st.h) {}
         void close() {
             SQLFreeStmt(st.h, SQL_CLOSE);
@@ -1052,10 +1084,28 @@ private:
         return kinds;
     }
 
-    int fetch(int n) {
+    // The statement of a batch.
+    std::string batchText() const {
+        std::string one = "FETCH FORWARD " + std::to_string(perFetch_) + " FROM " + name_;
+        std::string text = one;
+        for (int i = 1; i < fetches_; ++i) text += ";" + one;
+        return text;
+    }
+
+    // The batch size from the bytes of a row of the first block (the
+    // driver and the server add some for each value).
+    void size(std::size_t rowBytes) {
+        sized_ = true;
+        std::size_t perRow = rowBytes + 16 * std::max<std::size_t>(cols_, 1);
+        perFetch_ = static_cast<int>(std::clamp<std::size_t>(kFetchBytes / perRow, 16, kFetchRows));
+        std::size_t perBatch = std::clamp<std::size_t>(kBatchBytes / perRow, 1, kBatchRows);
+        fetches_ = static_cast<int>(std::clamp<std::size_t>(perBatch / perFetch_, 1, kMaxFetches));
+    }
+
+    int fetch() {
         Lane& l = lane();
         l.close();
-        std::string text = "FETCH FORWARD " + std::to_string(n) + " FROM " + name_;
+        std::string text = batchText();
         SQLRETURN rc = SQLExecDirect(l.st.h, (SQLCHAR*)text.c_str(), SQL_NTS);
         if (!SQL_SUCCEEDED(rc)) {
             Diag d = diagnostics(SQL_HANDLE_STMT, l.st.h);
@@ -1064,10 +1114,11 @@ private:
             failed();
             return fail(codeOf(d.state), d.message, d.state);
         }
-        return enter(n);
+        return enter(perFetch_);
     }
 
-    // The current lane's statement just ran: its batch is read from now on.
+    // The current lane's statement just ran: its batch is read from now on
+    // (each FETCH of it asked for `asked` rows).
     int enter(int asked) {
         Diag err;
         if (!open(lane(), asked, err)) {
@@ -1095,12 +1146,35 @@ private:
             widths_ = kinds_.empty() ? columnWidths(l.st.h, cols) : std::vector<std::size_t>(cols_, 256);
         l.reader.bind(cols_, widths_);
         l.inResult = true;
+        l.asked = asked;
+        counted(l);
+        return true;
+    }
+
+    // A FETCH that gave fewer rows than asked reached the end: the cursor
+    // is closed at once.
+    void counted(Lane& l) {
         SQLLEN got = -1;
         SQLRowCount(l.st.h, &got);
-        if (got >= 0 && got < asked) {
+        if (got >= 0 && got < l.asked) {
             done_ = true;
             closeCursor();
         }
+    }
+
+    // Moves a lane to the rows of the next FETCH of its batch; false when
+    // the batch has no more (or on an error, in `err`).
+    bool more(Lane& l, Diag& err) {
+        SQLRETURN rc = SQLMoreResults(l.st.h);
+        if (rc == SQL_NO_DATA) return false;
+        if (!SQL_SUCCEEDED(rc)) {
+            err = diagnostics(SQL_HANDLE_STMT, l.st.h);
+            return false;
+        }
+        SQLSMALLINT cols = 0;
+        SQLNumResultCols(l.st.h, &cols);
+        if (static_cast<std::size_t>(cols) != cols_) return false;
+        counted(l);
         return true;
     }
 
@@ -1109,11 +1183,12 @@ private:
     // else that uses the connection waits for it first (Connection::settle).
     // Only inside our own transaction, where nothing but reads happens.
     void readAhead() {
-        if (done_ || !open_ || !inPrivate_ || !c_->private_ || ahead_.busy() || landed_) return;
+        if (!sized_ || done_ || !open_ || !inPrivate_ || !c_->private_ || ahead_.busy() || landed_) return;
         c_->settle();
         Lane& l = lanes_[cur_ ^ 1];
         l.inResult = false;
-        ahead_.post(l.st.h, "FETCH FORWARD " + std::to_string(kBatch) + " FROM " + name_);
+        aheadAsked_ = perFetch_;
+        ahead_.post(l.st.h, batchText());
         c_->ahead_ = this;
     }
 
@@ -1162,6 +1237,10 @@ private:
     Lane lanes_[2];
     int cur_ = 0;
     AheadThread ahead_;
+    int perFetch_ = kFetchRows;  // rows asked by each FETCH of a batch
+    int fetches_ = 1;            // FETCHes of a batch
+    bool sized_ = false;         // the two set from the first rows
+    int aheadAsked_ = 0;         // rows asked by each FETCH run ahead
     bool landed_ = false;       // the batch read ahead is in, not yet reached
     bool aheadFailed_ = false;  // ... and it failed with aheadError_
     Error aheadError_;

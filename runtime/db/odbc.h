@@ -9,6 +9,16 @@
 // private transaction, which keeps the open cursors (the server then keeps
 // their remaining rows), so the caller's statements run exactly as if no
 // cursor were open. A caller's own "BEGIN;" transaction is never touched.
+//
+// Reading fast: a batch is a few small FETCHes sent as one statement (the
+// server makes the rows of one while the driver takes in the one before,
+// and keeps little memory per FETCH); the rows come out of the driver a
+// block at a time into bound buffers; a query whose columns are all of the
+// plain types is read as one text per row (the server's form of the row),
+// which spares the driver most of its work per value; and inside the
+// private transaction the next batch is fetched by a helper thread while
+// the current one is read. Every other use of the connection waits for
+// that fetch first (settle), so statements never overlap on the link.
 #include <cstdint>
 #include <deque>
 #include <memory>
