@@ -46,6 +46,18 @@ inline std::pair<double, double> medians(int runs, const std::function<void()>& 
     return {ta[ta.size() / 2], tb[tb.size() / 2]};
 }
 
+// The median of the ratios a/b of `runs` pairs timed one after the other:
+// load that comes and goes on the machine weighs on both runs of a pair.
+inline double pairedRatio(int runs, const std::function<void()>& a, const std::function<void()>& b) {
+    std::vector<double> r;
+    for (int i = 0; i < runs; ++i) {
+        double ta = seconds(a);
+        r.push_back(ta / seconds(b));
+    }
+    std::sort(r.begin(), r.end());
+    return r[r.size() / 2];
+}
+
 inline long residentMb() {
     FILE* f = std::fopen("/proc/self/statm", "r");
     long pages = 0, rss = 0;

@@ -60,6 +60,7 @@ int main() {
     };
     ours();
     auto [tOurs, tCopy] = bench::medians(5, ours, copy);
+    double paired = bench::pairedRatio(9, ours, copy);
     long growth = peak - before;
     odbc::Connection::allowRowText(false);
     double tColumns = bench::median(3, ours);
@@ -74,6 +75,7 @@ int main() {
     std::printf("driver's buffered fetch (bare)    %7.3f   %ld MB\n", tBuffered, bufferedGrowth);
     std::printf("ratio send-SQL / psql \\copy: %.2f   send-SQL / buffered fetch: %.2f\n", tOurs / tCopy,
                 tOurs / tBuffered);
+    std::printf("median of 9 paired runs, send-SQL / psql \\copy: %.2f\n", paired);
     t.close();
     disconnect();
     delete db;
