@@ -10,6 +10,7 @@
 #include "platform/host.h"
 #include "platform/utils.h"
 #include "runtime/core/datetime.h"
+#include "runtime/db/table.h"
 #include "runtime/ini/ini.h"
 #include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
@@ -65,7 +66,7 @@ void startStep(std::string_view name) {
 
 // The runtime's texts the start sets (again in the frame's open step).
 void runtimeTexts() {
-    rt::ui::setDuplicateKeyText("Chave Duplicada");
+    rt::db::setDuplicateKeyText("Chave Duplicada");
     rt::ui::setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda");
     rt::setMonthAbbreviations("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ");
 }

@@ -97,12 +97,14 @@ const char* const kMonths[] = {"janeiro", "fevereiro", "março",    "abril",   "
 const char* const kWeekdays[] = {"domingo", "segunda-feira", "terça-feira", "quarta-feira",
                                  "quinta-feira", "sexta-feira", "sábado"};
 
-// Month 1..12 for a full or three-letter month name, 0 otherwise.
+// Month 1..12 for a full or three-letter month name, or the runtime's
+// abbreviation; 0 otherwise.
 int monthByName(std::string_view word) {
     std::string w = fold(word);
     for (int m = 0; m < 12; ++m) {
         std::string full = fold(kMonths[m]);
-        if (w == full || w == full.substr(0, 3)) return m + 1;
+        std::string abbreviation = fold(monthAbbreviation(m + 1));
+        if (w == full || w == full.substr(0, 3) || (!abbreviation.empty() && w == abbreviation)) return m + 1;
     }
     return 0;
 }
@@ -385,8 +387,7 @@ std::string Picture::formatDate(std::int32_t day) const {
     std::string dd = std::to_string(d), mm = std::to_string(m);
     std::string yy = f.yearDigits == 2 ? twoDigits(y % 100) : std::to_string(y);
     if (f.monthName) {
-        std::string name = kMonths[m - 1];
-        if (f.monthName == 3) name.resize(3);   // the first three letters are plain in every month
+        std::string name = f.monthName == 3 ? monthAbbreviation(m) : std::string(kMonths[m - 1]);
         switch (form) {
         case 3:
         case 4: return name + " " + dd + ", " + yy;

@@ -1,5 +1,7 @@
 #include "runtime/db/table.h"
 
+#include <mutex>
+
 namespace rt::db {
 
 namespace {
@@ -7,6 +9,12 @@ struct ErrorState {
     int code = 0;
     std::string fileError, fileErrorCode;
 };
+std::mutex textLock;
+std::string& duplicateText() {
+    static std::string t = "Creates Duplicate Key";
+    return t;
+}
+
 ErrorState& state() {
     static thread_local ErrorState s;
     return s;
@@ -27,6 +35,11 @@ void setError(int code, std::string fileError, std::string fileErrorCode) {
 
 void clearError() { setError(0); }
 
+void setDuplicateKeyText(std::string_view text) {
+    std::lock_guard g(textLock);
+    if (!text.empty()) duplicateText() = std::string(text);
+}
+
 std::string errorText(int code) {
     switch (code) {
     case 0: return "";
@@ -36,7 +49,10 @@ std::string errorText(int code) {
     case RecordNotAvailable: return "Record Not Available";
     case RecordNotFound: return "Record Not Found";
     case FileNotOpen: return "File Not Open";
-    case DupKeyErr: return "Creates Duplicate Key";
+    case DupKeyErr: {
+        std::lock_guard g(textLock);
+        return duplicateText();
+    }
     case IsHeldErr: return "Record Is Already Held";
     case InvalidFileErr: return "Invalid Record Declaration";
     case RecordChangedErr: return "Record Changed by Another Station";

@@ -63,6 +63,9 @@ void setError(int code, std::string fileError = {}, std::string fileErrorCode = 
 void clearError();
 // The runtime's fixed text of a code ("Record Not Found" ...).
 std::string errorText(int code);
+// The text of error 40 (a duplicate key), one of the runtime's settable
+// texts ("Chave Duplicada" at start-up); empty keeps it.
+void setDuplicateKeyText(std::string_view text);
 
 // ------------------------------------------------------------ connection --
 // Process-wide connection string, set at start-up by the data library before

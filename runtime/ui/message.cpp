@@ -45,21 +45,7 @@ void setButtonCaptions(std::string_view list) {
 }
 
 namespace {
-std::string& duplicateText() {
-    static std::string t = "Duplicate Key";
-    return t;
-}
 }  // namespace
-
-void setDuplicateKeyText(std::string_view text) {
-    std::lock_guard g(captionLock);
-    if (!text.empty()) duplicateText() = std::string(text);
-}
-
-std::string duplicateKeyText() {
-    std::lock_guard g(captionLock);
-    return duplicateText();
-}
 
 std::string buttonCaption(int button) {
     std::lock_guard g(captionLock);

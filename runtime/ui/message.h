@@ -37,9 +37,6 @@ void setMessageHandler(MessageHandler handler);
 // "&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda".
 void setButtonCaptions(std::string_view list);
 std::string buttonCaption(int button);   // one Button bit
-// The runtime's duplicate-key text, set at start-up ("Chave Duplicada").
-void setDuplicateKeyText(std::string_view text);
-std::string duplicateKeyText();
 // The boxes' buttons in display order (Ok, Yes, No, Abort, Retry, Ignore, Cancel, Help).
 std::vector<int> buttonsOf(int buttons);
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "runtime/core/datetime.h"
+#include "runtime/db/table.h"
 #include "runtime/ini/ini.h"
 #include "runtime/ui/headless/driver.h"
 #include "shell/shell.h"
@@ -64,7 +65,7 @@ TEST_F(Start, MakesTheMissingFoldersAndTheAccessSettings) {
     EXPECT_EQ(winIni("LanguageFile"), "Portugue.IRF");
     // The runtime's texts in Portuguese.
     EXPECT_EQ(rt::ui::buttonCaption(rt::ui::Yes), "&Sim");
-    EXPECT_EQ(rt::ui::duplicateKeyText(), "Chave Duplicada");
+    EXPECT_EQ(rt::db::errorText(rt::db::DupKeyErr), "Chave Duplicada");
     EXPECT_EQ(rt::monthAbbreviation(2), "FEV");
     EXPECT_EQ(rt::monthAbbreviation(12), "DEZ");
     // A fresh signal is left where it is.

@@ -173,6 +173,8 @@ TEST(Picture, NumbersTyped) {
 }
 
 TEST(Picture, DatesShown) {
+    // Abbreviated months are the runtime's settable abbreviations, as the program sets them.
+    rt::setMonthAbbreviations("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ");
     std::string d = std::to_string(date(8, 3, 2017));
     std::string first = std::to_string(date(1, 1, 1801));
     checkShown({
@@ -195,9 +197,9 @@ TEST(Picture, DatesShown) {
         {"d16", d.c_str(), "2017/08"},
         {"d06-", d.c_str(), "03-08-2017"},
         {"d06.", d.c_str(), "03.08.2017"},
-        {"d3", d.c_str(), "ago 3, 2017"},
+        {"d3", d.c_str(), "AGO 3, 2017"},
         {"d4", d.c_str(), "agosto 3, 2017"},
-        {"d8", d.c_str(), "3 ago 2017"},
+        {"d8", d.c_str(), "3 AGO 2017"},
         {"d18", d.c_str(), "quinta-feira, 3 de agosto de 2017"},
         {"d06b", "abc", "##########"},
     });
