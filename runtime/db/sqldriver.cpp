@@ -355,66 +355,43 @@ int SqlDriver::next() {
         load(r);
         return ok();
     }
-    if (!scanActive_ || order_.empty()) return fail(RecordNotAvailable);
-    if (buf_.empty() || !bufForward_) {
-        buf_.clear();
-        std::vector<RawRow> rows;
-        int rc;
-        if (edge_) {
-            RawRow v = edgeValues(order_, *edge_);
-            rc = readBatch(order_, &v, order_.size(), false, true, batch_, scanFilter_, rows);
-        } else if (start_) {
-            std::size_t prefix = static_cast<std::size_t>(keyLen_);
-            bool incl = true;
-            for (int i = 0; i < keyLen_; ++i)
-                if (startSide_[i]) {
-                    prefix = i;
-                    incl = startSide_[i] < 0;
-                    break;
-                }
-            rc = readBatch(order_, &*start_, prefix, incl, true, batch_, scanFilter_, rows);
-        } else {
-            rc = readBatch(order_, nullptr, 0, true, true, batch_, scanFilter_, rows);
-        }
-        if (rc) return rc;
-        batch_ = std::min(batch_ * 4, 1000);
-        for (auto& r : rows) buf_.push_back(std::move(r));
-        bufForward_ = true;
-        if (buf_.empty()) return fail(RecordNotAvailable);
-    }
-    edge_ = std::move(buf_.front());
-    buf_.pop_front();
-    load(*edge_);
-    return ok();
+    return scan(true);
 }
 
 int SqlDriver::previous() {
     if (stream_) return fail(RecordNotAvailable);
+    return scan(false);
+}
+
+// One step of a keyed scan: rows come from a batch read in the step's
+// direction, from the last row reached, from set()'s start values, or from
+// the start (or end) of the order.
+int SqlDriver::scan(bool forward) {
     if (!scanActive_ || order_.empty()) return fail(RecordNotAvailable);
-    if (buf_.empty() || bufForward_) {
+    if (buf_.empty() || bufForward_ != forward) {
         buf_.clear();
         std::vector<RawRow> rows;
         int rc;
         if (edge_) {
             RawRow v = edgeValues(order_, *edge_);
-            rc = readBatch(order_, &v, order_.size(), false, false, batch_, scanFilter_, rows);
+            rc = readBatch(order_, &v, order_.size(), false, forward, batch_, scanFilter_, rows);
         } else if (start_) {
             std::size_t prefix = static_cast<std::size_t>(keyLen_);
             bool incl = true;
             for (int i = 0; i < keyLen_; ++i)
                 if (startSide_[i]) {
                     prefix = i;
-                    incl = startSide_[i] > 0;
+                    incl = forward ? startSide_[i] < 0 : startSide_[i] > 0;
                     break;
                 }
-            rc = readBatch(order_, &*start_, prefix, incl, false, batch_, scanFilter_, rows);
+            rc = readBatch(order_, &*start_, prefix, incl, forward, batch_, scanFilter_, rows);
         } else {
-            rc = readBatch(order_, nullptr, 0, true, false, batch_, scanFilter_, rows);
+            rc = readBatch(order_, nullptr, 0, true, forward, batch_, scanFilter_, rows);
         }
         if (rc) return rc;
         batch_ = std::min(batch_ * 4, 1000);
         for (auto& r : rows) buf_.push_back(std::move(r));
-        bufForward_ = false;
+        bufForward_ = forward;
         if (buf_.empty()) return fail(RecordNotAvailable);
     }
     edge_ = std::move(buf_.front());

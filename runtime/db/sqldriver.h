@@ -78,6 +78,8 @@ public:
     virtual std::string canonical(int field, const Raw& v) const = 0;
 
 protected:
+    // One step of a keyed scan (next or previous).
+    int scan(bool forward);
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
