@@ -74,6 +74,24 @@ protected:
         return text;
     }
 
+    // Starts a register list on a procedure thread of its own, as the menu
+    // does, with GlobalRequest `request`; when asked, its GlobalResponse and
+    // the id left in its record buffer (`id`) come back. The buffers are per
+    // thread, so `clear` and `id` run on the list's thread.
+    template <class Clear, class Id>
+    static void runList(rt::ui::headless::Driver& d, const char* name, void (*list)(), Clear clear, Id id,
+                        rt::Long request = 0, rt::Long* response = nullptr, rt::Long* chosen = nullptr) {
+        d.start(
+            [=] {
+                clear();
+                GlobalRequest = request;
+                list();
+                if (response) *response = GlobalResponse;
+                if (chosen) *chosen = id();
+            },
+            name);
+    }
+
     static lumo::test::Database* db_;
 };
 inline lumo::test::Database* Fixture::db_ = nullptr;

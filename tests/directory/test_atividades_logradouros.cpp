@@ -18,15 +18,8 @@ namespace {
 class Atividades : public dirtest::Fixture {
 protected:
     static void startList(Driver& d, rt::Long request = 0, rt::Long* response = nullptr, rt::Long* chosen = nullptr) {
-        d.start(
-            [request, response, chosen] {
-                lumoativ.clear();
-                GlobalRequest = request;
-                BROWSELUMOATIV();
-                if (response) *response = GlobalResponse;
-                if (chosen) *chosen = lumoativ.rec.id_atividade;
-            },
-            "BROWSELUMOATIV");
+        runList(d, "BROWSELUMOATIV", BROWSELUMOATIV, [] { lumoativ.clear(); },
+                [] { return lumoativ.rec.id_atividade; }, request, response, chosen);
     }
     static void seed() {
         exec("INSERT INTO lumo.atividades (descricao) VALUES ('Padaria'), ('PADARIA E CONFEITARIA'), "
@@ -141,13 +134,7 @@ TEST_F(Atividades, InUseIsNotDeletedAndThePickerChooses) {
 class Logradouros : public dirtest::Fixture {
 protected:
     static void startList(Driver& d) {
-        d.start(
-            [] {
-                lumologr.clear();
-                GlobalRequest = 0;
-                BROWSELUMOLOGR();
-            },
-            "BROWSELUMOLOGR");
+        runList(d, "BROWSELUMOLOGR", BROWSELUMOLOGR, [] { lumologr.clear(); }, [] { return rt::Long(0); });
     }
 };
 

@@ -24,15 +24,8 @@ constexpr const char* IdEntry = "Id:";
 class Bairros : public dirtest::Fixture {
 protected:
     static void startList(Driver& d, rt::Long request = 0, rt::Long* response = nullptr, rt::Long* chosen = nullptr) {
-        d.start(
-            [request, response, chosen] {
-                lumobair.clear();
-                GlobalRequest = request;
-                BROWSELUMOBAIR();
-                if (response) *response = GlobalResponse;
-                if (chosen) *chosen = lumobair.rec.id_bairro;
-            },
-            "BROWSELUMOBAIR");
+        runList(d, "BROWSELUMOBAIR", BROWSELUMOBAIR, [] { lumobair.clear(); },
+                [] { return lumobair.rec.id_bairro; }, request, response, chosen);
     }
     static void seed() {
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (1, 'Alpha', 'SC'), (2, 'Beta', 'PR');"

@@ -18,15 +18,8 @@ constexpr const char* IdEntry = "Id:";
 class Municipios : public dirtest::Fixture {
 protected:
     static void startList(Driver& d, rt::Long request = 0, rt::Long* response = nullptr, rt::Long* chosen = nullptr) {
-        d.start(
-            [request, response, chosen] {
-                lumomun.clear();
-                GlobalRequest = request;
-                BROWSELUMOMUN();
-                if (response) *response = GlobalResponse;
-                if (chosen) *chosen = lumomun.rec.id_municipio;
-            },
-            "BROWSELUMOMUN");
+        runList(d, "BROWSELUMOMUN", BROWSELUMOMUN, [] { lumomun.clear(); },
+                [] { return lumomun.rec.id_municipio; }, request, response, chosen);
     }
     static void seed() {
         exec("INSERT INTO lumo.municipios (nome, estado, cep, ddd) VALUES "
