@@ -22,8 +22,12 @@
 #include "data/tables/passthrough.h"
 #include "registers/common/pagesource.h"
 #include "tests/support/testdb.h"
+#include "bench/bench_lists.h"
 
 namespace {
+
+using benchlists::bare;
+using benchlists::channel;
 
 constexpr int Page = 12;
 lumo::test::Database* db = nullptr;
@@ -60,21 +64,6 @@ bool setUp() {
     return true;
 }
 
-rt::db::TableOf<SqlRecord>& channel() {
-    static rt::db::TableOf<SqlRecord> q;
-    if (!q.isOpen()) q.open();
-    return q;
-}
-
-// The bare keyset query: the rows read through the pass-through table.
-int bare(const std::string& query) {
-    auto& q = channel();
-    q.sendSQL(query);
-    int n = 0;
-    while (q.next() == 0) ++n;
-    return n;
-}
-
 // The filters as the lists build them: each condition in parentheses.
 const std::string BairrosFilter = "(id_municipio=1) AND (upper(to_ascii(nome)) like upper(to_ascii('%')))";
 const std::string BairrosSearch = "(id_municipio=1) AND (upper(to_ascii(nome)) like upper(to_ascii('SAO%')))";
@@ -88,12 +77,6 @@ struct Source {
         src.setFilter(filter);
     }
 };
-
-#define NEEDS_DB()                                      \
-    if (!setUp()) {                                     \
-        state.SkipWithError("no test database server"); \
-        return;                                         \
-    }
 
 // ---- neighbourhoods of one municipality -------------------------------------
 

@@ -17,8 +17,11 @@
 #include "data/tables/all.h"
 #include "registers/common/pagesource.h"
 #include "tests/support/testdb.h"
+#include "bench/bench_lists.h"
 
 namespace {
+
+using benchlists::bare;
 
 constexpr int Page = 12;
 lumo::test::Database* db = nullptr;
@@ -26,7 +29,8 @@ lumo::test::Database* db = nullptr;
 bool setUp() {
     if (db) return true;
     if (!lumo::test::Server::available()) return false;
-    db = new lumo::test::Database();
+    // Its own two tables only, shaped as the schema makes them.
+    db = new lumo::test::Database(/*fromTemplate=*/false);
     db->exec("CREATE SCHEMA IF NOT EXISTS tov; CREATE SCHEMA IF NOT EXISTS dulvan;"
              "CREATE TABLE tov.regiao (id_regiao serial PRIMARY KEY, descricao char(60) NOT NULL, ativa smallint);"
              "CREATE INDEX regiao_keynome ON tov.regiao (descricao, id_regiao);"
@@ -45,16 +49,6 @@ bool setUp() {
     return true;
 }
 
-// The bare keyset query: the rows read through the pass-through table.
-int bare(const std::string& query) {
-    static rt::db::TableOf<SqlRecord> q;
-    if (!q.isOpen()) q.open();
-    q.sendSQL(query);
-    int n = 0;
-    while (q.next() == 0) ++n;
-    return n;
-}
-
 struct Source {
     registers::detail::PageSource src;
     explicit Source(rt::db::Table& t, const char* key, int sortField) : src(t) {
@@ -71,11 +65,6 @@ Source& paises() {
     return s;
 }
 
-#define NEEDS_DB()                                      \
-    if (!setUp()) {                                     \
-        state.SkipWithError("no test database server"); \
-        return;                                         \
-    }
 
 void List_Open(benchmark::State& state) {
     NEEDS_DB();
