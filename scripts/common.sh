@@ -6,7 +6,7 @@ LUMO_BUILD=${LUMO_BUILD:-$LUMO_ROOT/build}
 PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev unixodbc-dev odbc-postgresql
   postgresql-15 postgresql-contrib libsqlite3-dev libsodium-dev libzip-dev
-  googletest libgtest-dev libbenchmark-dev xvfb xauth cups-client)
+  googletest libgtest-dev libbenchmark-dev xvfb xauth cups-client ccache)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
@@ -29,7 +29,10 @@ install_packages() {
 
 build() {
   say "Building (Release)"
-  cmake -S "$LUMO_ROOT" -B "$LUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  # ccache keys on paths relative to the checkout, so other clones share hits.
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$LUMO_ROOT")}
+  cmake -S "$LUMO_ROOT" -B "$LUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build "$LUMO_BUILD" -j"$(nproc)"
 }
 
