@@ -1,6 +1,7 @@
 // The register form: snapshot and "changed" test, insert, change through the
 // guarded update, delete without a window, duplicate keys, audit rows, the
-// history key, lookups and the automatic numbering insert.
+// history key, lookups and the automatic numbering insert; rights on the
+// form's controls, view mode and saves in one transaction.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -9,9 +10,11 @@
 #include "data/auditlog.h"
 #include "data/globals.h"
 #include "data/sql.h"
+#include "platform/access/access.h"
 #include "registers/common/consultalog.h"
 #include "registers/common/errors.h"
 #include "registers/common/frame.h"
+#include "registers/common/transaction.h"
 #include "runtime/core/text.h"
 #include "runtime/db/pager.h"
 #include "runtime/ui/message.h"
@@ -80,6 +83,15 @@ struct FieldSpec {
     int lookupField = -1;
     std::string lookupKey;
     std::function<void()> lookupList;
+    std::string right, choicesQuery;
+    bool hideWithoutRight = false;
+};
+
+// A control tied to a right name, and whether the rights turned it off.
+struct Governed {
+    rt::ui::Control control;
+    std::string right;
+    bool hide = false, off = false;
 };
 
 struct Form::State {
@@ -92,6 +104,13 @@ struct Form::State {
     rt::Byte conflictFlag = 1;
     std::string auditWord;
     int auditId = -1, auditDesc = -1;
+    std::function<std::string(Form&)> auditIdOf, auditDescOf;
+    std::string rightsKey, rightsNames;
+    bool hasRights = false, oneTransaction = false;
+    std::string viewCancelCaption;
+    std::vector<Governed> governed;
+    std::vector<std::unique_ptr<InnerList>> inner;
+    InnerList* focusedInner = nullptr;
     bool logButton = false;
     std::string sequence;
     int serialField = -1;
@@ -105,7 +124,12 @@ struct Form::State {
     std::function<void(Form&)> afterInsert, afterChange, afterDelete;
     std::function<bool(Form&, const rt::ui::Event&)> onEvent;
     std::vector<FieldSpec> fields;
-    std::vector<std::pair<rt::ui::PushButton, std::function<void(Form&)>>> buttons;
+    struct Button {
+        rt::ui::PushButton button;
+        std::function<void(Form&)> handler;
+        std::string right;
+    };
+    std::vector<Button> buttons;
     std::vector<rt::ui::Control> locked;
     std::string okCaption = "&Ok", cancelCaption = "&Cancela";
     std::optional<rt::ui::Sheet> sheet;
@@ -121,6 +145,9 @@ struct Form::State {
     bool placeholder = false;
     bool windowOpen = false;
     bool saving = false;
+    bool saveFailed = false;        // a step called failSave()
+    std::string saveFailure;
+    rt::Long mask = 0;
     std::vector<rt::db::Table*> opened;   // lookup tables this form opened
     std::shared_ptr<LastSaved> last;
 };
@@ -211,11 +238,49 @@ rt::ui::Prompt Form::note(std::string_view text) {
     return p;
 }
 
-rt::ui::PushButton Form::button(std::string_view caption, std::function<void(Form&)> handler) {
+rt::ui::PushButton Form::button(std::string_view caption, std::function<void(Form&)> handler,
+                                std::string rightName) {
     auto b = place().button(caption);
-    s_->buttons.emplace_back(b, std::move(handler));
+    if (!rightName.empty()) s_->governed.push_back({b, rightName});
+    s_->buttons.push_back({b, std::move(handler), std::move(rightName)});
     return b;
 }
+
+Form& Form::rights(std::string key, std::string names) {
+    s_->rightsKey = std::move(key);
+    s_->rightsNames = std::move(names);
+    s_->hasRights = true;
+    return *this;
+}
+
+bool Form::allowed(std::string_view rightName) const {
+    if (!s_->hasRights || rightName.empty()) return true;
+    rt::Long bit = rightBit(s_->rightsNames, rightName);
+    return bit == 0 || (s_->mask & bit) != 0;
+}
+
+Form& Form::audit(std::string word, std::function<std::string(Form&)> id,
+                  std::function<std::string(Form&)> description, bool logButton) {
+    auditOf(std::move(word), -1, -1, logButton);
+    s_->auditIdOf = std::move(id);
+    s_->auditDescOf = std::move(description);
+    return *this;
+}
+
+Form& Form::viewCancel(std::string caption) { s_->viewCancelCaption = std::move(caption); return *this; }
+Form& Form::oneTransaction(bool on) { s_->oneTransaction = on; return *this; }
+
+void Form::failSave(std::string message) {
+    s_->saveFailed = true;
+    if (!message.empty()) s_->saveFailure = std::move(message);
+}
+
+InnerList& Form::innerList(rt::db::Table& child, std::string name) {
+    s_->inner.push_back(std::make_unique<InnerList>(*this, child, std::move(name)));
+    return *s_->inner.back();
+}
+
+InnerList* Form::focusedList() { return s_->focusedInner; }
 
 // ---- fields -------------------------------------------------------------------
 
@@ -270,6 +335,17 @@ Field& Field::locked() {
     f_->s_->fields[static_cast<std::size_t>(i_)].lockedUntilCtrlA = true;
     return *this;
 }
+Field& Field::right(std::string name, bool hide) {
+    auto& f = f_->s_->fields[static_cast<std::size_t>(i_)];
+    f.right = name;
+    f.hideWithoutRight = hide;
+    f_->s_->governed.push_back({f.control, std::move(name), hide});
+    return *this;
+}
+Field& Field::choicesFrom(std::string query) {
+    f_->s_->fields[static_cast<std::size_t>(i_)].choicesQuery = std::move(query);
+    return *this;
+}
 rt::ui::Control Field::control() const { return f_->s_->fields[static_cast<std::size_t>(i_)].control; }
 
 // ---- while running ------------------------------------------------------------
@@ -321,6 +397,7 @@ std::string constraintOf(const std::string& message) {
 
 // A field's lookup or check: false keeps the focus on the field.
 static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
+    if (!form.allowed(f.right)) return true;
     if (f.lookupTable) {
         rt::db::Table& other = *f.lookupTable;
         if (!other.isOpen()) {
@@ -351,13 +428,20 @@ static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
     return true;
 }
 
+// The row's id and description in the audit log: from a field or computed.
+static std::string auditId(Form& form, Form::State& s) {
+    if (s.auditIdOf) return s.auditIdOf(form);
+    return s.auditId >= 0 ? form.table().fieldText(s.auditId) : std::string();
+}
+static std::string auditDescription(Form& form, Form::State& s) {
+    if (s.auditDescOf) return s.auditDescOf(form);
+    return s.auditDesc >= 0 ? form.table().fieldText(s.auditDesc) : std::string();
+}
+
 // The audit row of an operation ("INC", "ALT", "EXC").
 static void auditRow(Form& form, Form::State& s, const char* operation) {
     if (s.auditWord.empty()) return;
-    auto& t = form.table();
-    std::string id = s.auditId >= 0 ? t.fieldText(s.auditId) : std::string();
-    std::string desc = s.auditDesc >= 0 ? t.fieldText(s.auditDesc) : std::string();
-    GRAVALOG(operation, s.auditWord, id, desc, std::to_string(glo::id_empresa));
+    GRAVALOG(operation, s.auditWord, auditId(form, s), auditDescription(form, s), std::to_string(glo::id_empresa));
 }
 
 // Warning 24 for the first of the form's unique keys that holds the row's
@@ -455,6 +539,62 @@ static void afterSavedInsert(Form& form, Form::State& s) {
     if (s.afterInsert) s.afterInsert(form);
 }
 
+// A save's transaction, when the form declares one: empty otherwise, or when
+// it could not begin (then reported and false).
+static bool beginSave(Form& form, Form::State& s, std::optional<SaveTransaction>& tx) {
+    s.saveFailed = false;
+    s.saveFailure.clear();
+    if (!s.oneTransaction) return true;
+    tx.emplace(form.table());
+    if (tx->ok()) return true;
+    tx.reset();
+    saveError();
+    if (s.action == InsertRecord) warning(14);
+    else warning(15, form.table().label());
+    form.focusFirst();
+    return false;
+}
+
+// After a rolled-back change the table remembers the row as written: the
+// stored row is read again, watched, so that the next save compares with what
+// is stored. False when it is no longer the row the form read.
+static bool rearmWatch(Form& form, Form::State& s) {
+    auto& t = form.table();
+    t.watch();
+    if (t.reget(t.position()) != 0) return true;
+    return copyOf(t).texts == s.snapshot.texts;
+}
+
+// Ends a save after its write and steps: commits; a step that failed, or a
+// commit that did, rolls everything back, shows why and puts the user's
+// input back. True when the save holds.
+static bool endSave(Form& form, Form::State& s, std::optional<SaveTransaction>& tx, const Copy& input) {
+    bool failed = s.saveFailed;
+    if (!failed && tx && tx->commit() != 0) {
+        failed = true;
+        saveError();
+        if (s.action == InsertRecord) warning(14);
+        else warning(s.action == DeleteRecord ? 17 : 15, form.table().label());
+    }
+    tx.reset();   // rolls back what is still open
+    if (!failed) return true;
+    if (s.action == ChangeRecord && !rearmWatch(form, s)) {
+        // Another station changed the row meanwhile: its row is shown.
+        warning(s.conflictFlag == 1 ? 38 : 15, form.table().label());
+    } else {
+        restore(form.table(), input);
+        if (!s.saveFailure.empty())
+            rt::ui::message(s.saveFailure, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+    }
+    s.saveFailed = false;
+    s.saveFailure.clear();
+    if (s.windowOpen) {
+        form.display();
+        form.focusFirst();
+    }
+    return false;
+}
+
 void Form::confirm() {
     auto& s = *s_;
     if (s.action != InsertRecord && s.action != ChangeRecord) return;
@@ -479,12 +619,17 @@ void Form::confirm() {
         s.last->texts = copy.texts;
         s.last->set = true;
     }
+    const Copy input = copyOf(table_);
+    std::optional<SaveTransaction> tx;
 
     if (s.action == InsertRecord) {
+        if (!beginSave(*this, s, tx)) return;
         std::string own = s.placeholder ? s.placeholderPos : std::string();
         int rc = s.placeholder ? table_.put() : table_.add();
         if (rc != 0) {
             SavedError e = lastError();
+            tx.reset();
+            restore(table_, input);
             if (rc == rt::db::DupKeyErr) duplicateKey(*this, s, e, own);
             else {
                 keepError(e);
@@ -493,9 +638,11 @@ void Form::confirm() {
             }
             return;
         }
-        s.placeholder = false;
-        s.insertedPos = table_.position();
+        std::string pos = table_.position();
         afterSavedInsert(*this, s);
+        if (!endSave(*this, s, tx, input)) return;
+        s.placeholder = false;
+        s.insertedPos = pos;
         if (s.insertMode == InsertMode::StayOpen) {
             restore(table_, s.primed);
             if (s.autoNumber && !numberNewRow(*this, s)) {
@@ -515,10 +662,12 @@ void Form::confirm() {
 
     // Change, repeated while the user asks to retry.
     for (;;) {
+        if (!beginSave(*this, s, tx)) return;
         rt::ui::setCursor(rt::ui::Cursor::Wait);
         rt::Byte r = 0;
         if (changed() && s.update) r = s.update(s.conflictFlag);
         rt::ui::setCursor(rt::ui::Cursor::Normal);
+        if (r != 0) tx.reset();   // the buffer keeps what the routine left (another station's row)
         if (r == 1) {
             int b = warning(16);
             if (b == rt::ui::Yes) continue;
@@ -537,6 +686,7 @@ void Form::confirm() {
         }
         auditRow(*this, s, "ALT");
         if (s.afterChange) s.afterChange(*this);
+        if (!endSave(*this, s, tx, input)) return;
         s.response = RequestCompleted;
         s.win->close();
         return;
@@ -573,21 +723,65 @@ void Form::cancel() {
 
 static void deleteRow(Form& form, Form::State& s) {
     if (warning(32) != rt::ui::Ok) return;
+    const Copy input = copyOf(form.table());
     for (;;) {
+        std::optional<SaveTransaction> tx;
+        if (!beginSave(form, s, tx)) return;
         rt::ui::setCursor(rt::ui::Cursor::Wait);
         rt::Byte r = s.remove ? s.remove() : 1;
         rt::ui::setCursor(rt::ui::Cursor::Normal);
         if (r == 0) {
             auditRow(form, s, "EXC");
             if (s.afterDelete) s.afterDelete(form);
-            s.response = RequestCompleted;
+            if (endSave(form, s, tx, input)) s.response = RequestCompleted;
             return;
         }
+        tx.reset();
         if (warning(18) != rt::ui::Yes) return;
     }
 }
 
 // ---- running ------------------------------------------------------------------
+
+// Controls tied to a right the user lacks go off; those whose right came back
+// return (a control off for another reason is left alone).
+static void applyRights(Form::State& s) {
+    if (!s.hasRights) return;
+    for (auto& g : s.governed) {
+        rt::Long bit = rightBit(s.rightsNames, g.right);
+        bool on = bit == 0 || (s.mask & bit) != 0;
+        if (on == !g.off) continue;
+        g.off = !on;
+        if (g.hide) g.control.hide(!on);
+        else g.control.enable(on);
+    }
+}
+
+// A drop combo's choices read from its query: every row's first column.
+static void fillChoices(rt::ui::Window& w, FieldSpec& f) {
+    std::vector<rt::ui::Choice::Item> items;
+    if (QUERYSQL(f.choicesQuery, &sql) == "1")
+        do {
+            std::string v(sql.rec.c1.clipped());
+            items.push_back({v, v});
+        } while (sql.next() == 0);
+    rt::ui::Choice(&w, f.control.id()).items(std::move(items));
+}
+
+// Events of the inner lists, and the toolbar's steps on the focused one.
+static bool innerEvent(Form& form, Form::State& s, const rt::ui::Event& e) {
+    if (e.kind == rt::ui::EventKind::Posted && e.code >= VCRLast && e.code <= VCRBackward) {
+        InnerList* l = s.focusedInner ? s.focusedInner : s.inner.empty() ? nullptr : s.inner.front().get();
+        if (l && s.action != ViewRecord) l->step(e.code);
+        return true;
+    }
+    for (auto& l : s.inner)
+        if (l->handle(e)) {
+            s.focusedInner = l.get();
+            return true;
+        }
+    return false;
+}
 
 void Form::run() {
     auto& s = *s_;
@@ -598,6 +792,14 @@ void Form::run() {
     GlobalResponse = 0;
     s.last = lastSavedOf(s.procedure);
 
+    if (s.hasRights) {
+        s.mask = useraccess::ds_Allowed(useraccess::Operator(AppNumQueue.appnum()), s.rightsKey);
+        if (!(s.mask & 1)) {
+            useraccess::ds_AccessMessage("AccessRestricted");
+            GlobalResponse = RequestCancelled;
+            return;
+        }
+    }
     if (table_.open() != 0) {
         warning(36);
         GlobalResponse = RequestCancelled;
@@ -607,10 +809,12 @@ void Form::run() {
         Form::State& s;
         rt::db::Table& t;
         ~Release() {
+            for (auto& l : s.inner) l->end();
             for (auto* o : s.opened) o->close();
             t.close();
         }
     } release{s, table_};
+    for (auto& l : s.inner) l->begin();
 
     if (s.begin) s.begin();
     s.snapshot = copyOf(table_);
@@ -641,13 +845,27 @@ void Form::run() {
     s.cancel = w.button(s.cancelCaption);
     s.cancel.tip("Cancela Transação");
     if (s.logButton && !s.auditWord.empty()) s.log = w.button("Log");
+    for (auto& l : s.inner) l->build();
+    bool viewing = s.action == ViewRecord;
     for (auto& f : s.fields) {
-        if (f.insertOnly && s.action != InsertRecord) {
-            f.control.readOnly(true);
-            f.control.color({}, rt::ui::Color::of(rt::ui::Gray));
+        if ((f.insertOnly && s.action != InsertRecord) || viewing) {
+            auto k = f.control.kind();
+            if (k == rt::ui::ControlKind::Entry || k == rt::ui::ControlKind::TextBox ||
+                k == rt::ui::ControlKind::Spin) {
+                f.control.readOnly(true);
+                f.control.color({}, rt::ui::Color::of(rt::ui::Gray));
+            } else {
+                f.control.disable();
+            }
         }
         if (f.lockedUntilCtrlA) lockUntilCtrlA(f.control);
+        if (!f.choicesQuery.empty()) fillChoices(w, f);
     }
+    if (viewing) {
+        s.ok.hide();
+        if (!s.viewCancelCaption.empty()) s.cancel.text(s.viewCancelCaption);
+    }
+    if (s.hasRights) w.alert({rt::ui::CtrlF8});
     std::vector<int> keys;
     if (s.historyKey) keys.push_back(s.historyKey);
     using rt::ui::Key;
@@ -659,9 +877,23 @@ void Form::run() {
 
     s.windowOpen = true;
     w.open();
+    detail::listNavigation(w.id(), !s.inner.empty() && !viewing);
+    for (auto& l : s.inner) l->sync();
+    applyRights(s);
     focusFirst();
     while (auto e = w.next()) {
-        if (e.closeRequest()) {
+        if (e.open())
+            for (auto& l : s.inner) l->refresh();
+        if (e.gainedFocus()) {
+            if (s.hasRights) s.mask = useraccess::ds_Allowed(useraccess::Operator(AppNumQueue.appnum()), s.rightsKey);
+            for (auto& l : s.inner) l->refresh();
+        }
+        if (innerEvent(*this, s, e)) {
+            // an inner list's
+        } else if (e.keyed(rt::ui::CtrlF8) && s.hasRights) {
+            useraccess::ds_SetAccess(useraccess::Operator(AppNumQueue.appnum()), s.rightsKey,
+                                     rightsDeclaration(s.rightsNames));
+        } else if (e.closeRequest()) {
             s.response = s.response == RequestCompleted ? s.response : RequestCancelled;
             if (!closeAllowed(*this, s)) w.keepOpen();
         } else if (e.pressed(s.ok)) {
@@ -669,7 +901,7 @@ void Form::run() {
         } else if (e.pressed(s.cancel)) {
             cancel();
         } else if (s.log && e.pressed(s.log)) {
-            CONSULTALOG("", s.auditWord, s.auditId >= 0 ? table_.fieldText(s.auditId) : std::string());
+            CONSULTALOG("", s.auditWord, auditId(*this, s));
         } else if (e.kind == rt::ui::EventKind::Key && s.historyKey && e.key == s.historyKey) {
             if (s.action != InsertRecord && s.action != ChangeRecord) continue;
             rt::ui::Control at = w.focused();
@@ -707,14 +939,19 @@ void Form::run() {
                     handled = true;
                     break;
                 }
-            for (auto& [b, h] : s.buttons)
-                if (e.pressed(b)) {
-                    if (h) h(*this);
+            for (auto& b : s.buttons)
+                if (e.pressed(b.button)) {
+                    if (b.handler && allowed(b.right)) b.handler(*this);
                     handled = true;
                 }
             if (!handled && s.onEvent) s.onEvent(*this, e);
         }
+        if (w.isOpen()) {
+            for (auto& l : s.inner) l->sync();
+            applyRights(s);
+        }
     }
+    detail::listNavigation(w.id(), false);
     s.windowOpen = false;
 
     // Every way out: a placeholder not written goes; the last inserted row is

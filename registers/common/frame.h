@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "runtime/core/numbers.h"
@@ -82,7 +83,8 @@ class RowView {
 public:
     RowView(const rt::db::Table& t, const rt::db::Pager& p, const rt::db::PageRow& row) : t_(t), p_(p), r_(row) {}
     // Canonical text of field i (as Table::fieldText gives it).
-    std::string text(int field) const;
+    std::string textAt(int field) const;
+    // The same of a member of the record buffer (never its value as an index).
     template <class M>
     std::string text(const M& member) const;
 
@@ -159,6 +161,8 @@ public:
     // Events the frame does not handle itself; true when handled.
     List& onEvent(std::function<bool(List&, const rt::ui::Event&)> handler);
     List& rows(int visible);
+    // A style for each row (bold, background, text colour; per cell too).
+    List& rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style);
 
     // Runs the list: returns when it closes; GlobalResponse holds the answer.
     void run();
@@ -194,6 +198,9 @@ private:
 
 // ---- forms ------------------------------------------------------------------
 class Form;
+class InnerList;
+// The bit of a right name in a rights declaration's names; 0 when not declared.
+rt::Long rightBit(std::string_view names, std::string_view name);
 
 // A field of a form: a control bound to a variable (usually a field of the
 // table's record buffer).
@@ -218,6 +225,12 @@ public:
     }
     // Disabled until Ctrl+A.
     Field& locked();
+    // Tied to a right name of the form's rights: disabled (or hidden) while
+    // the user lacks it, and its checks and lookups are not run.
+    Field& right(std::string name, bool hide = false);
+    // A drop combo's choices: the first column of every row of `query`,
+    // read when the form opens.
+    Field& choicesFrom(std::string query);
     rt::ui::Control control() const;
     int index() const { return i_; }
 
@@ -244,6 +257,7 @@ public:
     // Audit rows "INC"/"ALT"/"EXC" with the table word, the row's id and
     // description, and the "Log" button.
     template <class I, class D>
+        requires(!std::is_invocable_v<const I&, Form&>)
     Form& audit(std::string word, const I& idField, const D& descriptionField, bool logButton = true) {
         return auditOf(std::move(word), fieldIndexOf(table_, &idField), fieldIndexOf(table_, &descriptionField),
                        logButton);
@@ -306,9 +320,16 @@ public:
     Field text(std::string_view prompt, M& var) {
         return add(place().text(prompt, var), fieldIndexOf(table_, &var), rt::ui::Binding(var));
     }
+    // Typed text or one of the choices ("A|B", or Field::choicesFrom).
+    template <class M>
+    Field dropCombo(std::string_view prompt, M& var, std::string_view items = {}) {
+        return add(place().dropCombo(prompt, var, items), fieldIndexOf(table_, &var), rt::ui::Binding(var));
+    }
     rt::ui::Prompt note(std::string_view text);
-    // A button of the register's own (after the fields, before Ok).
-    rt::ui::PushButton button(std::string_view caption, std::function<void(Form&)> handler);
+    // A button of the register's own (after the fields, before Ok), tied to
+    // a right name when given: disabled without it, the handler not run.
+    rt::ui::PushButton button(std::string_view caption, std::function<void(Form&)> handler,
+                              std::string rightName = {});
 
     // Runs the form: returns when it ends; GlobalResponse holds the answer.
     void run();
@@ -328,10 +349,33 @@ public:
     void cancel();
     void lockUntilCtrlA(rt::ui::Control c);
 
+    // ---- rights, view mode, one-transaction saves, inner lists ----
+    // Rights key and right names after "Access" (bit 1 opens the form).
+    Form& rights(std::string key, std::string names);
+    // The right held now (true when the name is not declared).
+    bool allowed(std::string_view rightName) const;
+    // Audit id and description computed from the record.
+    Form& audit(std::string word, std::function<std::string(Form&)> id,
+                std::function<std::string(Form&)> description, bool logButton = true);
+    // Caption of the cancel button in view mode (Ok is hidden there).
+    Form& viewCancel(std::string caption);
+    // The write and its after-insert/after-change (and after-delete) steps
+    // commit together or not at all.
+    Form& oneTransaction(bool on = true);
+    // Inside an after-insert/after-change step: the save fails; the
+    // transaction rolls back, `message` (if any) is shown and the form stays
+    // with the user's input.
+    void failSave(std::string message = {});
+    // A list of a child table on the current tab (see InnerList).
+    InnerList& innerList(rt::db::Table& child, std::string name = "list");
+    // The inner list that last had the focus (nullptr when none).
+    InnerList* focusedList();
+
     struct State;
 
 private:
     friend class Field;
+    friend class InnerList;
     rt::ui::Container& place();
     Field add(rt::ui::Control c, int fieldIndex, rt::ui::Binding var);
     Form& auditOf(std::string word, int idField, int descField, bool logButton);
@@ -339,6 +383,94 @@ private:
     rt::db::Table& table_;
     std::unique_ptr<State> s_;
 };
+
+// ---- inner lists (a form's list of a child table) ---------------------------
+// Rows of a child table whose link field holds the parent row's key, on a tab
+// of the parent's form: keyset-paged like any list, with its own columns,
+// order, row styles and buttons; its child form runs on the same thread with
+// the request protocol. Read again when the form regains the focus and after
+// each child action.
+class InnerList {
+public:
+    InnerList(Form& form, rt::db::Table& child, std::string name);
+    ~InnerList();
+    InnerList(const InnerList&) = delete;
+    InnerList& operator=(const InnerList&) = delete;
+
+    // The child's field that holds the value of the parent's field.
+    template <class C, class P>
+    InnerList& link(const C& childField, const P& parentField) {
+        return linkOf(fieldIndexOf(child_, &childField), fieldIndexOf(form_.table(), &parentField));
+    }
+    template <class M>
+    InnerList& column(std::string heading, const M& member, std::string picture = {},
+                      rt::ui::Align align = rt::ui::Align::Left, int width = 0) {
+        return columnOf(std::move(heading), fieldIndexOf(child_, &member), std::move(picture), align, width);
+    }
+    InnerList& column(std::string heading, std::function<std::string(const RowView&)> value,
+                      std::string picture = {}, rt::ui::Align align = rt::ui::Align::Left, int width = 0);
+    // Order: a key of the child table (empty: its primary key).
+    InnerList& order(std::string key);
+    // A further condition (SQL), evaluated at each read.
+    InnerList& filter(std::function<std::string()> condition);
+    InnerList& rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style);
+    InnerList& rows(int visible);
+    // The child's form, and which of its buttons the list shows
+    // ("&Novo", "&Editar", "E&xcluir", "&Consultar").
+    InnerList& form(std::function<void()> childForm, bool insert = true, bool change = true, bool remove = true,
+                    bool view = false);
+    // A button's right name of the parent form's rights.
+    InnerList& right(Action a, std::string name);
+    // A button of the register's own (up/down...), tied to a right name.
+    InnerList& action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler);
+    // While the form runs the child table has this physical name on this
+    // thread (a per-thread temporary table).
+    InnerList& temporaryName(std::function<std::string()> name);
+
+    // ---- while running ----
+    rt::db::Table& table() { return child_; }
+    Form& parent() { return form_; }
+    rt::ui::ListBox& listBox();
+    bool hasRow() const;
+    // The highlighted row read again into the child's record buffer
+    // (watched when asked): 0 or the error code.
+    int readCurrent(bool watch);
+    void callForm(rt::Long action);
+    void refresh();
+    void locateRecord();
+    // Moves the highlight as the VCR requests (VCRFirst ... VCRBackward):
+    // the frame toolbar's navigation. False when nothing moved.
+    bool step(rt::Long vcr);
+
+    // ---- the form's calls ----
+    void begin();                           // the form starts: child opened
+    void build();                           // the form's window: list and buttons
+    bool handle(const rt::ui::Event& e);    // true when the event was the list's
+    void sync();                            // buttons after every event
+    void end();                             // the form ends
+
+    struct State;
+
+private:
+    InnerList& linkOf(int childField, int parentField);
+    InnerList& columnOf(std::string heading, int field, std::string picture, rt::ui::Align align, int width);
+    Form& form_;
+    rt::db::Table& child_;
+    std::unique_ptr<State> s_;
+};
+
+// The frame toolbar's list navigation: a window of a register list or form
+// accepts rt::ui::Window::post(id, vcr) with VCRFirst ... VCRBackward while
+// this says so (a list, or a form with inner lists, not in view mode). The
+// list steps its own rows; a form steps its focused inner list.
+bool acceptsListNavigation(int windowId);
+
+namespace detail {
+// Steps a list box over its source as a VCR request asks; false when nothing moved.
+bool stepRows(rt::ui::ListBox& list, rt::ui::RowSource& src, rt::Long vcr);
+// Registers a window for the toolbar's list navigation (on: while it accepts it).
+void listNavigation(int windowId, bool on);
+}  // namespace detail
 
 // Forgets every form's last-saved copy (tests only: the copies live as long
 // as the program).
@@ -351,7 +483,7 @@ int nextNumber(rt::db::Table& t, std::string_view key, int field, std::string_vi
 
 template <class M>
 std::string RowView::text(const M& member) const {
-    return text(fieldIndexOf(t_, &member));
+    return textAt(fieldIndexOf(t_, &member));
 }
 
 }  // namespace registers

@@ -2,6 +2,7 @@
 
 #include "data/tables/all.h"
 #include "registers/common/errors.h"
+#include "registers/common/transaction.h"
 
 namespace registers {
 namespace {
@@ -9,16 +10,9 @@ namespace {
 thread_local std::string positionBuf;
 thread_local rt::Long keptFormapag = 0;
 
-// The thread's own channel for transaction statements, so that the caller's
-// `sql` rows stay as they were.
-int sendOwn(const char* statement) {
-    thread_local rt::db::TableOf<SqlRecord> channel;
-    if (!channel.isOpen()) {
-        int rc = channel.open();
-        if (rc) return rc;
-    }
-    return channel.sendSQL(statement);
-}
+// Local writes are framed in a transaction of their own unless a form's
+// save transaction is open: then they join it.
+bool ownFrame(Storage s) { return s == Storage::Local && !inSaveTransaction(); }
 
 // Re-reads the row by its position and deletes it.
 int removeAt(rt::db::Table& t, const std::string& pos) {
@@ -50,7 +44,7 @@ rt::Long keptFormapagKey() { return keptFormapag; }
 rt::Byte guardedDelete(rt::db::Table& t, Storage s, void (*end)()) {
     rt::Byte result = 0;
     std::string pos = t.position();
-    if (s == Storage::Local && t.beginTransaction(2) != 0) {
+    if (ownFrame(s) && t.beginTransaction(2) != 0) {
         saveError();
         warning(34, "Delete", t.label());
         result = 1;
@@ -58,7 +52,7 @@ rt::Byte guardedDelete(rt::db::Table& t, Storage s, void (*end)()) {
         saveError();
         warning(17, t.label());
         result = 1;
-    } else if (s == Storage::Local && t.commit() != 0) {
+    } else if (ownFrame(s) && t.commit() != 0) {
         saveError();
         warning(17, t.label());
         result = 1;
@@ -69,14 +63,14 @@ rt::Byte guardedDelete(rt::db::Table& t, Storage s, void (*end)()) {
 
 rt::Byte guardedUpdate(rt::db::Table& t, Storage s, rt::Byte conflictFlag, void (*end)()) {
     rt::Byte result = 0;
-    if (s == Storage::Local && t.beginTransaction(2) != 0) {
+    if (ownFrame(s) && t.beginTransaction(2) != 0) {
         saveError();
         warning(34, "Update", t.label());
         result = 1;
     } else {
         positionBuf = t.position();
         if (t.put() != 0) result = writeFailed(t, conflictFlag);
-        else if (s == Storage::Local && t.commit() != 0) result = writeFailed(t, conflictFlag);
+        else if (ownFrame(s) && t.commit() != 0) result = writeFailed(t, conflictFlag);
     }
     if (end) end();
     return result;
@@ -105,7 +99,8 @@ rt::Byte RIUpdatePrazopag(rt::Byte flag) {
 }
 
 // ---- formapag: the cascade runs in one transaction with the payment form's
-// own delete or key change, so that no instalment is left orphaned or lost.
+// own delete or key change, so that no instalment is left orphaned or lost
+// (the form's save transaction when one is open: its owner ends it).
 void RIUpdateFormapagBegin() { registers::keptFormapag = formapag.rec.id; }
 void RIUpdateFormapagEnd() { prazopag.close(); }
 void RIDeleteFormapagEnd() { prazopag.close(); }
@@ -157,16 +152,17 @@ rt::Byte RIUpdateFormapagPrazopag() {
 
 rt::Byte RIDeleteFormapag() {
     rt::Byte result = 1;
+    bool own = !registers::inSaveTransaction();
     std::string pos = formapag.position();
     prazopag.open();
     if (formapag.reget(pos) != 0) {
         registers::saveError();
         registers::warning(17, "formapag");
-    } else if (registers::sendOwn("BEGIN;") != 0) {
+    } else if (own && registers::sendOwn("BEGIN;") != 0) {
         registers::saveError();
         registers::warning(17, "formapag");
     } else if (RIDeleteFormapagPrazopag() == 0) {
-        if (formapag.remove() != 0 || registers::sendOwn("COMMIT;") != 0) {
+        if (formapag.remove() != 0 || (own && registers::sendOwn("COMMIT;") != 0)) {
             registers::saveError();
             registers::warning(17, "formapag");
         } else {
@@ -174,16 +170,17 @@ rt::Byte RIDeleteFormapag() {
         }
     }
     // A failed cascade has rolled back already; anything left open goes too.
-    if (result != 0) rt::db::rollbackThread();
+    if (result != 0 && own) rt::db::rollbackThread();
     RIDeleteFormapagEnd();
     return result;
 }
 
 rt::Byte RIUpdateFormapag(rt::Byte flag) {
     rt::Byte result = 0;
+    bool own = !registers::inSaveTransaction();
     prazopag.open();
     registers::positionBuf = formapag.position();
-    if (registers::sendOwn("BEGIN;") != 0) {
+    if (own && registers::sendOwn("BEGIN;") != 0) {
         registers::saveError();
         registers::warning(15, "formapag");
         result = 1;
@@ -191,12 +188,12 @@ rt::Byte RIUpdateFormapag(rt::Byte flag) {
         result = registers::writeFailed(formapag, flag);
     } else if (formapag.rec.id != registers::keptFormapag && RIUpdateFormapagPrazopag() != 0) {
         result = 1;
-    } else if (registers::sendOwn("COMMIT;") != 0) {
+    } else if (own && registers::sendOwn("COMMIT;") != 0) {
         registers::saveError();
         registers::warning(15, "formapag");
         result = 1;
     }
-    if (result != 0) rt::db::rollbackThread();
+    if (result != 0 && own) rt::db::rollbackThread();
     RIUpdateFormapagEnd();
     return result;
 }

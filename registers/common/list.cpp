@@ -40,7 +40,7 @@ int fieldIndexOf(const rt::db::Table& t, const void* member) {
     return -1;
 }
 
-std::string RowView::text(int field) const {
+std::string RowView::textAt(int field) const {
     if (field < 0) return {};
     return p_.text(r_, field);
 }
@@ -112,6 +112,7 @@ struct List::State {
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
     int visibleRows = 12;
     bool thumbStops = false;
+    std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
 
     // While running.
     std::unique_ptr<rt::ui::Window> win;
@@ -222,6 +223,10 @@ List& List::action(std::string caption, std::string rightName, std::function<voi
 List& List::beforeForm(std::function<bool(List&, rt::Long)> check) { s_->beforeForm = std::move(check); return *this; }
 List& List::onEvent(std::function<bool(List&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
 List& List::rows(int visible) { s_->visibleRows = visible; return *this; }
+List& List::rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style) {
+    s_->rowStyle = std::move(style);
+    return *this;
+}
 
 rt::ui::Window& List::window() { return *s_->win; }
 rt::ui::ListBox& List::listBox() { return s_->list; }
@@ -229,22 +234,23 @@ bool List::selectMode() const { return s_->entryRequest == SelectRecord; }
 rt::Long List::rightsMask() const { return s_->mask; }
 bool List::hasRow() const { return s_->running && !s_->list.empty() && s_->list.current(); }
 
-namespace {
-
-// The bit of a right name in the declaration; 0 when it is not declared.
-rt::Long bitOf(const std::string& names, const std::string& name) {
+rt::Long rightBit(std::string_view names, std::string_view name) {
     if (name.empty()) return 0;
     std::size_t i = 0;
     int slot = 2;
     while (i <= names.size() && slot <= 32) {
         std::size_t j = names.find('|', i);
-        if (j == std::string::npos) j = names.size();
-        if (names.compare(i, j - i, name) == 0) return rt::Long(1u << (slot - 1));
+        if (j == std::string_view::npos) j = names.size();
+        if (names.substr(i, j - i) == name) return rt::Long(1u << (slot - 1));
         ++slot;
         i = j + 1;
     }
     return 0;
 }
+
+namespace {
+
+rt::Long bitOf(const std::string& names, const std::string& name) { return rightBit(names, name); }
 
 }  // namespace
 
@@ -391,26 +397,7 @@ static bool reportReadError(List& l, List::State& s) {
 // ---- the form -----------------------------------------------------------------
 
 static bool stepList(List& l, List::State& s, rt::Long vcr) {
-    const rt::ui::Row* cur = s.list.current();
-    using rt::ui::Direction;
-    int n = std::max(1, s.list.visibleRows());
-    switch (vcr) {
-    case VCRFirst: s.list.reset(Direction::Forward); break;
-    case VCRLast: s.list.reset(Direction::Backward); break;
-    case VCRForward:
-    case VCRBackward:
-    case VCRPageForward:
-    case VCRPageBackward: {
-        if (!cur) return false;
-        bool fwd = vcr == VCRForward || vcr == VCRPageForward;
-        int count = (vcr == VCRForward || vcr == VCRBackward) ? 1 : n;
-        auto rows = s.src->fetch(cur->position, fwd ? Direction::Forward : Direction::Backward, count, false);
-        if (rows.empty()) return false;
-        s.list.locate(fwd ? rows.back().position : rows.front().position);
-        break;
-    }
-    default: break;
-    }
+    if (!detail::stepRows(s.list, *s.src, vcr)) return false;
     afterRead(l, s);
     return l.hasRow();
 }
@@ -665,9 +652,13 @@ void List::run() {
     s.src->cells = [this](const rt::db::PageRow& row) {
         std::vector<std::string> cells;
         RowView view(table_, s_->src->pager(), row);
-        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.text(c.field));
+        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.textAt(c.field));
         return cells;
     };
+    if (s.rowStyle)
+        s.src->style = [this](const rt::db::PageRow& row) {
+            return s_->rowStyle(RowView(table_, s_->src->pager(), row));
+        };
     rt::ui::Window* wp = &w;
     s.src->onError = [wp] { wp->post(ReadFailed); };
     s.list.source(*s.src).rows(s.visibleRows);
@@ -697,6 +688,7 @@ void List::run() {
 
     s.running = true;
     w.open();
+    detail::listNavigation(w.id(), true);
     while (auto e = w.next()) {
         if (e.open()) {
             applyOrderAndFilter(s);
@@ -707,6 +699,8 @@ void List::run() {
             w.select(s.list);
         } else if (e.posted(ReadFailed)) {
             // reported below
+        } else if (e.kind == rt::ui::EventKind::Posted && e.code >= VCRLast && e.code <= VCRBackward) {
+            stepList(*this, s, e.code);   // the frame toolbar's navigation
         } else if (e.gainedFocus()) {
             if (s.hasRights) s.mask = useraccess::ds_Allowed(op(), s.rightsKey);
             refresh();
@@ -774,6 +768,7 @@ void List::run() {
         if (!w.isOpen()) break;
         applyButtons(*this, s);
     }
+    detail::listNavigation(w.id(), false);
     s.running = false;
     GlobalResponse = s.response == 0 ? RequestCancelled : s.response;
 }

@@ -171,6 +171,7 @@ std::vector<rt::ui::Row> PageSource::rowsOut() {
     for (auto& r : pager_.rows()) {
         rt::ui::Row row;
         if (cells) row.cells = cells(r);
+        if (style) row.style = style(r);
         row.position = encode(r);
         out.push_back(std::move(row));
     }

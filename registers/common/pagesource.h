@@ -25,6 +25,8 @@ public:
     const std::string& filter() const { return filter_; }
     // Cells of a row, one per column.
     std::function<std::vector<std::string>(const rt::db::PageRow&)> cells;
+    // The row's style (none: the list's own).
+    std::function<rt::ui::RowStyle(const rt::db::PageRow&)> style;
     // Called once when a read fails (the list then reports it).
     std::function<void()> onError;
     bool thumbStops = false;

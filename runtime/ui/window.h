@@ -113,11 +113,31 @@ private:
 // visible page, forwards or backwards from a row's position, on the
 // procedure's thread. The register frame implements a source over the table
 // layer's keyset pager; VectorSource serves small in-memory lists.
+// How a cell stands out: over its row's style (-1: the row's).
+struct CellStyle {
+    bool bold = false;
+    std::int32_t background = -1;    // 0xRRGGBB
+    std::int32_t text = -1;          // text colour, 0xRRGGBB
+    bool operator==(const CellStyle&) const = default;
+};
+
 // How a row stands out from the others (a total line, say).
 struct RowStyle {
     bool bold = false;
     std::int32_t background = -1;    // 0xRRGGBB; -1 the list's own
+    std::int32_t text = -1;          // text colour, 0xRRGGBB; -1 the list's own
+    std::vector<CellStyle> cells;    // by column; columns beyond take the row's
     bool operator==(const RowStyle&) const = default;
+    // The style column `col` is shown with.
+    CellStyle cell(std::size_t col) const {
+        CellStyle c{bold, background, text};
+        if (col < cells.size()) {
+            c.bold = c.bold || cells[col].bold;
+            if (cells[col].background >= 0) c.background = cells[col].background;
+            if (cells[col].text >= 0) c.text = cells[col].text;
+        }
+        return c;
+    }
 };
 
 struct Row {

@@ -236,9 +236,8 @@ TEST_F(Frame, ViewSavesNothingPopupCarriesExtraActionsCtrlAUnlocks) {
     auto w = d.window("Regiões (teste)");
     w.press("&Consultar");
     auto f = d.window("Consultar");
-    f.enter("Descrição:", "mudado");
-    f.press("&Ok");
-    ASSERT_TRUE(d.hasWindow("Consultar"));
+    EXPECT_TRUE(f.readOnly("Descrição:"));
+    EXPECT_FALSE(f.visible("&Ok"));
     f.close();
     EXPECT_FALSE(d.hasMessage());
     EXPECT_FALSE(d.hasWindow("Consultar"));

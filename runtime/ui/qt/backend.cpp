@@ -590,12 +590,14 @@ public:
                         t->setItem(r, col, item);
                     }
                     item->setText(qs(v.rows[r][col]));
-                    RowStyle st = r < (int)v.rowStyles.size() ? v.rowStyles[r] : RowStyle{};
+                    CellStyle st = r < (int)v.rowStyles.size() ? v.rowStyles[r].cell(col) : CellStyle{};
                     QFont f = t->font();
                     f.setBold(st.bold);
                     item->setFont(f);
                     if (st.background >= 0) item->setBackground(QColor(QRgb(st.background)));
                     else item->setData(Qt::BackgroundRole, QVariant());
+                    if (st.text >= 0) item->setForeground(QColor(QRgb(st.text)));
+                    else item->setData(Qt::ForegroundRole, QVariant());
                     Align a = col < (int)v.columns.size() ? v.columns[col].align : Align::Left;
                     item->setTextAlignment(a == Align::Center ? Qt::AlignCenter
                                            : a == Align::Right ? (Qt::AlignRight | Qt::AlignVCenter)

@@ -1,0 +1,417 @@
+// The inner list: a form's list of the rows of a child table that belong to
+// the form's row, with its buttons and the call of the child's form.
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "data/globals.h"
+#include "data/sql.h"
+#include "registers/common/errors.h"
+#include "registers/common/frame.h"
+#include "registers/common/pagesource.h"
+#include "runtime/core/text.h"
+#include "runtime/ui/message.h"
+
+namespace registers {
+
+// ---- the toolbar's list navigation ----------------------------------------------
+
+namespace {
+std::mutex navigationLock;
+std::set<int>& navigable() {
+    static std::set<int> ids;
+    return ids;
+}
+}  // namespace
+
+bool acceptsListNavigation(int windowId) {
+    std::lock_guard g(navigationLock);
+    return navigable().count(windowId) != 0;
+}
+
+namespace detail {
+
+void listNavigation(int windowId, bool on) {
+    std::lock_guard g(navigationLock);
+    if (on) navigable().insert(windowId);
+    else navigable().erase(windowId);
+}
+
+bool stepRows(rt::ui::ListBox& list, rt::ui::RowSource& src, rt::Long vcr) {
+    using rt::ui::Direction;
+    const rt::ui::Row* cur = list.current();
+    switch (vcr) {
+    case VCRFirst: list.reset(Direction::Forward); break;
+    case VCRLast: list.reset(Direction::Backward); break;
+    case VCRForward:
+    case VCRBackward:
+    case VCRPageForward:
+    case VCRPageBackward: {
+        if (!cur) return false;
+        bool fwd = vcr == VCRForward || vcr == VCRPageForward;
+        int count = (vcr == VCRForward || vcr == VCRBackward) ? 1 : std::max(1, list.visibleRows());
+        auto rows = src.fetch(cur->position, fwd ? Direction::Forward : Direction::Backward, count, false);
+        if (rows.empty()) return false;
+        list.locate(fwd ? rows.back().position : rows.front().position);
+        break;
+    }
+    default: return false;
+    }
+    return list.current() != nullptr;
+}
+
+}  // namespace detail
+
+// ---- declaration ------------------------------------------------------------------
+
+namespace {
+
+struct InnerColumn {
+    std::string heading;
+    int field = -1;
+    std::function<std::string(const RowView&)> value;
+    std::string picture;
+    rt::ui::Align align = rt::ui::Align::Left;
+    int width = 0;
+};
+
+struct InnerAction {
+    std::string caption, right;
+    std::function<void(InnerList&)> handler;
+    rt::ui::PushButton button;
+};
+
+bool isText(const rt::db::FieldDecl& f) {
+    return f.type == rt::db::FieldType::String || f.type == rt::db::FieldType::CString;
+}
+
+// A number in the canonical form: digits, one point, a leading minus.
+bool isNumber(const std::string& v) {
+    if (v.empty()) return false;
+    std::size_t i = v[0] == '-' ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < v.size(); ++i) {
+        if (v[i] >= '0' && v[i] <= '9') digit = true;
+        else if (v[i] == '.' && !point) point = true;
+        else return false;
+    }
+    return digit;
+}
+
+}  // namespace
+
+struct InnerList::State {
+    std::optional<rt::ui::Container> box;
+    int linkChild = -1, linkParent = -1;
+    std::vector<InnerColumn> columns;
+    std::string key;
+    std::vector<std::function<std::string()>> filters;
+    std::function<rt::ui::RowStyle(const RowView&)> style;
+    int visible = 6;
+    std::function<void()> form;
+    bool insert = false, change = false, remove = false, view = false;
+    std::vector<std::pair<Action, std::string>> rights;
+    std::vector<InnerAction> extras;
+    std::function<std::string()> temporaryName;
+
+    // While the form runs.
+    rt::ui::ListBox list;
+    rt::ui::PushButton bInsert, bChange, bRemove, bView;
+    std::unique_ptr<detail::PageSource> src;
+    bool opened = false;
+};
+
+InnerList::InnerList(Form& form, rt::db::Table& child, std::string name)
+    : form_(form), child_(child), s_(std::make_unique<State>()) {
+    // The list's place among the form's controls, filled when the window is made.
+    s_->box = form.place().group(name);
+}
+
+InnerList::~InnerList() = default;
+
+InnerList& InnerList::linkOf(int childField, int parentField) {
+    s_->linkChild = childField;
+    s_->linkParent = parentField;
+    return *this;
+}
+InnerList& InnerList::columnOf(std::string heading, int field, std::string picture, rt::ui::Align align,
+                               int width) {
+    s_->columns.push_back({std::move(heading), field, {}, std::move(picture), align, width});
+    return *this;
+}
+InnerList& InnerList::column(std::string heading, std::function<std::string(const RowView&)> value,
+                             std::string picture, rt::ui::Align align, int width) {
+    s_->columns.push_back({std::move(heading), -1, std::move(value), std::move(picture), align, width});
+    return *this;
+}
+InnerList& InnerList::order(std::string key) { s_->key = std::move(key); return *this; }
+InnerList& InnerList::filter(std::function<std::string()> c) { s_->filters.push_back(std::move(c)); return *this; }
+InnerList& InnerList::rowStyle(std::function<rt::ui::RowStyle(const RowView&)> st) {
+    s_->style = std::move(st);
+    return *this;
+}
+InnerList& InnerList::rows(int visible) { s_->visible = visible; return *this; }
+InnerList& InnerList::form(std::function<void()> childForm, bool insert, bool change, bool remove, bool view) {
+    s_->form = std::move(childForm);
+    s_->insert = insert;
+    s_->change = change;
+    s_->remove = remove;
+    s_->view = view;
+    return *this;
+}
+InnerList& InnerList::right(Action a, std::string name) {
+    s_->rights.emplace_back(a, std::move(name));
+    return *this;
+}
+InnerList& InnerList::action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler) {
+    s_->extras.push_back({std::move(caption), std::move(rightName), std::move(handler), {}});
+    return *this;
+}
+InnerList& InnerList::temporaryName(std::function<std::string()> name) {
+    s_->temporaryName = std::move(name);
+    return *this;
+}
+
+// ---- running ----------------------------------------------------------------------
+
+rt::ui::ListBox& InnerList::listBox() { return s_->list; }
+bool InnerList::hasRow() const { return s_->src && s_->list.current() != nullptr; }
+
+void InnerList::begin() {
+    if (s_->temporaryName) child_.setName(s_->temporaryName());
+    s_->opened = child_.open() == 0;
+    if (!s_->opened) warning(36);
+}
+
+void InnerList::end() {
+    if (s_->opened) child_.close();
+    s_->opened = false;
+    if (s_->temporaryName) child_.setName({});
+}
+
+void InnerList::build() {
+    auto& box = *s_->box;
+    std::vector<rt::ui::Column> cols;
+    for (auto& c : s_->columns) cols.push_back({c.heading, c.picture, c.width, c.align});
+    s_->list = box.list(cols);
+    s_->src = std::make_unique<detail::PageSource>(child_);
+    s_->src->cells = [this](const rt::db::PageRow& row) {
+        std::vector<std::string> cells;
+        RowView view(child_, s_->src->pager(), row);
+        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.textAt(c.field));
+        return cells;
+    };
+    if (s_->style)
+        s_->src->style = [this](const rt::db::PageRow& row) {
+            return s_->style(RowView(child_, s_->src->pager(), row));
+        };
+    s_->list.source(*s_->src).rows(s_->visible);
+    using rt::ui::Key;
+    s_->list.alert({Key::Insert, Key::Delete, rt::ui::CtrlEnter, Key::MouseRight, Key::DoubleClick});
+    if (s_->form && s_->insert) s_->bInsert = box.button("&Novo");
+    if (s_->form && s_->change) s_->bChange = box.button("&Editar");
+    if (s_->form && s_->remove) s_->bRemove = box.button("E&xcluir");
+    if (s_->form && s_->view) s_->bView = box.button("&Consultar");
+    for (auto& x : s_->extras) x.button = box.button(x.caption);
+}
+
+namespace {
+
+const rt::db::KeyDecl* keyOf(rt::db::Table& t, const std::string& key) {
+    return key.empty() ? t.decl().primaryKey() : t.decl().key(key);
+}
+
+}  // namespace
+
+// The rows of the form's row: the link condition and the register's own.
+static std::string conditionOf(rt::db::Table& child, rt::db::Table& parent, int linkChild, int linkParent,
+                               const std::vector<std::function<std::string()>>& filters) {
+    std::string out;
+    if (linkChild >= 0 && linkParent >= 0) {
+        const auto& f = child.field(linkChild);
+        std::string column = f.column.empty() ? rt::lower(f.name) : f.column;
+        std::string value = parent.fieldText(linkParent);
+        if (isText(f)) value = TXTSQL(value, 1);
+        else if (!isNumber(value)) value.assign(1, '0');
+        out.append(column).append(" = ").append(value);
+    }
+    for (auto& c : filters) {
+        std::string more = c();
+        if (rt::clip(more).empty()) continue;
+        if (!out.empty()) out += " AND ";
+        out.append("(").append(more).append(")");
+    }
+    return out;
+}
+
+static void applyOrder(InnerList::State& s, rt::db::Table& child, rt::db::Table& parent) {
+    const rt::db::KeyDecl* k = keyOf(child, s.key);
+    s.src->setOrder(s.key, {}, k && !k->fields.empty() ? k->fields.front() : -1);
+    s.src->setFilter(conditionOf(child, parent, s.linkChild, s.linkParent, s.filters));
+}
+
+// A failed read: warning 35 (36 for a new order or filter); the list stays.
+static void reportFailure(InnerList::State& s, rt::db::Table& child) {
+    if (!s.src->failed()) return;
+    bool afterReset = false;
+    keepError(s.src->takeError(&afterReset));
+    if (afterReset) warning(36);
+    else warning(35, child.label());
+}
+
+void InnerList::refresh() {
+    if (!s_->src || !s_->opened) return;
+    applyOrder(*s_, child_, form_.table());
+    if (s_->list.empty()) s_->list.reset(rt::ui::Direction::Forward);
+    else s_->list.refresh();
+    reportFailure(*s_, child_);
+}
+
+void InnerList::locateRecord() {
+    if (!s_->src || !s_->opened) return;
+    applyOrder(*s_, child_, form_.table());
+    s_->list.locate(s_->src->positionOfRecord());
+    reportFailure(*s_, child_);
+}
+
+bool InnerList::step(rt::Long vcr) {
+    if (!s_->src || !s_->opened) return false;
+    bool moved = detail::stepRows(s_->list, *s_->src, vcr);
+    reportFailure(*s_, child_);
+    return moved;
+}
+
+int InnerList::readCurrent(bool watch) {
+    const rt::ui::Row* r = s_->list.current();
+    if (!r) return rt::db::RecordNotAvailable;
+    s_->src->load(r->position);
+    if (watch) child_.watch();
+    return child_.reget(child_.position());
+}
+
+static bool allowedIn(Form& form, const InnerList::State& s, Action a) {
+    if (form.action() == ViewRecord && a != Action::View) return false;
+    for (auto& [act, name] : s.rights)
+        if (act == a) return form.allowed(name);
+    return true;
+}
+
+void InnerList::callForm(rt::Long action) {
+    auto& s = *s_;
+    if (!s.form || !s.opened) return;
+    if (action != InsertRecord) {
+        int rc = readCurrent(true);
+        if (rc == 0 && action == DeleteRecord) {
+            // As in the lists: a row held elsewhere is not offered for deletion.
+            rc = child_.hold(1);
+            child_.release();
+            if (rc == rt::db::IsHeldErr) {
+                rt::ui::message(RowInUseText, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+                return;
+            }
+            if (rc == 0) rc = readCurrent(true);
+        }
+        if (rc != 0) {
+            warning(35, child_.label());
+            refresh();
+            return;
+        }
+    } else {
+        child_.clear();
+        if (s.linkChild >= 0 && s.linkParent >= 0)
+            child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));
+    }
+    GlobalRequest = action;
+    VCRRequest = 0;
+    s.form();
+    rt::Long answer = GlobalResponse;
+    GlobalRequest = 0;
+    GlobalResponse = 0;
+    VCRRequest = 0;
+    if (answer == RequestCompleted && action != DeleteRecord) locateRecord();
+    else refresh();
+    if (form_.window().isOpen()) form_.window().select(s.list);
+}
+
+static void popupOf(InnerList& l, InnerList::State& s, Form& form) {
+    bool rows = l.hasRow();
+    std::string items;
+    std::vector<std::function<void()>> acts;   // empty for a disabled item
+    auto item = [&](rt::ui::PushButton b, bool on, std::function<void()> f) {
+        if (!b) return;
+        on = on && b.enabled();
+        if (!items.empty()) items += "|";
+        if (!on) items += "~";
+        items += b.text();
+        acts.push_back(on ? std::move(f) : nullptr);
+    };
+    item(s.bInsert, true, [&] { l.callForm(InsertRecord); });
+    item(s.bChange, rows, [&] { l.callForm(ChangeRecord); });
+    item(s.bRemove, rows, [&] { l.callForm(DeleteRecord); });
+    item(s.bView, rows, [&] { l.callForm(ViewRecord); });
+    for (auto& x : s.extras) {
+        InnerAction* px = &x;
+        item(x.button, true, [&l, &form, px] {
+            if (form.allowed(px->right) && px->handler) px->handler(l);
+        });
+    }
+    if (acts.empty()) return;
+    int chosen = rt::ui::popup(form.window(), items);
+    if (chosen >= 1 && chosen <= static_cast<int>(acts.size()) && acts[static_cast<std::size_t>(chosen - 1)])
+        acts[static_cast<std::size_t>(chosen - 1)]();
+}
+
+bool InnerList::handle(const rt::ui::Event& e) {
+    auto& s = *s_;
+    if (!s.src) return false;
+    auto act = [&](Action a, rt::Long request) {
+        if (!allowedIn(form_, s, a)) return;
+        if (a != Action::Insert && !hasRow()) return;
+        callForm(request);
+    };
+    using rt::ui::Key;
+    if (e.kind == rt::ui::EventKind::Key && e.control == s.list.id()) {
+        switch (e.key) {
+        case Key::Insert: if (s.bInsert) act(Action::Insert, InsertRecord); break;
+        case Key::Delete: if (s.bRemove) act(Action::Delete, DeleteRecord); break;
+        case rt::ui::CtrlEnter: if (s.bChange) act(Action::Change, ChangeRecord); break;
+        case Key::DoubleClick:
+            if (form_.action() == ViewRecord) {
+                if (s.bView) act(Action::View, ViewRecord);
+            } else if (s.bChange) {
+                act(Action::Change, ChangeRecord);
+            }
+            break;
+        case Key::MouseRight: popupOf(*this, s, form_); break;
+        default: break;
+        }
+        return true;
+    }
+    if (e.selected(s.list) || e.newSelection(s.list)) return true;
+    if (s.bInsert && e.pressed(s.bInsert)) act(Action::Insert, InsertRecord);
+    else if (s.bChange && e.pressed(s.bChange)) act(Action::Change, ChangeRecord);
+    else if (s.bRemove && e.pressed(s.bRemove)) act(Action::Delete, DeleteRecord);
+    else if (s.bView && e.pressed(s.bView)) act(Action::View, ViewRecord);
+    else {
+        for (auto& x : s.extras)
+            if (e.pressed(x.button)) {
+                if (form_.action() != ViewRecord && form_.allowed(x.right) && x.handler) x.handler(*this);
+                return true;
+            }
+        return false;
+    }
+    return true;
+}
+
+void InnerList::sync() {
+    auto& s = *s_;
+    if (!s.src) return;
+    bool rows = hasRow();
+    if (s.bInsert) s.bInsert.enable(allowedIn(form_, s, Action::Insert));
+    if (s.bChange) s.bChange.enable(rows && allowedIn(form_, s, Action::Change));
+    if (s.bRemove) s.bRemove.enable(rows && allowedIn(form_, s, Action::Delete));
+    if (s.bView) s.bView.enable(rows && allowedIn(form_, s, Action::View));
+    for (auto& x : s.extras) x.button.enable(form_.action() != ViewRecord && form_.allowed(x.right));
+}
+
+}  // namespace registers
