@@ -26,6 +26,27 @@
 //
 // A list and its form run on the procedure's thread and use that thread's
 // record buffer of the table.
+//
+// Forms of the business registers add, each in one declaration:
+//
+//   Form f(formapag, "UpdateFORMAPAG", " Forma de Pagamento");
+//   f.rights("Forma de Pagamento", "Código|Especial")      // bit 1 opens the form
+//    .oneTransaction()                // write + after-steps commit together
+//    .viewCancel("&Fechar")           // view: fields read-only, Ok hidden
+//    .audit("formapag", [](Form&) { return idText(); }, [](Form&) { return descText(); });
+//   f.afterChange([](Form& form) { if (!cascade()) form.failSave("Parcelas inválidas."); });
+//   f.entry("Código:", formapag.rec.codigo, "n06").right("Código");   // off without the right
+//   f.dropCombo("Descrição:", formapag.rec.descr).choicesFrom("SELECT DISTINCT descr FROM dulvan.formapag");
+//   f.button("Especial", handler, "Especial");
+//   f.innerList(prazopag, "Parcelas")                  // a child table's rows on this tab
+//       .link(prazopag.rec.id, formapag.rec.id).order("KEYNUMPARC")
+//       .column("Nº", prazopag.rec.numparc, "n02").rowStyle(styleOfRow)
+//       .form(UpdatePRAZOPAG).action("&Subir", "", moveUp)
+//       .temporaryName([] { return workingCopy(); });  // a per-thread table name
+//   f.run();
+//
+// and a list colours its rows and cells: l.rowStyle([](const RowView& r) {
+//   rt::ui::RowStyle st; st.bold = ...; st.cells = {{}, {false, -1, 0xFF0000}}; return st; });
 #include <functional>
 #include <memory>
 #include <optional>

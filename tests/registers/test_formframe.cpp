@@ -348,4 +348,33 @@ TEST_F(FormFrame, AnInnerListCanReadATemporaryTableOfItsThread) {
     w.press("&Cancela");
 }
 
+TEST_F(FormFrame, AListStylesItsRowsAndCells) {
+    Driver d;
+    d.start(
+        [] {
+            names();
+            List l(formapag, "TestFormaList", "Formas");
+            l.column("Código", formapag.rec.codigo, "n06").column("Descrição", formapag.rec.descr, "s30");
+            l.tab("Id", "KEYID");
+            l.rowStyle([](const RowView& r) {
+                rt::ui::RowStyle st;
+                if (r.text(formapag.rec.numparc) != "0") st.background = 0xFFFFC0;
+                if (r.text(formapag.rec.numparc) == "5") st.cells = {{true, -1, 0x0000FF}};
+                return st;
+            });
+            l.run();
+        },
+        "formas");
+    auto w = d.window("Formas");
+    auto styles = w.rowStyles("list");
+    ASSERT_EQ(styles.size(), 3u);
+    EXPECT_EQ(styles[0].cell(1).background, 0xFFFFC0);
+    EXPECT_FALSE(styles[0].cell(0).bold);
+    EXPECT_TRUE(styles[1].cell(0).bold);
+    EXPECT_EQ(styles[1].cell(0).text, 0x0000FF);
+    EXPECT_EQ(styles[1].cell(1).text, -1);
+    EXPECT_EQ(styles[2], rt::ui::RowStyle{});
+    w.press("&Fechar");
+}
+
 }  // namespace
