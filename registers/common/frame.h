@@ -452,6 +452,8 @@ public:
     rt::db::Table& table() { return child_; }
     Form& parent() { return form_; }
     rt::ui::ListBox& listBox();
+    // The SQL condition of the rows shown now (the link and the filters).
+    std::string condition() const;
     bool hasRow() const;
     // The highlighted row read again into the child's record buffer
     // (watched when asked): 0 or the error code.

@@ -244,10 +244,14 @@ static std::string conditionOf(rt::db::Table& child, rt::db::Table& parent, int 
     return out;
 }
 
-static void applyOrder(InnerList::State& s, rt::db::Table& child, rt::db::Table& parent) {
-    const rt::db::KeyDecl* k = keyOf(child, s.key);
+std::string InnerList::condition() const {
+    return conditionOf(child_, form_.table(), s_->linkChild, s_->linkParent, s_->filters);
+}
+
+static void applyOrder(InnerList& l, InnerList::State& s) {
+    const rt::db::KeyDecl* k = keyOf(l.table(), s.key);
     s.src->setOrder(s.key, {}, k && !k->fields.empty() ? k->fields.front() : -1);
-    s.src->setFilter(conditionOf(child, parent, s.linkChild, s.linkParent, s.filters));
+    s.src->setFilter(l.condition());
 }
 
 // A failed read: warning 35 (36 for a new order or filter); the list stays.
@@ -261,7 +265,7 @@ static void reportFailure(InnerList::State& s, rt::db::Table& child) {
 
 void InnerList::refresh() {
     if (!s_->src || !s_->opened) return;
-    applyOrder(*s_, child_, form_.table());
+    applyOrder(*this, *s_);
     if (s_->list.empty()) s_->list.reset(rt::ui::Direction::Forward);
     else s_->list.refresh();
     reportFailure(*s_, child_);
@@ -269,7 +273,7 @@ void InnerList::refresh() {
 
 void InnerList::locateRecord() {
     if (!s_->src || !s_->opened) return;
-    applyOrder(*s_, child_, form_.table());
+    applyOrder(*this, *s_);
     s_->list.locate(s_->src->positionOfRecord());
     reportFailure(*s_, child_);
 }

@@ -126,7 +126,7 @@ struct RowStyle {
     bool bold = false;
     std::int32_t background = -1;    // 0xRRGGBB; -1 the list's own
     std::int32_t text = -1;          // text colour, 0xRRGGBB; -1 the list's own
-    std::vector<CellStyle> cells;    // by column; columns beyond take the row's
+    std::vector<CellStyle> cells{};  // by column; columns beyond take the row's
     bool operator==(const RowStyle&) const = default;
     // The style column `col` is shown with.
     CellStyle cell(std::size_t col) const {
