@@ -491,6 +491,10 @@ bool acceptsListNavigation(int windowId);
 namespace detail {
 // Steps a list box over its source as a VCR request asks; false when nothing moved.
 bool stepRows(rt::ui::ListBox& list, rt::ui::RowSource& src, rt::Long vcr);
+// The highlighted row read again (by `reread`) for a form's action; before a
+// delete, the row must not be held elsewhere. 0, or the error (shown: the
+// "in use" message for 43, warning 35 otherwise).
+int readForForm(rt::db::Table& t, rt::Long action, const std::function<int()>& reread);
 // Registers a window for the toolbar's list navigation (on: while it accepts it).
 void listNavigation(int windowId, bool on);
 }  // namespace detail

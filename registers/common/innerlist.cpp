@@ -60,6 +60,23 @@ bool stepRows(rt::ui::ListBox& list, rt::ui::RowSource& src, rt::Long vcr) {
     return list.current() != nullptr;
 }
 
+int readForForm(rt::db::Table& t, rt::Long action, const std::function<int()>& reread) {
+    int rc = reread();
+    if (rc == 0 && action == DeleteRecord) {
+        // The row must not be held elsewhere; the hold is let go before the
+        // confirmation, the guarded delete re-reads it.
+        rc = t.hold(1);
+        t.release();
+        if (rc == rt::db::IsHeldErr) {
+            rt::ui::message(RowInUseText, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+            return rc;
+        }
+        if (rc == 0) rc = reread();
+    }
+    if (rc != 0) warning(35, t.label());
+    return rc;
+}
+
 }  // namespace detail
 
 // ---- declaration ------------------------------------------------------------------
@@ -304,20 +321,9 @@ void InnerList::callForm(rt::Long action) {
     auto& s = *s_;
     if (!s.form || !s.opened) return;
     if (action != InsertRecord) {
-        int rc = readCurrent(true);
-        if (rc == 0 && action == DeleteRecord) {
-            // As in the lists: a row held elsewhere is not offered for deletion.
-            rc = child_.hold(1);
-            child_.release();
-            if (rc == rt::db::IsHeldErr) {
-                rt::ui::message(RowInUseText, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
-                return;
-            }
-            if (rc == 0) rc = readCurrent(true);
-        }
+        int rc = detail::readForForm(child_, action, [this] { return readCurrent(true); });
         if (rc != 0) {
-            warning(35, child_.label());
-            refresh();
+            if (rc != rt::db::IsHeldErr) refresh();
             return;
         }
     } else {

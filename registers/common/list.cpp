@@ -408,21 +408,9 @@ void List::callForm(rt::Long action) {
     s.currentAction = action;
     for (;;) {
         if (action != InsertRecord) {
-            int rc = readCurrent(true);
-            if (rc == 0 && action == DeleteRecord) {
-                // The row must not be held elsewhere; the hold is let go before
-                // the confirmation, the guarded delete re-reads it.
-                rc = table_.hold(1);
-                table_.release();
-                if (rc == rt::db::IsHeldErr) {
-                    rt::ui::message(RowInUseText, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
-                    break;
-                }
-                if (rc == 0) rc = readCurrent(true);
-            }
+            int rc = detail::readForForm(table_, action, [this] { return readCurrent(true); });
             if (rc != 0) {
-                warning(35, table_.label());
-                refresh();
+                if (rc != rt::db::IsHeldErr) refresh();
                 break;
             }
         } else {
