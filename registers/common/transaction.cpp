@@ -47,6 +47,9 @@ int SaveTransaction::commit() {
 
 void SaveTransaction::rollback() {
     if (!open_) return;
+    // The table's own rollback first: it also forgets that its file
+    // transaction is open, which the thread-wide rollback does not.
+    if (local_) t_.rollback();
     rt::db::rollbackThread();
     open_ = false;
     --openSaves;

@@ -2,6 +2,8 @@
 // inner lists over a child table, saves in one transaction, rights on a
 // form's controls, view mode, drop combos, computed audit text, row and cell
 // styles and the toolbar's list navigation.
+#include <filesystem>
+
 #include "data/tables/all.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
@@ -298,7 +300,70 @@ TEST_F(FormFrame, AListStylesItsRowsAndCells) {
     EXPECT_EQ(styles[1].cell(0).text, 0x0000FF);
     EXPECT_EQ(styles[1].cell(1).text, -1);
     EXPECT_EQ(styles[2], rt::ui::RowStyle{});
+    // The toolbar's navigation reaches a list's rows too.
+    ASSERT_TRUE(acceptsListNavigation(w.id()));
+    rt::ui::Window::post(w.id(), VCRLast);
+    d.idle();
+    EXPECT_EQ(w.highlighted("list"), 2);
     w.press("&Fechar");
+}
+
+// A local table's guarded write joins the form's transaction: a failing
+// step undoes it too.
+void SetorForm() {
+    Form f(setor, "TestSetorTx", "Setor");
+    f.routines(RIUpdateSetor, RIDeleteSetor).oneTransaction().afterChange([](Form& form) {
+        if (failStep) form.failSave("Recusado.");
+    });
+    f.entry("Descrição:", setor.rec.descr, "s40");
+    f.run();
+}
+
+TEST_F(FormFrame, ALocalTablesWriteJoinsTheSaveTransaction) {
+    std::filesystem::create_directories("../dados");
+    std::filesystem::remove("../dados/setor.tps");
+    auto stored = [] {
+        setor.open();
+        setor.clear();
+        setor.rec.id = 1;
+        std::string d = setor.get() == 0 ? std::string(setor.rec.descr.clipped()) : "?";
+        setor.close();
+        return d;
+    };
+    setor.open();
+    setor.clear();
+    setor.rec.id = 1;
+    setor.rec.descr = "Vendas";
+    ASSERT_EQ(setor.add(), 0);
+    setor.close();
+
+    failStep = true;
+    Driver d;
+    d.start(
+        [] {
+            setor.open();
+            setor.clear();
+            setor.rec.id = 1;
+            setor.watch();
+            setor.get();
+            GlobalRequest = ChangeRecord;
+            SetorForm();
+            setor.close();
+        },
+        "setor");
+    auto w = d.window("Editar");
+    w.type("Descrição:", "Compras");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Recusado.");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(stored(), "Vendas");
+    EXPECT_EQ(w.shows("Descrição:"), "Compras");
+    failStep = false;
+    w.press("&Ok");
+    if (d.hasMessage()) ADD_FAILURE() << d.message().caption << ": " << d.message().text;
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(stored(), "Compras");
 }
 
 }  // namespace
