@@ -388,7 +388,7 @@ public:
     // with the user's input.
     void failSave(std::string message = {});
     // A list of a child table on the current tab (see InnerList).
-    InnerList& innerList(rt::db::Table& child, std::string name = "list");
+    InnerList& innerList(rt::db::Table& child, std::string caption = {});
     // The inner list that last had the focus (nullptr when none).
     InnerList* focusedList();
 

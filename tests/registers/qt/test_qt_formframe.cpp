@@ -93,4 +93,34 @@ TEST_F(QtFormFrame, InnerListShowsStyledRowsAndCallsTheChildForm) {
     ASSERT_TRUE(pump([&] { return ended->load(); }));
 }
 
+TEST_F(QtFormFrame, ViewModeShowsCloseInsteadOfOk) {
+    db_->exec("TRUNCATE dulvan.formapag; TRUNCATE dulvan.prazopag; "
+              "INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc) VALUES (2, 2, 'Parcelado', 1)");
+    loginWith("TestForma", 1 | 2 | 4);
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    rt::proc::start(
+        [ended] {
+            formframe::names();
+            formapag.open();
+            formapag.clear();
+            formapag.rec.id = 2;
+            formapag.get();
+            GlobalRequest = registers::ViewRecord;
+            formframe::FormaForm();
+            formapag.close();
+            *ended = true;
+        },
+        "forma");
+    QWidget* form = nullptr;
+    ASSERT_TRUE(pump([&] { return (form = qtgui::topLevel("Consultar")) != nullptr; }));
+    pump([] { return false; }, 200);
+    if (QByteArray shot = qgetenv("LUMO_SCREENSHOT_VIEW"); !shot.isEmpty()) form->grab().save(QString::fromUtf8(shot));
+    auto* ok = qtgui::button(form, "&Ok");
+    EXPECT_TRUE(ok == nullptr || !ok->isVisible());
+    auto* fechar = qtgui::button(form, "&Fechar");
+    ASSERT_NE(fechar, nullptr);
+    fechar->click();
+    ASSERT_TRUE(pump([&] { return ended->load(); }));
+}
+
 }  // namespace
