@@ -38,10 +38,11 @@ protected:
         temporaryChild = false;
         childTable = "dulvan.prazopag";
     }
-    // The form on a procedure thread, for the row `id` and `action`.
-    static void open(Driver& d, int id, rt::Long action) {
+    // The form on a procedure thread, for the row `id` and `action`;
+    // `response` gets its answer.
+    static void open(Driver& d, int id, rt::Long action, rt::Long* response = nullptr) {
         d.start(
-            [id, action] {
+            [id, action, response] {
                 names();
                 formapag.open();
                 formapag.clear();
@@ -52,6 +53,7 @@ protected:
                 }
                 GlobalRequest = action;
                 FormaForm();
+                if (response) *response = GlobalResponse;
                 formapag.close();
             },
             "forma");
@@ -222,14 +224,7 @@ TEST_F(FormFrame, RightsGovernControlsAndAreReadAgainOnFocus) {
     // Without the right to open, no window: the library's refusal.
     setRights("TestForma", 2);
     rt::Long response = 0;
-    d.start(
-        [&response] {
-            names();
-            GlobalRequest = ChangeRecord;
-            FormaForm();
-            response = GlobalResponse;
-        },
-        "forma");
+    open(d, 2, ChangeRecord, &response);
     EXPECT_FALSE(d.hasWindow("Editar"));
     if (d.hasMessage()) d.answer(rt::ui::Ok);
     EXPECT_EQ(response, RequestCancelled);

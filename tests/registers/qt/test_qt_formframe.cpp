@@ -43,6 +43,24 @@ protected:
         pump([] { return false; }, 50);
         regtest::Fixture::TearDown();
     }
+    // The payment form 2 with `action` on a procedure thread; true once it returned.
+    static std::shared_ptr<std::atomic<bool>> start(rt::Long action) {
+        auto ended = std::make_shared<std::atomic<bool>>(false);
+        rt::proc::start(
+            [ended, action] {
+                formframe::names();
+                formapag.open();
+                formapag.clear();
+                formapag.rec.id = 2;
+                formapag.get();
+                GlobalRequest = action;
+                formframe::FormaForm();
+                formapag.close();
+                *ended = true;
+            },
+            "forma");
+        return ended;
+    }
 };
 
 TEST_F(QtFormFrame, InnerListShowsStyledRowsAndCallsTheChildForm) {
@@ -51,20 +69,7 @@ TEST_F(QtFormFrame, InnerListShowsStyledRowsAndCallsTheChildForm) {
               "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES "
               "(2, 1, 30, 33.33), (2, 2, 60, 33.33), (2, 3, 90, 33.34)");
     loginWith("TestForma", 1 | 2 | 4);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    rt::proc::start(
-        [ended] {
-            formframe::names();
-            formapag.open();
-            formapag.clear();
-            formapag.rec.id = 2;
-            formapag.get();
-            GlobalRequest = registers::ChangeRecord;
-            formframe::FormaForm();
-            formapag.close();
-            *ended = true;
-        },
-        "forma");
+    auto ended = start(registers::ChangeRecord);
     QWidget* form = nullptr;
     ASSERT_TRUE(pump([&] { return (form = qtgui::topLevel("Editar")) != nullptr; }));
     auto* table = form->findChild<QTableWidget*>();
@@ -97,20 +102,7 @@ TEST_F(QtFormFrame, ViewModeShowsCloseInsteadOfOk) {
     db_->exec("TRUNCATE dulvan.formapag; TRUNCATE dulvan.prazopag; "
               "INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc) VALUES (2, 2, 'Parcelado', 1)");
     loginWith("TestForma", 1 | 2 | 4);
-    auto ended = std::make_shared<std::atomic<bool>>(false);
-    rt::proc::start(
-        [ended] {
-            formframe::names();
-            formapag.open();
-            formapag.clear();
-            formapag.rec.id = 2;
-            formapag.get();
-            GlobalRequest = registers::ViewRecord;
-            formframe::FormaForm();
-            formapag.close();
-            *ended = true;
-        },
-        "forma");
+    auto ended = start(registers::ViewRecord);
     QWidget* form = nullptr;
     ASSERT_TRUE(pump([&] { return (form = qtgui::topLevel("Consultar")) != nullptr; }));
     pump([] { return false; }, 200);
