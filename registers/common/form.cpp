@@ -877,7 +877,8 @@ void Form::run() {
 
     s.windowOpen = true;
     w.open();
-    detail::listNavigation(w.id(), !s.inner.empty() && !viewing);
+    const int windowId = w.id();
+    detail::listNavigation(windowId, !s.inner.empty() && !viewing);
     for (auto& l : s.inner) l->sync();
     applyRights(s);
     focusFirst();
@@ -951,7 +952,7 @@ void Form::run() {
             applyRights(s);
         }
     }
-    detail::listNavigation(w.id(), false);
+    detail::listNavigation(windowId, false);
     s.windowOpen = false;
 
     // Every way out: a placeholder not written goes; the last inserted row is

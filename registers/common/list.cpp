@@ -676,7 +676,8 @@ void List::run() {
 
     s.running = true;
     w.open();
-    detail::listNavigation(w.id(), true);
+    const int windowId = w.id();
+    detail::listNavigation(windowId, true);
     while (auto e = w.next()) {
         if (e.open()) {
             applyOrderAndFilter(s);
@@ -756,7 +757,7 @@ void List::run() {
         if (!w.isOpen()) break;
         applyButtons(*this, s);
     }
-    detail::listNavigation(w.id(), false);
+    detail::listNavigation(windowId, false);
     s.running = false;
     GlobalResponse = s.response == 0 ? RequestCancelled : s.response;
 }
