@@ -49,6 +49,7 @@ struct WindowView {
     int thread = 0;
     std::string caption, icon;
     Rect geometry;
+    bool remembered = false;      // geometry restored from window memory (else the backend sizes it)
     int minWidth = 0, minHeight = 0;
     bool resizable = true, frame = false, maximized = false, minimized = false;
     bool enabled = true;          // false while a called window or a box holds it

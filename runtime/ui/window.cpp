@@ -753,6 +753,7 @@ void restorePosition(WindowState& s) {
                 }
             }
             s.v.geometry = r;
+            s.v.remembered = true;
         }
     }
     if (trim(rt::ini::get(f, sec, "Maximize")) == "Yes") s.v.maximized = true;

@@ -41,12 +41,14 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/qt/fit.h"
 #include "runtime/ui/qt/report_backend.h"
 
 namespace rt::ui::qt {
@@ -54,6 +56,8 @@ namespace {
 
 // Lists that ask for at most this many rows are shown whole.
 constexpr int kWholeListRows = 8;
+// A longer list opens with room for at least this many rows.
+constexpr int kLeastListRows = 10;
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
@@ -121,6 +125,7 @@ struct GCtl {
     QMenu* menu = nullptr;
     std::vector<QLabel*> zones;       // status bar
     int rowsShown = 0;
+    int row = -1;                     // its row in its container's grid
 };
 
 struct Grid {
@@ -221,12 +226,43 @@ public:
         } else if (wide) {
             gr.col = 0;
             gr.grid->addWidget(w, ++gr.row, 0, 1, -1);
-            if (k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::TextBox)
-                gr.grid->setRowStretch(gr.row, 1);
         } else {
             gr.col = 1;
             gr.grid->addWidget(w, ++gr.row, 1);
         }
+        c.row = gr.row;
+        // Fields keep their own width: the spare room goes to lists and texts.
+        if (!wide) gr.grid->setAlignment(w, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    // Whether a control, or a control inside it, can use spare height.
+    bool stretches(GWin& g, const GCtl& c) {
+        if (c.v.kind == ControlKind::List) return c.v.visibleRows <= 0 || c.v.visibleRows > kWholeListRows;
+        if (c.v.kind == ControlKind::TextBox) return true;
+        for (auto& [id, child] : g.ctls)
+            if (child.v.parent == c.v.id && id != c.v.id && stretches(g, child)) return true;
+        return false;
+    }
+
+    // Rows that hold a list or a text take the spare height; a sheet of
+    // fields stays as high as its fields; a container without any such row
+    // keeps its controls together at the top.
+    void spread(GWin& g) {
+        std::map<int, bool> any;
+        for (auto& [id, c] : g.ctls) {
+            if (c.row < 0 || !g.grids.count(c.v.parent)) continue;
+            // A prompt alone on its row (a line of text) takes the whole row.
+            QGridLayout* grid = g.grids[c.v.parent].grid;
+            if (c.v.kind == ControlKind::Prompt && c.w && !grid->itemAtPosition(c.row, 1)) {
+                grid->removeWidget(c.w);
+                grid->addWidget(c.w, c.row, 0, 1, -1);
+            }
+            bool on = stretches(g, c);
+            g.grids[c.v.parent].grid->setRowStretch(c.row, on ? 1 : 0);
+            any[c.v.parent] = any[c.v.parent] || on;
+        }
+        for (auto& [id, gr] : g.grids)
+            if (gr.grid && !any[id]) gr.grid->setRowStretch(gr.row + 1, 1);
     }
 
     void newGrid(GWin& g, int id, QWidget* holder) {
@@ -250,6 +286,8 @@ public:
             break;
         case ControlKind::Entry: {
             auto* e = new QLineEdit(parent);
+            e->setFixedWidth(entryWidth(e, c.v.picture));
+            e->setProperty("rtpicture", QString::fromStdString(c.v.picture));
             c.w = e;
             break;
         }
@@ -297,8 +335,6 @@ public:
             QStringList heads;
             for (auto& col : c.v.columns) heads << qs(col.heading);
             t->setHorizontalHeaderLabels(heads);
-            for (int i = 0; i < (int)c.v.columns.size(); ++i)
-                if (c.v.columns[i].width > 0) t->setColumnWidth(i, 8 * c.v.columns[i].width + 12);
             t->horizontalHeader()->setStretchLastSection(true);
             t->verticalHeader()->hide();
             t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -309,11 +345,10 @@ public:
             bar->setRange(0, 100);
             bar->setPageStep(10);
             // A short list (a block of totals, say) is always shown whole;
-            // a long one reads as many rows as the window leaves it.
-            if (c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows)
-                t->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth() +
-                                    t->horizontalScrollBar()->sizeHint().height() +
-                                    c.v.visibleRows * t->verticalHeader()->defaultSectionSize());
+            // a long one shows at least kLeastListRows and reads as many rows
+            // as the window leaves it.
+            fitList(t, c.v.columns,
+                    c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows ? c.v.visibleRows : kLeastListRows);
             h->addWidget(t, 1);
             h->addWidget(bar);
             QObject::connect(t, &QTableWidget::cellPressed, this,
@@ -671,7 +706,15 @@ public:
             g.main = main;
             g.content = main;
             main->setWindowTitle(qs(v.caption));
-            main->resize(v.geometry.width, v.geometry.height);
+            main->setWindowIcon(programIcon());
+            QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 1024, 768);
+            QRect at = v.remembered ? QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height)
+                                    : centred(QSize(v.geometry.width, v.geometry.height), screen);
+            at = clamped(at, screen, QSize(320, 200));
+            g.settingGeometry = true;
+            main->resize(at.size());
+            main->move(at.topLeft());
             main->installEventFilter(f);
             area->viewport()->installEventFilter(f);
             f->setParent(main);
@@ -687,7 +730,9 @@ public:
             }
             if (v.maximized) main->showMaximized();
             else main->show();
+            g.settingGeometry = false;
             updateScreen();
+            geometryChanged(v.id);
             return;
         }
         auto* content = new QWidget;
@@ -704,30 +749,59 @@ public:
             gc.v = c;
             build(g, gc, f);
         }
+        spread(g);
         content->setWindowTitle(qs(v.caption));
-        // The designed size, or more when the controls need it.
-        QSize least = content->minimumSizeHint().expandedTo(QSize(v.minWidth, v.minHeight));
-        content->setMinimumSize(least);
+        content->setWindowIcon(programIcon());
+        // Forms and other dialogs open centred; lists cascade.
+        bool dialog = true;
+        for (auto& [id, c] : g.ctls)
+            if (c.v.kind == ControlKind::List && c.v.parent == 0) dialog = false;
+        QWidget* top = content;
+        QRect area;
         if (mdi) {
             auto* sub = mdi->addSubWindow(content);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            sub->setWindowIcon(programIcon());
             g.sub = sub;
             sub->installEventFilter(f);
-            g.settingGeometry = true;
-            sub->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
-            if (!v.resizable) sub->setFixedSize(sub->size());
-            if (v.maximized) sub->showMaximized();
-            else sub->show();
-            g.settingGeometry = false;
+            top = sub;
+            area = QRect(QPoint(0, 0), mdi->viewport()->size());
         } else {
-            g.settingGeometry = true;
-            content->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
-            if (v.maximized) content->showMaximized();
-            else content->show();
-            g.settingGeometry = false;
+            auto* sc = QGuiApplication::primaryScreen();
+            area = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
         }
-        applyWindow(g, v);
+        // Remembered places win; else the size the controls ask for.
+        QRect at;
+        if (v.remembered) {
+            at = QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+        } else {
+            QSize want = top->sizeHint().expandedTo(top->minimumSizeHint());
+            at = dialog ? centred(want, area) : QRect(area.topLeft() + QPoint(v.geometry.x, v.geometry.y), want);
+        }
+        at = clamped(at, area, top->minimumSizeHint());
+        g.settingGeometry = true;
+        top->resize(at.size());
+        top->move(at.topLeft());
+        if (!v.resizable) top->setFixedSize(top->size());
+        if (v.maximized) top->showMaximized();
+        else top->show();
+        g.settingGeometry = false;
+        geometryChanged(v.id);
+        applyWindow(g, g.v);
         focusControl(g, v.focus, v.caretAtEnd);
+    }
+
+    static QRect centred(QSize size, const QRect& area) {
+        return QRect(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                     area.y() + std::max(0, (area.height() - size.height()) / 2), size.width(), size.height());
+    }
+
+    // Inside the area, at least `least` (unless the area is smaller).
+    static QRect clamped(QRect r, const QRect& area, QSize least) {
+        QSize size = r.size().expandedTo(least).boundedTo(area.size());
+        int x = std::clamp(r.x(), area.x(), area.x() + area.width() - size.width());
+        int y = std::clamp(r.y(), area.y(), area.y() + area.height() - size.height());
+        return QRect(QPoint(x, y), size);
     }
 
     // The next widget of the window that takes the focus by Tab.
@@ -776,12 +850,13 @@ public:
             if (v.maximized) top->showMaximized();
             else top->showNormal();
         }
-        QRect now = top->geometry();
+        QRect now(top->pos(), top->size());
         if (!v.maximized && !v.minimized &&
             QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height) != now &&
             !(before.geometry == v.geometry)) {
             g.settingGeometry = true;
-            top->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+            top->resize(v.geometry.width, v.geometry.height);
+            top->move(v.geometry.x, v.geometry.y);
             g.settingGeometry = false;
         }
         if (v.focusEpoch > g.epoch) {
@@ -799,7 +874,25 @@ public:
         if (!g) return;
         auto it = g->ctls.find(v.id);
         if (it == g->ctls.end()) return;
+        bool shown = it->second.v.hidden && !v.hidden;
         apply(*g, it->second, v);
+        if (shown) QTimer::singleShot(0, this, [this, window] { grow(window); });
+    }
+
+    // A control shown after the window opened may need more room: the window
+    // grows as far as its area allows.
+    void grow(int window) {
+        GWin* g = win(window);
+        if (!g || g->main || !g->content) return;
+        QWidget* top = g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
+        if (top->isMaximized() || top->isMinimized()) return;
+        QSize want = top->size().expandedTo(top->minimumSizeHint());
+        if (want == top->size()) return;
+        QRect area = g->sub && mdi ? QRect(QPoint(0, 0), mdi->viewport()->size())
+                                   : QGuiApplication::primaryScreen()->availableGeometry();
+        QRect at = clamped(QRect(top->pos(), want), area, QSize());
+        top->resize(at.size());
+        top->move(at.topLeft());
     }
 
     void close(int window) {
@@ -834,11 +927,11 @@ public:
     // Geometry changes made by the user reach the procedure.
     void geometryChanged(int window) {
         GWin* g = win(window);
-        if (!g || g->settingGeometry || g->main) return;
-        QWidget* top = g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
+        if (!g || g->settingGeometry) return;
+        QWidget* top = g->main ? g->main.data() : g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
         if (!top) return;
         Input in = mk(Input::Geometry, window);
-        QRect r = top->geometry();
+        QRect r(top->pos(), top->size());
         in.rect = {r.x(), r.y(), r.width(), r.height()};
         in.value = top->isMinimized() ? 2 : top->isMaximized() ? 1 : 0;
         send(in);
@@ -1060,6 +1153,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::Resize:
         if (g->main) {
             gui_->updateScreen();
+            if (o == g->main) gui_->geometryChanged(window_);
             break;
         }
         if (!id) gui_->geometryChanged(window_);
@@ -1070,7 +1164,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         break;
     case QEvent::Move:
     case QEvent::WindowStateChange:
-        if (!id && !g->main) gui_->geometryChanged(window_);
+        if (!id && (!g->main || o == g->main)) gui_->geometryChanged(window_);
         break;
     default:
         break;
