@@ -75,7 +75,7 @@ struct Input {
         Thumb,      // list thumb dragged (value: stop 0..100)
         RowsShown,  // list shows this many rows (value)
         KeyPress,   // an alerted key (value: key code; text: the character)
-        Close,      // close box
+        Close,      // close box (value: the thread asking through closeOthers, else 0)
         Activate,   // window became active
         Geometry,   // moved/resized (rect; value: 0 normal, 1 maximized, 2 minimized)
         Timer,      // a timer tick (manual timers)

@@ -14,6 +14,7 @@
 #include "runtime/ini/ini.h"
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/typing.h"
 
 namespace rt::ui {
 
@@ -196,6 +197,7 @@ struct WindowState {
     std::deque<Event> events;
     EventKind last = EventKind::None;
     bool lastEnding = false, keepOpen = false, endingSent = false;
+    int asker = 0;                    // thread waiting to hear how a close request ended (closeOthers)
     std::string iniFile, iniSection;
     Rect normal;                      // geometry while neither maximized nor minimized
     std::chrono::milliseconds interval{0};
@@ -221,6 +223,7 @@ struct ThreadUi {
     std::unordered_map<int, WindowState*> byId; // every window alive on this thread
     int asking = 0;
     Cursor cursor = Cursor::Normal;
+    std::unordered_map<int, bool> closeAnswers;  // closeOthers: window -> closed
 };
 thread_local ThreadUi tui;
 
@@ -535,6 +538,14 @@ void updateEnabled() {
     }
 }
 
+// Tells the thread that asked the window to close how it ended.
+void answerAsker(WindowState& s, bool closed) {
+    if (!s.asker) return;
+    int id = s.id;
+    proc::post(s.asker, [id, closed] { tui.closeAnswers[id] = closed; });
+    s.asker = 0;
+}
+
 // ---- Input from the backend, on the procedure's thread ----------------------
 void handle(const Input& in) {
     auto it = tui.byId.find(in.window);
@@ -571,7 +582,16 @@ void handle(const Input& in) {
         return;
     }
     // The user acts only on the top window of a thread that is not asking.
-    if (tui.stack.empty() || tui.stack.back() != &s || tui.asking) return;
+    bool top = !tui.stack.empty() && tui.stack.back() == &s && !tui.asking;
+    if (in.kind == Input::Close && in.value > 0) {
+        // Asked by the program's end: a window busy with a box or a called
+        // window is in the middle of something and stays open.
+        s.asker = in.value;
+        if (!top) answerAsker(s, false);
+        else pushEvent(s, EventKind::CloseRequest);
+        return;
+    }
+    if (!top) return;
     if (in.kind == Input::Close) { pushEvent(s, EventKind::CloseRequest); return; }
     if (in.kind == Input::Activate) { pushEvent(s, EventKind::GainFocus); return; }
     if (in.kind == Input::KeyPress && in.control == 0) {
@@ -606,6 +626,7 @@ void handle(const Input& in) {
             } else {
                 canon = typed;
             }
+            if (canon && !fillsPattern(c.v.picture, typed)) canon.reset();
             if (!canon || !c.var.set(*canon)) {
                 // Refused input: beep, show the variable again, keep the focus here.
                 s.self->beep();
@@ -842,6 +863,33 @@ int popup(Window& w, std::string_view items) {
     q.items = std::string(items);
     q.control = w.state().v.focus;
     return askAndWait(q, 0);
+}
+
+bool closeOthers() {
+    const int me = proc::threadNumber();
+    std::vector<int> ids;
+    {
+        auto& r = reg();
+        std::lock_guard g(r.lock);
+        for (auto& [id, thread] : r.threadOf)
+            if (thread != me) ids.push_back(id);
+    }
+    // Newest first: a called window before the one that called it.
+    std::sort(ids.rbegin(), ids.rend());
+    for (int id : ids) {
+        tui.closeAnswers.erase(id);
+        Input in;
+        in.kind = Input::Close;
+        in.window = id;
+        in.value = me;
+        if (!deliver(in)) continue;   // closed meanwhile
+        proc::wait([&] { return tui.closeAnswers.count(id) > 0 || proc::ending(); });
+        if (proc::ending()) return true;
+        bool closed = tui.closeAnswers[id];
+        tui.closeAnswers.erase(id);
+        if (!closed) return false;
+    }
+    return true;
 }
 
 void setCursor(Cursor c) {
@@ -1360,9 +1408,13 @@ bool Window::isOpen() const { return s_->open; }
 Event Window::next() {
     auto& s = *s_;
     if (!s.open) return {};
-    if (s.last == EventKind::CloseRequest && (!s.keepOpen || s.lastEnding)) {
-        close();
-        return {};
+    if (s.last == EventKind::CloseRequest) {
+        bool closing = !s.keepOpen || s.lastEnding;
+        answerAsker(s, closing);
+        if (closing) {
+            close();
+            return {};
+        }
     }
     s.keepOpen = false;
     s.last = EventKind::None;
@@ -1405,6 +1457,7 @@ void Window::keepOpen() { s_->keepOpen = true; }
 void Window::close() {
     auto& s = *s_;
     if (!s.open) return;
+    answerAsker(s, true);
     savePosition(s);
     s.open = false;
     s.events.clear();

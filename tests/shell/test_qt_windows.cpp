@@ -159,7 +159,7 @@ TEST(QtWindows, EveryWindowShowsItsControlsWhole) {
     ASSERT_TRUE(pump([&] { return (login = qtgui::topLevel(LoginCaption)) != nullptr; }));
     ASSERT_TRUE(pump([&] { return login->findChildren<QLineEdit*>().size() >= 4; }, 5000));
     pump([] { return false; }, 100);
-    EXPECT_EQ(faults(login), QStringList()) << "first supervisor";
+    EXPECT_TRUE(faults(login).isEmpty()) << faults(login).join("; ").toStdString();
     shoot(login, "primeiro-supervisor");
     auto edits = login->findChildren<QLineEdit*>();
     enter(edits[0], "super");
@@ -193,6 +193,8 @@ TEST(QtWindows, EveryWindowShowsItsControlsWhole) {
             QAction* a = action(main->menuBar(), QString::fromStdString(c.menu));
             ASSERT_NE(a, nullptr) << c.menu;
             a->trigger();
+        } else if (c.call) {
+            rt::proc::start(c.call, c.name);
         } else if (!c.procedure.empty()) {
             auto p = rt::proc::find(c.procedure);
             ASSERT_TRUE(p) << c.procedure;
@@ -211,7 +213,8 @@ TEST(QtWindows, EveryWindowShowsItsControlsWhole) {
         ASSERT_TRUE(pump([&] { return (w = windowStarting(QString::fromStdString(c.caption), old)) != nullptr; }, 10000))
             << "no window " << c.caption << "; shown: " << shownBoxes().toStdString();
         pump([] { return false; }, 150);
-        EXPECT_EQ(faults(w), QStringList());
+        QStringList found = faults(w);
+        EXPECT_TRUE(found.isEmpty()) << found.join("; ").toStdString();
         shoot(w, c.name);
         open.emplace_back(c.caption, w);
     }

@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QClipboard>
+#include <QValidator>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -50,6 +52,7 @@
 #include "runtime/ui/backend.h"
 #include "runtime/ui/qt/fit.h"
 #include "runtime/ui/qt/report_backend.h"
+#include "runtime/ui/typing.h"
 
 namespace rt::ui::qt {
 namespace {
@@ -113,6 +116,39 @@ Input mk(Input::Kind k, int window, int control = 0, int value = 0, int epoch = 
     in.epoch = epoch;
     in.text = std::move(text);
     return in;
+}
+
+// Typing stops where the entry's picture cannot take more.
+class PictureValidator : public QValidator {
+public:
+    PictureValidator(std::string picture, QObject* parent) : QValidator(parent), picture_(std::move(picture)) {}
+    State validate(QString& input, int&) const override {
+        std::string in = ss(input);
+        return typable(picture_, in) == in ? Acceptable : Invalid;
+    }
+
+private:
+    std::string picture_;
+};
+
+// Pastes the clipboard over the selection, cut to what the picture takes.
+void pasteInto(QLineEdit* e) {
+    QString clip = QApplication::clipboard()->text().section('\n', 0, 0);
+    if (!e->inputMask().isEmpty() || e->isReadOnly()) {
+        e->paste();
+        return;
+    }
+    QString now = e->text();
+    int at = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    int gone = e->hasSelectedText() ? (int)e->selectedText().size() : 0;
+    QString want = now.left(at) + clip + now.mid(at + gone);
+    std::string picture = e->property("rtpicture").toString().toStdString();
+    QString fit = qs(typable(picture, ss(want)));
+    if (fit != want) QApplication::beep();
+    if (fit == now) return;
+    e->setText(fit);
+    e->setCursorPosition(std::min((int)fit.size(), at + (int)clip.size()));
+    e->setModified(true);
 }
 
 struct GCtl {
@@ -288,12 +324,19 @@ public:
             auto* e = new QLineEdit(parent);
             e->setFixedWidth(entryWidth(e, c.v.picture));
             e->setProperty("rtpicture", QString::fromStdString(c.v.picture));
+            if (std::string mask = patternMask(c.v.picture); !mask.empty()) e->setInputMask(qs(mask));
+            else if (!c.v.picture.empty()) e->setValidator(new PictureValidator(c.v.picture, e));
             c.w = e;
             break;
         }
-        case ControlKind::TextBox:
-            c.w = new QPlainTextEdit(parent);
+        case ControlKind::TextBox: {
+            auto* t = new QPlainTextEdit(parent);
+            // Room for a paragraph: 60 characters by 8 lines.
+            t->setMinimumSize(t->fontMetrics().horizontalAdvance(QString(60, QChar('n'))) + 2 * t->frameWidth() + 8,
+                              t->fontMetrics().lineSpacing() * 8 + 2 * t->frameWidth() + 8);
+            c.w = t;
             break;
+        }
         case ControlKind::Spin: {
             auto* s = new QSpinBox(parent);
             c.w = s;
@@ -776,6 +819,8 @@ public:
             at = QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
         } else {
             QSize want = top->sizeHint().expandedTo(top->minimumSizeHint());
+            // The caption whole beside the title bar's buttons.
+            want.setWidth(std::max(want.width(), top->fontMetrics().horizontalAdvance(qs(v.caption)) + 120));
             at = dialog ? centred(want, area) : QRect(area.topLeft() + QPoint(v.geometry.x, v.geometry.y), want);
         }
         at = clamped(at, area, top->minimumSizeHint());
@@ -874,13 +919,16 @@ public:
         if (!g) return;
         auto it = g->ctls.find(v.id);
         if (it == g->ctls.end()) return;
-        bool shown = it->second.v.hidden && !v.hidden;
+        const ControlView& was = it->second.v;
+        bool more = (was.hidden && !v.hidden) || (was.text != v.text && (v.kind == ControlKind::Prompt ||
+                                                                          v.kind == ControlKind::Check ||
+                                                                          v.kind == ControlKind::Button));
         apply(*g, it->second, v);
-        if (shown) QTimer::singleShot(0, this, [this, window] { grow(window); });
+        if (more) QTimer::singleShot(0, this, [this, window] { grow(window); });
     }
 
-    // A control shown after the window opened may need more room: the window
-    // grows as far as its area allows.
+    // A control shown or a caption made longer after the window opened may
+    // need more room: the window grows as far as its area allows.
     void grow(int window) {
         GWin* g = win(window);
         if (!g || g->main || !g->content) return;
@@ -891,7 +939,9 @@ public:
         QRect area = g->sub && mdi ? QRect(QPoint(0, 0), mdi->viewport()->size())
                                    : QGuiApplication::primaryScreen()->availableGeometry();
         QRect at = clamped(QRect(top->pos(), want), area, QSize());
-        top->resize(at.size());
+        bool fixed = top->minimumSize() == top->maximumSize();
+        if (fixed) top->setFixedSize(at.size());
+        else top->resize(at.size());
         top->move(at.topLeft());
     }
 
@@ -1033,6 +1083,10 @@ public:
             QWidget* w = QApplication::focusWidget();
             if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) w = combo->lineEdit();
             if (!w) return;
+            if (auto* le = qobject_cast<QLineEdit*>(w); le && c == FrameCommand::Paste) {
+                pasteInto(le);
+                return;
+            }
             edit<QLineEdit>(w, c) || edit<QPlainTextEdit>(w, c) || edit<QTextEdit>(w, c);
             return;
         }
@@ -1080,8 +1134,25 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         GCtl* c = it == g->ctls.end() ? nullptr : &it->second;
         ControlKind k = c ? c->v.kind : ControlKind::Prompt;
         if (ke->key() == Qt::Key_Escape) {
+            // The frame closes only by its menu or its close box.
+            if (g->main) return true;
+            // Text typed but not yet accepted counts: the procedure sees it
+            // before it decides whether closing loses anything.
+            if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
+                le->setModified(false);
+                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
+            } else if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
+                te->document()->setModified(false);
+                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
+            }
             gui_->send(mk(Input::Close, window_));
             return true;
+        }
+        if (ke->matches(QKeySequence::Paste)) {
+            if (auto* le = qobject_cast<QLineEdit*>(o)) {
+                pasteInto(le);
+                return true;
+            }
         }
         // The keypad's decimal point types a comma, unless the window turned that off.
         if ((ke->modifiers() & Qt::KeypadModifier) && (ke->key() == Qt::Key_Period || ke->key() == Qt::Key_Comma)) {

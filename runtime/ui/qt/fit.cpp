@@ -21,7 +21,7 @@ namespace {
 
 // Wider pictures scroll inside their entry: a 255-character note would
 // otherwise make the window wider than the screen.
-constexpr int kMaxEntryChars = 50;
+constexpr int kMaxEntryChars = 40;
 constexpr int kDefaultEntryChars = 20;
 
 bool digitsOnly(const std::string& picture) {
