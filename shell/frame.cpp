@@ -261,6 +261,11 @@ int main() {
         return finish();
     }
 
+    // The menu's right names, as Ctrl+F8 declares them, so that a supervisor
+    // can give them before anyone has pressed it.
+    if (useraccess::declaredNames(MenuRightsKey)[1].empty())
+        useraccess::ds_SetAccess(f.op, MenuRightsKey, menuRightNames());
+
     // Open step.
     runtimeTexts();
     if (!settingsRecordReady()) {

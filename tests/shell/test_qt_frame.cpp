@@ -117,6 +117,14 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
         return false;
     }));
 
+    // A highlighted menu item's help shows in the status bar.
+    action(bar, "&Sistema>&Fim")->showStatusText(main);
+    EXPECT_TRUE(pump([&] {
+        for (QLabel* l : main->statusBar()->findChildren<QLabel*>())
+            if (l->text() == "Finalizar esta aplicacao") return true;
+        return false;
+    }, 3000));
+
     // Two procedures at once, each an MDI child of the frame.
     action(bar, "&Tabelas>&Estados")->trigger();
     action(bar, "&Tabelas>&Estados")->trigger();

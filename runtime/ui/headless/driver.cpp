@@ -334,6 +334,9 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::Home: case Key::End:
         if (c && k == ControlKind::List) out.push_back(make(Input::Scroll, w, c->v.id, key));
         return;
+    case Key::Ctrl | Key::Home: case Key::Ctrl | Key::End:   // the table's first or last row
+        if (c && k == ControlKind::List) out.push_back(make(Input::Scroll, w, c->v.id, key & ~Key::Ctrl));
+        return;
     default: return;
     }
 }

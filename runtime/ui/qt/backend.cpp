@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QStatusTipEvent>
 #include <QClipboard>
 #include <QValidator>
 #include <QEvent>
@@ -543,6 +544,7 @@ public:
         }
         if (c.menu) {
             c.menu->setTitle(qs(v.text));
+            c.menu->menuAction()->setStatusTip(qs(v.help.empty() ? v.tip : v.help));
             c.menu->setEnabled(v.enabled);
             c.menu->menuAction()->setVisible(!v.hidden);
             return;
@@ -1167,6 +1169,9 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::Home: case Key::End:
                 gui_->send(mk(Input::Scroll, window_, id, key));
                 return true;
+            case Key::Ctrl | Key::Home: case Key::Ctrl | Key::End:   // the table's first or last row
+                gui_->send(mk(Input::Scroll, window_, id, key & ~Key::Ctrl));
+                return true;
             default: break;
             }
         }
@@ -1196,6 +1201,17 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         }
         break;
     }
+    case QEvent::StatusTip:
+        // A menu item's help in the status bar's first zone while it is
+        // highlighted (the zones leave no room for Qt's own message).
+        if (o == g->main) {
+            QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+            for (auto& [cid, c] : g->ctls)
+                if (!c.zones.empty())
+                    c.zones[0]->setText(tip.isEmpty() && !c.v.items.empty() ? qs(c.v.items[0]) : tip);
+            return true;
+        }
+        break;
     case QEvent::ContextMenu:
         if (id && gui_->alerted(window_, id, Key::MouseRight)) {
             gui_->send(mk(Input::KeyPress, window_, id, Key::MouseRight));
