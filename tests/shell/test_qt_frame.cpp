@@ -148,8 +148,18 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
     QApplication::clipboard()->clear();
     ASSERT_TRUE(pump([&] { return QApplication::focusWidget() == field; }, 2000));
     {
+        // The field has lost the focus (and its selection) to the menu; the command still acts on it.
+        field->clearFocus();
         action(bar, "E&ditar>&Copiar")->trigger();
         EXPECT_TRUE(pump([&] { return QApplication::clipboard()->text() == "Paraná"; }, 5000));
+        field->selectAll();
+        field->setFocus();
+        field->clearFocus();
+        action(bar, "E&ditar>&Recortar")->trigger();
+        EXPECT_TRUE(pump([&] { return field->text().isEmpty(); }, 5000));
+        field->clearFocus();
+        action(bar, "E&ditar>Co&lar")->trigger();
+        EXPECT_TRUE(pump([&] { return field->text() == "Paraná"; }, 5000)) << field->text().toStdString();
     }
 
     // The station-close signal ends the whole program at the next tick.

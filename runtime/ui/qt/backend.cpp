@@ -172,6 +172,8 @@ struct Grid {
     bool lastWasButton = false;
 };
 
+class Filter;
+
 struct GWin {
     WindowView v;
     QPointer<QWidget> content;        // the window's widget
@@ -183,6 +185,7 @@ struct GWin {
     std::map<int, Grid> grids;        // container id -> layout
     int epoch = 0;
     bool settingGeometry = false;
+    Filter* filter = nullptr;
 };
 
 class Gui;
@@ -203,6 +206,9 @@ public:
     std::map<int, GWin> wins;
     QPointer<QMainWindow> frame;
     QPointer<QMdiArea> mdi;
+    // The text field that had the focus last: Editar's commands act on it
+    // even when the menu has taken the focus meanwhile.
+    QPointer<QWidget> lastEdit;
     std::mutex screenLock;
     Rect screenRect{0, 0, 1024, 768};
 
@@ -592,6 +598,8 @@ public:
             if (e->text() != qs(v.text)) e->setText(qs(v.text));
             e->setModified(v.edited);
             e->setReadOnly(v.readOnly);
+            // Tab and Enter pass over what cannot be typed into; a click still selects it.
+            e->setFocusPolicy(v.readOnly ? Qt::ClickFocus : Qt::StrongFocus);
             e->setEchoMode(v.password ? QLineEdit::Password : QLineEdit::Normal);
             if (!v.picture.empty() && (v.picture[0] == 'n' || v.picture[0] == 'N' ||
                                        (v.picture.size() > 1 && v.picture[0] == '@' && (v.picture[1] == 'n' || v.picture[1] == 'N'))))
@@ -603,6 +611,7 @@ public:
             if (t->toPlainText() != qs(v.text)) t->setPlainText(qs(v.text));
             t->document()->setModified(v.edited);
             t->setReadOnly(v.readOnly);
+            t->setFocusPolicy(v.readOnly ? Qt::ClickFocus : Qt::StrongFocus);
             break;
         }
         case ControlKind::Spin: {
@@ -627,6 +636,8 @@ public:
                 for (std::size_t i = 0; i < v.items.size(); ++i) {
                     auto* r = new QRadioButton(qs(v.items[i]), box);
                     box->layout()->addWidget(r);
+                    // Enter stops on the options as Tab does.
+                    if (g.filter) watch(g, r, v.id, g.filter);
                     c.radios->addButton(r, (int)i + 1);
                 }
             }
@@ -742,6 +753,7 @@ public:
         g.v.controls.clear();
         g.epoch = v.focusEpoch;
         auto* f = new Filter(this, v.id);
+        g.filter = f;
         if (v.frame) {
             auto* main = new QMainWindow;
             auto* area = new QMdiArea(main);
@@ -909,6 +921,12 @@ public:
         if (v.focusEpoch > g.epoch) {
             g.epoch = v.focusEpoch;
             focusControl(g, v.focus, v.caretAtEnd);
+        } else if (v.enabled && !before.enabled) {
+            // A message answered or a called window (a picker) closed: this
+            // window comes back to the front with the focus where it was.
+            top->window()->activateWindow();
+            if (g.sub && mdi) mdi->setActiveSubWindow(g.sub);
+            focusControl(g, v.focus);
         }
     }
 
@@ -1084,12 +1102,19 @@ public:
         if (c == FrameCommand::Cut || c == FrameCommand::Copy || c == FrameCommand::Paste) {
             QWidget* w = QApplication::focusWidget();
             if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) w = combo->lineEdit();
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTextEdit*>(w))
+                w = lastEdit;
             if (!w) return;
-            if (auto* le = qobject_cast<QLineEdit*>(w); le && c == FrameCommand::Paste) {
-                pasteInto(le);
-                return;
+            if (auto* le = qobject_cast<QLineEdit*>(w)) {
+                // The selection it had when the menu took the focus.
+                QVariant at = le->property("rtselection");
+                if (!le->hasSelectedText() && at.isValid() && le->text() == le->property("rtselected").toString())
+                    le->setSelection(at.toPoint().x(), at.toPoint().y());
+                if (c == FrameCommand::Paste) pasteInto(le);
             }
-            edit<QLineEdit>(w, c) || edit<QPlainTextEdit>(w, c) || edit<QTextEdit>(w, c);
+            if (c != FrameCommand::Paste || !qobject_cast<QLineEdit*>(w))
+                edit<QLineEdit>(w, c) || edit<QPlainTextEdit>(w, c) || edit<QTextEdit>(w, c);
+            w->setFocus(Qt::OtherFocusReason);
             return;
         }
         if (!mdi) return;
@@ -1107,9 +1132,15 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::FocusIn:
         if (id) gui_->send(mk(Input::Focus, window_, id));
+        if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o)) gui_->lastEdit = static_cast<QWidget*>(o);
         break;
     case QEvent::FocusOut: {
         if (!id) break;
+        if (auto* le = qobject_cast<QLineEdit*>(o)) {
+            le->setProperty("rtselection", le->hasSelectedText() ? QVariant(QPoint(le->selectionStart(), (int)le->selectedText().size()))
+                                                                 : QVariant());
+            le->setProperty("rtselected", le->text());
+        }
         if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
             le->setModified(false);
             gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
