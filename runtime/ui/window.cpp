@@ -347,7 +347,10 @@ void listReset(WindowState& s, Ctl& c, Direction dir) {
     showPage(s, c);
 }
 
-void listLocate(WindowState& s, Ctl& c, const std::string& pos) {
+// Rebuilds the page around `pos`: that row (or the next) stays on the line
+// the highlight was on (or `line`), and the page is filled above and below
+// as far as the list has rows.
+void listLocate(WindowState& s, Ctl& c, const std::string& pos, int line = -1) {
     if (!c.src) return;
     int n = pageSize(c);
     auto fwd = c.src->fetch(pos, Direction::Forward, n + 1, true);
@@ -357,11 +360,13 @@ void listLocate(WindowState& s, Ctl& c, const std::string& pos) {
     }
     c.atEnd = (int)fwd.size() <= n;
     if (!c.atEnd) fwd.resize(n);
-    int need = n - (int)fwd.size();
+    if (line < 0) line = c.page.empty() || c.v.selection < 0 ? 0 : c.v.selection;
+    line = std::min(line, n - 1);
+    int above = std::max(line, n - (int)fwd.size());
     std::vector<Row> back;
-    if (need > 0) {
-        back = c.src->fetch(pos, Direction::Backward, need + 1, false);
-        c.atStart = (int)back.size() <= need;
+    if (above > 0) {
+        back = c.src->fetch(pos, Direction::Backward, above + 1, false);
+        c.atStart = (int)back.size() <= above;
         if (!c.atStart) back.erase(back.begin());
     } else {
         c.atStart = false;
@@ -369,9 +374,15 @@ void listLocate(WindowState& s, Ctl& c, const std::string& pos) {
     c.page = std::move(back);
     c.v.selection = (int)c.page.size();
     c.page.insert(c.page.end(), std::make_move_iterator(fwd.begin()), std::make_move_iterator(fwd.end()));
+    if ((int)c.page.size() > n) {
+        c.page.resize(n);
+        c.atEnd = false;
+    }
     showPage(s, c);
 }
 
+// Reads the page again from its first row (rows gone leave it at once), and
+// fills it from above when the end of the list leaves it short.
 void listRefresh(WindowState& s, Ctl& c) {
     if (!c.src) return;
     if (c.page.empty()) {
@@ -387,8 +398,17 @@ void listRefresh(WindowState& s, Ctl& c) {
     }
     c.atEnd = (int)rows.size() <= n;
     if (!c.atEnd) rows.resize(n);
+    int added = 0;
+    if ((int)rows.size() < n) {
+        int need = n - (int)rows.size();
+        auto back = c.src->fetch(rows.front().position, Direction::Backward, need + 1, false);
+        c.atStart = (int)back.size() <= need;
+        if (!c.atStart) back.erase(back.begin());
+        added = (int)back.size();
+        rows.insert(rows.begin(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
+    }
     c.page = std::move(rows);
-    c.v.selection = std::min(keep < 0 ? 0 : keep, (int)c.page.size() - 1);
+    c.v.selection = std::min(keep < 0 ? 0 : keep + added, (int)c.page.size() - 1);
     showPage(s, c);
 }
 
@@ -683,7 +703,7 @@ void handle(const Input& in) {
         if (in.value <= 1) listReset(s, c, Direction::Forward);
         else if (in.value >= 100) listReset(s, c, Direction::Backward);
         else if (c.src) {
-            if (auto pos = c.src->positionAt(in.value)) listLocate(s, c, *pos);
+            if (auto pos = c.src->positionAt(in.value)) listLocate(s, c, *pos, 0);
         }
         std::string after = c.page.empty() || c.v.selection < 0 ? std::string() : c.page[c.v.selection].position;
         if (after != before) pushEvent(s, EventKind::NewSelection, c.v.id);
