@@ -158,6 +158,10 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
         action(bar, "E&ditar>&Recortar")->trigger();
         EXPECT_TRUE(pump([&] { return field->text().isEmpty(); }, 5000));
         field->clearFocus();
+        // The field's empty text is accepted and shown back before the paste.
+        pump([] { return false; }, 50);
+        rt::proc::waitIdle(std::chrono::seconds(5));
+        pump([] { return false; }, 50);
         action(bar, "E&ditar>Co&lar")->trigger();
         EXPECT_TRUE(pump([&] { return field->text() == "Paraná"; }, 5000)) << field->text().toStdString();
     }
