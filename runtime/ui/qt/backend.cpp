@@ -832,7 +832,10 @@ public:
         if (v.remembered) {
             at = QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
         } else {
+            // What the controls ask for, and never less than the designed size.
             QSize want = top->sizeHint().expandedTo(top->minimumSizeHint());
+            QSize frameExtra = top == content ? QSize() : top->sizeHint() - content->sizeHint();
+            want = want.expandedTo(QSize(v.minWidth, v.minHeight) + frameExtra);
             // The caption whole beside the title bar's buttons.
             want.setWidth(std::max(want.width(), top->fontMetrics().horizontalAdvance(qs(v.caption)) + 120));
             at = dialog ? centred(want, area) : QRect(area.topLeft() + QPoint(v.geometry.x, v.geometry.y), want);
