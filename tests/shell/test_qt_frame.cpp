@@ -39,19 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 
 
-QAction* action(QMenuBar* bar, const QString& path) {
-    QStringList parts = path.split('>');
-    QList<QAction*> actions = bar->actions();
-    QAction* found = nullptr;
-    for (const QString& part : parts) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (a->text() == part) found = a;
-        if (!found) return nullptr;
-        if (found->menu()) actions = found->menu()->actions();
-    }
-    return found;
-}
+QAction* action(QMenuBar* bar, const QString& path) { return qtgui::menuAction(bar, path); }
 
 
 TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {

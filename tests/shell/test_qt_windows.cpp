@@ -42,18 +42,7 @@ using namespace station;
 using qtgui::enter;
 using qtgui::pump;
 
-QAction* action(QMenuBar* bar, const QString& path) {
-    QList<QAction*> actions = bar->actions();
-    QAction* found = nullptr;
-    for (const QString& part : path.split('>')) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (a->text() == part) found = a;
-        if (!found) return nullptr;
-        if (found->menu()) actions = found->menu()->actions();
-    }
-    return found;
-}
+QAction* action(QMenuBar* bar, const QString& path) { return qtgui::menuAction(bar, path); }
 
 QString plain(QString caption) { return caption.remove('&'); }
 

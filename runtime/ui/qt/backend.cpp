@@ -197,6 +197,7 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    bool acceptTyped(QObject* o, int id);
     Gui* gui_;
     int window_;
 };
@@ -1127,6 +1128,21 @@ public:
     }
 };
 
+// Sends the text typed into a field and not yet accepted; false when there is none.
+bool Filter::acceptTyped(QObject* o, int id) {
+    if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
+        le->setModified(false);
+        gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
+        return true;
+    }
+    if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
+        te->document()->setModified(false);
+        gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
+        return true;
+    }
+    return false;
+}
+
 // Keys, focus, close and geometry of a window's widgets.
 bool Filter::eventFilter(QObject* o, QEvent* e) {
     GWin* g = gui_->win(window_);
@@ -1144,12 +1160,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
                                                                  : QVariant());
             le->setProperty("rtselected", le->text());
         }
-        if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
-            le->setModified(false);
-            gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
-        } else if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
-            te->document()->setModified(false);
-            gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
+        if (acceptTyped(o, id)) {
         } else if (auto* sb = qobject_cast<QSpinBox*>(o)) {
             auto it = g->ctls.find(id);
             if (it != g->ctls.end() && QString::number(sb->value()) != qs(it->second.v.text))
@@ -1174,13 +1185,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             if (g->main) return true;
             // Text typed but not yet accepted counts: the procedure sees it
             // before it decides whether closing loses anything.
-            if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
-                le->setModified(false);
-                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
-            } else if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
-                te->document()->setModified(false);
-                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
-            }
+            acceptTyped(o, id);
             gui_->send(mk(Input::Close, window_));
             return true;
         }
