@@ -370,6 +370,9 @@ public:
             auto* cb = new QComboBox(parent);
             bool combo = c.v.kind == ControlKind::DropCombo;
             cb->setEditable(combo);
+            // As wide as its longest item (items may come after the window opened).
+            cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            cb->setMinimumContentsLength(10);
             QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), this,
                              [this, win, id](int index) { send(mk(Input::Choose, win, id, index + 1)); });
             if (combo) watch(g, cb->lineEdit(), id, f);
@@ -946,7 +949,8 @@ public:
         const ControlView& was = it->second.v;
         bool more = (was.hidden && !v.hidden) || (was.text != v.text && (v.kind == ControlKind::Prompt ||
                                                                           v.kind == ControlKind::Check ||
-                                                                          v.kind == ControlKind::Button));
+                                                                          v.kind == ControlKind::Button)) ||
+                    was.items != v.items;
         apply(*g, it->second, v);
         if (more) QTimer::singleShot(0, this, [this, window] { grow(window); });
     }
