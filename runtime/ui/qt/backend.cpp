@@ -35,6 +35,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -435,6 +436,9 @@ public:
         }
         case ControlKind::Sheet: {
             auto* tabs = new QTabWidget(parent);
+            // Tab and Enter move between fields alike, past the tab bar
+            // (Ctrl+Tab changes the tab).
+            tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
             QObject::connect(tabs, &QTabWidget::currentChanged, this,
                              [this, win, id](int index) { send(mk(Input::TabChange, win, id, index + 1)); });
             c.w = tabs;

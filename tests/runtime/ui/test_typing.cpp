@@ -76,8 +76,8 @@ void form(Municipio& m, const char* caption) {
 }  // namespace
 
 TEST(Typing, EntriesStopWhereThePictureEndsAndPastedTextIsCut) {
+    Municipio m;   // outlives the driver, which ends the procedures
     Driver d;
-    Municipio m;
     d.start([&] { form(m, "Município"); });
     auto w = d.window("Município");
 
@@ -105,8 +105,8 @@ TEST(Typing, EntriesStopWhereThePictureEndsAndPastedTextIsCut) {
 }
 
 TEST(Typing, EscCountsTextTypedButNotAccepted) {
+    Municipio m;   // outlives the driver, which ends the procedures
     Driver d;
-    Municipio m;
     d.start([&] { form(m, "Município"); });
     auto w = d.window("Município");
     w.type("Nome:", "Joinville");             // typed, still in the field
@@ -140,9 +140,9 @@ void frame(bool& ended) {
 }  // namespace
 
 TEST(Typing, EscOnTheFrameDoesNothingAndTheEndAsksEveryForm) {
-    Driver d;
     bool ended = false;
     Municipio a, b, c;
+    Driver d;
     d.start([&] { frame(ended); });
     d.window("Quadro").key(Key::Esc);
     EXPECT_TRUE(d.window("Quadro").open());

@@ -258,6 +258,12 @@ TEST_F(QtSmoke, FocusComesBackAndTabAndEnterStopOnTheSameControls) {
     key(first, Qt::Key_Return);
     ASSERT_TRUE(qtgui::pump([&] { return qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr; }, 3000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    // Tab from the first field stops on the same control.
+    QWidget* byEnter = QApplication::focusWidget();
+    first->setFocus();
+    ASSERT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == first; }, 3000));
+    key(first, Qt::Key_Tab);
+    EXPECT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == byEnter; }, 3000));
 
     // Letters do not go into a number field.
     number->setFocus();
@@ -289,4 +295,7 @@ TEST_F(QtSmoke, FocusComesBackAndTabAndEnterStopOnTheSameControls) {
     qtgui::pump([] { return false; }, 200);
     EXPECT_FALSE(ended);
     EXPECT_TRUE(frame->isVisible());
+    // The procedures end while the variables they write are still here.
+    rt::proc::closeAll(std::chrono::seconds(5));
+    EXPECT_TRUE(ended);
 }
