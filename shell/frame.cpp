@@ -129,7 +129,9 @@ struct Frame {
         case Action::Users: useraccess::ds_operatorbrowse(op); break;
         case Action::ChangePassword: useraccess::ds_changepassword(op); break;
         case Action::LoggedIn: useraccess::ds_CurrentlyLoggedIn(0, 0); break;
-        case Action::Exit: w.close(); break;
+        case Action::Exit:
+            if (rt::ui::closeOthers()) w.close();
+            break;
         case Action::Cut: case Action::Copy: case Action::Paste:
         case Action::Tile: case Action::Cascade: case Action::Arrange:
             windowCommand(e.action);
@@ -140,7 +142,11 @@ struct Frame {
 
     void loop() {
         while (auto e = w.next()) {
-            if (e.keyed(rt::ui::CtrlF8)) {
+            if (e.closeRequest()) {
+                // The close box ends the program as Fim does: every open
+                // window is asked first, and any one kept open keeps it running.
+                if (!e.programEnding && !rt::ui::closeOthers()) w.keepOpen();
+            } else if (e.keyed(rt::ui::CtrlF8)) {
                 useraccess::ds_SetAccess(op, MenuRightsKey, menuRightNames());
             } else if (e.timer()) {
                 if (signalPresent()) {
@@ -254,6 +260,11 @@ int main() {
         GlobalResponse = 2;
         return finish();
     }
+
+    // The menu's right names, as Ctrl+F8 declares them, so that a supervisor
+    // can give them before anyone has pressed it.
+    if (useraccess::declaredNames(MenuRightsKey)[1].empty())
+        useraccess::ds_SetAccess(f.op, MenuRightsKey, menuRightNames());
 
     // Open step.
     runtimeTexts();

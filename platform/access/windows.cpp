@@ -248,10 +248,16 @@ void rightsWindow(const User& u) {
     KeyedRows keys(detail::declaracaoTable(), "", "CHAVE", [](rt::db::Table& t) {
         return std::vector<std::string>{t.fieldText(t.fieldIndex("CHAVE"))};
     });
-    auto list = w.list({{"Chave", "", 30}}).source(keys).rows(12);
+    auto list = w.list({{"Chave", "", 30}}).source(keys).rows(8);
+    // The key's rights, four to a row; only the declared ones are shown.
+    auto rights = w.group("Direitos");
     std::array<rt::ui::Check, RightSlots> checks;
-    for (int i = 0; i < RightSlots; ++i)
-        checks[static_cast<std::size_t>(i)] = w.check("Direito " + std::to_string(i + 1), bits[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < RightSlots; ++i) {
+        auto& c = checks[static_cast<std::size_t>(i)];
+        c = rights.check("Direito " + std::to_string(i + 1), bits[static_cast<std::size_t>(i)]);
+        if (i % 4) c.beside();
+        c.hide();
+    }
     auto save = w.button("&Gravar");
     auto close = w.button("&Fechar");
     std::string key;

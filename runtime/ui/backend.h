@@ -49,6 +49,7 @@ struct WindowView {
     int thread = 0;
     std::string caption, icon;
     Rect geometry;
+    bool remembered = false;      // geometry restored from window memory (else the backend sizes it)
     int minWidth = 0, minHeight = 0;
     bool resizable = true, frame = false, maximized = false, minimized = false;
     bool enabled = true;          // false while a called window or a box holds it
@@ -74,7 +75,7 @@ struct Input {
         Thumb,      // list thumb dragged (value: stop 0..100)
         RowsShown,  // list shows this many rows (value)
         KeyPress,   // an alerted key (value: key code; text: the character)
-        Close,      // close box
+        Close,      // close box (value: the thread asking through closeOthers, else 0)
         Activate,   // window became active
         Geometry,   // moved/resized (rect; value: 0 normal, 1 maximized, 2 minimized)
         Timer,      // a timer tick (manual timers)

@@ -14,6 +14,7 @@
 #include "runtime/ini/ini.h"
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/typing.h"
 
 namespace rt::ui {
 
@@ -196,6 +197,7 @@ struct WindowState {
     std::deque<Event> events;
     EventKind last = EventKind::None;
     bool lastEnding = false, keepOpen = false, endingSent = false;
+    int asker = 0;                    // thread waiting to hear how a close request ended (closeOthers)
     std::string iniFile, iniSection;
     Rect normal;                      // geometry while neither maximized nor minimized
     std::chrono::milliseconds interval{0};
@@ -221,6 +223,7 @@ struct ThreadUi {
     std::unordered_map<int, WindowState*> byId; // every window alive on this thread
     int asking = 0;
     Cursor cursor = Cursor::Normal;
+    std::unordered_map<int, bool> closeAnswers;  // closeOthers: window -> closed
 };
 thread_local ThreadUi tui;
 
@@ -344,7 +347,10 @@ void listReset(WindowState& s, Ctl& c, Direction dir) {
     showPage(s, c);
 }
 
-void listLocate(WindowState& s, Ctl& c, const std::string& pos) {
+// Rebuilds the page around `pos`: that row (or the next) stays on the line
+// the highlight was on (or `line`), and the page is filled above and below
+// as far as the list has rows.
+void listLocate(WindowState& s, Ctl& c, const std::string& pos, int line = -1) {
     if (!c.src) return;
     int n = pageSize(c);
     auto fwd = c.src->fetch(pos, Direction::Forward, n + 1, true);
@@ -354,11 +360,13 @@ void listLocate(WindowState& s, Ctl& c, const std::string& pos) {
     }
     c.atEnd = (int)fwd.size() <= n;
     if (!c.atEnd) fwd.resize(n);
-    int need = n - (int)fwd.size();
+    if (line < 0) line = c.page.empty() || c.v.selection < 0 ? 0 : c.v.selection;
+    line = std::min(line, n - 1);
+    int above = std::max(line, n - (int)fwd.size());
     std::vector<Row> back;
-    if (need > 0) {
-        back = c.src->fetch(pos, Direction::Backward, need + 1, false);
-        c.atStart = (int)back.size() <= need;
+    if (above > 0) {
+        back = c.src->fetch(pos, Direction::Backward, above + 1, false);
+        c.atStart = (int)back.size() <= above;
         if (!c.atStart) back.erase(back.begin());
     } else {
         c.atStart = false;
@@ -366,9 +374,15 @@ void listLocate(WindowState& s, Ctl& c, const std::string& pos) {
     c.page = std::move(back);
     c.v.selection = (int)c.page.size();
     c.page.insert(c.page.end(), std::make_move_iterator(fwd.begin()), std::make_move_iterator(fwd.end()));
+    if ((int)c.page.size() > n) {
+        c.page.resize(n);
+        c.atEnd = false;
+    }
     showPage(s, c);
 }
 
+// Reads the page again from its first row (rows gone leave it at once), and
+// fills it from above when the end of the list leaves it short.
 void listRefresh(WindowState& s, Ctl& c) {
     if (!c.src) return;
     if (c.page.empty()) {
@@ -384,8 +398,17 @@ void listRefresh(WindowState& s, Ctl& c) {
     }
     c.atEnd = (int)rows.size() <= n;
     if (!c.atEnd) rows.resize(n);
+    int added = 0;
+    if ((int)rows.size() < n) {
+        int need = n - (int)rows.size();
+        auto back = c.src->fetch(rows.front().position, Direction::Backward, need + 1, false);
+        c.atStart = (int)back.size() <= need;
+        if (!c.atStart) back.erase(back.begin());
+        added = (int)back.size();
+        rows.insert(rows.begin(), std::make_move_iterator(back.begin()), std::make_move_iterator(back.end()));
+    }
     c.page = std::move(rows);
-    c.v.selection = std::min(keep < 0 ? 0 : keep, (int)c.page.size() - 1);
+    c.v.selection = std::min(keep < 0 ? 0 : keep + added, (int)c.page.size() - 1);
     showPage(s, c);
 }
 
@@ -535,6 +558,14 @@ void updateEnabled() {
     }
 }
 
+// Tells the thread that asked the window to close how it ended.
+void answerAsker(WindowState& s, bool closed) {
+    if (!s.asker) return;
+    int id = s.id;
+    proc::post(s.asker, [id, closed] { tui.closeAnswers[id] = closed; });
+    s.asker = 0;
+}
+
 // ---- Input from the backend, on the procedure's thread ----------------------
 void handle(const Input& in) {
     auto it = tui.byId.find(in.window);
@@ -571,7 +602,16 @@ void handle(const Input& in) {
         return;
     }
     // The user acts only on the top window of a thread that is not asking.
-    if (tui.stack.empty() || tui.stack.back() != &s || tui.asking) return;
+    bool top = !tui.stack.empty() && tui.stack.back() == &s && !tui.asking;
+    if (in.kind == Input::Close && in.value > 0) {
+        // Asked by the program's end: a window busy with a box or a called
+        // window is in the middle of something and stays open.
+        s.asker = in.value;
+        if (!top) answerAsker(s, false);
+        else pushEvent(s, EventKind::CloseRequest);
+        return;
+    }
+    if (!top) return;
     if (in.kind == Input::Close) { pushEvent(s, EventKind::CloseRequest); return; }
     if (in.kind == Input::Activate) { pushEvent(s, EventKind::GainFocus); return; }
     if (in.kind == Input::KeyPress && in.control == 0) {
@@ -606,6 +646,7 @@ void handle(const Input& in) {
             } else {
                 canon = typed;
             }
+            if (canon && !fillsPattern(c.v.picture, typed)) canon.reset();
             if (!canon || !c.var.set(*canon)) {
                 // Refused input: beep, show the variable again, keep the focus here.
                 s.self->beep();
@@ -662,7 +703,7 @@ void handle(const Input& in) {
         if (in.value <= 1) listReset(s, c, Direction::Forward);
         else if (in.value >= 100) listReset(s, c, Direction::Backward);
         else if (c.src) {
-            if (auto pos = c.src->positionAt(in.value)) listLocate(s, c, *pos);
+            if (auto pos = c.src->positionAt(in.value)) listLocate(s, c, *pos, 0);
         }
         std::string after = c.page.empty() || c.v.selection < 0 ? std::string() : c.page[c.v.selection].position;
         if (after != before) pushEvent(s, EventKind::NewSelection, c.v.id);
@@ -753,6 +794,7 @@ void restorePosition(WindowState& s) {
                 }
             }
             s.v.geometry = r;
+            s.v.remembered = true;
         }
     }
     if (trim(rt::ini::get(f, sec, "Maximize")) == "Yes") s.v.maximized = true;
@@ -841,6 +883,33 @@ int popup(Window& w, std::string_view items) {
     q.items = std::string(items);
     q.control = w.state().v.focus;
     return askAndWait(q, 0);
+}
+
+bool closeOthers() {
+    const int me = proc::threadNumber();
+    std::vector<int> ids;
+    {
+        auto& r = reg();
+        std::lock_guard g(r.lock);
+        for (auto& [id, thread] : r.threadOf)
+            if (thread != me) ids.push_back(id);
+    }
+    // Newest first: a called window before the one that called it.
+    std::sort(ids.rbegin(), ids.rend());
+    for (int id : ids) {
+        tui.closeAnswers.erase(id);
+        Input in;
+        in.kind = Input::Close;
+        in.window = id;
+        in.value = me;
+        if (!deliver(in)) continue;   // closed meanwhile
+        proc::wait([&] { return tui.closeAnswers.count(id) > 0 || proc::ending(); });
+        if (proc::ending()) return true;
+        bool closed = tui.closeAnswers[id];
+        tui.closeAnswers.erase(id);
+        if (!closed) return false;
+    }
+    return true;
 }
 
 void setCursor(Cursor c) {
@@ -1359,9 +1428,13 @@ bool Window::isOpen() const { return s_->open; }
 Event Window::next() {
     auto& s = *s_;
     if (!s.open) return {};
-    if (s.last == EventKind::CloseRequest && (!s.keepOpen || s.lastEnding)) {
-        close();
-        return {};
+    if (s.last == EventKind::CloseRequest) {
+        bool closing = !s.keepOpen || s.lastEnding;
+        answerAsker(s, closing);
+        if (closing) {
+            close();
+            return {};
+        }
     }
     s.keepOpen = false;
     s.last = EventKind::None;
@@ -1404,6 +1477,7 @@ void Window::keepOpen() { s_->keepOpen = true; }
 void Window::close() {
     auto& s = *s_;
     if (!s.open) return;
+    answerAsker(s, true);
     savePosition(s);
     s.open = false;
     s.events.clear();

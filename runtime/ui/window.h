@@ -522,6 +522,12 @@ private:
 // Blocks like a message box.
 int popup(Window& w, std::string_view items);
 
+// Before the program ends: asks every open window of the other procedure
+// threads to close, newest first, as its close box would (a form with
+// changes asks first). False as soon as one stays open; the windows asked
+// before it are closed. Blocks until each has answered.
+bool closeOthers();
+
 // The busy cursor over every window of this thread (also while no window is open).
 void setCursor(Cursor c);
 

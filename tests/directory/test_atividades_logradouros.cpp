@@ -105,6 +105,50 @@ TEST_F(Atividades, DescriptionsAreUniqueWithoutRegardToCaseAndAccents) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.atividades"), "8");
 }
 
+TEST_F(Atividades, TheListIsRebuiltAroundTheRowAfterInsertAndDelete) {
+    std::string values;
+    for (int i = 1; i <= 40; ++i) values += std::string(i > 1 ? "," : "") + "('Atividade " + (i < 10 ? "0" : "") + std::to_string(i) + "')";
+    exec("INSERT INTO lumo.atividades (descricao) VALUES " + values);
+    Driver d;
+    startList(d);
+    auto w = d.window("Atividades");
+    w.enter("Descrição:", "");
+    const std::size_t page = w.rows("list").size();
+    ASSERT_GE(page, 5u);
+    w.scroll("list", rt::ui::Key::PgDn);
+    w.highlight("list", 3);
+    const int line = w.highlighted("list");
+
+    // The new row stands on the highlighted line, with its neighbours above and below.
+    w.press("&Novo");
+    auto form = d.window("Novo");
+    form.enter("Descrição:", "Atividade 20a");
+    form.press("&OK");
+    auto names = shown(w);
+    ASSERT_EQ(names.size(), page);
+    EXPECT_EQ(w.highlighted("list"), line);
+    EXPECT_EQ(names[static_cast<std::size_t>(line)], "Atividade 20a");
+    EXPECT_EQ(names[static_cast<std::size_t>(line) - 1], "Atividade 20");
+    EXPECT_EQ(names[static_cast<std::size_t>(line) + 1], "Atividade 21");
+
+    // A deleted row leaves the page at once; the page stays full.
+    w.press("E&xcluir");
+    answer(d, rt::ui::Ok);
+    names = shown(w);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Atividade 20a"), 0);
+    EXPECT_EQ(names.size(), page);
+
+    // At the end of the list the page is filled from above.
+    w.key("list", rt::ui::Key::Ctrl | rt::ui::Key::End);   // the table's last row
+    EXPECT_EQ(shown(w).back(), "Atividade 40");
+    w.press("E&xcluir");
+    answer(d, rt::ui::Ok);
+    names = shown(w);
+    EXPECT_EQ(names.size(), page);
+    EXPECT_EQ(names.back(), "Atividade 39");
+    w.press("&Fechar");
+}
+
 TEST_F(Atividades, InUseIsNotDeletedAndThePickerChooses) {
     seed();
     exec("INSERT INTO lumo.assinantes (nome, id_atividade) VALUES ('Ana', 1)");

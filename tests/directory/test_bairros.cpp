@@ -295,6 +295,19 @@ TEST_F(Bairros, ReassignmentWindow) {
     picker.enter(NomeEntry, "Jardim");
     picker.press("&Selecionar");
     EXPECT_EQ(w.shows("Bairro origem:"), "000004");
+
+    // A missing destination whose picker is closed without a choice: refused,
+    // and both ids stay as typed for the user to mend.
+    w.enter("Bairro Destino:", "998");
+    ASSERT_EQ(d.active().caption(), "Bairros");
+    d.active().press("&Fechar");
+    EXPECT_EQ(w.shows("Bairro origem:"), "000004");
+    EXPECT_EQ(w.shows("Bairro Destino:"), "000998");
+    EXPECT_EQ(w.focused(), "Bairro Destino:");
+    w.press("&Converter");
+    EXPECT_EQ(answer(d), "Informe o bairro de destino.");
+    EXPECT_EQ(w.shows("Bairro origem:"), "000004");
+    EXPECT_EQ(w.shows("Bairro Destino:"), "000998");
     w.press("&Fechar");
     EXPECT_FALSE(w.open());
 }

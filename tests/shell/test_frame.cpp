@@ -117,6 +117,38 @@ TEST_F(Frame, MenusFollowTheRightsAndAreReadAgainOnFocus) {
     EXPECT_EQ(rc, 0);
 }
 
+TEST_F(Frame, DeclaresItsRightNamesAndRemembersItsPlace) {
+    database().exec("DELETE FROM acesso.declaracao WHERE chave = 'Menu VRKLUMO'");
+    rt::ui::headless::Driver d;
+    startAs(d, "super");
+    auto names = useraccess::declaredNames(shell::MenuRightsKey);
+    EXPECT_EQ(names[0], "Access");
+    EXPECT_EQ(names[1], "Tabelas");
+    EXPECT_EQ(names[3], "Movimento");
+
+    auto fr = frame(d);
+    fr.move(40, 30);
+    fr.resize(900, 600);
+    fr.key(rt::ui::Key::Esc);   // not a way out of the program
+    ASSERT_TRUE(hasFrame(d));
+    fr.press(menu("&Sistema/&Fim"));
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rt::ini::get("vrklumo.INI", "main", "XPosit"), "40");
+    EXPECT_EQ(rt::ini::get("vrklumo.INI", "main", "Height"), "600");
+    startAs(d, "super");
+    EXPECT_EQ(frame(d).geometry(), (rt::ui::Rect{40, 30, 900, 600}));
+    frame(d).close();
+
+    // A place saved for a larger screen comes back inside this one.
+    d.screenSize(800, 600);
+    rt::ini::put("vrklumo.INI", "main", "XPosit", "3000");
+    startAs(d, "super");
+    auto r = frame(d).geometry();
+    EXPECT_LE(r.x + r.width, 800);
+    EXPECT_LE(r.y + r.height, 600);
+    frame(d).close();
+}
+
 TEST_F(Frame, WithoutTheAccessBitTheProgramEnds) {
     rt::ui::headless::Driver d;
     startAs(d, "bia");

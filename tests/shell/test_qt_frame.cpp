@@ -39,19 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 
 
-QAction* action(QMenuBar* bar, const QString& path) {
-    QStringList parts = path.split('>');
-    QList<QAction*> actions = bar->actions();
-    QAction* found = nullptr;
-    for (const QString& part : parts) {
-        found = nullptr;
-        for (QAction* a : actions)
-            if (a->text() == part) found = a;
-        if (!found) return nullptr;
-        if (found->menu()) actions = found->menu()->actions();
-    }
-    return found;
-}
+QAction* action(QMenuBar* bar, const QString& path) { return qtgui::menuAction(bar, path); }
 
 
 TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
@@ -117,6 +105,14 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
         return false;
     }));
 
+    // A highlighted menu item's help shows in the status bar.
+    action(bar, "&Sistema>&Fim")->showStatusText(main);
+    EXPECT_TRUE(pump([&] {
+        for (QLabel* l : main->statusBar()->findChildren<QLabel*>())
+            if (l->text() == "Finalizar esta aplicacao") return true;
+        return false;
+    }, 3000));
+
     // Two procedures at once, each an MDI child of the frame.
     action(bar, "&Tabelas>&Estados")->trigger();
     action(bar, "&Tabelas>&Estados")->trigger();
@@ -140,8 +136,22 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
     QApplication::clipboard()->clear();
     ASSERT_TRUE(pump([&] { return QApplication::focusWidget() == field; }, 2000));
     {
+        // The field has lost the focus (and its selection) to the menu; the command still acts on it.
+        field->clearFocus();
         action(bar, "E&ditar>&Copiar")->trigger();
         EXPECT_TRUE(pump([&] { return QApplication::clipboard()->text() == "Paraná"; }, 5000));
+        field->selectAll();
+        field->setFocus();
+        field->clearFocus();
+        action(bar, "E&ditar>&Recortar")->trigger();
+        EXPECT_TRUE(pump([&] { return field->text().isEmpty(); }, 5000));
+        field->clearFocus();
+        // The field's empty text is accepted and shown back before the paste.
+        pump([] { return false; }, 50);
+        rt::proc::waitIdle(std::chrono::seconds(5));
+        pump([] { return false; }, 50);
+        action(bar, "E&ditar>Co&lar")->trigger();
+        EXPECT_TRUE(pump([&] { return field->text() == "Paraná"; }, 5000)) << field->text().toStdString();
     }
 
     // The station-close signal ends the whole program at the next tick.

@@ -2,7 +2,10 @@
 // What the Qt smoke tests share: running the GUI until something shows (never
 // for ever: the procedures work on their own threads), finding windows and
 // buttons, and entering a field as a user would.
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +39,20 @@ inline QPushButton* button(QWidget* root, const QString& text) {
     for (QPushButton* b : root->findChildren<QPushButton*>())
         if (b->text() == text) return b;
     return nullptr;
+}
+
+// A menu item by its path of captions ("&Sistema>&Fim"), or null.
+inline QAction* menuAction(QMenuBar* bar, const QString& path) {
+    QList<QAction*> actions = bar->actions();
+    QAction* found = nullptr;
+    for (const QString& part : path.split('>')) {
+        found = nullptr;
+        for (QAction* a : actions)
+            if (a->text() == part) found = a;
+        if (!found) return nullptr;
+        if (found->menu()) actions = found->menu()->actions();
+    }
+    return found;
 }
 
 // Types the text over the field's and confirms it with Enter.

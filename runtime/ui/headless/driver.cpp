@@ -8,6 +8,7 @@
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/typing.h"
 
 namespace rt::ui::headless {
 namespace {
@@ -224,6 +225,20 @@ Input make(Input::Kind k, HWin& w, int control, int value = 0, std::string text 
     return in;
 }
 
+// A keystroke into a field: what its picture cannot take is refused with a
+// beep, as a full or numeric entry refuses it.
+void typeInto(HWin& w, HCtl& c, std::string_view text) {
+    std::string now = c.selectAll ? std::string() : c.typed;
+    now += text;
+    if (c.v.kind == ControlKind::Entry && rt::ui::typable(c.v.picture, now) != now) {
+        ++w.beeps;
+        return;
+    }
+    c.typed = std::move(now);
+    c.selectAll = false;
+    c.modified = true;
+}
+
 // Leaving the focused field: its typed text is accepted when it was changed.
 void leave(HWin& w, std::vector<Input>& out) {
     auto it = w.ctls.find(w.v.focus);
@@ -268,12 +283,7 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     ControlKind k = c ? c->v.kind : ControlKind::Prompt;
     switch (key) {
     case Key::Char:
-        if (c && typable(k) && !c->v.readOnly) {
-            if (c->selectAll) c->typed.clear();
-            c->selectAll = false;
-            c->typed += text;
-            c->modified = true;
-        }
+        if (c && typable(k) && !c->v.readOnly) typeInto(w, *c, text);
         return;
     case Key::Backspace:
         if (c && typable(k) && !c->v.readOnly) {
@@ -288,12 +298,7 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
         }
         return;
     case Key::KeypadDecimal:
-        if (c && typable(k) && !c->v.readOnly) {
-            if (c->selectAll) c->typed.clear();
-            c->selectAll = false;
-            c->typed += w.v.keypadComma ? "," : ".";
-            c->modified = true;
-        }
+        if (c && typable(k) && !c->v.readOnly) typeInto(w, *c, w.v.keypadComma ? "," : ".");
         return;
     case Key::Enter:
         if (c && k == ControlKind::Button) { out.push_back(make(Input::Press, w, c->v.id)); return; }
@@ -315,18 +320,22 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
         return;
     case Key::Tab: moveFocus(w, false, out); return;
     case Key::Shift | Key::Tab: moveFocus(w, true, out); return;
-    case Key::Esc: out.push_back(make(Input::Close, w, 0)); return;
+    case Key::Esc:
+        // The frame closes only by its menu or its close box; elsewhere text
+        // typed and not yet accepted reaches the procedure before the close.
+        if (w.v.frame) return;
+        leave(w, out);
+        out.push_back(make(Input::Close, w, 0));
+        return;
     case Key::Space:
         if (c && (k == ControlKind::Button || k == ControlKind::Check)) out.push_back(make(Input::Press, w, c->v.id));
-        else if (c && typable(k) && !c->v.readOnly) {
-            if (c->selectAll) c->typed.clear();
-            c->selectAll = false;
-            c->typed += " ";
-            c->modified = true;
-        }
+        else if (c && typable(k) && !c->v.readOnly) typeInto(w, *c, " ");
         return;
     case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::Home: case Key::End:
         if (c && k == ControlKind::List) out.push_back(make(Input::Scroll, w, c->v.id, key));
+        return;
+    case Key::Ctrl | Key::Home: case Key::Ctrl | Key::End:   // the table's first or last row
+        if (c && k == ControlKind::List) out.push_back(make(Input::Scroll, w, c->v.id, key & ~Key::Ctrl));
         return;
     default: return;
     }
@@ -546,7 +555,8 @@ void Screen::type(std::string_view control, std::string_view text) {
         if (!focusable(w, c) || !typable(c.v.kind))
             throw std::logic_error("headless driver: cannot type into \"" + std::string(control) + "\"");
         focusTo(w, c.v.id, out);
-        c.typed = std::string(text);
+        // Replacing the text works as a paste: cut to what the picture takes.
+        c.typed = c.v.kind == ControlKind::Entry ? rt::ui::typable(c.v.picture, text) : std::string(text);
         c.modified = true;
         c.selectAll = false;
     });

@@ -8,6 +8,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QStatusTipEvent>
+#include <QClipboard>
+#include <QValidator>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +35,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -41,19 +45,24 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/qt/fit.h"
 #include "runtime/ui/qt/report_backend.h"
+#include "runtime/ui/typing.h"
 
 namespace rt::ui::qt {
 namespace {
 
 // Lists that ask for at most this many rows are shown whole.
 constexpr int kWholeListRows = 8;
+// A longer list opens with room for at least this many rows.
+constexpr int kLeastListRows = 10;
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
@@ -111,6 +120,39 @@ Input mk(Input::Kind k, int window, int control = 0, int value = 0, int epoch = 
     return in;
 }
 
+// Typing stops where the entry's picture cannot take more.
+class PictureValidator : public QValidator {
+public:
+    PictureValidator(std::string picture, QObject* parent) : QValidator(parent), picture_(std::move(picture)) {}
+    State validate(QString& input, int&) const override {
+        std::string in = ss(input);
+        return typable(picture_, in) == in ? Acceptable : Invalid;
+    }
+
+private:
+    std::string picture_;
+};
+
+// Pastes the clipboard over the selection, cut to what the picture takes.
+void pasteInto(QLineEdit* e) {
+    QString clip = QApplication::clipboard()->text().section('\n', 0, 0);
+    if (!e->inputMask().isEmpty() || e->isReadOnly()) {
+        e->paste();
+        return;
+    }
+    QString now = e->text();
+    int at = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+    int gone = e->hasSelectedText() ? (int)e->selectedText().size() : 0;
+    QString want = now.left(at) + clip + now.mid(at + gone);
+    std::string picture = e->property("rtpicture").toString().toStdString();
+    QString fit = qs(typable(picture, ss(want)));
+    if (fit != want) QApplication::beep();
+    if (fit == now) return;
+    e->setText(fit);
+    e->setCursorPosition(std::min((int)fit.size(), at + (int)clip.size()));
+    e->setModified(true);
+}
+
 struct GCtl {
     ControlView v;
     QWidget* w = nullptr;
@@ -121,6 +163,7 @@ struct GCtl {
     QMenu* menu = nullptr;
     std::vector<QLabel*> zones;       // status bar
     int rowsShown = 0;
+    int row = -1;                     // its row in its container's grid
 };
 
 struct Grid {
@@ -129,6 +172,8 @@ struct Grid {
     QHBoxLayout* buttons = nullptr;
     bool lastWasButton = false;
 };
+
+class Filter;
 
 struct GWin {
     WindowView v;
@@ -141,6 +186,7 @@ struct GWin {
     std::map<int, Grid> grids;        // container id -> layout
     int epoch = 0;
     bool settingGeometry = false;
+    Filter* filter = nullptr;
 };
 
 class Gui;
@@ -152,6 +198,7 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    bool acceptTyped(QObject* o, int id);
     Gui* gui_;
     int window_;
 };
@@ -161,6 +208,9 @@ public:
     std::map<int, GWin> wins;
     QPointer<QMainWindow> frame;
     QPointer<QMdiArea> mdi;
+    // The text field that had the focus last: Editar's commands act on it
+    // even when the menu has taken the focus meanwhile.
+    QPointer<QWidget> lastEdit;
     std::mutex screenLock;
     Rect screenRect{0, 0, 1024, 768};
 
@@ -221,12 +271,43 @@ public:
         } else if (wide) {
             gr.col = 0;
             gr.grid->addWidget(w, ++gr.row, 0, 1, -1);
-            if (k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::TextBox)
-                gr.grid->setRowStretch(gr.row, 1);
         } else {
             gr.col = 1;
             gr.grid->addWidget(w, ++gr.row, 1);
         }
+        c.row = gr.row;
+        // Fields keep their own width: the spare room goes to lists and texts.
+        if (!wide) gr.grid->setAlignment(w, Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+    // Whether a control, or a control inside it, can use spare height.
+    bool stretches(GWin& g, const GCtl& c) {
+        if (c.v.kind == ControlKind::List) return c.v.visibleRows <= 0 || c.v.visibleRows > kWholeListRows;
+        if (c.v.kind == ControlKind::TextBox) return true;
+        for (auto& [id, child] : g.ctls)
+            if (child.v.parent == c.v.id && id != c.v.id && stretches(g, child)) return true;
+        return false;
+    }
+
+    // Rows that hold a list or a text take the spare height; a sheet of
+    // fields stays as high as its fields; a container without any such row
+    // keeps its controls together at the top.
+    void spread(GWin& g) {
+        std::map<int, bool> any;
+        for (auto& [id, c] : g.ctls) {
+            if (c.row < 0 || !g.grids.count(c.v.parent)) continue;
+            // A prompt alone on its row (a line of text) takes the whole row.
+            QGridLayout* grid = g.grids[c.v.parent].grid;
+            if (c.v.kind == ControlKind::Prompt && c.w && !grid->itemAtPosition(c.row, 1)) {
+                grid->removeWidget(c.w);
+                grid->addWidget(c.w, c.row, 0, 1, -1);
+            }
+            bool on = stretches(g, c);
+            g.grids[c.v.parent].grid->setRowStretch(c.row, on ? 1 : 0);
+            any[c.v.parent] = any[c.v.parent] || on;
+        }
+        for (auto& [id, gr] : g.grids)
+            if (gr.grid && !any[id]) gr.grid->setRowStretch(gr.row + 1, 1);
     }
 
     void newGrid(GWin& g, int id, QWidget* holder) {
@@ -250,12 +331,21 @@ public:
             break;
         case ControlKind::Entry: {
             auto* e = new QLineEdit(parent);
+            e->setFixedWidth(entryWidth(e, c.v.picture));
+            e->setProperty("rtpicture", QString::fromStdString(c.v.picture));
+            if (std::string mask = patternMask(c.v.picture); !mask.empty()) e->setInputMask(qs(mask));
+            else if (!c.v.picture.empty()) e->setValidator(new PictureValidator(c.v.picture, e));
             c.w = e;
             break;
         }
-        case ControlKind::TextBox:
-            c.w = new QPlainTextEdit(parent);
+        case ControlKind::TextBox: {
+            auto* t = new QPlainTextEdit(parent);
+            // Room for a paragraph: 60 characters by 8 lines.
+            t->setMinimumSize(t->fontMetrics().horizontalAdvance(QString(60, QChar('n'))) + 2 * t->frameWidth() + 8,
+                              t->fontMetrics().lineSpacing() * 8 + 2 * t->frameWidth() + 8);
+            c.w = t;
             break;
+        }
         case ControlKind::Spin: {
             auto* s = new QSpinBox(parent);
             c.w = s;
@@ -281,6 +371,9 @@ public:
             auto* cb = new QComboBox(parent);
             bool combo = c.v.kind == ControlKind::DropCombo;
             cb->setEditable(combo);
+            // As wide as its longest item (items may come after the window opened).
+            cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            cb->setMinimumContentsLength(10);
             QObject::connect(cb, QOverload<int>::of(&QComboBox::activated), this,
                              [this, win, id](int index) { send(mk(Input::Choose, win, id, index + 1)); });
             if (combo) watch(g, cb->lineEdit(), id, f);
@@ -297,8 +390,6 @@ public:
             QStringList heads;
             for (auto& col : c.v.columns) heads << qs(col.heading);
             t->setHorizontalHeaderLabels(heads);
-            for (int i = 0; i < (int)c.v.columns.size(); ++i)
-                if (c.v.columns[i].width > 0) t->setColumnWidth(i, 8 * c.v.columns[i].width + 12);
             t->horizontalHeader()->setStretchLastSection(true);
             t->verticalHeader()->hide();
             t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -309,11 +400,10 @@ public:
             bar->setRange(0, 100);
             bar->setPageStep(10);
             // A short list (a block of totals, say) is always shown whole;
-            // a long one reads as many rows as the window leaves it.
-            if (c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows)
-                t->setMinimumHeight(t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth() +
-                                    t->horizontalScrollBar()->sizeHint().height() +
-                                    c.v.visibleRows * t->verticalHeader()->defaultSectionSize());
+            // a long one shows at least kLeastListRows and reads as many rows
+            // as the window leaves it.
+            fitList(t, c.v.columns,
+                    c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows ? c.v.visibleRows : kLeastListRows);
             h->addWidget(t, 1);
             h->addWidget(bar);
             QObject::connect(t, &QTableWidget::cellPressed, this,
@@ -346,6 +436,9 @@ public:
         }
         case ControlKind::Sheet: {
             auto* tabs = new QTabWidget(parent);
+            // Tab and Enter move between fields alike, past the tab bar
+            // (Ctrl+Tab changes the tab).
+            tabs->tabBar()->setFocusPolicy(Qt::NoFocus);
             QObject::connect(tabs, &QTabWidget::currentChanged, this,
                              [this, win, id](int index) { send(mk(Input::TabChange, win, id, index + 1)); });
             c.w = tabs;
@@ -465,6 +558,7 @@ public:
         }
         if (c.menu) {
             c.menu->setTitle(qs(v.text));
+            c.menu->menuAction()->setStatusTip(qs(v.help.empty() ? v.tip : v.help));
             c.menu->setEnabled(v.enabled);
             c.menu->menuAction()->setVisible(!v.hidden);
             return;
@@ -512,6 +606,8 @@ public:
             if (e->text() != qs(v.text)) e->setText(qs(v.text));
             e->setModified(v.edited);
             e->setReadOnly(v.readOnly);
+            // Tab and Enter pass over what cannot be typed into; a click still selects it.
+            e->setFocusPolicy(v.readOnly ? Qt::ClickFocus : Qt::StrongFocus);
             e->setEchoMode(v.password ? QLineEdit::Password : QLineEdit::Normal);
             if (!v.picture.empty() && (v.picture[0] == 'n' || v.picture[0] == 'N' ||
                                        (v.picture.size() > 1 && v.picture[0] == '@' && (v.picture[1] == 'n' || v.picture[1] == 'N'))))
@@ -523,6 +619,7 @@ public:
             if (t->toPlainText() != qs(v.text)) t->setPlainText(qs(v.text));
             t->document()->setModified(v.edited);
             t->setReadOnly(v.readOnly);
+            t->setFocusPolicy(v.readOnly ? Qt::ClickFocus : Qt::StrongFocus);
             break;
         }
         case ControlKind::Spin: {
@@ -547,6 +644,8 @@ public:
                 for (std::size_t i = 0; i < v.items.size(); ++i) {
                     auto* r = new QRadioButton(qs(v.items[i]), box);
                     box->layout()->addWidget(r);
+                    // Enter stops on the options as Tab does.
+                    if (g.filter) watch(g, r, v.id, g.filter);
                     c.radios->addButton(r, (int)i + 1);
                 }
             }
@@ -664,6 +763,7 @@ public:
         g.v.controls.clear();
         g.epoch = v.focusEpoch;
         auto* f = new Filter(this, v.id);
+        g.filter = f;
         if (v.frame) {
             auto* main = new QMainWindow;
             auto* area = new QMdiArea(main);
@@ -673,7 +773,15 @@ public:
             g.main = main;
             g.content = main;
             main->setWindowTitle(qs(v.caption));
-            main->resize(v.geometry.width, v.geometry.height);
+            main->setWindowIcon(programIcon());
+            QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 1024, 768);
+            QRect at = v.remembered ? QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height)
+                                    : centred(QSize(v.geometry.width, v.geometry.height), screen);
+            at = clamped(at, screen, QSize(320, 200));
+            g.settingGeometry = true;
+            main->resize(at.size());
+            main->move(at.topLeft());
             main->installEventFilter(f);
             area->viewport()->installEventFilter(f);
             f->setParent(main);
@@ -689,7 +797,9 @@ public:
             }
             if (v.maximized) main->showMaximized();
             else main->show();
+            g.settingGeometry = false;
             updateScreen();
+            geometryChanged(v.id);
             return;
         }
         auto* content = new QWidget;
@@ -706,30 +816,64 @@ public:
             gc.v = c;
             build(g, gc, f);
         }
+        spread(g);
         content->setWindowTitle(qs(v.caption));
-        // The designed size, or more when the controls need it.
-        QSize least = content->minimumSizeHint().expandedTo(QSize(v.minWidth, v.minHeight));
-        content->setMinimumSize(least);
+        content->setWindowIcon(programIcon());
+        // Forms and other dialogs open centred; lists cascade.
+        bool dialog = true;
+        for (auto& [id, c] : g.ctls)
+            if (c.v.kind == ControlKind::List && c.v.parent == 0) dialog = false;
+        QWidget* top = content;
+        QRect area;
         if (mdi) {
             auto* sub = mdi->addSubWindow(content);
             sub->setAttribute(Qt::WA_DeleteOnClose, false);
+            sub->setWindowIcon(programIcon());
             g.sub = sub;
             sub->installEventFilter(f);
-            g.settingGeometry = true;
-            sub->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
-            if (!v.resizable) sub->setFixedSize(sub->size());
-            if (v.maximized) sub->showMaximized();
-            else sub->show();
-            g.settingGeometry = false;
+            top = sub;
+            area = QRect(QPoint(0, 0), mdi->viewport()->size());
         } else {
-            g.settingGeometry = true;
-            content->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
-            if (v.maximized) content->showMaximized();
-            else content->show();
-            g.settingGeometry = false;
+            auto* sc = QGuiApplication::primaryScreen();
+            area = sc ? sc->availableGeometry() : QRect(0, 0, 1024, 768);
         }
-        applyWindow(g, v);
+        // Remembered places win; else the size the controls ask for.
+        QRect at;
+        if (v.remembered) {
+            at = QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+        } else {
+            // What the controls ask for, and never less than the designed size.
+            QSize want = top->sizeHint().expandedTo(top->minimumSizeHint());
+            QSize frameExtra = top == content ? QSize() : top->sizeHint() - content->sizeHint();
+            want = want.expandedTo(QSize(v.minWidth, v.minHeight) + frameExtra);
+            // The caption whole beside the title bar's buttons.
+            want.setWidth(std::max(want.width(), top->fontMetrics().horizontalAdvance(qs(v.caption)) + 120));
+            at = dialog ? centred(want, area) : QRect(area.topLeft() + QPoint(v.geometry.x, v.geometry.y), want);
+        }
+        at = clamped(at, area, top->minimumSizeHint());
+        g.settingGeometry = true;
+        top->resize(at.size());
+        top->move(at.topLeft());
+        if (!v.resizable) top->setFixedSize(top->size());
+        if (v.maximized) top->showMaximized();
+        else top->show();
+        g.settingGeometry = false;
+        geometryChanged(v.id);
+        applyWindow(g, g.v);
         focusControl(g, v.focus, v.caretAtEnd);
+    }
+
+    static QRect centred(QSize size, const QRect& area) {
+        return QRect(area.x() + std::max(0, (area.width() - size.width()) / 2),
+                     area.y() + std::max(0, (area.height() - size.height()) / 2), size.width(), size.height());
+    }
+
+    // Inside the area, at least `least` (unless the area is smaller).
+    static QRect clamped(QRect r, const QRect& area, QSize least) {
+        QSize size = r.size().expandedTo(least).boundedTo(area.size());
+        int x = std::clamp(r.x(), area.x(), area.x() + area.width() - size.width());
+        int y = std::clamp(r.y(), area.y(), area.y() + area.height() - size.height());
+        return QRect(QPoint(x, y), size);
     }
 
     // The next widget of the window that takes the focus by Tab.
@@ -778,17 +922,24 @@ public:
             if (v.maximized) top->showMaximized();
             else top->showNormal();
         }
-        QRect now = top->geometry();
+        QRect now(top->pos(), top->size());
         if (!v.maximized && !v.minimized &&
             QRect(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height) != now &&
             !(before.geometry == v.geometry)) {
             g.settingGeometry = true;
-            top->setGeometry(v.geometry.x, v.geometry.y, v.geometry.width, v.geometry.height);
+            top->resize(v.geometry.width, v.geometry.height);
+            top->move(v.geometry.x, v.geometry.y);
             g.settingGeometry = false;
         }
         if (v.focusEpoch > g.epoch) {
             g.epoch = v.focusEpoch;
             focusControl(g, v.focus, v.caretAtEnd);
+        } else if (v.enabled && !before.enabled) {
+            // A message answered or a called window (a picker) closed: this
+            // window comes back to the front with the focus where it was.
+            top->window()->activateWindow();
+            if (g.sub && mdi) mdi->setActiveSubWindow(g.sub);
+            focusControl(g, v.focus);
         }
     }
 
@@ -801,7 +952,31 @@ public:
         if (!g) return;
         auto it = g->ctls.find(v.id);
         if (it == g->ctls.end()) return;
+        const ControlView& was = it->second.v;
+        bool more = (was.hidden && !v.hidden) || (was.text != v.text && (v.kind == ControlKind::Prompt ||
+                                                                          v.kind == ControlKind::Check ||
+                                                                          v.kind == ControlKind::Button)) ||
+                    was.items != v.items;
         apply(*g, it->second, v);
+        if (more) QTimer::singleShot(0, this, [this, window] { grow(window); });
+    }
+
+    // A control shown or a caption made longer after the window opened may
+    // need more room: the window grows as far as its area allows.
+    void grow(int window) {
+        GWin* g = win(window);
+        if (!g || g->main || !g->content) return;
+        QWidget* top = g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
+        if (top->isMaximized() || top->isMinimized()) return;
+        QSize want = top->size().expandedTo(top->minimumSizeHint());
+        if (want == top->size()) return;
+        QRect area = g->sub && mdi ? QRect(QPoint(0, 0), mdi->viewport()->size())
+                                   : QGuiApplication::primaryScreen()->availableGeometry();
+        QRect at = clamped(QRect(top->pos(), want), area, QSize());
+        bool fixed = top->minimumSize() == top->maximumSize();
+        if (fixed) top->setFixedSize(at.size());
+        else top->resize(at.size());
+        top->move(at.topLeft());
     }
 
     void close(int window) {
@@ -836,11 +1011,11 @@ public:
     // Geometry changes made by the user reach the procedure.
     void geometryChanged(int window) {
         GWin* g = win(window);
-        if (!g || g->settingGeometry || g->main) return;
-        QWidget* top = g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
+        if (!g || g->settingGeometry) return;
+        QWidget* top = g->main ? g->main.data() : g->sub ? static_cast<QWidget*>(g->sub) : g->content.data();
         if (!top) return;
         Input in = mk(Input::Geometry, window);
-        QRect r = top->geometry();
+        QRect r(top->pos(), top->size());
         in.rect = {r.x(), r.y(), r.width(), r.height()};
         in.value = top->isMinimized() ? 2 : top->isMaximized() ? 1 : 0;
         send(in);
@@ -941,8 +1116,19 @@ public:
         if (c == FrameCommand::Cut || c == FrameCommand::Copy || c == FrameCommand::Paste) {
             QWidget* w = QApplication::focusWidget();
             if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->lineEdit()) w = combo->lineEdit();
+            if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QPlainTextEdit*>(w) && !qobject_cast<QTextEdit*>(w))
+                w = lastEdit;
             if (!w) return;
-            edit<QLineEdit>(w, c) || edit<QPlainTextEdit>(w, c) || edit<QTextEdit>(w, c);
+            if (auto* le = qobject_cast<QLineEdit*>(w)) {
+                // The selection it had when the menu took the focus.
+                QVariant at = le->property("rtselection");
+                if (!le->hasSelectedText() && at.isValid() && le->text() == le->property("rtselected").toString())
+                    le->setSelection(at.toPoint().x(), at.toPoint().y());
+                if (c == FrameCommand::Paste) pasteInto(le);
+            }
+            if (c != FrameCommand::Paste || !qobject_cast<QLineEdit*>(w))
+                edit<QLineEdit>(w, c) || edit<QPlainTextEdit>(w, c) || edit<QTextEdit>(w, c);
+            w->setFocus(Qt::OtherFocusReason);
             return;
         }
         if (!mdi) return;
@@ -952,6 +1138,21 @@ public:
     }
 };
 
+// Sends the text typed into a field and not yet accepted; false when there is none.
+bool Filter::acceptTyped(QObject* o, int id) {
+    if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
+        le->setModified(false);
+        gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
+        return true;
+    }
+    if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
+        te->document()->setModified(false);
+        gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
+        return true;
+    }
+    return false;
+}
+
 // Keys, focus, close and geometry of a window's widgets.
 bool Filter::eventFilter(QObject* o, QEvent* e) {
     GWin* g = gui_->win(window_);
@@ -960,15 +1161,16 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
     switch (e->type()) {
     case QEvent::FocusIn:
         if (id) gui_->send(mk(Input::Focus, window_, id));
+        if (qobject_cast<QLineEdit*>(o) || qobject_cast<QPlainTextEdit*>(o)) gui_->lastEdit = static_cast<QWidget*>(o);
         break;
     case QEvent::FocusOut: {
         if (!id) break;
-        if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
-            le->setModified(false);
-            gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
-        } else if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
-            te->document()->setModified(false);
-            gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
+        if (auto* le = qobject_cast<QLineEdit*>(o)) {
+            le->setProperty("rtselection", le->hasSelectedText() ? QVariant(QPoint(le->selectionStart(), (int)le->selectedText().size()))
+                                                                 : QVariant());
+            le->setProperty("rtselected", le->text());
+        }
+        if (acceptTyped(o, id)) {
         } else if (auto* sb = qobject_cast<QSpinBox*>(o)) {
             auto it = g->ctls.find(id);
             if (it != g->ctls.end() && QString::number(sb->value()) != qs(it->second.v.text))
@@ -989,8 +1191,19 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         GCtl* c = it == g->ctls.end() ? nullptr : &it->second;
         ControlKind k = c ? c->v.kind : ControlKind::Prompt;
         if (ke->key() == Qt::Key_Escape) {
+            // The frame closes only by its menu or its close box.
+            if (g->main) return true;
+            // Text typed but not yet accepted counts: the procedure sees it
+            // before it decides whether closing loses anything.
+            acceptTyped(o, id);
             gui_->send(mk(Input::Close, window_));
             return true;
+        }
+        if (ke->matches(QKeySequence::Paste)) {
+            if (auto* le = qobject_cast<QLineEdit*>(o)) {
+                pasteInto(le);
+                return true;
+            }
         }
         // The keypad's decimal point types a comma, unless the window turned that off.
         if ((ke->modifiers() & Qt::KeypadModifier) && (ke->key() == Qt::Key_Period || ke->key() == Qt::Key_Comma)) {
@@ -1004,6 +1217,9 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             switch (key) {
             case Key::Up: case Key::Down: case Key::PgUp: case Key::PgDn: case Key::Home: case Key::End:
                 gui_->send(mk(Input::Scroll, window_, id, key));
+                return true;
+            case Key::Ctrl | Key::Home: case Key::Ctrl | Key::End:   // the table's first or last row
+                gui_->send(mk(Input::Scroll, window_, id, key & ~Key::Ctrl));
                 return true;
             default: break;
             }
@@ -1034,6 +1250,17 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         }
         break;
     }
+    case QEvent::StatusTip:
+        // A menu item's help in the status bar's first zone while it is
+        // highlighted (the zones leave no room for Qt's own message).
+        if (o == g->main) {
+            QString tip = static_cast<QStatusTipEvent*>(e)->tip();
+            for (auto& [cid, c] : g->ctls)
+                if (!c.zones.empty())
+                    c.zones[0]->setText(tip.isEmpty() && !c.v.items.empty() ? qs(c.v.items[0]) : tip);
+            return true;
+        }
+        break;
     case QEvent::ContextMenu:
         if (id && gui_->alerted(window_, id, Key::MouseRight)) {
             gui_->send(mk(Input::KeyPress, window_, id, Key::MouseRight));
@@ -1062,6 +1289,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::Resize:
         if (g->main) {
             gui_->updateScreen();
+            if (o == g->main) gui_->geometryChanged(window_);
             break;
         }
         if (!id) gui_->geometryChanged(window_);
@@ -1072,7 +1300,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         break;
     case QEvent::Move:
     case QEvent::WindowStateChange:
-        if (!id && !g->main) gui_->geometryChanged(window_);
+        if (!id && (!g->main || o == g->main)) gui_->geometryChanged(window_);
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 // its own procedure's windows.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -197,4 +198,104 @@ TEST_F(QtSmoke, MessageBoxAskedOnTheGuiThreadDoesNotHang) {
     });
     setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda");
     EXPECT_EQ(message("Erro ao criar diretório de dados.", "Erro", Icon::Stop, Ok | Cancel), Cancel);
+}
+
+// The focus comes back to the field that asked, after a message and after a
+// called window (a picker); Tab and Enter pass over read-only fields, stop on
+// option buttons alike; a number field takes only digits; Esc on the frame
+// leaves it open.
+TEST_F(QtSmoke, FocusComesBackAndTabAndEnterStopOnTheSameControls) {
+    std::atomic<int> stage{0};
+    std::atomic<bool> ended{false};
+    rt::proc::start([&] {
+        Window f("Quadro", 800, 600);
+        f.frame();
+        f.open();
+        stage = 1;
+        while (auto e = f.next()) {
+        }
+        ended = true;
+    });
+    ASSERT_TRUE(qtgui::pump([&] { return stage == 1 && rt::ui::qt::frameWindow(); }));
+    QMainWindow* frame = rt::ui::qt::frameWindow();
+    rt::proc::start([&] {
+        rt::String<20> a, b;
+        rt::Short n = 0;
+        rt::Byte tipo = 1;
+        Window w("Campos", 300, 200);
+        w.entry("A:", a, "s20");
+        w.entry("Só leitura:", b, "s20").readOnly();
+        auto tipos = w.options("Tipo", tipo, "Bairro|#1|Localidade|#2");
+        auto num = w.entry("Número:", n, "n3");
+        w.alert({Key::F2, Key::F3});
+        w.open();
+        while (auto e = w.next()) {
+            if (e.keyed(Key::F2)) {
+                message("Aviso", "Aviso");
+            } else if (e.keyed(Key::F3)) {
+                Window picker("Escolha", 200, 100);
+                auto ok = picker.button("&Ok");
+                picker.open();
+                while (auto p = picker.next())
+                    if (p.pressed(ok)) picker.close();
+            }
+        }
+        (void)tipos;
+        (void)num;
+    });
+    QWidget* sub = nullptr;
+    ASSERT_TRUE(qtgui::pump([&] { return (sub = qtgui::topLevel("Campos")) || (sub = [&]() -> QWidget* {
+        for (auto* s : frame->findChild<QMdiArea*>()->subWindowList()) if (s->windowTitle() == "Campos") return s;
+        return nullptr; }()); }));
+    auto edits = sub->findChildren<QLineEdit*>();
+    ASSERT_EQ(edits.size(), 3);
+    QLineEdit* first = edits[0];
+    QLineEdit* number = edits[2];
+    first->setFocus();
+    ASSERT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == first; }, 3000));
+
+    // Enter from the first field: the read-only one is passed, the first option is next.
+    key(first, Qt::Key_Return);
+    ASSERT_TRUE(qtgui::pump([&] { return qobject_cast<QAbstractButton*>(QApplication::focusWidget()) != nullptr; }, 3000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    // Tab from the first field stops on the same control.
+    QWidget* byEnter = QApplication::focusWidget();
+    first->setFocus();
+    ASSERT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == first; }, 3000));
+    key(first, Qt::Key_Tab);
+    EXPECT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == byEnter; }, 3000));
+
+    // Letters do not go into a number field.
+    number->setFocus();
+    ASSERT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == number; }, 3000));
+    number->clear();
+    typeKeys(number, "4x8");
+    EXPECT_EQ(number->text(), "48");
+
+    // A message answered: the focus is on the number field again.
+    key(number, Qt::Key_F2);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(qtgui::pump([&] { return (box = openBox()) != nullptr; }));
+    box->buttons().first()->click();
+    EXPECT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == number; }, 3000));
+
+    // A called window closed: the same.
+    key(number, Qt::Key_F3);
+    QWidget* picker = nullptr;
+    ASSERT_TRUE(qtgui::pump([&] {
+        for (auto* s : frame->findChild<QMdiArea*>()->subWindowList())
+            if (s->windowTitle() == "Escolha" && s->isVisible()) picker = s;
+        return picker != nullptr;
+    }));
+    qtgui::button(picker, "&Ok")->click();
+    EXPECT_TRUE(qtgui::pump([&] { return QApplication::focusWidget() == number; }, 3000));
+
+    // Esc on the frame does not close it.
+    key(frame, Qt::Key_Escape);
+    qtgui::pump([] { return false; }, 200);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(frame->isVisible());
+    // The procedures end while the variables they write are still here.
+    rt::proc::closeAll(std::chrono::seconds(5));
+    EXPECT_TRUE(ended);
 }

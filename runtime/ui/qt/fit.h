@@ -1,0 +1,29 @@
+#pragma once
+// Sizes of controls from what they show: an entry as wide as its picture's
+// characters in its font, a list as wide as its columns and high enough for
+// its rows. The backend lays windows out with them and the window tests check
+// windows against them.
+#include <string>
+#include <vector>
+
+#include "runtime/ui/window.h"
+
+class QWidget;
+class QTableWidget;
+class QIcon;
+
+namespace rt::ui::qt {
+
+// Characters an entry of this picture shows (its width, capped; 20 without a picture).
+int pictureChars(const std::string& picture);
+// Pixels the text of `chars` characters of this picture takes in the widget's font.
+int pictureTextWidth(const QWidget* w, const std::string& picture);
+// The width of a line entry whose text area holds the picture.
+int entryWidth(const QWidget* entry, const std::string& picture);
+// Column widths from headings and pictures; the least size that shows them
+// and `rows` rows.
+void fitList(QTableWidget* t, const std::vector<Column>& columns, int rows);
+// The program's icon, drawn once.
+const QIcon& programIcon();
+
+}  // namespace rt::ui::qt

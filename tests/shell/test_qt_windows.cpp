@@ -1,0 +1,216 @@
+// Every window of the program on the Qt backend (offscreen) at the size it
+// opens with: each visible control lies inside the window, every caption,
+// heading and label fits its control, every entry is as wide as its picture.
+// The windows are those of tests/shell/windows.h, opened as a user would.
+//
+// With LUMO_SHOTS=<folder> each window is also written there as a PNG
+// (scripts/window-shots runs it under Xvfb for a real look).
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include <atomic>
+#include <set>
+
+#include "data/connection.h"
+#include "data/globals.h"
+#include "platform/access/access.h"
+#include "runtime/proc/registry.h"
+#include "runtime/proc/thread.h"
+#include "runtime/ui/qt/backend.h"
+#include "runtime/ui/qt/fit.h"
+#include "tests/shell/station.h"
+#include "tests/shell/windows.h"
+#include "tests/support/qtgui.h"
+
+namespace {
+
+using namespace station;
+using qtgui::enter;
+using qtgui::pump;
+
+QAction* action(QMenuBar* bar, const QString& path) { return qtgui::menuAction(bar, path); }
+
+QString plain(QString caption) { return caption.remove('&'); }
+
+// What a user would find cut or hidden in the window, one line each.
+QStringList faults(QWidget* top) {
+    QStringList out;
+    QWidget* client = top;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) client = sub->widget();
+    // What the window shows of its controls: a window smaller than they need
+    // cuts them off at its border.
+    QRect inside = client->rect();
+    if (client != top) inside &= QRect(client->mapFrom(top, top->contentsRect().topLeft()), top->contentsRect().size());
+    auto name = [](QWidget* w) {
+        QString t;
+        if (auto* l = qobject_cast<QLabel*>(w)) t = l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
+        return QString("%1 \"%2\"").arg(w->metaObject()->className(), t);
+    };
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
+        QRect area(QPoint(0, 0), sub->mdiArea()->viewport()->size());
+        if (!area.contains(sub->geometry())) out << "the window is not inside the frame";
+    }
+    for (QWidget* w : client->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(client) || w->isWindow()) continue;
+        if (!w->property("rtctl").isValid() && !qobject_cast<QLabel*>(w) && !qobject_cast<QAbstractButton*>(w))
+            continue;
+        QRect r(w->mapTo(client, QPoint(0, 0)), w->size());
+        if (!inside.contains(r)) out << name(w) + " lies outside the window";
+        QFontMetrics fm = w->fontMetrics();
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
+            if (fm.horizontalAdvance(plain(l->text())) > l->contentsRect().width()) out << name(w) + " is cut";
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+            if (b->width() < b->minimumSizeHint().width()) out << name(w) + " is cut";
+        }
+        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->property("rtpicture").isValid()) {
+            std::string pic = e->property("rtpicture").toString().toStdString();
+            if (e->width() < rt::ui::qt::pictureTextWidth(e, pic))
+                out << QString("entry of \"%1\" is narrower than its picture").arg(QString::fromStdString(pic));
+        }
+        if (auto* t = qobject_cast<QTableWidget*>(w)) {
+            QHeaderView* h = t->horizontalHeader();
+            QFontMetrics hm = h->fontMetrics();
+            for (int i = 0; i < t->columnCount(); ++i) {
+                QString head = t->horizontalHeaderItem(i) ? t->horizontalHeaderItem(i)->text() : QString();
+                if (hm.horizontalAdvance(head) > h->sectionSize(i)) out << "heading \"" + head + "\" is cut";
+                if (h->sectionPosition(i) + h->sectionSize(i) > t->viewport()->width() + 1)
+                    out << "column \"" + head + "\" is off the list";
+            }
+        }
+        if (auto* bar = qobject_cast<QTabBar*>(w))
+            for (int i = 0; i < bar->count(); ++i)
+                if (bar->tabRect(i).right() > bar->width()) out << "tab \"" + bar->tabText(i) + "\" is cut";
+    }
+    return out;
+}
+
+void shoot(QWidget* w, const std::string& name) {
+    QByteArray dir = qgetenv("LUMO_SHOTS");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    w->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+}
+
+QString shownBoxes() {
+    QStringList out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) out << b->text();
+    return out.join(" / ");
+}
+
+QWidget* windowStarting(const QString& caption, const std::set<QWidget*>& old) {
+    std::vector<QWidget*> all;
+    if (auto* main = rt::ui::qt::frameWindow())
+        if (auto* area = main->findChild<QMdiArea*>())
+            for (auto* s : area->subWindowList()) all.push_back(s);
+    for (QWidget* w : QApplication::topLevelWidgets()) all.push_back(w);
+    for (QWidget* w : all)
+        if (w->isVisible() && !old.count(w) && w->windowTitle().startsWith(caption)) return w;
+    return nullptr;
+}
+
+TEST(QtWindows, EveryWindowShowsItsControlsWhole) {
+    LUMO_REQUIRE_DB();
+    Folder f(testName());
+    {
+        Folder setup("setup");
+        CONFIGDIRET();
+    }
+    int argc = 1;
+    char arg0[] = "test_qt_windows";
+    char* argv[] = {arg0, nullptr};
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    rt::ui::qt::install();
+    std::atomic<bool> ended{false};
+    rt::proc::start([&] {
+        shell::IniciaSistema();
+        ended = true;
+    }, "main");
+
+    // The first supervisor: nobody is registered yet.
+    QWidget* login = nullptr;
+    ASSERT_TRUE(pump([&] { return (login = qtgui::topLevel(LoginCaption)) != nullptr; }));
+    ASSERT_TRUE(pump([&] { return login->findChildren<QLineEdit*>().size() >= 4; }, 5000));
+    pump([] { return false; }, 100);
+    EXPECT_TRUE(faults(login).isEmpty()) << faults(login).join("; ").toStdString();
+    shoot(login, "primeiro-supervisor");
+    auto edits = login->findChildren<QLineEdit*>();
+    enter(edits[0], "super");
+    enter(edits[1], "Supervisor");
+    enter(edits[2], "senha123");
+    enter(edits[3], "senha123");
+    qtgui::button(login, "&Ok")->click();
+
+    QMainWindow* main = nullptr;
+    ASSERT_TRUE(pump([&] { return (main = rt::ui::qt::frameWindow()) && main->windowTitle().startsWith("VRKLUMO 0"); }));
+    QMdiArea* area = main->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    pump([] { return false; }, 200);
+    shoot(main, "quadro");
+
+    std::vector<std::pair<std::string, QWidget*>> open;   // caption and window, oldest first
+    const auto& cases = windows::all();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Windows this case does not start from are closed first, newest first.
+        while (!open.empty() && open.back().first != c.from) {
+            QPointer<QWidget> w = open.back().second;
+            open.pop_back();
+            if (w) w->close();
+            pump([&] { return !w || !w->isVisible(); }, 5000);
+        }
+        std::set<QWidget*> old;
+        for (auto* s : area->subWindowList()) old.insert(s);
+        for (QWidget* w : QApplication::topLevelWidgets()) old.insert(w);
+        if (!c.menu.empty()) {
+            QAction* a = action(main->menuBar(), QString::fromStdString(c.menu));
+            ASSERT_NE(a, nullptr) << c.menu;
+            a->trigger();
+        } else if (c.call) {
+            rt::proc::start(c.call, c.name);
+        } else if (!c.procedure.empty()) {
+            auto p = rt::proc::find(c.procedure);
+            ASSERT_TRUE(p) << c.procedure;
+            rt::Long request = c.request;
+            rt::proc::start([p, request] {
+                GlobalRequest = request;
+                p();
+            }, c.procedure);
+        } else {
+            ASSERT_FALSE(open.empty()) << "no window " << c.from;
+            QPushButton* b = qtgui::button(open.back().second, QString::fromStdString(c.button));
+            ASSERT_NE(b, nullptr) << c.button;
+            b->click();
+        }
+        QWidget* w = nullptr;
+        ASSERT_TRUE(pump([&] { return (w = windowStarting(QString::fromStdString(c.caption), old)) != nullptr; }, 10000))
+            << "no window " << c.caption << "; shown: " << shownBoxes().toStdString();
+        pump([] { return false; }, 150);
+        QStringList found = faults(w);
+        EXPECT_TRUE(found.isEmpty()) << found.join("; ").toStdString();
+        shoot(w, c.name);
+        open.emplace_back(c.caption, w);
+    }
+    shoot(main, "quadro-janelas");
+    rt::proc::closeAll(std::chrono::seconds(5));
+    pump([&] { return ended.load(); }, 5000);
+    rt::ui::qt::uninstall();
+}
+
+}  // namespace

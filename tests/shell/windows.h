@@ -1,0 +1,82 @@
+#pragma once
+// Every window of the program, as the window tests open it: from the frame's
+// menu, as a procedure of its own, or with a button of a window already open.
+// A new window joins the checks (fit, pictures) by a row here.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/connection.h"
+#include "platform/access/access.h"
+#include "registers/common/frame.h"
+
+namespace windows {
+
+struct Case {
+    std::string name;      // names its picture
+    std::string caption;   // the window that opens (its caption starts so)
+    std::string menu;      // a path of the frame's menu ("&Sistema>&Fim")...
+    std::string procedure; // ...or a registered procedure, started on a thread of its own
+    rt::Long request = 0;  //    with this GlobalRequest
+    std::string from;      // ...or a window already open ("caption")
+    std::string button;    //    and the button pressed in it
+    std::function<void()> call;  // ...or this, run on a thread of its own
+};
+
+inline Case byMenu(std::string name, std::string caption, std::string menu) {
+    return {std::move(name), std::move(caption), std::move(menu), {}, 0, {}, {}, {}};
+}
+inline Case byProcedure(std::string name, std::string caption, std::string procedure, rt::Long request) {
+    return {std::move(name), std::move(caption), {}, std::move(procedure), request, {}, {}, {}};
+}
+inline Case byButton(std::string name, std::string caption, std::string from, std::string button) {
+    return {std::move(name), std::move(caption), {}, {}, 0, std::move(from), std::move(button), {}};
+}
+inline Case byCall(std::string name, std::string caption, std::function<void()> call) {
+    return {std::move(name), std::move(caption), {}, {}, 0, {}, {}, std::move(call)};
+}
+
+// A status window of the start-up with a line or a script's command in it.
+inline void statusOf(startup::StatusWindow w) {
+    startup::openStatus(w);
+    if (w == startup::StatusWindow::Script)
+        startup::statusSql(w, "SELECT id_municipio, nome FROM lumo.municipios ORDER BY nome");
+    else
+        startup::statusLine(w, "Aguarde! Conectando banco de dados...");
+    startup::holdStatus(w);
+    startup::closeStatus(w);
+}
+
+inline const std::vector<Case>& all() {
+    using registers::InsertRecord;
+    static const std::vector<Case> cases{
+        byCall("login", "VRKPIM | Menu", [] { useraccess::ds_LoginText("VRKPIM | Menu", "", "super"); }),
+        byCall("banco-conectando", "Inicializando Banco", [] { statusOf(startup::StatusWindow::Connecting); }),
+        byCall("banco-atualizando", "Atualizando BD", [] { statusOf(startup::StatusWindow::Upgrade); }),
+        byCall("banco-script", "Executando Comando SQL", [] { statusOf(startup::StatusWindow::Script); }),
+        byMenu("impressoras", "Impressoras", "&Sistema>Configurar &Impressoras"),
+        byMenu("copia-seguranca", "Cópia de Segurança", "&Sistema>&Utilitários>&Cópia de Segurança"),
+        byMenu("usuarios", "Manutenção de Usuários", "&Sistema>&Utilitários>&Segurança>&Manutenção de Usuários"),
+        byButton("usuario-incluir", "Incluir Usuário", "Manutenção de Usuários", "&Incluir"),
+        byButton("usuario-direitos", "Direitos do Usuário", "Manutenção de Usuários", "&Direitos"),
+        byButton("usuario-senha", "Nova Senha", "Manutenção de Usuários", "&Senha"),
+        byMenu("trocar-senha", "Trocar Senha", "&Sistema>&Utilitários>&Segurança>&Trocar Senha"),
+        byMenu("usuarios-sistema", "Usuários no Sistema", "&Sistema>&Utilitários>&Segurança>&Usuários no Sistema"),
+        byMenu("municipios", "Municípios", "&Assinantes>&Municípios"),
+        byProcedure("municipio-form", "Novo", "UPDATELUMOMUN", InsertRecord),
+        byMenu("bairros", "Bairros", "&Assinantes>&Bairros"),
+        byProcedure("bairro-form", "Novo", "UPDATELUMOBAIR", InsertRecord),
+        byProcedure("remanejar-bairros", "Remanejar Bairros", "REMANEJOBAIIRO", 0),
+        byMenu("tipos-logradouro", "Tipos", "&Assinantes>&Tipos Logradouros"),
+        byProcedure("tipo-logradouro-form", "Novo", "UPDATELUMOLOGR", InsertRecord),
+        byMenu("atividades", "Atividades", "&Assinantes>Ativi&dades"),
+        byProcedure("atividade-form", "Novo", "UPDATELUMOATIV", InsertRecord),
+        byProcedure("regioes", "Regiões", "BRWREGIAO", 0),
+        byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
+        byProcedure("paises", "País", "BROWSEPAIS", 0),
+        byProcedure("pais-form", "Novo", "UPDATEPAIS", InsertRecord),
+    };
+    return cases;
+}
+
+}  // namespace windows
