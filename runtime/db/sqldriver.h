@@ -29,6 +29,11 @@ struct SqlParam {
 struct OrderItem {
     int column;
     bool desc = false;
+    // An expression of the column ("upper(compat.to_ascii(nome::text))"),
+    // with "{}" where the column stands; empty: the column itself. Keyset
+    // bounds apply it to both sides, so an index on it serves the order.
+    std::string expr;
+    std::string over(const std::string& operand) const;
 };
 
 class RowSource {
