@@ -14,6 +14,14 @@
 //       l.run();
 //   }
 //
+// Columns of other tables come from a view or join the list reads in place
+// of its table (the row stays the table's):
+//   l.source("SELECT a.*, m.nome AS municipio FROM lumo.assinantes a"
+//            " LEFT JOIN lumo.municipios m ON m.id_municipio = a.id_municipio");
+//   l.joined("Município", "municipio", "s40");
+//
+// Searches build their conditions with registers/common/search.h.
+//
 // The frame gives the rest: the request protocol (GlobalRequest,
 // GlobalResponse, VCRRequest), rights on opening and on every focus gain with
 // their Ctrl+F8 declaration, keyset paging of the visible rows only, tabs as
@@ -115,6 +123,16 @@ public:
         return columnOf(std::move(heading), fieldIndexOf(table_, &member), std::move(picture), align, width);
     }
     List& column(std::string heading, std::function<std::string(const RowView&)> value, std::string picture = {},
+                 rt::ui::Align align = rt::ui::Align::Left, int width = 0);
+
+    // Rows from a view or join over the table: `select` gives every column
+    // of the table under its own name, and the joined ones; `key` names the
+    // joined columns that, after the table's key, tell apart rows showing one
+    // row of the table more than once. Tabs, filters, locating, selecting and
+    // the form still work on the table's row.
+    List& source(std::string select, std::vector<std::string> key = {});
+    // A read-only column of the source's.
+    List& joined(std::string heading, std::string column, std::string picture = {},
                  rt::ui::Align align = rt::ui::Align::Left, int width = 0);
 
     // A tab: a sort order (a key of the table, or an explicit SQL order with

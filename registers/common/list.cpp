@@ -63,6 +63,7 @@ bool blankOrZero(const std::string& v) {
 struct ColumnSpec {
     std::string heading;
     int field = -1;
+    int joined = -1;     // extra column of the list's view
     std::function<std::string(const RowView&)> value;
     std::string picture;
     rt::ui::Align align = rt::ui::Align::Left;
@@ -112,6 +113,10 @@ struct List::State {
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
     int visibleRows = 12;
     bool thumbStops = false;
+    // Rows from a view or join: its SELECT and its extra columns (the keys first).
+    std::string viewSelect;
+    std::vector<std::string> viewColumns;
+    std::size_t viewKeys = 0;
 
     // While running.
     std::unique_ptr<rt::ui::Window> win;
@@ -148,14 +153,33 @@ List& List::right(Action a, std::string name) {
     return *this;
 }
 List& List::columnOf(std::string heading, int field, std::string picture, rt::ui::Align align, int width) {
-    s_->columns.push_back({std::move(heading), field, {}, std::move(picture), align, width});
+    s_->columns.push_back({std::move(heading), field, -1, {}, std::move(picture), align, width});
     return *this;
 }
 List& List::column(std::string heading, std::function<std::string(const RowView&)> value, std::string picture,
                    rt::ui::Align align, int width) {
-    s_->columns.push_back({std::move(heading), -1, std::move(value), std::move(picture), align, width});
+    s_->columns.push_back({std::move(heading), -1, -1, std::move(value), std::move(picture), align, width});
     return *this;
 }
+// ---- rows from a view or join ----
+List& List::source(std::string select, std::vector<std::string> key) {
+    s_->viewSelect = std::move(select);
+    s_->viewColumns.insert(s_->viewColumns.begin(), key.begin(), key.end());
+    s_->viewKeys = key.size();
+    for (auto& c : s_->columns)
+        if (c.joined >= 0) c.joined += static_cast<int>(key.size());
+    return *this;
+}
+List& List::joined(std::string heading, std::string column, std::string picture, rt::ui::Align align, int width) {
+    auto& cols = s_->viewColumns;
+    auto at = std::find(cols.begin(), cols.end(), column);
+    int k = static_cast<int>(at - cols.begin());
+    if (at == cols.end()) cols.push_back(std::move(column));
+    ColumnSpec c{std::move(heading), -1, k, {}, std::move(picture), align, width};
+    s_->columns.push_back(std::move(c));
+    return *this;
+}
+
 List& List::tab(std::string caption, std::string key) { return tabOf(std::move(caption), std::move(key), {}, -1); }
 List& List::tabOf(std::string caption, std::string key, std::string order, int sortField) {
     TabSpec t;
@@ -665,9 +689,13 @@ void List::run() {
     s.src->cells = [this](const rt::db::PageRow& row) {
         std::vector<std::string> cells;
         RowView view(table_, s_->src->pager(), row);
-        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.text(c.field));
+        for (auto& c : s_->columns)
+            cells.push_back(c.value                ? c.value(view)
+                            : c.joined >= 0        ? s_->src->pager().extra(row, static_cast<std::size_t>(c.joined))
+                                                   : view.text(c.field));
         return cells;
     };
+    if (!s.viewSelect.empty()) s.src->pager().setView(s.viewSelect, s.viewColumns, s.viewKeys);
     rt::ui::Window* wp = &w;
     s.src->onError = [wp] { wp->post(ReadFailed); };
     s.list.source(*s.src).rows(s.visibleRows);

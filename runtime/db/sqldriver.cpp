@@ -97,6 +97,18 @@ std::string SqlDriver::selectList() const {
     return s;
 }
 
+void SqlDriver::setView(const ViewSource* v) {
+    view_ = v;
+    viewCols_.clear();
+    if (v)
+        for (auto& name : v->extra) viewCols_.push_back(SqlColumn{name, -1, {}, false});
+}
+
+const SqlColumn& SqlDriver::colAt(int i) const {
+    auto n = static_cast<int>(cols_.size());
+    return i < n ? cols_[static_cast<std::size_t>(i)] : viewCols_[static_cast<std::size_t>(i - n)];
+}
+
 void SqlDriver::resetScan() {
     scanActive_ = false;
     order_.clear();
@@ -183,6 +195,9 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
         for (int c : rowId_)
             if (!has(c)) items.push_back({c, lastDesc});
     }
+    if (view_)
+        for (std::size_t k = 0; k < view_->keyCount && k < viewCols_.size(); ++k)
+            items.push_back({static_cast<int>(cols_.size() + k), !items.empty() && items.back().desc});
     return !items.empty();
 }
 
@@ -196,7 +211,7 @@ RawRow SqlDriver::edgeValues(const std::vector<OrderItem>& items, const RawRow& 
 RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
     RawRow v;
     for (const auto& it : items) {
-        int f = cols_[it.column].field;
+        int f = colAt(it.column).field;
         if (f >= 0) v.push_back(toRaw(f));
         else v.push_back(current_ && it.column < static_cast<int>(current_->size()) ? (*current_)[it.column] : Raw{});
     }
@@ -218,13 +233,18 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             orderBy += ", ";
             orderPos += ", ";
         }
-        orderBy += items[i].over(cols_[items[i].column].sql) + (effDesc(i) ? " DESC" : "");
+        orderBy += items[i].over(colAt(items[i].column).sql) + (effDesc(i) ? " DESC" : "");
         // The union's rows are ordered by position, or by the expression over the column's name.
         orderPos += (items[i].expr.empty() ? std::to_string(items[i].column + 1)
-                                           : items[i].over(cols_[items[i].column].sql)) +
+                                           : items[i].over(colAt(items[i].column).sql)) +
                     (effDesc(i) ? " DESC" : "");
     }
     std::string where = filter.empty() ? std::string() : "(" + filter + ")";
+    std::string select = selectList(), from = table_;
+    if (view_) {
+        for (auto& c : viewCols_) select += ", " + c.sql;
+        from = "(" + view_->select + ") AS lumo_v";
+    }
 
     // Segments: each a conjunction over the order's leading columns; their
     // union is exactly the rows beyond the edge in this direction.
@@ -237,7 +257,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     if (prefix > 0) {
         for (std::size_t i = 0; i < prefix; ++i) {
             if (!(*edge)[i]) simple = false;
-            if (multiSegment() && !cols_[items[i].column].notNull) simple = false;
+            if (multiSegment() && !colAt(items[i].column).notNull) simple = false;
             if (effDesc(i) != effDesc(0)) simple = false;
         }
         if (!multiSegment()) simple = true;
@@ -246,7 +266,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         Segment s;
         std::string lhs, rhs;
         for (std::size_t i = 0; i < prefix; ++i) {
-            const SqlColumn& c = cols_[items[i].column];
+            const SqlColumn& c = colAt(items[i].column);
             if (i) {
                 lhs += ", ";
                 rhs += ", ";
@@ -260,7 +280,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         segs.push_back(std::move(s));
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {
-            const SqlColumn& c = cols_[items[j].column];
+            const SqlColumn& c = colAt(items[j].column);
             if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
             else {
                 s.preds.push_back(items[j].over(c.sql) + " = " + items[j].over(placeholder(c)));
@@ -268,7 +288,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             }
         };
         for (std::size_t i = 0; i < prefix; ++i) {
-            const SqlColumn& c = cols_[items[i].column];
+            const SqlColumn& c = colAt(items[i].column);
             std::vector<Segment> parts;
             if (!(*edge)[i]) {
                 if (effDesc(i)) {
@@ -307,7 +327,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         std::string w = where;
         if (s)
             for (const auto& p : s->preds) w += (w.empty() ? "" : " AND ") + p;
-        return "SELECT " + selectList() + " FROM " + table_ + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " +
+        return "SELECT " + select + " FROM " + from + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " +
                orderBy + limitClause(limit);
     };
     std::string sql;
