@@ -34,6 +34,7 @@
 //
 // A list and its form run on the procedure's thread and use that thread's
 // record buffer of the table.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,6 +82,11 @@ std::string rightsDeclaration(std::string_view names);
 int fieldIndexOf(const rt::db::Table& t, const void* member);
 
 // ---- lists ------------------------------------------------------------------
+// The pause after the last keystroke before a search typed into a list runs,
+// measured in ticks of the list's timer.
+inline constexpr std::chrono::milliseconds SearchPause{300};
+inline constexpr int SearchQuietTicks = 3;
+
 enum class Popup { Full, SelectOnly };
 enum class Locator { None, Incremental, Entry, Step };
 enum class Action { Insert, Change, Delete, View, Select, Close };
@@ -154,6 +160,10 @@ public:
     // The tab's entry is a filter: its text gives the condition while the tab is current.
     List& filterEntry(std::string prompt, std::string picture,
                       std::function<std::string(const std::string& value)> condition);
+    // The tab's filter entry also searches while the user types (while `when`
+    // says so, when given): once the text has rested for SearchPause; a
+    // change before then drops the waiting search.
+    List& searchWhileTyping(std::function<bool()> when = {});
     // The thumb's 100 stops spread between the first and last sort value.
     List& thumbStops(bool on = true);
 

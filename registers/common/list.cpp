@@ -78,6 +78,12 @@ struct TabSpec {
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
+    // Searching while the user types (when `typingWhen` allows): the text
+    // last seen by the timer, the quiet ticks since, and the text searched.
+    bool whileTyping = false;
+    std::function<bool()> typingWhen;
+    std::string seen, searched;
+    int quiet = 0;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
 };
@@ -222,6 +228,12 @@ List& List::filterEntry(std::string prompt, std::string picture,
     t.picture = std::move(picture);
     t.hasEntry = true;
     t.filter = std::move(condition);
+    return *this;
+}
+List& List::searchWhileTyping(std::function<bool()> when) {
+    auto& t = s_->tabs.back();
+    t.whileTyping = true;
+    t.typingWhen = std::move(when);
     return *this;
 }
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
@@ -613,8 +625,33 @@ static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
     }
 }
 
+// A tick of the typing timer: the current tab's search runs once its text
+// has stayed the same for the quiet ticks; a change before then starts the
+// wait again, so a search still waiting is dropped. True when the tick was
+// the list's.
+static bool typingTick(List& l, List::State& s) {
+    if (s.tabs.empty()) return false;
+    bool any = std::any_of(s.tabs.begin(), s.tabs.end(), [](const TabSpec& t) { return t.whileTyping; });
+    TabSpec& t = s.tabs[static_cast<std::size_t>(s.tab)];
+    if (!t.whileTyping || !t.entry || (t.typingWhen && !t.typingWhen())) return any;
+    std::string text = t.entry.typedText();
+    if (text != t.seen) {
+        t.seen = text;
+        t.quiet = 0;
+        return true;
+    }
+    if (t.quiet >= SearchQuietTicks || ++t.quiet < SearchQuietTicks || text == t.searched) return true;
+    t.value = t.searched = text;
+    applyOrderAndFilter(s);
+    s.list.reset(rt::ui::Direction::Forward);
+    afterRead(l, s);
+    return true;
+}
+
 static void entryAccepted(List& l, List::State& s, TabSpec& t) {
     if (t.filter) {
+        t.seen = t.searched = t.value;
+        t.quiet = SearchQuietTicks;
         // The rows of the new filter, from their start.
         applyOrderAndFilter(s);
         s.list.reset(rt::ui::Direction::Forward);
@@ -680,6 +717,7 @@ void List::run() {
     for (auto& t : s.tabs) {
         auto c = s.sheet.tab(t.caption);
         if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
+        if (t.whileTyping) t.entry.reportEdits();
     }
     std::vector<rt::ui::Column> cols;
     for (auto& c : s.columns) cols.push_back({c.heading, c.picture, c.width, c.align});
@@ -723,6 +761,8 @@ void List::run() {
     if (s.hasRights) w.alert({rt::ui::CtrlF8});
     if (!s.locked.empty()) w.alert({Key::Ctrl | 'A'});
 
+    if (std::any_of(s.tabs.begin(), s.tabs.end(), [](const TabSpec& t) { return t.whileTyping; }))
+        w.timer(SearchPause / SearchQuietTicks);
     s.running = true;
     w.open();
     while (auto e = w.next()) {
@@ -740,6 +780,7 @@ void List::run() {
             refresh();
         } else if (e.resized()) {
             refresh();
+        } else if (e.timer() && typingTick(*this, s)) {
         } else if (e.keyed(rt::ui::CtrlF8)) {
             if (s.hasRights) useraccess::ds_SetAccess(op(), s.rightsKey, rightsDeclaration(s.rightsNames));
         } else if (e.keyed(Key::Ctrl | 'A') && !s.locked.empty()) {

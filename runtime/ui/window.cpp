@@ -184,6 +184,7 @@ struct Ctl {
     std::vector<Row> page;
     std::vector<std::optional<Picture>> colPics;
     bool atStart = true, atEnd = true, read = false;
+    std::optional<std::string> typing;   // entry reporting edits: its text as typed, not yet accepted
 };
 
 struct WindowState {
@@ -586,6 +587,9 @@ void handle(const Input& in) {
     Ctl& c = ctlOf(s, in.control);
     if (!c.v.enabled && in.kind != Input::Focus) return;
     switch (in.kind) {
+    case Input::Edit:
+        if (c.v.reportEdits && !c.v.readOnly) c.typing = in.text;
+        break;
     case Input::Focus:
         if (in.epoch < s.v.focusEpoch) return;  // the procedure moved the focus since
         if (s.v.focus == c.v.id) return;
@@ -594,6 +598,7 @@ void handle(const Input& in) {
         break;
     case Input::Accept: {
         if (c.v.readOnly) return;
+        c.typing.reset();
         if (c.var) {
             std::string typed = c.v.upper ? rt::upper(in.text) : in.text;
             std::optional<std::string> canon;
@@ -857,8 +862,19 @@ Ctl& C(Window* w, int id) { return ctlOf(w->state(), id); }
 
 ControlKind Control::kind() const { return C(w_, id_).v.kind; }
 std::string Control::text() const { return C(w_, id_).v.text; }
+std::string Control::typedText() const {
+    auto& c = C(w_, id_);
+    return c.typing ? *c.typing : c.v.text;
+}
+Control& Control::reportEdits(bool on) {
+    auto& c = C(w_, id_);
+    c.v.reportEdits = on;
+    sendControl(w_->state(), c);
+    return *this;
+}
 Control& Control::text(std::string_view t) {
     auto& c = C(w_, id_);
+    c.typing.reset();
     c.v.text = std::string(t);
     c.v.edited = isField(c.v.kind) && c.var;
     sendControl(w_->state(), c);

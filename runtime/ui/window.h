@@ -259,6 +259,10 @@ public:
     // text shown (set directly it is shown until the field is accepted or
     // displayed again, as typed text would be).
     std::string text() const;
+    // An entry's text as the user is typing it (reportEdits on), before it is
+    // accepted; otherwise text().
+    std::string typedText() const;
+    Control& reportEdits(bool on = true);
     Control& text(std::string_view t);
     Control& tip(std::string_view t);
     bool enabled() const;

@@ -16,6 +16,7 @@ namespace {
 // Neighbourhoods with their municipality's name and state, and, when asked,
 // each one twice (a join that repeats rows, told apart by "copia").
 bool repeated = false;
+bool typing = true;     // the search runs while the user types
 
 void joinedList() {
     List l(lumobair, "JoinedBairros", "Bairros");
@@ -31,7 +32,7 @@ void joinedList() {
     l.joined("Município", "municipio", "s40").joined("UF", "uf", "s2");
     l.tab("Nome", "KEY_NOME").filterEntry("Nome:", "s30", [](const std::string& v) {
         return v.empty() ? std::string() : "municipio = " + search::literal(v);
-    });
+    }).searchWhileTyping([] { return typing; });
     l.tab("Id", "PRIMARYKEY").entryLocator("Id:", "n06");
     l.rows(4);
     l.run();
@@ -42,6 +43,7 @@ protected:
     void SetUp() override {
         dirtest::Fixture::SetUp();
         repeated = false;
+        typing = true;
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (1, 'Alpha', 'SC'), (2, 'Beta', 'PR');"
              "INSERT INTO lumo.bairros (id_bairro, id_municipio, nome) SELECT n, 1 + n % 2, 'Bairro ' || "
              "lpad(n::text, 2, '0') FROM generate_series(1, 9) n;"
@@ -113,6 +115,36 @@ TEST_F(Joined, AJoinRepeatingRowsPagesEachOnceInBothDirections) {
         w.scroll("list", rt::ui::Key::Up);
     }
     EXPECT_EQ(up, expected);
+    w.press("&Fechar");
+}
+
+TEST_F(Joined, ATypedSearchWaitsForThePauseAndDropsAWaitingSearchWhenTheTextChanges) {
+    Driver d;
+    start(d);
+    auto w = d.window("Bairros");
+    const std::vector<std::string> unfiltered{"000001", "000002", "000003", "000004"};
+    const std::vector<std::string> alpha{"000002", "000004", "000006", "000008"};
+    auto ticks = [&](int n) {
+        for (int i = 0; i < n; ++i) w.tick();
+    };
+    w.type("Nome:", "Beta");
+    ticks(1 + SearchQuietTicks - 1);              // the change seen, then not yet quiet long enough
+    EXPECT_EQ(shown(w, 0), unfiltered);
+    w.type("Nome:", "Alpha");                     // typing on: the waiting "Beta" never runs
+    ticks(SearchQuietTicks);
+    EXPECT_EQ(shown(w, 0), unfiltered);
+    w.tick();
+    EXPECT_EQ(shown(w, 0), alpha);
+    EXPECT_EQ(w.focused(), "Nome:");              // the typist stays in the entry
+    ticks(5);                                     // nothing runs again for the same text
+    EXPECT_EQ(shown(w, 0), alpha);
+    // Searching while typing switched off: only accepting the entry searches.
+    typing = false;
+    w.type("Nome:", "Beta");
+    ticks(10);
+    EXPECT_EQ(shown(w, 0), alpha);
+    w.key(rt::ui::Key::Enter);
+    EXPECT_EQ(shown(w, 0), (std::vector<std::string>{"000001", "000003", "000005", "000007"}));
     w.press("&Fechar");
 }
 

@@ -258,6 +258,11 @@ void moveFocus(HWin& w, bool back, std::vector<Input>& out) {
 // a line in a text box, presses the default button in a list), the keypad's
 // decimal point types a comma (unless the window turned that off). Alerted
 // keys go to the procedure instead.
+// An entry that reports its edits tells its text after each one.
+void edited(HWin& w, HCtl& c, std::vector<Input>& out) {
+    if (c.v.reportEdits) out.push_back(make(Input::Edit, w, c.v.id, 0, c.typed));
+}
+
 void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     auto it = w.ctls.find(w.v.focus);
     HCtl* c = it == w.ctls.end() ? nullptr : &it->second;
@@ -273,6 +278,7 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
             c->selectAll = false;
             c->typed += text;
             c->modified = true;
+            edited(w, *c, out);
         }
         return;
     case Key::Backspace:
@@ -285,6 +291,7 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
             while (n > 0 && (static_cast<unsigned char>(c->typed[n]) & 0xC0) == 0x80) --n;
             c->typed.erase(n);
             c->modified = true;
+            edited(w, *c, out);
         }
         return;
     case Key::KeypadDecimal:
@@ -549,6 +556,7 @@ void Screen::type(std::string_view control, std::string_view text) {
         c.typed = std::string(text);
         c.modified = true;
         c.selectAll = false;
+        edited(w, c, out);
     });
 }
 

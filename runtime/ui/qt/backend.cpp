@@ -251,6 +251,13 @@ public:
         case ControlKind::Entry: {
             auto* e = new QLineEdit(parent);
             c.w = e;
+            // Edits reach the procedure only from entries that ask for them.
+            QObject::connect(e, &QLineEdit::textEdited, this, [this, win, id](const QString& t) {
+                GWin* g = this->win(win);
+                if (!g) return;
+                auto it = g->ctls.find(id);
+                if (it != g->ctls.end() && it->second.v.reportEdits) send(mk(Input::Edit, win, id, 0, 0, ss(t)));
+            });
             break;
         }
         case ControlKind::TextBox:
