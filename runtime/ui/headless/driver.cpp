@@ -600,7 +600,7 @@ void Screen::press(std::string_view control) {
         HCtl& c = find(w, control);
         if (!c.v.enabled || !shown(w, c))
             throw std::logic_error("headless driver: \"" + std::string(control) + "\" is disabled or hidden");
-        if (c.v.kind == ControlKind::MenuItem) {
+        if (c.v.kind == ControlKind::MenuItem || c.v.kind == ControlKind::Tool) {
             // Menus are pressed without moving the focus; the field being edited
             // keeps its text.
             out.push_back(make(Input::Press, w, c.v.id));

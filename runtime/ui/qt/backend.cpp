@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -137,6 +138,7 @@ struct GWin {
     QVBoxLayout* outer = nullptr;     // menu bar, body, status bar
     QPointer<QMdiSubWindow> sub;
     QPointer<QMainWindow> main;       // the frame
+    QPointer<QToolBar> toolbar;       // the frame's, made with its first tool
     std::map<int, GCtl> ctls;
     std::map<int, Grid> grids;        // container id -> layout
     int epoch = 0;
@@ -415,6 +417,18 @@ public:
                 m = p.menu ? p.menu->addMenu(qs(c.v.text)) : new QMenu(qs(c.v.text));
             }
             c.menu = m;
+            apply(g, c, c.v, true);
+            return;
+        }
+        case ControlKind::Tool: {
+            if (!g.main) return;
+            if (!g.toolbar) {
+                g.toolbar = g.main->addToolBar(QStringLiteral("Ferramentas"));
+                g.toolbar->setMovable(false);
+            }
+            c.action = g.toolbar->addAction(qs(c.v.text));
+            c.action->setToolTip(qs(c.v.tip));
+            QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
             apply(g, c, c.v, true);
             return;
         }
