@@ -20,7 +20,14 @@
 //            " LEFT JOIN lumo.municipios m ON m.id_municipio = a.id_municipio");
 //   l.joined("Município", "municipio", "s40");
 //
-// Searches build their conditions with registers/common/search.h.
+// Searches build their conditions with registers/common/search.h; a search
+// typed into a tab's entry can run as the user pauses typing:
+//   l.tab("Nome", "KEYRAZAO").filterEntry("Nome:", "s99", [](const std::string& v) {
+//       return registers::search::fullText("idxfti", v); }).searchWhileTyping([&] { return fts; });
+//
+// The main frame's toolbar acts on the active window by itself: a form's
+// history key (and a ditto key a window declares with commandKeys) and the
+// focused list's navigation.
 //
 // The frame gives the rest: the request protocol (GlobalRequest,
 // GlobalResponse, VCRRequest), rights on opening and on every focus gain with
