@@ -10,7 +10,9 @@
 // - List/Joined... against Bare/Joined...: a list of subscribers with their
 //   municipality's name (a join) read by the register list against the bare
 //   keyset query over the same join, for opening, page down, End and a
-//   locator jump; JoinedPlan prints their plans.
+//   locator jump; JoinedPlan prints their plans and the page-down statement
+//   as sent (the subscriber's name may be NULL, so the list's keyset is the
+//   NULL-aware union of keyed parts where the bare query compares rows).
 // Run by hand with the test server's variables set (scripts/devdb):
 //   build/bin/bench_searches
 #include <benchmark/benchmark.h>
@@ -260,6 +262,9 @@ void Bare_JoinedLocate(benchmark::State& state) {
 
 void JoinedPlan(benchmark::State& state) {
     NEEDS_DB();
+    joined().fetch(middle(), rt::ui::Direction::Forward, Page + 1, false);
+    std::printf("---- joined list, page down (as sent, its parameters bound)\n%s\n",
+                joined().pager().lastStatement().c_str());
     joined().fetch({}, rt::ui::Direction::Forward, Page + 1, true);
     std::string listed = joined().pager().lastStatement();
     Run a, b;
