@@ -97,7 +97,7 @@ void BROWSELUMOBAIR() {
     l.ini("lumo3.INI").form(UPDATELUMOBAIR).beforeForm(deletable).onEvent(search.watcher());
     l.dropFilter("Município", municipalityItems(), current, municipalityFilter(current));
     l.column("Id", lumobair.rec.id_bairro, "n06", Align::Right).column("Nome", lumobair.rec.nome, "s30");
-    l.tab("Nome", "KEY_NOME").filterEntry("Nome:", "s39", search.condition());
+    l.tabOrder("Nome", search.order(), lumobair.rec.nome).filterEntry("Nome:", "s39", search.condition());
     l.tab("Id", "PRIMARYKEY").entryLocator("Id:", "n06");
     l.action("&Remanejar", "", [](List& list) {
         rt::proc::start(REMANEJOBAIIRO, "REMANEJOBAIIRO", 25000);

@@ -1,7 +1,7 @@
 #include "directory/registers.h"
 
 #include "data/sql.h"
-#include "directory/text.h"
+#include "registers/common/search.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
 
@@ -23,16 +23,14 @@ std::function<std::string(const std::string&)> NameSearch::condition() {
     return [s](const std::string& value) -> std::string {
         std::string typed(rt::clip(value));
         if (!s->searched && typed.empty()) return "1=0";
-        std::string pattern = typed;
-        if (pattern.find('%') == std::string::npos) pattern += "%";
+        auto found = registers::search::like(s->column, typed, registers::search::Like::Begins);
         // The field keeps the extended text, as long as it shows what was searched.
-        if (s->entry && pattern != typed && rt::clip(s->entry.text()) == typed) s->entry.text(pattern);
-        // A pattern finds the names that begin with what it matches, so that
-        // "%JOSE" finds every name that contains JOSE.
-        if (pattern.back() != '%') pattern += "%";
-        return "upper(to_ascii(" + s->column + ")) like upper(to_ascii(" + lumo3::TXTSQL(pattern) + "))";
+        if (s->entry && found.pattern != typed && rt::clip(s->entry.text()) == typed) s->entry.text(found.pattern);
+        return found.condition;
     };
 }
+
+std::string NameSearch::order() const { return registers::search::foldedOrder(s_->column); }
 
 std::function<bool(registers::List&, const rt::ui::Event&)> NameSearch::watcher() {
     auto s = s_;

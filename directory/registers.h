@@ -22,14 +22,16 @@ namespace lumo3 {
 // accents. So "SAO" finds São Cristóvão and Sao Luiz, "%JARDIM" (kept as
 // typed) finds every name containing JARDIM, and an empty search lists
 // every row.
+// The tab pages in the names' accent-free order, which their index gives.
 //   NameSearch search("nome", "s39");
-//   l.tab("Nome", "KEY_NOME").filterEntry("Nome:", "s39", search.condition());
+//   l.tabOrder("Nome", search.order(), rec.nome).filterEntry("Nome:", "s39", search.condition());
 //   l.onEvent(search.watcher());
 class NameSearch {
 public:
     NameSearch(std::string column, std::string picture);
     std::function<std::string(const std::string&)> condition();
     std::function<bool(registers::List&, const rt::ui::Event&)> watcher();
+    std::string order() const;
 
 private:
     struct State;

@@ -45,8 +45,30 @@ std::string fourDigits(std::string_view versao) {
     return buf;
 }
 
+// The toolbar's list navigation: the record navigation requests (VCRRequest
+// 2001 first, 2003 page up, 2005 up, 2004 down, 2002 page down, 2000 last) as
+// the keys of the focused list of the active window, inner lists included.
+struct Navigation {
+    const char* caption;
+    const char* tip;
+    int key;
+};
+constexpr Navigation navigationTools[] = {
+    {"|<", "Primeiro registro", rt::ui::Key::Home},
+    {"<<", "Página anterior", rt::ui::Key::PgUp},
+    {"<", "Registro anterior", rt::ui::Key::Up},
+    {">", "Próximo registro", rt::ui::Key::Down},
+    {">>", "Próxima página", rt::ui::Key::PgDn},
+    {">|", "Último registro", rt::ui::Key::End},
+};
+// Posted to the frame when the active window's commands change.
+constexpr int ActiveChanged = 0x4C54;
+
 struct Frame {
     rt::ui::Window w{"VRKLUMO", 800, 560};
+    // The toolbar: the active form's history and ditto keys, and the list navigation.
+    rt::ui::Control history, ditto;
+    std::vector<std::pair<rt::ui::Control, int>> navigation;
     std::vector<std::pair<rt::ui::Control, const MenuEntry*>> entries;
     rt::ui::Control tabelas, assinantes, movimento;
     rt::ui::StatusBar status;
@@ -89,6 +111,10 @@ struct Frame {
             }
             }
         }
+        history = w.tool("Histórico", "Copia o campo do último registro gravado");
+        ditto = w.tool("Repetir", "Repete o valor do registro anterior");
+        for (auto& n : navigationTools) navigation.emplace_back(w.tool(n.caption, n.tip), n.key);
+        rt::ui::watchActive(w, ActiveChanged);
         status = w.status({260, 160, 220});
         std::lock_guard g(menuIdsLock);
         menuIds = std::move(ids);
@@ -111,6 +137,33 @@ struct Frame {
         assinantes.enable();
         movimento.enable();
         applyRights();
+    }
+
+    // The buttons the active window offers; none while no window is active.
+    void applyTools() {
+        rt::ui::ActiveCommands a = rt::ui::activeCommands();
+        history.enable(a.historyKey != 0);
+        ditto.enable(a.dittoKey != 0);
+        for (auto& [c, key] : navigation) c.enable(a.list != 0);
+    }
+
+    // A toolbar button pressed: true when it was one.
+    bool tool(const rt::ui::Event& e) {
+        rt::ui::ActiveCommands a = rt::ui::activeCommands();
+        if (e.accepted(history)) {
+            rt::ui::sendToActive(a.historyKey);
+            return true;
+        }
+        if (e.accepted(ditto)) {
+            rt::ui::sendToActive(a.dittoKey);
+            return true;
+        }
+        for (auto& [c, key] : navigation)
+            if (e.accepted(c)) {
+                rt::ui::scrollActiveList(key);
+                return true;
+            }
+        return false;
     }
 
     void showDate() { status.zone(3, statusDate(rt::today())); }
@@ -156,7 +209,9 @@ struct Frame {
                 showDate();
             } else if (e.gainedFocus()) {
                 rereadRights();
-            } else if (e.is(rt::ui::EventKind::Accepted)) {
+            } else if (e.posted(ActiveChanged)) {
+                applyTools();
+            } else if (e.is(rt::ui::EventKind::Accepted) && !tool(e)) {
                 for (auto& [control, entry] : entries)
                     if (e.accepted(control)) {
                         run(*entry);
@@ -299,6 +354,7 @@ int main() {
 
     f.w.alert({rt::ui::CtrlF8});
     f.applyRights();
+    f.applyTools();
     f.w.timer(std::chrono::seconds(1));
     f.showDate();
     f.loop();

@@ -1990,3 +1990,33 @@ CREATE TABLE IF NOT EXISTS dulvan.tabcomp (
   CONSTRAINT pk_tabcomp PRIMARY KEY (id_empresa, nome_tabcomp)
 );
 --RUN--
+
+--SEQ 0035
+-- Country names searched by prefix: the accent-free order of the name,
+-- compared byte by byte, from one index (as the lists page by it).
+-- Product descriptions are searched anywhere: trigrams of the accent-free
+-- description find the rows, the folded order pages them.
+DO $$
+DECLARE
+  trgm_schema text;
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS pais_nome_folded
+      ON dulvan.pais ((upper(compat.to_ascii(nome_pais::text))) COLLATE "C", cod_pais);
+    CREATE INDEX IF NOT EXISTS produto_descr_det_folded
+      ON dulvan.produto ((upper(compat.to_ascii(descr_det::text))) COLLATE "C", id_produto);
+    BEGIN
+      CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA compat;
+    EXCEPTION WHEN insufficient_privilege OR undefined_file THEN
+      RAISE NOTICE 'pg_trgm not installed: searches inside descriptions read without an index';
+    END;
+    SELECT n.nspname INTO trgm_schema
+      FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace
+     WHERE e.extname = 'pg_trgm';
+    IF trgm_schema IS NOT NULL THEN
+      EXECUTE format('CREATE INDEX IF NOT EXISTS produto_descr_det_trgm ON dulvan.produto '
+                     'USING gin ((upper(compat.to_ascii(descr_det::text))) COLLATE "C" %I.gin_trgm_ops)', trgm_schema);
+    END IF;
+  END IF;
+END $$;
+--RUN--

@@ -2015,3 +2015,24 @@ CREATE INDEX IF NOT EXISTS assinantes_municipio_clientes ON lumo.assinantes (id_
   WHERE cliente_lista = 'S' OR cliente_web = 'S';
 CREATE INDEX IF NOT EXISTS telefones_assinante_tipo ON lumo.telefones (id_assinante, tipo);
 --RUN--
+
+--SEQ 0036
+-- The name searches page in the accent-free order of the name, compared byte
+-- by byte: one index gives both the rows a prefix matches and their order,
+-- so a search reads only the page it shows, whatever the text.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS bairros_municipio_nome_folded
+      ON lumo.bairros (id_municipio, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_bairro);
+    CREATE INDEX IF NOT EXISTS municipios_nome_folded
+      ON lumo.municipios ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_municipio);
+    CREATE INDEX IF NOT EXISTS atividades_descricao_folded
+      ON lumo.atividades ((upper(compat.to_ascii(descricao::text))) COLLATE "C", id_atividade);
+    CREATE INDEX IF NOT EXISTS corrent_razao_folded
+      ON tov.corrent ((upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent);
+    CREATE INDEX IF NOT EXISTS corrent_nome_folded
+      ON tov.corrent ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_corrent);
+  END IF;
+END $$;
+--RUN--

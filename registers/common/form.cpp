@@ -873,6 +873,8 @@ void Form::run() {
         for (int k : {Key::Down, Key::Up, Key::PgDn, Key::PgUp, Key::Home, Key::End, Key::Insert})
             keys.push_back(Key::Ctrl | Key(k));
     for (int k : keys) w.alert({k});
+    // The frame's toolbar sends the history key, except in view mode.
+    w.commandKeys(s.action == ViewRecord ? 0 : s.historyKey);
     w.caption(s.action == InsertRecord ? s.titleInsert : s.action == ChangeRecord ? s.titleChange : s.titleView);
 
     s.windowOpen = true;

@@ -14,6 +14,21 @@
 //       l.run();
 //   }
 //
+// Columns of other tables come from a view or join the list reads in place
+// of its table (the row stays the table's):
+//   l.source("SELECT a.*, m.nome AS municipio FROM lumo.assinantes a"
+//            " LEFT JOIN lumo.municipios m ON m.id_municipio = a.id_municipio");
+//   l.joined("Município", "municipio", "s40");
+//
+// Searches build their conditions with registers/common/search.h; a search
+// typed into a tab's entry can run as the user pauses typing:
+//   l.tab("Nome", "KEYRAZAO").filterEntry("Nome:", "s99", [](const std::string& v) {
+//       return registers::search::fullText("idxfti", v); }).searchWhileTyping([&] { return fts; });
+//
+// The main frame's toolbar acts on the active window by itself: a form's
+// history key (and a ditto key a window declares with commandKeys) and the
+// focused list's navigation.
+//
 // The frame gives the rest: the request protocol (GlobalRequest,
 // GlobalResponse, VCRRequest), rights on opening and on every focus gain with
 // their Ctrl+F8 declaration, keyset paging of the visible rows only, tabs as
@@ -47,6 +62,7 @@
 //
 // and a list colours its rows and cells: l.rowStyle([](const RowView& r) {
 //   rt::ui::RowStyle st; st.bold = ...; st.cells = {{}, {false, -1, 0xFF0000}}; return st; });
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +111,11 @@ std::string rightsDeclaration(std::string_view names);
 int fieldIndexOf(const rt::db::Table& t, const void* member);
 
 // ---- lists ------------------------------------------------------------------
+// The pause after the last keystroke before a search typed into a list runs,
+// measured in ticks of the list's timer.
+inline constexpr std::chrono::milliseconds SearchPause{300};
+inline constexpr int SearchQuietTicks = 3;
+
 enum class Popup { Full, SelectOnly };
 enum class Locator { None, Incremental, Entry, Step };
 enum class Action { Insert, Change, Delete, View, Select, Close };
@@ -140,6 +161,16 @@ public:
     List& column(std::string heading, std::function<std::string(const RowView&)> value, std::string picture = {},
                  rt::ui::Align align = rt::ui::Align::Left, int width = 0);
 
+    // Rows from a view or join over the table: `select` gives every column
+    // of the table under its own name, and the joined ones; `key` names the
+    // joined columns that, after the table's key, tell apart rows showing one
+    // row of the table more than once. Tabs, filters, locating, selecting and
+    // the form still work on the table's row.
+    List& source(std::string select, std::vector<std::string> key = {});
+    // A read-only column of the source's.
+    List& joined(std::string heading, std::string column, std::string picture = {},
+                 rt::ui::Align align = rt::ui::Align::Left, int width = 0);
+
     // A tab: a sort order (a key of the table, or an explicit SQL order with
     // its sort field). The locator and entry calls below apply to the last tab.
     List& tab(std::string caption, std::string key);
@@ -159,6 +190,10 @@ public:
     // The tab's entry is a filter: its text gives the condition while the tab is current.
     List& filterEntry(std::string prompt, std::string picture,
                       std::function<std::string(const std::string& value)> condition);
+    // The tab's filter entry also searches while the user types (while `when`
+    // says so, when given): once the text has rested for SearchPause; a
+    // change before then drops the waiting search.
+    List& searchWhileTyping(std::function<bool()> when = {});
     // The thumb's 100 stops spread between the first and last sort value.
     List& thumbStops(bool on = true);
 

@@ -63,6 +63,7 @@ bool blankOrZero(const std::string& v) {
 struct ColumnSpec {
     std::string heading;
     int field = -1;
+    int joined = -1;     // extra column of the list's view
     std::function<std::string(const RowView&)> value;
     std::string picture;
     rt::ui::Align align = rt::ui::Align::Left;
@@ -77,6 +78,12 @@ struct TabSpec {
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
+    // Searching while the user types (when `typingWhen` allows): the text
+    // last seen by the timer, the quiet ticks since, and the text searched.
+    bool whileTyping = false;
+    std::function<bool()> typingWhen;
+    std::string seen, searched;
+    int quiet = 0;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
 };
@@ -113,6 +120,10 @@ struct List::State {
     int visibleRows = 12;
     bool thumbStops = false;
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
+    // Rows from a view or join: its SELECT and its extra columns (the keys first).
+    std::string viewSelect;
+    std::vector<std::string> viewColumns;
+    std::size_t viewKeys = 0;
 
     // While running.
     std::unique_ptr<rt::ui::Window> win;
@@ -149,14 +160,33 @@ List& List::right(Action a, std::string name) {
     return *this;
 }
 List& List::columnOf(std::string heading, int field, std::string picture, rt::ui::Align align, int width) {
-    s_->columns.push_back({std::move(heading), field, {}, std::move(picture), align, width});
+    s_->columns.push_back({std::move(heading), field, -1, {}, std::move(picture), align, width});
     return *this;
 }
 List& List::column(std::string heading, std::function<std::string(const RowView&)> value, std::string picture,
                    rt::ui::Align align, int width) {
-    s_->columns.push_back({std::move(heading), -1, std::move(value), std::move(picture), align, width});
+    s_->columns.push_back({std::move(heading), -1, -1, std::move(value), std::move(picture), align, width});
     return *this;
 }
+// ---- rows from a view or join ----
+List& List::source(std::string select, std::vector<std::string> key) {
+    s_->viewSelect = std::move(select);
+    s_->viewColumns.insert(s_->viewColumns.begin(), key.begin(), key.end());
+    s_->viewKeys = key.size();
+    for (auto& c : s_->columns)
+        if (c.joined >= 0) c.joined += static_cast<int>(key.size());
+    return *this;
+}
+List& List::joined(std::string heading, std::string column, std::string picture, rt::ui::Align align, int width) {
+    auto& cols = s_->viewColumns;
+    auto at = std::find(cols.begin(), cols.end(), column);
+    int k = static_cast<int>(at - cols.begin());
+    if (at == cols.end()) cols.push_back(std::move(column));
+    ColumnSpec c{std::move(heading), -1, k, {}, std::move(picture), align, width};
+    s_->columns.push_back(std::move(c));
+    return *this;
+}
+
 List& List::tab(std::string caption, std::string key) { return tabOf(std::move(caption), std::move(key), {}, -1); }
 List& List::tabOf(std::string caption, std::string key, std::string order, int sortField) {
     TabSpec t;
@@ -199,6 +229,12 @@ List& List::filterEntry(std::string prompt, std::string picture,
     t.picture = std::move(picture);
     t.hasEntry = true;
     t.filter = std::move(condition);
+    return *this;
+}
+List& List::searchWhileTyping(std::function<bool()> when) {
+    auto& t = s_->tabs.back();
+    t.whileTyping = true;
+    t.typingWhen = std::move(when);
     return *this;
 }
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
@@ -564,8 +600,33 @@ static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
     }
 }
 
+// A tick of the typing timer: the current tab's search runs once its text
+// has stayed the same for the quiet ticks; a change before then starts the
+// wait again, so a search still waiting is dropped. True when the tick was
+// the list's.
+static bool typingTick(List& l, List::State& s) {
+    if (s.tabs.empty()) return false;
+    bool any = std::any_of(s.tabs.begin(), s.tabs.end(), [](const TabSpec& t) { return t.whileTyping; });
+    TabSpec& t = s.tabs[static_cast<std::size_t>(s.tab)];
+    if (!t.whileTyping || !t.entry || (t.typingWhen && !t.typingWhen())) return any;
+    std::string text = t.entry.typedText();
+    if (text != t.seen) {
+        t.seen = text;
+        t.quiet = 0;
+        return true;
+    }
+    if (t.quiet >= SearchQuietTicks || ++t.quiet < SearchQuietTicks || text == t.searched) return true;
+    t.value = t.searched = text;
+    applyOrderAndFilter(s);
+    s.list.reset(rt::ui::Direction::Forward);
+    afterRead(l, s);
+    return true;
+}
+
 static void entryAccepted(List& l, List::State& s, TabSpec& t) {
     if (t.filter) {
+        t.seen = t.searched = t.value;
+        t.quiet = SearchQuietTicks;
         // The rows of the new filter, from their start.
         applyOrderAndFilter(s);
         s.list.reset(rt::ui::Direction::Forward);
@@ -631,6 +692,7 @@ void List::run() {
     for (auto& t : s.tabs) {
         auto c = s.sheet.tab(t.caption);
         if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
+        if (t.whileTyping) t.entry.reportEdits();
     }
     std::vector<rt::ui::Column> cols;
     for (auto& c : s.columns) cols.push_back({c.heading, c.picture, c.width, c.align});
@@ -640,13 +702,17 @@ void List::run() {
     s.src->cells = [this](const rt::db::PageRow& row) {
         std::vector<std::string> cells;
         RowView view(table_, s_->src->pager(), row);
-        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.textAt(c.field));
+        for (auto& c : s_->columns)
+            cells.push_back(c.value                ? c.value(view)
+                            : c.joined >= 0        ? s_->src->pager().extra(row, static_cast<std::size_t>(c.joined))
+                                                   : view.textAt(c.field));
         return cells;
     };
     if (s.rowStyle)
         s.src->style = [this](const rt::db::PageRow& row) {
             return s_->rowStyle(RowView(table_, s_->src->pager(), row));
         };
+    if (!s.viewSelect.empty()) s.src->pager().setView(s.viewSelect, s.viewColumns, s.viewKeys);
     rt::ui::Window* wp = &w;
     s.src->onError = [wp] { wp->post(ReadFailed); };
     s.list.source(*s.src).rows(s.visibleRows);
@@ -674,6 +740,8 @@ void List::run() {
     if (s.hasRights) w.alert({rt::ui::CtrlF8});
     if (!s.locked.empty()) w.alert({Key::Ctrl | 'A'});
 
+    if (std::any_of(s.tabs.begin(), s.tabs.end(), [](const TabSpec& t) { return t.whileTyping; }))
+        w.timer(SearchPause / SearchQuietTicks);
     s.running = true;
     w.open();
     const int windowId = w.id();
@@ -695,6 +763,7 @@ void List::run() {
             refresh();
         } else if (e.resized()) {
             refresh();
+        } else if (e.timer() && typingTick(*this, s)) {
         } else if (e.keyed(rt::ui::CtrlF8)) {
             if (s.hasRights) useraccess::ds_SetAccess(op(), s.rightsKey, rightsDeclaration(s.rightsNames));
         } else if (e.keyed(Key::Ctrl | 'A') && !s.locked.empty()) {

@@ -7,6 +7,7 @@
 #include "data/tables/dulvan.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
+#include "registers/common/search.h"
 #include "runtime/core/text.h"
 
 using namespace registers;
@@ -17,9 +18,7 @@ namespace {
 // Names beginning with the text ("%" and "_" keep their LIKE meaning; a text
 // with a "%" of its own is taken as the whole pattern), accents and case ignored.
 std::string nameFilter(const std::string& value) {
-    std::string pattern(rt::clip(value));
-    if (pattern.find('%') == std::string::npos) pattern += "%";
-    return "UPPER(TO_ASCII(nome_pais))::bpchar like UPPER(TO_ASCII(" + TXTSQL(pattern) + ")) ESCAPE ''";
+    return search::like("nome_pais", value, search::Like::AsTyped).condition;
 }
 
 std::string codeFilter(const std::string& value) {
@@ -33,7 +32,7 @@ void BrowsePais() {
     List l(pais, "BrowsePais", "País");
     l.ini("vrk01.INI").popup(Popup::SelectOnly).form(Updatepais);
     l.column("Código", pais.rec.cod_pais, "n05", Align::Right).column("Nome", pais.rec.nome_pais, "s60");
-    l.tab("Nome", "KEY_NOME").stepLocator().filterEntry("Nome:", "s19", nameFilter);
+    l.tabOrder("Nome", search::foldedOrder("nome_pais"), pais.rec.nome_pais).stepLocator().filterEntry("Nome:", "s19", nameFilter);
     l.tab("Código", "KEY_CODIGO").stepLocator().filterEntry("Código:", "n05", codeFilter);
     l.run();
 }

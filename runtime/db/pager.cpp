@@ -21,16 +21,24 @@ Pager::~Pager() = default;
 void Pager::setKey(std::string_view key) { key_ = std::string(key); }
 void Pager::setOrder(std::string sqlOrder) { order_ = std::move(sqlOrder); }
 void Pager::setFilter(std::string sqlWhere) { filter_ = std::move(sqlWhere); }
+void Pager::setView(std::string select, std::vector<std::string> extra, std::size_t keyCount) {
+    view_ = std::make_unique<ViewSource>(ViewSource{std::move(select), std::move(extra), keyCount});
+}
 
 // Reads up to n+1 rows from `edge` (nullptr: from the start/end) in one
 // direction; the extra row only tells whether more exist.
-static int readRows(Table& t, const std::string& key, const std::string& order, const std::string& filter,
+static int readRows(Table& t, const ViewSource* view, const std::string& key, const std::string& order, const std::string& filter,
                     const PageRow* edge, bool fromRecord, bool inclusive, bool forward, int n,
                     std::vector<PageRow>& out, bool& more, std::string& sql) {
     out.clear();
     more = false;
     SqlDriver* d = sqlDriver(t);
     if (!d) return fail(t.isOpen() ? RecordNotAvailable : FileNotOpen);
+    struct ViewFor {
+        SqlDriver* d;
+        ~ViewFor() { d->setView(nullptr); }
+    } viewFor{d};
+    d->setView(view);
     KeyDecl holder;
     const KeyDecl* k = findKey(t, key, holder);
     std::vector<OrderItem> items;
@@ -61,7 +69,7 @@ static int readRows(Table& t, const std::string& key, const std::string& order, 
 int Pager::first(int n) {
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, nullptr, false, true, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, nullptr, false, true, true, n, rows, more, lastSql_);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreBefore_ = false;
@@ -73,7 +81,7 @@ int Pager::first(int n) {
 int Pager::last(int n) {
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, nullptr, false, true, false, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, nullptr, false, true, false, n, rows, more, lastSql_);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
     rows_ = std::move(rows);
@@ -87,7 +95,7 @@ int Pager::next(int n) {
     if (rows_.empty()) return first(n);
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, &rows_.back(), false, false, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, &rows_.back(), false, false, true, n, rows, more, lastSql_);
     if (rc) return rc;
     if (rows.empty()) {
         moreAfter_ = false;
@@ -104,7 +112,7 @@ int Pager::previous(int n) {
     if (rows_.empty()) return last(n);
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, &rows_.front(), false, false, false, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, &rows_.front(), false, false, false, n, rows, more, lastSql_);
     if (rc) return rc;
     if (rows.empty()) {
         moreBefore_ = false;
@@ -122,7 +130,7 @@ int Pager::after(const PageRow& edge, int n) {
     PageRow e = edge;
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, &e, false, false, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, &e, false, false, true, n, rows, more, lastSql_);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreBefore_ = true;
@@ -135,7 +143,7 @@ int Pager::before(const PageRow& edge, int n) {
     PageRow e = edge;
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, &e, false, false, false, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, &e, false, false, false, n, rows, more, lastSql_);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
     rows_ = std::move(rows);
@@ -154,14 +162,14 @@ int Pager::around(int n, int above) {
     // end the other side fills the page.
     int rc = 0;
     if (above > 0) {
-        rc = readRows(table_, key_, order_, filter_, nullptr, true, false, false, above, back, moreBack, lastSql_);
+        rc = readRows(table_, view_.get(), key_, order_, filter_, nullptr, true, false, false, above, back, moreBack, lastSql_);
         if (rc) return rc;
     }
     int want = n - static_cast<int>(back.size());
-    rc = readRows(table_, key_, order_, filter_, nullptr, true, true, true, want, fwd, moreFwd, lastSql_);
+    rc = readRows(table_, view_.get(), key_, order_, filter_, nullptr, true, true, true, want, fwd, moreFwd, lastSql_);
     if (rc) return rc;
     if (static_cast<int>(fwd.size()) < want && (moreBack || above == 0)) {
-        rc = readRows(table_, key_, order_, filter_, nullptr, true, false, false, n - static_cast<int>(fwd.size()),
+        rc = readRows(table_, view_.get(), key_, order_, filter_, nullptr, true, false, false, n - static_cast<int>(fwd.size()),
                       back, moreBack, lastSql_);
         if (rc) return rc;
     }
@@ -182,7 +190,7 @@ int Pager::reread(int n) {
     PageRow top = rows_.front();
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, key_, order_, filter_, &top, false, true, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), key_, order_, filter_, &top, false, true, true, n, rows, more, lastSql_);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreAfter_ = more;
@@ -199,6 +207,13 @@ std::string Pager::text(const PageRow& row, int field) const {
     SqlDriver* d = sqlDriver(table_);
     if (!d || field < 0 || field >= static_cast<int>(row.values.size())) return {};
     return d->canonical(field, row.values[static_cast<std::size_t>(field)]);
+}
+
+std::string Pager::extra(const PageRow& row, std::size_t k) const {
+    SqlDriver* d = sqlDriver(table_);
+    if (!d) return {};
+    std::size_t at = d->columns().size() + k;
+    return at < row.values.size() && row.values[at] ? *row.values[at] : std::string();
 }
 
 }  // namespace rt::db

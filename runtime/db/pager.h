@@ -10,6 +10,7 @@
 //   p.first(30);  for (auto& r : p.rows()) show(p.text(r, iDescricao));
 //   p.next(30);   // the 30 rows after the last row shown
 //   p.load(p.rows()[k]);                // row k into regiao.rec
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ struct PageRow {
     std::vector<std::optional<std::string>> values;
 };
 
+struct ViewSource;
+
 class Pager {
 public:
     explicit Pager(Table& table);
@@ -38,6 +41,12 @@ public:
     void setKey(std::string_view key);
     void setOrder(std::string sqlOrder);
     void setFilter(std::string sqlWhere);
+    // Reads from a view or join in place of the table: `select` gives every
+    // column of the table under its own name; the `extra` columns of it come
+    // after the table's in each row (extra()), and the first `keyCount` of
+    // them, after the table's key, tell its rows apart. Orders, filters and
+    // load() stay the table's.
+    void setView(std::string select, std::vector<std::string> extra = {}, std::size_t keyCount = 0);
 
     // Each read replaces rows() (top to bottom in key order) and returns 0 or
     // the error code (the thread's error state is set as for Table).
@@ -69,12 +78,15 @@ public:
     void load(const PageRow& row);
     // Field text in the canonical form of Table::fieldText.
     std::string text(const PageRow& row, int field) const;
+    // Extra column k of the view as read ("" for NULL).
+    std::string extra(const PageRow& row, std::size_t k) const;
     // The last statement sent (for messages and tests).
     const std::string& lastStatement() const { return lastSql_; }
 
 private:
     Table& table_;
     std::string key_, order_, filter_;
+    std::unique_ptr<ViewSource> view_;
     std::vector<PageRow> rows_;
     int index_ = 0;
     bool moreBefore_ = false, moreAfter_ = false;

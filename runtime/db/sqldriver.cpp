@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "runtime/db/field.h"
 
@@ -21,7 +22,54 @@ std::string trimmed(std::string_view s) {
     return std::string(s);
 }
 
+// An order item written as an expression of exactly one column: that
+// column's index and the expression with "{}" in its place. Single quotes
+// are refused (no literals in an order).
+bool expressionItem(const std::string& part, const std::function<int(const std::string&)>& columnOf, int& col,
+                    std::string& expr) {
+    if (part.find('\'') != std::string::npos || part.find(';') != std::string::npos) return false;
+    col = -1;
+    expr.clear();
+    std::size_t i = 0;
+    while (i < part.size()) {
+        char c = part[i];
+        if (c == '"') {
+            std::size_t end = part.find('"', i + 1);
+            if (end == std::string::npos) return false;
+            expr += part.substr(i, end + 1 - i);
+            i = end + 1;
+        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::size_t j = i;
+            while (j < part.size() && (std::isalnum(static_cast<unsigned char>(part[j])) || part[j] == '_')) ++j;
+            std::string word = part.substr(i, j - i);
+            bool qualified = (i > 0 && part[i - 1] == '.') || (j < part.size() && (part[j] == '(' || part[j] == '.')) ||
+                             (i >= 2 && part.compare(i - 2, 2, "::") == 0);
+            int c2 = qualified ? -1 : columnOf(word);
+            if (c2 >= 0) {
+                if (col >= 0 && col != c2) return false;
+                col = c2;
+                expr += "{}";
+            } else {
+                expr += word;
+            }
+            i = j;
+        } else {
+            expr += c;
+            ++i;
+        }
+    }
+    return col >= 0;
+}
+
 }  // namespace
+
+std::string OrderItem::over(const std::string& operand) const {
+    if (expr.empty()) return operand;
+    std::string out = expr;
+    for (std::size_t at = out.find("{}"); at != std::string::npos; at = out.find("{}", at + operand.size()))
+        out.replace(at, 2, operand);
+    return out;
+}
 
 int RowSource::nextCells(const CellRow*& row) {
     int rc = next(held_);
@@ -47,6 +95,18 @@ std::string SqlDriver::selectList() const {
         s += cols_[i].sql;
     }
     return s;
+}
+
+void SqlDriver::setView(const ViewSource* v) {
+    view_ = v;
+    viewCols_.clear();
+    if (v)
+        for (auto& name : v->extra) viewCols_.push_back(SqlColumn{name, -1, {}, false});
+}
+
+const SqlColumn& SqlDriver::colAt(int i) const {
+    auto n = static_cast<int>(cols_.size());
+    return i < n ? cols_[static_cast<std::size_t>(i)] : viewCols_[static_cast<std::size_t>(i - n)];
 }
 
 void SqlDriver::resetScan() {
@@ -98,19 +158,26 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
             };
             if (dropWord("DESC")) desc = true;
             else dropWord("ASC");
-            if (up.find_first_of(" ()+-*/|'\"") != std::string::npos) return false;
-            int col = -1;
-            for (std::size_t i = 0; i < cols_.size() && col < 0; ++i) {
-                if (upperAscii(cols_[i].sql) == up) col = static_cast<int>(i);
-                else if (cols_[i].field >= 0) {
-                    const auto& f = d.fields[cols_[i].field];
-                    if (upperAscii(f.name) == up || upperAscii(f.column) == up ||
-                        upperAscii(d.prefix + ":" + f.name) == up)
-                        col = static_cast<int>(i);
+            auto columnOf = [&](const std::string& name) {
+                std::string u = upperAscii(name);
+                for (std::size_t i = 0; i < cols_.size(); ++i) {
+                    if (upperAscii(cols_[i].sql) == u) return static_cast<int>(i);
+                    if (cols_[i].field >= 0) {
+                        const auto& f = d.fields[cols_[i].field];
+                        if (upperAscii(f.name) == u || upperAscii(f.column) == u ||
+                            upperAscii(d.prefix + ":" + f.name) == u)
+                            return static_cast<int>(i);
+                    }
                 }
-            }
+                return -1;
+            };
+            int col = -1;
+            std::string expr;
+            if (up.find_first_of(" ()+-*/|'\"") == std::string::npos) col = columnOf(part);
+            else if (!expressionItem(part, columnOf, col, expr)) return false;
             if (col < 0) return false;
-            if (!has(col)) items.push_back({col, desc});
+            if (!expr.empty()) items.push_back({col, desc, expr});
+            else if (!has(col)) items.push_back({col, desc});
         }
     } else if (key) {
         for (int f : key->fields) {
@@ -128,6 +195,9 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
         for (int c : rowId_)
             if (!has(c)) items.push_back({c, lastDesc});
     }
+    if (view_)
+        for (std::size_t k = 0; k < view_->keyCount && k < viewCols_.size(); ++k)
+            items.push_back({static_cast<int>(cols_.size() + k), !items.empty() && items.back().desc});
     return !items.empty();
 }
 
@@ -141,7 +211,7 @@ RawRow SqlDriver::edgeValues(const std::vector<OrderItem>& items, const RawRow& 
 RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
     RawRow v;
     for (const auto& it : items) {
-        int f = cols_[it.column].field;
+        int f = colAt(it.column).field;
         if (f >= 0) v.push_back(toRaw(f));
         else v.push_back(current_ && it.column < static_cast<int>(current_->size()) ? (*current_)[it.column] : Raw{});
     }
@@ -163,10 +233,18 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             orderBy += ", ";
             orderPos += ", ";
         }
-        orderBy += cols_[items[i].column].sql + (effDesc(i) ? " DESC" : "");
-        orderPos += std::to_string(items[i].column + 1) + (effDesc(i) ? " DESC" : "");
+        orderBy += items[i].over(colAt(items[i].column).sql) + (effDesc(i) ? " DESC" : "");
+        // The union's rows are ordered by position, or by the expression over the column's name.
+        orderPos += (items[i].expr.empty() ? std::to_string(items[i].column + 1)
+                                           : items[i].over(colAt(items[i].column).sql)) +
+                    (effDesc(i) ? " DESC" : "");
     }
     std::string where = filter.empty() ? std::string() : "(" + filter + ")";
+    std::string select = selectList(), from = table_;
+    if (view_) {
+        for (auto& c : viewCols_) select += ", " + c.sql;
+        from = "(" + view_->select + ") AS lumo_v";
+    }
 
     // Segments: each a conjunction over the order's leading columns; their
     // union is exactly the rows beyond the edge in this direction.
@@ -179,7 +257,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     if (prefix > 0) {
         for (std::size_t i = 0; i < prefix; ++i) {
             if (!(*edge)[i]) simple = false;
-            if (multiSegment() && !cols_[items[i].column].notNull) simple = false;
+            if (multiSegment() && !colAt(items[i].column).notNull) simple = false;
             if (effDesc(i) != effDesc(0)) simple = false;
         }
         if (!multiSegment()) simple = true;
@@ -188,13 +266,13 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         Segment s;
         std::string lhs, rhs;
         for (std::size_t i = 0; i < prefix; ++i) {
-            const SqlColumn& c = cols_[items[i].column];
+            const SqlColumn& c = colAt(items[i].column);
             if (i) {
                 lhs += ", ";
                 rhs += ", ";
             }
-            lhs += c.sql;
-            rhs += placeholder(c);
+            lhs += items[i].over(c.sql);
+            rhs += items[i].over(placeholder(c));
             s.params.push_back({items[i].column, (*edge)[i]});
         }
         std::string op = effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
@@ -202,15 +280,15 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         segs.push_back(std::move(s));
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {
-            const SqlColumn& c = cols_[items[j].column];
+            const SqlColumn& c = colAt(items[j].column);
             if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
             else {
-                s.preds.push_back(c.sql + " = " + placeholder(c));
+                s.preds.push_back(items[j].over(c.sql) + " = " + items[j].over(placeholder(c)));
                 s.params.push_back({items[j].column, (*edge)[j]});
             }
         };
         for (std::size_t i = 0; i < prefix; ++i) {
-            const SqlColumn& c = cols_[items[i].column];
+            const SqlColumn& c = colAt(items[i].column);
             std::vector<Segment> parts;
             if (!(*edge)[i]) {
                 if (effDesc(i)) {
@@ -220,7 +298,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                 }
             } else {
                 Segment s;
-                s.preds.push_back(c.sql + (effDesc(i) ? " < " : " > ") + placeholder(c));
+                s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") + items[i].over(placeholder(c)));
                 s.params.push_back({items[i].column, (*edge)[i]});
                 parts.push_back(std::move(s));
                 if (!effDesc(i) && !c.notNull) {
@@ -249,7 +327,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         std::string w = where;
         if (s)
             for (const auto& p : s->preds) w += (w.empty() ? "" : " AND ") + p;
-        return "SELECT " + selectList() + " FROM " + table_ + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " +
+        return "SELECT " + select + " FROM " + from + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " +
                orderBy + limitClause(limit);
     };
     std::string sql;

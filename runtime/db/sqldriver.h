@@ -29,6 +29,21 @@ struct SqlParam {
 struct OrderItem {
     int column;
     bool desc = false;
+    // An expression of the column ("upper(compat.to_ascii(nome::text))"),
+    // with "{}" where the column stands; empty: the column itself. Keyset
+    // bounds apply it to both sides, so an index on it serves the order.
+    std::string expr;
+    std::string over(const std::string& operand) const;
+};
+
+// A view or join read in place of the table (pager only): its SELECT gives
+// every column of the table under its own name; the `extra` columns of it
+// follow the table's in each row read, read only, and the first `keyCount`
+// of them tell apart the rows that show one row of the table more than once.
+struct ViewSource {
+    std::string select;
+    std::vector<std::string> extra;
+    std::size_t keyCount = 0;
 };
 
 class RowSource {
@@ -74,6 +89,8 @@ public:
     RawRow edgeValues(const std::vector<OrderItem>& items, const RawRow& row) const;
     RawRow recordValues(const std::vector<OrderItem>& items) const;
     const std::vector<SqlColumn>& columns() const { return cols_; }
+    // The view the pager's next reads use (nullptr: the table).
+    void setView(const ViewSource* v);
     // A value as read, in the canonical text form of its field.
     virtual std::string canonical(int field, const Raw& v) const = 0;
 
@@ -99,6 +116,8 @@ protected:
 
     void resetScan();
     std::string selectList() const;
+    // Column i of a row read: the table's, then the view's extra columns.
+    const SqlColumn& colAt(int i) const;
     std::string locate(const RawRow& row, std::vector<SqlParam>& params) const;
     std::string watchedMatch(const RawRow& row, std::vector<SqlParam>& params) const;
     int loadStreamRow(const CellRow& row);
@@ -109,6 +128,8 @@ protected:
     std::vector<int> rowId_;         // columns that identify a row (put/remove/position)
     std::optional<RawRow> current_;  // the row as last read or written
     bool watched_ = false;
+    const ViewSource* view_ = nullptr;
+    std::vector<SqlColumn> viewCols_;
 
     // set/next/previous state
     bool scanActive_ = false;

@@ -40,6 +40,7 @@ struct ControlView {
     int visibleRows = 10;
     int low = 0, high = 100, value = 0;            // progress
     std::vector<int> alerts;
+    bool reportEdits = false;     // entry: every edit is reported (Input::Edit)
 };
 
 // A window as it should be shown. Sent whole on open; later changes send it
@@ -80,6 +81,7 @@ struct Input {
         Geometry,   // moved/resized (rect; value: 0 normal, 1 maximized, 2 minimized)
         Timer,      // a timer tick (manual timers)
         Post,       // Window::post (value: the code)
+        Edit,       // an entry that reports edits was typed into (text: its text now)
     };
     Kind kind = Focus;
     int window = 0;

@@ -185,6 +185,7 @@ struct Ctl {
     std::vector<Row> page;
     std::vector<std::optional<Picture>> colPics;
     bool atStart = true, atEnd = true, read = false;
+    std::optional<std::string> typing;   // entry reporting edits: its text as typed, not yet accepted
 };
 
 struct WindowState {
@@ -199,6 +200,7 @@ struct WindowState {
     bool lastEnding = false, keepOpen = false, endingSent = false;
     int asker = 0;                    // thread waiting to hear how a close request ended (closeOthers)
     std::string iniFile, iniSection;
+    int historyKey = 0, dittoKey = 0;  // what the toolbar's history and ditto buttons send
     Rect normal;                      // geometry while neither maximized nor minimized
     std::chrono::milliseconds interval{0};
     std::chrono::steady_clock::time_point nextTimer;
@@ -210,6 +212,8 @@ namespace {
 struct Registry {
     std::mutex lock;
     std::unordered_map<int, int> threadOf;   // open window -> thread number
+    ActiveCommands active;                   // what the frame's toolbar acts on
+    int activeWatcher = 0, activeCode = 0;   // told by a post when `active` changes
     int nextId = 1;
     std::shared_ptr<Backend> backend;
 };
@@ -217,6 +221,11 @@ Registry& reg() {
     static Registry* r = new Registry;
     return *r;
 }
+
+// The frame's toolbar acts on the active window: its command keys and the
+// list that has its focus, noted by the window's thread whenever they change.
+void noteActive(WindowState& s, bool makeActive = false);
+void tellActiveWatcher(const ActiveCommands& before);
 
 struct ThreadUi {
     std::vector<WindowState*> stack;            // open windows, oldest first
@@ -531,6 +540,7 @@ bool focusable(const WindowState& s, const Ctl& c) {
 void setFocus(WindowState& s, int id, Caret caret = Caret::SelectAll) {
     s.v.focus = id;
     ++s.v.focusEpoch;
+    noteActive(s);
     s.v.caretAtEnd = caret == Caret::End;
     WindowView w = s.v;
     w.controls.clear();
@@ -613,7 +623,11 @@ void handle(const Input& in) {
     }
     if (!top) return;
     if (in.kind == Input::Close) { pushEvent(s, EventKind::CloseRequest); return; }
-    if (in.kind == Input::Activate) { pushEvent(s, EventKind::GainFocus); return; }
+    if (in.kind == Input::Activate) {
+        noteActive(s, true);
+        pushEvent(s, EventKind::GainFocus);
+        return;
+    }
     if (in.kind == Input::KeyPress && in.control == 0) {
         Event e;
         e.kind = EventKind::Key;
@@ -626,14 +640,19 @@ void handle(const Input& in) {
     Ctl& c = ctlOf(s, in.control);
     if (!c.v.enabled && in.kind != Input::Focus) return;
     switch (in.kind) {
+    case Input::Edit:
+        if (c.v.reportEdits && !c.v.readOnly) c.typing = in.text;
+        break;
     case Input::Focus:
         if (in.epoch < s.v.focusEpoch) return;  // the procedure moved the focus since
         if (s.v.focus == c.v.id) return;
         s.v.focus = c.v.id;
+        noteActive(s);
         pushEvent(s, EventKind::Selected, c.v.id);
         break;
     case Input::Accept: {
         if (c.v.readOnly) return;
+        c.typing.reset();
         if (c.var) {
             std::string typed = c.v.upper ? rt::upper(in.text) : in.text;
             std::optional<std::string> canon;
@@ -926,8 +945,19 @@ Ctl& C(Window* w, int id) { return ctlOf(w->state(), id); }
 
 ControlKind Control::kind() const { return C(w_, id_).v.kind; }
 std::string Control::text() const { return C(w_, id_).v.text; }
+std::string Control::typedText() const {
+    auto& c = C(w_, id_);
+    return c.typing ? *c.typing : c.v.text;
+}
+Control& Control::reportEdits(bool on) {
+    auto& c = C(w_, id_);
+    c.v.reportEdits = on;
+    sendControl(w_->state(), c);
+    return *this;
+}
 Control& Control::text(std::string_view t) {
     auto& c = C(w_, id_);
+    c.typing.reset();
     c.v.text = std::string(t);
     c.v.edited = isField(c.v.kind) && c.var;
     sendControl(w_->state(), c);
@@ -1374,6 +1404,13 @@ Window& Window::cursor(Cursor c) {
     sendWindow(*s_);
     return *this;
 }
+Control Window::tool(std::string_view caption, std::string_view tip) {
+    Ctl& c = add(this, 0, ControlKind::Tool, caption);
+    c.v.label = std::string(caption);
+    c.v.tip = std::string(tip);
+    return Control(this, c.v.id);
+}
+
 StatusBar Window::status(std::initializer_list<int> zoneWidths) {
     Ctl& c = add(this, 0, ControlKind::StatusBar, {});
     c.v.widths.assign(zoneWidths.begin(), zoneWidths.end());
@@ -1410,6 +1447,7 @@ void Window::open() {
     }
     tui.stack.push_back(&s);
     s.open = true;
+    noteActive(s, true);
     s.endingSent = false;
     s.events.clear();
     pushEvent(s, EventKind::Open);
@@ -1487,6 +1525,18 @@ void Window::close() {
         r.threadOf.erase(s.id);
     }
     tui.stack.erase(std::remove(tui.stack.begin(), tui.stack.end(), &s), tui.stack.end());
+    // The window below on this thread (a list under its form) becomes the active one.
+    ActiveCommands before = activeCommands();
+    bool wasActive = false;
+    {
+        std::lock_guard g(reg().lock);
+        if (reg().active.window == s.id) {
+            reg().active = ActiveCommands{};
+            wasActive = true;
+        }
+    }
+    if (wasActive && !tui.stack.empty() && !tui.stack.back()->v.frame) noteActive(*tui.stack.back(), true);
+    else tellActiveWatcher(before);
     if (auto b = be()) b->close(s.id);
     updateEnabled();
 }
@@ -1555,6 +1605,81 @@ Window& Window::maximize(bool on) {
 }
 
 void Window::post(int code) { post(s_->id, code); }
+
+// ---- The frame's toolbar -----------------------------------------------------
+namespace {
+void tellActiveWatcher(const ActiveCommands& before) {
+    auto& r = reg();
+    int watcher = 0, code = 0;
+    {
+        std::lock_guard g(r.lock);
+        const ActiveCommands& a = r.active;
+        if (a.window != before.window || a.list != before.list || a.historyKey != before.historyKey ||
+            a.dittoKey != before.dittoKey) {
+            watcher = r.activeWatcher;
+            code = r.activeCode;
+        }
+    }
+    if (watcher) Window::post(watcher, code);
+}
+
+void noteActive(WindowState& s, bool makeActive) {
+    auto& r = reg();
+    ActiveCommands before;
+    {
+        std::lock_guard g(r.lock);
+        before = r.active;
+        if (makeActive && !s.v.frame) r.active.window = s.id;
+        if (r.active.window != s.id) return;
+        const Ctl* focused = s.v.focus > 0 && s.v.focus <= (int)s.ctls.size() ? &s.ctls[s.v.focus - 1] : nullptr;
+        r.active.list = focused && focused->v.kind == ControlKind::List ? focused->v.id : 0;
+        r.active.historyKey = s.historyKey;
+        r.active.dittoKey = s.dittoKey;
+    }
+    tellActiveWatcher(before);
+}
+}  // namespace
+
+Window& Window::commandKeys(int history, int ditto) {
+    s_->historyKey = history;
+    s_->dittoKey = ditto;
+    noteActive(*s_);
+    return *this;
+}
+
+void watchActive(const Window& w, int code) {
+    auto& r = reg();
+    std::lock_guard g(r.lock);
+    r.activeWatcher = w.id();
+    r.activeCode = code;
+}
+
+ActiveCommands activeCommands() {
+    auto& r = reg();
+    std::lock_guard g(r.lock);
+    return r.active;
+}
+
+bool sendToActive(int key) {
+    ActiveCommands a = activeCommands();
+    if (!a.window || !key) return false;
+    Input in;
+    in.kind = Input::KeyPress;
+    in.window = a.window;
+    in.value = key;
+    return deliver(in);
+}
+
+bool scrollActiveList(int key) {
+    ActiveCommands a = activeCommands();
+    if (!a.window || !a.list) return false;
+    Input in;
+    in.kind = Input::Scroll;
+    in.window = a.window;
+    in.control = a.list;
+    in.value = key;
+    return deliver(in);
+}
 
 bool Window::post(int windowId, int code) {
     Input in;

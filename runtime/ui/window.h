@@ -261,6 +261,7 @@ struct Rect {
 enum class ControlKind {
     Prompt, Entry, TextBox, Check, Options, DropList, DropCombo, List, Sheet, Tab,
     Group, Button, Spin, Progress, Image, StatusBar, Menu, MenuItem,
+    Tool,   // a button of the frame's toolbar
 };
 
 // A handle naming one control of a window. Setters return the handle so that
@@ -279,6 +280,10 @@ public:
     // text shown (set directly it is shown until the field is accepted or
     // displayed again, as typed text would be).
     std::string text() const;
+    // An entry's text as the user is typing it (reportEdits on), before it is
+    // accepted; otherwise text().
+    std::string typedText() const;
+    Control& reportEdits(bool on = true);
     Control& text(std::string_view t);
     Control& tip(std::string_view t);
     bool enabled() const;
@@ -463,6 +468,9 @@ public:
     Window& keypadComma(bool on);
     bool keypadComma() const;
     StatusBar status(std::initializer_list<int> zoneWidths);
+    // A button of the frame's toolbar (frame windows): pressing it leaves the
+    // focus where it was.
+    Control tool(std::string_view caption, std::string_view tip = {});
     Menu menu(std::string_view caption); // a menu of the menu bar
     Control control(int id) { return {this, id}; }
 
@@ -508,6 +516,9 @@ public:
     void post(int code);
     // A window of any thread, by id (0 when closed): post(id, code).
     static bool post(int windowId, int code);
+    // The keys the frame's toolbar sends this window for its history and
+    // ditto buttons while it is the active window (0: the button does not apply).
+    Window& commandKeys(int history, int ditto = 0);
 
     WindowState& state() const { return *s_; }
 
@@ -539,5 +550,20 @@ Window* topWindow();
 // the backend on its own thread; from any thread, never waits.
 enum class FrameCommand { Tile, Cascade, ArrangeIcons, Cut, Copy, Paste };
 void frameCommand(FrameCommand c);
+
+// ---- The frame's toolbar ---------------------------------------------------
+// Its buttons act on the active window, whichever thread it belongs to.
+struct ActiveCommands {
+    int window = 0;                    // the active window (never the frame); 0 none
+    int list = 0;                      // its list control that has the focus; 0 none
+    int historyKey = 0, dittoKey = 0;  // Window::commandKeys of that window
+};
+ActiveCommands activeCommands();
+// The window (the frame) gets a post with `code` whenever they change.
+void watchActive(const Window& w, int code);
+// That key pressed in the active window.
+bool sendToActive(int key);
+// Key::Home, PgUp, Up, Down, PgDn or End on the active window's focused list.
+bool scrollActiveList(int key);
 
 }  // namespace rt::ui

@@ -64,11 +64,12 @@ TEST_F(Pais, NameFilterIgnoresAccentsAndCaseAndTakesAnyTextAsALiteral) {
         {"%ia", {"BOLÍVIA", "ÍNDIA", "ITÁLIA"}},
         {"india", {"ÍNDIA"}},
         {"o'brien\\", {"O'Brien\\Land"}},
-        {"A_B", {"A_B", "AXB"}},                          // "_" keeps its LIKE meaning
+        {"A_B", {"AXB", "A_B"}},                          // "_" keeps its LIKE meaning
         {"x') or 1=1 --", {}},                            // changes no SQL
         {"'; DELETE FROM dulvan.pais; --", {}},
-        {"%", {"A_B", "AXB", "BOLÍVIA", "BRASIL", "BRUNEI", "ÍNDIA", "ITÁLIA", "O'Brien\\Land"}},
-        {"", {"A_B", "AXB", "BOLÍVIA", "BRASIL", "BRUNEI", "ÍNDIA", "ITÁLIA", "O'Brien\\Land"}},
+        // In the accent-free capitals' byte order ("_" after the letters).
+        {"%", {"AXB", "A_B", "BOLÍVIA", "BRASIL", "BRUNEI", "ÍNDIA", "ITÁLIA", "O'Brien\\Land"}},
+        {"", {"AXB", "A_B", "BOLÍVIA", "BRASIL", "BRUNEI", "ÍNDIA", "ITÁLIA", "O'Brien\\Land"}},
     };
     for (auto& c : cases) {
         w.enter(NomeEntry, c.typed);

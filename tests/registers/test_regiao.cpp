@@ -287,8 +287,10 @@ TEST_F(Regiao, ChangeWithoutEditWritesNothingButTheAuditRow) {
     auto f = d.window("Editar");
     EXPECT_EQ(f.shows("Descrição:"), "Norte");
     EXPECT_TRUE(f.readOnly("Id da Região:"));
+    EXPECT_EQ(rt::ui::activeCommands().historyKey, rt::ui::CtrlH);   // the toolbar's history button applies
     f.press("&Ok");
     EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(rt::ui::activeCommands().historyKey, 0);               // back on the list: it does not
     EXPECT_EQ(one("SELECT xmin::text FROM tov.regiao WHERE id_regiao=5"), xmin);
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE operacao='ALT' AND id='5'"), "1");
 }

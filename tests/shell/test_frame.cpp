@@ -231,6 +231,63 @@ TEST_F(Frame, MenuEntriesStartProceduresOnTheirOwnThreads) {
     EXPECT_EQ(rc, 0);
 }
 
+TEST_F(Frame, TheToolbarActsOnTheActiveWindowWhereItsCommandsApply) {
+    // A window of another thread with a list and a field whose history key is
+    // Ctrl+H; a key the toolbar sends shows in the field.
+    rt::proc::registerProcedure("BRWESTADO", [] {
+        rt::ui::Window w("Estados (teste)", 300, 300);
+        std::string value;
+        auto field = w.entry("Campo:", value, "s20");
+        rt::ui::VectorSource rows;
+        for (int i = 1; i <= 40; ++i) rows.add({std::to_string(i)});
+        auto list = w.list({{"N", "s5", 40, rt::ui::Align::Left}});
+        list.source(rows).rows(5);
+        auto fechar = w.button("&Fechar");
+        w.alert({rt::ui::CtrlH});
+        w.commandKeys(rt::ui::CtrlH);
+        w.open();
+        w.select(field);
+        while (auto e = w.next()) {
+            if (e.keyed(rt::ui::CtrlH)) field.text("histórico");
+            if (e.pressed(fechar)) w.close();
+        }
+    });
+
+    rt::ui::headless::Driver d;
+    startAs(d, "super");
+    auto fr = frame(d);
+    EXPECT_FALSE(fr.enabled("Histórico"));     // no window to act on
+    EXPECT_FALSE(fr.enabled(">>"));
+    fr.press(menu("&Tabelas/&Estados"));
+    auto w = d.window("Estados (teste)");
+    EXPECT_TRUE(fr.enabled("Histórico"));
+    EXPECT_FALSE(fr.enabled("Repetir"));         // the window has no ditto key
+    EXPECT_FALSE(fr.enabled(">>"));              // the focus is on no list
+    fr.press("Histórico");
+    EXPECT_EQ(w.shows("Campo:"), "histórico");
+
+    w.focus("list");
+    EXPECT_TRUE(fr.enabled(">>"));
+    fr.press(">>");
+    fr.press(">");
+    auto at = [&] { return w.rows("list")[static_cast<std::size_t>(w.highlighted("list"))][0]; };
+    EXPECT_EQ(at(), "7");
+    fr.press(">|");
+    EXPECT_EQ(at(), "40");
+    fr.press("<<");
+    EXPECT_EQ(at(), "35");
+    fr.press("<");
+    fr.press("|<");
+    EXPECT_EQ(at(), "1");
+    EXPECT_TRUE(fr.enabled(">>"));               // the toolbar leaves the focus on the list
+
+    w.press("&Fechar");
+    EXPECT_FALSE(fr.enabled("Histórico"));
+    EXPECT_FALSE(fr.enabled(">>"));
+    fr.press(menu("&Sistema/&Fim"));
+    EXPECT_EQ(rc, 0);
+}
+
 TEST_F(Frame, StationCloseSignalClosesTheFrameAndKeepsNewStartsAway) {
     rt::ui::headless::Driver d;
     startAs(d, "super");

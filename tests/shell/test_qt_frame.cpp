@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QLabel>
 
 #include <atomic>
@@ -112,6 +113,16 @@ TEST(QtFrame, LoginMenuChildWindowsAndTheCloseSignal) {
             if (l->text() == "Finalizar esta aplicacao") return true;
         return false;
     }, 3000));
+
+    // The toolbar, with nothing to act on yet.
+    QToolBar* tools = main->findChild<QToolBar*>();
+    ASSERT_NE(tools, nullptr);
+    QStringList captions;
+    for (QAction* a : tools->actions()) {
+        captions << a->text();
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    EXPECT_EQ(captions, (QStringList{"Histórico", "Repetir", "|<", "<<", "<", ">", ">>", ">|"}));
 
     // Two procedures at once, each an MDI child of the frame.
     action(bar, "&Tabelas>&Estados")->trigger();

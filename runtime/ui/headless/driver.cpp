@@ -273,6 +273,11 @@ void moveFocus(HWin& w, bool back, std::vector<Input>& out) {
 // a line in a text box, presses the default button in a list), the keypad's
 // decimal point types a comma (unless the window turned that off). Alerted
 // keys go to the procedure instead.
+// An entry that reports its edits tells its text after each one.
+void edited(HWin& w, HCtl& c, std::vector<Input>& out) {
+    if (c.v.reportEdits) out.push_back(make(Input::Edit, w, c.v.id, 0, c.typed));
+}
+
 void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     auto it = w.ctls.find(w.v.focus);
     HCtl* c = it == w.ctls.end() ? nullptr : &it->second;
@@ -283,7 +288,10 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     ControlKind k = c ? c->v.kind : ControlKind::Prompt;
     switch (key) {
     case Key::Char:
-        if (c && typable(k) && !c->v.readOnly) typeInto(w, *c, text);
+        if (c && typable(k) && !c->v.readOnly) {
+            typeInto(w, *c, text);
+            edited(w, *c, out);
+        }
         return;
     case Key::Backspace:
         if (c && typable(k) && !c->v.readOnly) {
@@ -295,6 +303,7 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
             while (n > 0 && (static_cast<unsigned char>(c->typed[n]) & 0xC0) == 0x80) --n;
             c->typed.erase(n);
             c->modified = true;
+            edited(w, *c, out);
         }
         return;
     case Key::KeypadDecimal:
@@ -559,6 +568,7 @@ void Screen::type(std::string_view control, std::string_view text) {
         c.typed = c.v.kind == ControlKind::Entry ? rt::ui::typable(c.v.picture, text) : std::string(text);
         c.modified = true;
         c.selectAll = false;
+        edited(w, c, out);
     });
 }
 
@@ -602,7 +612,7 @@ void Screen::press(std::string_view control) {
         HCtl& c = find(w, control);
         if (!c.v.enabled || !shown(w, c))
             throw std::logic_error("headless driver: \"" + std::string(control) + "\" is disabled or hidden");
-        if (c.v.kind == ControlKind::MenuItem) {
+        if (c.v.kind == ControlKind::MenuItem || c.v.kind == ControlKind::Tool) {
             // Menus are pressed without moving the focus; the field being edited
             // keeps its text.
             out.push_back(make(Input::Press, w, c.v.id));

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -182,6 +183,7 @@ struct GWin {
     QVBoxLayout* outer = nullptr;     // menu bar, body, status bar
     QPointer<QMdiSubWindow> sub;
     QPointer<QMainWindow> main;       // the frame
+    QPointer<QToolBar> toolbar;       // the frame's, made with its first tool
     std::map<int, GCtl> ctls;
     std::map<int, Grid> grids;        // container id -> layout
     int epoch = 0;
@@ -336,6 +338,13 @@ public:
             if (std::string mask = patternMask(c.v.picture); !mask.empty()) e->setInputMask(qs(mask));
             else if (!c.v.picture.empty()) e->setValidator(new PictureValidator(c.v.picture, e));
             c.w = e;
+            // Edits reach the procedure only from entries that ask for them.
+            QObject::connect(e, &QLineEdit::textEdited, this, [this, win, id](const QString& t) {
+                GWin* g = this->win(win);
+                if (!g) return;
+                auto it = g->ctls.find(id);
+                if (it != g->ctls.end() && it->second.v.reportEdits) send(mk(Input::Edit, win, id, 0, 0, ss(t)));
+            });
             break;
         }
         case ControlKind::TextBox: {
@@ -501,6 +510,18 @@ public:
                 m = p.menu ? p.menu->addMenu(qs(c.v.text)) : new QMenu(qs(c.v.text));
             }
             c.menu = m;
+            apply(g, c, c.v, true);
+            return;
+        }
+        case ControlKind::Tool: {
+            if (!g.main) return;
+            if (!g.toolbar) {
+                g.toolbar = g.main->addToolBar(QStringLiteral("Ferramentas"));
+                g.toolbar->setMovable(false);
+            }
+            c.action = g.toolbar->addAction(qs(c.v.text));
+            c.action->setToolTip(qs(c.v.tip));
+            QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
             apply(g, c, c.v, true);
             return;
         }

@@ -1,0 +1,126 @@
+#include "registers/common/search.h"
+
+#include <cstdint>
+
+namespace registers::search {
+
+namespace {
+
+// Length of the valid UTF-8 character at s[i], 0 when the bytes there are not one.
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char c = b(i);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+    else return 0;
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are refused by the server.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+bool separates(char c) {
+    switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
+    case '&': case '|': case '!': case '(': case ')': case ':': case '*': case '<': case '>':
+    case '\'': case '\\': case '\0':
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string_view withoutTrailingBlanks(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+std::string literal(std::string_view text) {
+    std::string out = "E'";
+    out.reserve(text.size() + 4);
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = utf8Length(text, i);
+        if (len == 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        char c = text[i];
+        if (len == 1 && c == '\0') {
+            ++i;
+            continue;
+        }
+        if (len == 1 && (c == '\'' || c == '\\')) out += c;
+        out.append(text.substr(i, len));
+        i += len;
+    }
+    return out + "'";
+}
+
+std::string folded(std::string_view sqlText) {
+    return "upper(compat.to_ascii((" + std::string(sqlText) + ")::text)) COLLATE \"C\"";
+}
+
+std::string foldedOrder(std::string_view column) { return folded(column); }
+
+LikeSearch like(std::string_view column, std::string_view text, Like kind) {
+    LikeSearch s;
+    std::string typed(withoutTrailingBlanks(text));
+    std::string query;
+    switch (kind) {
+    case Like::AsTyped:
+        s.pattern = typed.find('%') == std::string::npos ? typed + "%" : typed;
+        query = s.pattern;
+        break;
+    case Like::Begins:
+        s.pattern = typed.find('%') == std::string::npos ? typed + "%" : typed;
+        query = s.pattern.back() == '%' ? s.pattern : s.pattern + "%";
+        break;
+    case Like::Contains:
+        s.pattern = typed;
+        query = "%" + typed + "%";
+        break;
+    }
+    // ESCAPE '': a backslash in the text is a character like any other.
+    s.condition = folded(column) + " LIKE upper(compat.to_ascii(" + literal(query) + ")) ESCAPE ''";
+    return s;
+}
+
+std::string equalFolded(std::string_view column, std::string_view text) {
+    return folded(column) + " = upper(compat.to_ascii(" + literal(withoutTrailingBlanks(text)) + "))";
+}
+
+std::string tsQuery(std::string_view text, std::string_view dropped) {
+    std::string q;
+    bool gap = false;
+    for (char c : text) {
+        if (dropped.find(c) != std::string_view::npos) continue;
+        if (separates(c)) {
+            gap = true;
+            continue;
+        }
+        if (gap && !q.empty()) q += '&';
+        gap = false;
+        q += c;
+    }
+    return q;
+}
+
+std::string fullText(std::string_view vector, std::string_view text, std::string_view dropped) {
+    std::string q = tsQuery(text, dropped);
+    if (q.empty()) return "1=0";
+    return std::string(vector) + " @@ to_tsquery('compat.portugues', " + literal(q) + ")";
+}
+
+}  // namespace registers::search

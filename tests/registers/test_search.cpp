@@ -1,0 +1,100 @@
+// The lists' search builder against the server: hostile and broken text
+// finds the rows it means or none, never an SQL error.
+#include <string>
+#include <vector>
+
+#include "data/tables/dulvan.h"
+#include "registers/common/search.h"
+#include "tests/registers/support.h"
+
+namespace search = registers::search;
+
+namespace {
+
+class Search : public regtest::Fixture {
+protected:
+    static void SetUpTestSuite() { makeDatabase({{"dulvan01.sql", "dulvan.pais"}}); }
+    void SetUp() override {
+        regtest::Fixture::SetUp();
+        if (!db_) return;
+        db_->exec("TRUNCATE dulvan.pais");
+        db_->exec("INSERT INTO dulvan.pais VALUES (1058, 'BRASIL', 'BR', 105), (1490, 'BOLÍVIA', 'BO', 149), "
+                  "(2305, 'ÍNDIA', 'IN', 230), (3611, 'Itália', 'IT', 361), (8737, 'O''Brien\\Land', 'OB', 873), "
+                  "(9001, 'A_B', 'AB', 900), (9002, 'AXB', 'AX', 901), (9003, 'Caixa de Papel', 'CP', 902)");
+    }
+    // The names a condition finds, in code order; "error" when the server refused it.
+    static std::string found(const std::string& condition) {
+        std::string r = one("SELECT 'ok:' || coalesce(string_agg(rtrim(nome_pais), '|' ORDER BY cod_pais), '') "
+                            "FROM dulvan.pais WHERE " + condition);
+        return r.rfind("ok:", 0) == 0 ? r.substr(3) : "error";
+    }
+};
+
+const std::string Long(10000, 'A');
+
+TEST_F(Search, LikeKindsFindWhatTheTextMeansWhateverItHolds) {
+    struct Case {
+        std::string typed;
+        search::Like kind;
+        std::string pattern, names;
+    };
+    using enum search::Like;
+    const Case cases[] = {
+        {"bra", AsTyped, "bra%", "BRASIL"},
+        {"ita", AsTyped, "ita%", "Itália"},                    // accents and case ignored
+        {"%ia", AsTyped, "%ia", "BOLÍVIA|ÍNDIA|Itália"},     // a "%" of the user's: the pattern as typed
+        {"%ia", Begins, "%ia", "BOLÍVIA|ÍNDIA|Itália"},        // ...that begins the name
+        {"", AsTyped, "%", "BRASIL|BOLÍVIA|ÍNDIA|Itália|O'Brien\\Land|A_B|AXB|Caixa de Papel"},
+        {"A_B", AsTyped, "A_B%", "A_B|AXB"},                   // "_" is the user's wildcard
+        {"o'brien\\", AsTyped, "o'brien\\%", "O'Brien\\Land"}, // quote and backslash are characters
+        {"\\", Contains, "\\", "O'Brien\\Land"},
+        {"n\\L", Contains, "n\\L", "O'Brien\\Land"},
+        {"papel", Contains, "papel", "Caixa de Papel"},
+        {"x') or 1=1 --", AsTyped, "x') or 1=1 --%", ""},
+        {"'; DELETE FROM dulvan.pais; --", Contains, "'; DELETE FROM dulvan.pais; --", ""},
+        {std::string("br\0as", 5), AsTyped, std::string("br\0as%", 6), "BRASIL"},  // NUL left out
+        {"br\xff" "as", AsTyped, "br\xff" "as%", ""},           // a broken byte matches no name
+        {"\xc3", Contains, "\xc3", ""},
+        {Long, AsTyped, Long + "%", ""},                       // never cut, so never a shorter prefix
+        {"  bra  ", AsTyped, "  bra%", ""},                    // leading blanks are part of the text
+    };
+    for (auto& c : cases) {
+        auto s = search::like("nome_pais", c.typed, c.kind);
+        EXPECT_EQ(s.pattern, c.pattern) << c.typed;
+        EXPECT_EQ(found(s.condition), c.names) << c.typed;
+    }
+    EXPECT_EQ(found(search::equalFolded("nome_pais", "INDIA")), "ÍNDIA");
+    EXPECT_EQ(found(search::equalFolded("nome_pais", "o'brien\\land  ")), "O'Brien\\Land");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.pais"), "8");
+}
+
+TEST_F(Search, FullTextJoinsTheWordsAndNeutralisesEveryOperator) {
+    struct Case {
+        std::string typed, query, names;
+    };
+    const std::string vector = "to_tsvector('compat.portugues', nome_pais)";
+    const Case cases[] = {
+        {"caixa  & papel", "caixa&papel", "Caixa de Papel"},
+        {"caixa&", "caixa", "Caixa de Papel"},
+        {"  &&caixa", "caixa", "Caixa de Papel"},
+        {"papel caixa", "papel&caixa", "Caixa de Papel"},
+        {"CAIXA papél", "CAIXA&papél", "Caixa de Papel"},
+        {"o'brien", "o&brien", "O'Brien\\Land"},
+        {"caixa | brasil", "caixa&brasil", ""},                // "|" is no "or"
+        {"!caixa", "caixa", "Caixa de Papel"},                 // nor "!" a "not"
+        {"(caixa) <-> papel:* \\", "caixa&-&papel", "Caixa de Papel"},
+        {"&", "", ""},                                         // a lone operator: nothing to find
+        {"   ", "", ""},
+        {std::string("cai\0xa", 6), "cai&xa", ""},
+        {"caixa\xff", "caixa\xff", "Caixa de Papel"},         // the broken byte is no letter
+        {Long, Long, ""},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(search::tsQuery(c.typed), c.query) << c.typed;
+        EXPECT_EQ(found(search::fullText(vector, c.typed)), c.names) << c.typed;
+    }
+    // Characters a list drops rather than separates.
+    EXPECT_EQ(search::tsQuery("cai(xa)", "()"), "caixa");
+}
+
+}  // namespace
