@@ -118,10 +118,10 @@ struct Frame {
     void run(const MenuEntry& e) {
         switch (e.action) {
         case Action::NewThread:
-            if (rt::proc::start(e.procedure, MenuStackSize) == 0) procedureMissing(e.procedure);
+            rt::proc::start(e.procedure, MenuStackSize);
             break;
         case Action::FrameThread:
-            if (!rt::proc::call(e.procedure)) procedureMissing(e.procedure);
+            rt::proc::call(e.procedure);
             break;
         case Action::Backup:
             if (copiaDeSeguranca()) w.close();
@@ -199,11 +199,6 @@ std::string statusDate(std::int32_t day) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", rt::dayOf(day), rt::month(day), rt::year(day));
     return rt::weekdayName(day) + ", " + buf;
-}
-
-void procedureMissing(std::string_view name) {
-    rt::ui::message("Esta rotina (" + std::string(name) + ") ainda não está disponível nesta versão do sistema.",
-                    "Aviso", Icon::Exclamation);
 }
 
 int frameMenuId(std::string_view path) {
