@@ -266,6 +266,11 @@ int main() {
     glo::id_empresa = tolvamip.rec.id_empresa;
     glo::id_empmatriz = static_cast<rt::Long>(
         leadingNumber(QUERYSQL("SELECT id_matriz FROM dulvan.empresa WHERE id_empresa=" + std::to_string(glo::id_empresa))));
+    // The company whose chart of accounts the account pickers show: the one
+    // the tabcomp map names for "ctbconta", else the current company.
+    auto tabComp = rt::proc::find<rt::Long(std::string_view)>("EMPRESATABCOMP");
+    glo::id_empctb = tabComp ? tabComp("ctbconta") : 0;
+    if (glo::id_empctb == 0) glo::id_empctb = glo::id_empresa;
     rt::ui::setCursor(rt::ui::Cursor::Wait);
     f.w.cursor(rt::ui::Cursor::Wait);
     try {
