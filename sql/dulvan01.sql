@@ -1990,3 +1990,12 @@ CREATE TABLE IF NOT EXISTS dulvan.tabcomp (
   CONSTRAINT pk_tabcomp PRIMARY KEY (id_empresa, nome_tabcomp)
 );
 --RUN--
+
+--SEQ 0035
+-- produto.idxfti becomes the full-text vector the product lists search, as
+-- in tov.corrent and tov.forne: the program never wrote the old char(20)
+-- column, so nothing stored is lost; funcoes.sql adds the trigger that fills
+-- it from descr_det.
+ALTER TABLE dulvan.produto ALTER COLUMN idxfti TYPE tsvector USING NULL::tsvector;
+CREATE INDEX IF NOT EXISTS produto_idxfti ON dulvan.produto USING gin (idxfti);
+--RUN--

@@ -105,6 +105,7 @@ public:
         rowId_.clear();
         for (std::size_t i = 0; i < d.fields.size(); ++i) {
             const FieldDecl& f = d.fields[i];
+            if (f.neverLoaded()) continue;
             const RawRow* found = nullptr;
             for (const auto& r : cat)
                 if (r[0] && *r[0] == f.column) found = &r;
@@ -128,7 +129,9 @@ public:
                     break;
                 }
         if (id && !id->fields.empty()) {
-            for (int f : id->fields) rowId_.push_back(f);
+            for (int f : id->fields)
+                for (std::size_t c = 0; c < cols_.size(); ++c)
+                    if (cols_[c].field == f) rowId_.push_back(static_cast<int>(c));
         } else {
             std::string kind = cat[0][3].value_or("");
             if (kind == "r" || kind == "p") {

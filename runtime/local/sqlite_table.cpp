@@ -44,12 +44,30 @@ std::optional<FieldType> typeFromName(std::string_view s) {
     return std::nullopt;
 }
 
-const char* kindName(KeyKind k) {
-    return k == KeyKind::Primary ? "PRIMARY" : k == KeyKind::Unique ? "UNIQUE" : "DUPLICATES";
+// A key's kind as the file stores it, with its options after it ("UNIQUE OPT NOCASE").
+std::string kindName(const KeyDecl& k) {
+    std::string s = k.kind == KeyKind::Primary ? "PRIMARY" : k.kind == KeyKind::Unique ? "UNIQUE" : "DUPLICATES";
+    if (k.leavesOutBlank()) s += " OPT";
+    if (k.ignoresCase()) s += " NOCASE";
+    return s;
 }
 
-KeyKind kindFromName(std::string_view s) {
-    return s == "PRIMARY" ? KeyKind::Primary : s == "UNIQUE" ? KeyKind::Unique : KeyKind::Duplicates;
+void kindFromName(std::string_view s, KeyDecl& k) {
+    std::string_view kind = s.substr(0, s.find(' '));
+    k.kind = kind == "PRIMARY" ? KeyKind::Primary : kind == "UNIQUE" ? KeyKind::Unique : KeyKind::Duplicates;
+    k.options = 0;
+    if (s.find(" OPT") != std::string_view::npos) k.options |= KeyOption::leaveOutBlank;
+    if (s.find(" NOCASE") != std::string_view::npos) k.options |= KeyOption::ignoreCase;
+}
+
+bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::CString; }
+
+// Text columns of an ignore-case key compare without regard to case
+// everywhere (order, search, uniqueness).
+bool inCaselessKey(const TableDecl& d, int field) {
+    for (const auto& k : d.keys)
+        if (k.ignoresCase() && std::find(k.fields.begin(), k.fields.end(), field) != k.fields.end()) return true;
+    return false;
 }
 
 // DECIMALs up to 18 digits are stored as integer units, so they sort and
@@ -184,7 +202,7 @@ int readLayout(sqlite3* db, const std::string& shown, StoredLayout& out) {
     while ((rc = sqlite3_step(ks.s)) == SQLITE_ROW) {
         KeyDecl k;
         k.name = reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 0));
-        k.kind = kindFromName(reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 1)));
+        kindFromName(reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 1)), k);
         std::string list = reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 2));
         std::size_t p = 0;
         while (p <= list.size() && !list.empty()) {
@@ -220,18 +238,24 @@ std::string difference(const StoredLayout& s, const StoredLayout& d) {
     }
     if (s.keys.size() != d.keys.size()) return "chaves diferentes";
     for (std::size_t i = 0; i < s.keys.size(); ++i)
-        if (s.keys[i].name != d.keys[i].name || s.keys[i].kind != d.keys[i].kind || s.keys[i].fields != d.keys[i].fields)
+        if (s.keys[i].name != d.keys[i].name || s.keys[i].kind != d.keys[i].kind ||
+            s.keys[i].fields != d.keys[i].fields || s.keys[i].options != d.keys[i].options)
             return "chave " + d.keys[i].name + " diferente";
     return {};
 }
 
 int createIndexes(sqlite3* db, const StoredLayout& l) {
     for (const auto& k : l.keys) {
-        std::string cols;
-        for (std::size_t i = 0; i < k.fields.size(); ++i)
-            cols += (i ? ", " : "") + quote(l.fields[k.fields[i]].name);
+        std::string cols, blank;
+        for (std::size_t i = 0; i < k.fields.size(); ++i) {
+            const StoredField& f = l.fields[k.fields[i]];
+            bool text = isTextType(f.type) || (f.type == FieldType::Decimal && f.size > 18);
+            cols += (i ? ", " : "") + quote(f.name) + (k.ignoresCase() && isTextType(f.type) ? " COLLATE NOCASE" : "");
+            blank += (i ? " AND " : "") + quote(f.name) + (!text ? " = 0" : isTextType(f.type) ? " = ''" : " = '0'");
+        }
         std::string sql = std::string(k.unique() ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quote("k_" + k.name) +
                           " ON dados (" + cols + ")";
+        if (k.leavesOutBlank()) sql += " WHERE NOT (" + blank + ")";
         int rc = execSimple(db, sql);
         if (rc != SQLITE_OK) return rc;
     }
@@ -249,7 +273,7 @@ int writeKeys(sqlite3* db, const StoredLayout& l) {
         sqlite3_prepare_v2(db, "INSERT INTO lumo_keys (idx, name, kind, fields) VALUES (?, ?, ?, ?)", -1, &st.s, nullptr);
         sqlite3_bind_int(st.s, 1, static_cast<int>(i));
         sqlite3_bind_text(st.s, 2, k.name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.s, 3, kindName(k.kind), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st.s, 3, kindName(k).c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st.s, 4, list.c_str(), -1, SQLITE_TRANSIENT);
         rc = sqlite3_step(st.s);
         if (rc != SQLITE_DONE) return rc;
@@ -257,12 +281,13 @@ int writeKeys(sqlite3* db, const StoredLayout& l) {
     return SQLITE_OK;
 }
 
-int createFile(sqlite3* db, const StoredLayout& l) {
+int createFile(sqlite3* db, const StoredLayout& l, const TableDecl& d) {
     int rc = execSimple(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return rc;
     std::string cols;
     for (std::size_t i = 0; i < l.fields.size(); ++i)
-        cols += (i ? ", " : "") + quote(l.fields[i].name) + " " + columnType(l.fields[i].type, l.fields[i].size);
+        cols += (i ? ", " : "") + quote(l.fields[i].name) + " " + columnType(l.fields[i].type, l.fields[i].size) +
+                (isTextType(l.fields[i].type) && inCaselessKey(d, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     if (cols.empty()) cols = "\"_vazio\" INTEGER";
     auto step = [&](const std::string& sql) { return rc == SQLITE_OK ? (rc = execSimple(db, sql)) : rc; };
     step("CREATE TABLE lumo_layout (key TEXT PRIMARY KEY, value TEXT)");
@@ -395,7 +420,7 @@ public:
             StoredLayout probe;
             if (sqlite3_table_column_metadata(db.h, nullptr, "lumo_layout", "key", nullptr, nullptr, nullptr, nullptr,
                                               nullptr) != SQLITE_OK) {
-                rc = createFile(db.h, want);
+                rc = createFile(db.h, want, d);
                 if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_ERROR) {
                     int r = failDb(db.h, rc, shown_);
                     sqlite3_close_v2(db.release());
@@ -683,7 +708,7 @@ int rebuildKeys(const std::string& path, const TableDecl* decl) {
         StoredLayout want = layoutOf(*decl);
         stored.keys.clear();
         for (const auto& k : want.keys) {
-            KeyDecl nk{k.name, k.kind, {}};
+            KeyDecl nk{k.name, k.kind, {}, k.options};
             for (int f : k.fields) {
                 int idx = -1;
                 for (std::size_t i = 0; i < stored.fields.size(); ++i)

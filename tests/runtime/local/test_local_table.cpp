@@ -74,6 +74,42 @@ struct Diret {
     }
 };
 
+// Keys that leave out blank rows and ignore case.
+struct Sigla {
+    rt::Long id = 0;
+    rt::Long codigo = 0;
+    rt::String<3> sigla;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Sigla>("auxiliar", "AUX", rt::db::Driver::Local)
+                                       .physical("..\\dados\\auxiliar.tps")
+                                       .create()
+                                       .field("ID", &Sigla::id)
+                                       .field("CODIGO", &Sigla::codigo)
+                                       .field("SIGLA", &Sigla::sigla)
+                                       .key("KEYID", Primary, {"ID"})
+                                       .key("KEYCODIGO", Unique, {"CODIGO"}, rt::db::leaveOutBlank)
+                                       .key("KEYSIGLA", Unique, {"SIGLA"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
+                                       .done();
+        return d;
+    }
+};
+// The same file as declared before the keys had their options.
+struct SiglaPlain : Sigla {
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<SiglaPlain>("auxiliar", "AUX", rt::db::Driver::Local)
+                                       .physical("..\\dados\\auxiliar.tps")
+                                       .create()
+                                       .field("ID", &Sigla::id)
+                                       .field("CODIGO", &Sigla::codigo)
+                                       .field("SIGLA", &Sigla::sigla)
+                                       .key("KEYID", Primary, {"ID"})
+                                       .key("KEYCODIGO", Unique, {"CODIGO"})
+                                       .key("KEYSIGLA", Unique, {"SIGLA"})
+                                       .done();
+        return d;
+    }
+};
+
 struct Linha {
     rt::String<20> texto;
     rt::Long numero = 0;
@@ -447,6 +483,56 @@ TEST_F(LocalFiles, AnExclusiveOpenKeepsEveryoneElseOut) {
     EXPECT_EQ(b.records(), 2);
 }
 
+TEST_F(LocalFiles, KeysLeaveOutBlankRowsAndIgnoreCase) {
+    TableOf<Sigla> t;
+    ASSERT_EQ(t.open(), 0);
+    struct Row {
+        rt::Long id, codigo;
+        const char* sigla;
+        int result;
+    } rows[] = {
+        {1, 0, "", 0}, {2, 0, "", 0}, {3, 0, "  ", 0},   // blank and zero: any number of them
+        {4, 5, "sp", 0}, {5, 6, "SP", DupKeyErr},        // the same sigla in another case
+        {6, 5, "RJ", DupKeyErr},                         // a non-zero code still once
+        {7, 7, "Rj", 0},
+    };
+    for (const Row& r : rows) {
+        t.clear();
+        t.rec.id = r.id;
+        t.rec.codigo = r.codigo;
+        t.rec.sigla = r.sigla;
+        EXPECT_EQ(t.add(), r.result) << r.id;
+    }
+    EXPECT_EQ(t.records(), 5);
+    // The sigla is found in any case.
+    t.clear();
+    t.rec.sigla = "rj";
+    ASSERT_EQ(t.get("KEYSIGLA"), 0);
+    EXPECT_EQ(t.rec.id, 7);
+
+    // A file made before the keys had their options: 47, until the
+    // maintenance program rebuilds its keys; then the options hold there too.
+    {
+        TableOf<SiglaPlain> old;
+        old.setName("..\\dados\\antigo.tps");
+        ASSERT_EQ(old.open(), 0);
+    }
+    TableOf<Sigla> o;
+    o.setName("..\\dados\\antigo.tps");
+    EXPECT_EQ(o.open(), InvalidFileErr);
+    ASSERT_EQ(rebuildKeys("..\\dados\\antigo.tps", &Sigla::decl()), 0);
+    ASSERT_EQ(o.open(), 0);
+    o.rec.id = 1;
+    o.rec.sigla = "sp";
+    ASSERT_EQ(o.add(), 0);
+    o.clear();
+    o.rec.id = 2;
+    EXPECT_EQ(o.add(), 0);
+    o.rec.id = 3;
+    o.rec.sigla = "SP";
+    EXPECT_EQ(o.add(), DupKeyErr);
+}
+
 TEST_F(LocalFiles, KeylessTableKeepsItsRowsInOrder) {
     TableOf<Diret> d;
     ASSERT_EQ(d.open(), 0);
@@ -508,6 +594,59 @@ TEST_F(LocalFiles, AsciiFilesReadLinesIntoTheFirstField) {
     EXPECT_EQ(bytes.substr(bytes.size() - 12), "nova linha\r\n");
     EXPECT_EQ(t.open(), 0);
     EXPECT_EQ(t.records(), 3);  // the appended line joined the unterminated last one
+}
+
+// An old fixed-width file in the Windows code page: fields cut by its bytes.
+struct Ficha {
+    rt::String<6> nome;
+    rt::String<4> uf;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Ficha>("ficha", "FICHA", rt::db::Driver::DOS)
+                                       .physical("..\\rel\\ficha.txt")
+                                       .create()
+                                       .encoding(rt::db::Encoding::Windows1252)
+                                       .field("NOME", &Ficha::nome)
+                                       .field("UF", &Ficha::uf)
+                                       .done();
+        return d;
+    }
+};
+
+TEST_F(LocalFiles, ByteOrderMarksAndDeclaredEncodings) {
+    {
+        // BOM, CRLF and LF lines, a short last line, a byte invalid in UTF-8.
+        std::ofstream out(base_ + "/rel/script.sql", std::ios::binary);
+        out << "\xEF\xBB\xBFprimeira\r\nSão\nJos\xE9";
+    }
+    TableOf<Texto> t;
+    ASSERT_EQ(t.open(), 0);
+    std::vector<std::string> lines;
+    t.set();
+    while (t.next() == 0) lines.push_back(std::string(t.rec.linha.clipped()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"primeira", "São", "José"}));
+    EXPECT_EQ(t.records(), 3);
+
+    {
+        std::ofstream out(base_ + "/rel/ficha.txt", std::ios::binary);
+        out << "\xEF\xBB\xBF" << "Jo\xE3o  SP  " << "Ant\xF4nioRJ";   // 6 + 4 bytes a record, the last one short
+    }
+    TableOf<Ficha> f;
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.records(), 2);
+    f.set();
+    ASSERT_EQ(f.next(), 0);
+    EXPECT_EQ(std::string(f.rec.nome.clipped()), "João");
+    EXPECT_EQ(std::string(f.rec.uf.clipped()), "SP");
+    ASSERT_EQ(f.next(), 0);
+    EXPECT_EQ(std::string(f.rec.nome.clipped()), "Antôni");   // six bytes, six characters
+    EXPECT_EQ(std::string(f.rec.uf.clipped()), "oRJ");
+    EXPECT_EQ(f.next(), RecordNotAvailable);
+    f.rec.nome = "Conceição";
+    f.rec.uf = "MG";
+    ASSERT_EQ(f.add(), 0);
+    f.close();
+    std::string bytes = slurp(base_ + "/rel/ficha.txt");
+    EXPECT_EQ(bytes.substr(bytes.size() - 10), "Concei" "MG  ");
 }
 
 }  // namespace
