@@ -118,7 +118,7 @@ struct Frame {
     void run(const MenuEntry& e) {
         switch (e.action) {
         case Action::NewThread:
-            rt::proc::start(e.procedure, MenuStackSize);
+            if (rt::proc::start(e.procedure, MenuStackSize) == 0) rt::proc::notAvailable(e.procedure);
             break;
         case Action::FrameThread:
             rt::proc::call(e.procedure);

@@ -28,7 +28,8 @@ namespace rt::proc {
 
 using Procedure = std::function<void()>;
 
-// The one message for a procedure no library registered.
+// The one message for a procedure no library registered (call() shows it;
+// so does whoever start()s a name that is not there).
 void notAvailable(std::string_view name);
 
 namespace detail {

@@ -116,9 +116,8 @@ void closeAllAtExit() { closeAll(std::chrono::seconds(10)); }
 }  // namespace
 
 int start(std::string_view name, std::size_t stackSize) {
-    auto held = detail::resolve(name, typeid(void()));
-    if (!held) return 0;
-    auto p = *static_cast<const Procedure*>(held.get());
+    auto p = find(name);
+    if (!p) return 0;
     return start(std::move(p), name, stackSize);
 }
 

@@ -74,38 +74,35 @@ struct Diret {
     }
 };
 
-// Keys that leave out blank rows and ignore case.
-struct Sigla {
+// Keys that leave out blank rows and ignore case (Sigla), and the same file
+// as declared before the keys had their options (SiglaPlain).
+struct SiglaFields {
     rt::Long id = 0;
     rt::Long codigo = 0;
     rt::String<3> sigla;
+};
+template <class R>
+TableDecl siglaDecl(unsigned codigoOptions, unsigned siglaOptions) {
+    return declare<R>("auxiliar", "AUX", rt::db::Driver::Local)
+        .physical("..\\dados\\auxiliar.tps")
+        .create()
+        .field("ID", &SiglaFields::id)
+        .field("CODIGO", &SiglaFields::codigo)
+        .field("SIGLA", &SiglaFields::sigla)
+        .key("KEYID", Primary, {"ID"})
+        .key("KEYCODIGO", Unique, {"CODIGO"}, codigoOptions)
+        .key("KEYSIGLA", Unique, {"SIGLA"}, siglaOptions)
+        .done();
+}
+struct Sigla : SiglaFields {
     static const TableDecl& decl() {
-        static const TableDecl d = declare<Sigla>("auxiliar", "AUX", rt::db::Driver::Local)
-                                       .physical("..\\dados\\auxiliar.tps")
-                                       .create()
-                                       .field("ID", &Sigla::id)
-                                       .field("CODIGO", &Sigla::codigo)
-                                       .field("SIGLA", &Sigla::sigla)
-                                       .key("KEYID", Primary, {"ID"})
-                                       .key("KEYCODIGO", Unique, {"CODIGO"}, rt::db::leaveOutBlank)
-                                       .key("KEYSIGLA", Unique, {"SIGLA"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
-                                       .done();
+        static const TableDecl d = siglaDecl<Sigla>(rt::db::leaveOutBlank, rt::db::leaveOutBlank | rt::db::ignoreCase);
         return d;
     }
 };
-// The same file as declared before the keys had their options.
-struct SiglaPlain : Sigla {
+struct SiglaPlain : SiglaFields {
     static const TableDecl& decl() {
-        static const TableDecl d = declare<SiglaPlain>("auxiliar", "AUX", rt::db::Driver::Local)
-                                       .physical("..\\dados\\auxiliar.tps")
-                                       .create()
-                                       .field("ID", &Sigla::id)
-                                       .field("CODIGO", &Sigla::codigo)
-                                       .field("SIGLA", &Sigla::sigla)
-                                       .key("KEYID", Primary, {"ID"})
-                                       .key("KEYCODIGO", Unique, {"CODIGO"})
-                                       .key("KEYSIGLA", Unique, {"SIGLA"})
-                                       .done();
+        static const TableDecl d = siglaDecl<SiglaPlain>(0, 0);
         return d;
     }
 };
