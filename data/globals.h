@@ -50,7 +50,8 @@ namespace glo {
 
 extern rt::Long id_empresa;           // current company
 extern rt::Long id_empmatriz;         // its head-office company
-extern rt::Long id_empctb;            // company whose chart of accounts the pickers show
+extern rt::Long id_empctb;            // company whose chart of accounts the pickers show (start-up:
+                                      // EmpresaTabComp("ctbconta"), else id_empresa)
 extern rt::Byte versao_postgresql;    // server major version; 0 = not connected
 extern rt::CString<200> string_conexao;
 extern rt::CString<100> pasta_config;  // physical name of tolvamip

@@ -385,6 +385,17 @@ std::uint8_t CNPJ(std::string_view number, int flag) {
 
 std::uint8_t CPF(std::string_view number) { return isValidCpf(number) ? 1 : 0; }
 
+std::string CNPJCPF(std::string_view typed) {
+    std::string text = upperAscii(trimmed(typed));
+    auto n = stripped(text, true);
+    if (n && n->size() == 14 && isDigit((*n)[12]) && isDigit((*n)[13]))
+        return n->substr(0, 2) + "." + n->substr(2, 3) + "." + n->substr(5, 3) + "/" + n->substr(8, 4) + "-" +
+               n->substr(12);
+    if (n && n->size() == 11 && allDigits(*n))
+        return n->substr(0, 3) + "." + n->substr(3, 3) + "." + n->substr(6, 3) + "-" + n->substr(9);
+    return text;
+}
+
 std::uint8_t VALIDAIE(std::string_view number, Uf state) {
     std::string_view uf = state.code;
     if (!stateOf(uf)) {

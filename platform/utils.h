@@ -24,6 +24,16 @@ std::uint8_t CNPJ(std::string_view number, int flag = 1);
 // own message.
 std::uint8_t CPF(std::string_view number);
 
+// A CNPJ or CPF as the screens store and show it. Lower-case letters are read
+// as capitals and punctuation (". / -" and blanks) is set aside; what is left
+// decides: 14 characters, twelve digits or capitals and two digits (the
+// numeric CNPJ and the alphanumeric one), come out as "12.ABC.345/01DE-35";
+// 11 digits as "012.345.678-90". Anything else comes back trimmed, in
+// capitals, as typed, for the check to refuse. Entries take these numbers
+// with the text picture CnpjCpfPicture, so letters can be typed.
+std::string CNPJCPF(std::string_view typed);
+inline constexpr const char* CnpjCpfPicture = "@s18";
+
 // State tax number (inscrição estadual) for the two-letter state, by that
 // state's check-digit rules; "ISENTO" is valid everywhere. A refused number
 // is told to the user. Screens name the two texts in different orders, so the

@@ -171,10 +171,10 @@ struct Frame {
     void run(const MenuEntry& e) {
         switch (e.action) {
         case Action::NewThread:
-            if (rt::proc::start(e.procedure, MenuStackSize) == 0) procedureMissing(e.procedure);
+            if (rt::proc::start(e.procedure, MenuStackSize) == 0) rt::proc::notAvailable(e.procedure);
             break;
         case Action::FrameThread:
-            if (!rt::proc::call(e.procedure)) procedureMissing(e.procedure);
+            rt::proc::call(e.procedure);
             break;
         case Action::Backup:
             if (copiaDeSeguranca()) w.close();
@@ -262,11 +262,6 @@ std::string statusDate(std::int32_t day) {
     return rt::weekdayName(day) + ", " + buf;
 }
 
-void procedureMissing(std::string_view name) {
-    rt::ui::message("Esta rotina (" + std::string(name) + ") ainda não está disponível nesta versão do sistema.",
-                    "Aviso", Icon::Exclamation);
-}
-
 int frameMenuId(std::string_view path) {
     std::lock_guard g(menuIdsLock);
     auto it = menuIds.find(std::string(path));
@@ -337,6 +332,11 @@ int main() {
     glo::id_empresa = tolvamip.rec.id_empresa;
     glo::id_empmatriz = static_cast<rt::Long>(
         leadingNumber(QUERYSQL("SELECT id_matriz FROM dulvan.empresa WHERE id_empresa=" + std::to_string(glo::id_empresa))));
+    // The company whose chart of accounts the account pickers show: the one
+    // the tabcomp map names for "ctbconta", else the current company.
+    auto tabComp = rt::proc::find<rt::Long(std::string_view)>("EMPRESATABCOMP");
+    glo::id_empctb = tabComp ? tabComp("ctbconta") : 0;
+    if (glo::id_empctb == 0) glo::id_empctb = glo::id_empresa;
     rt::ui::setCursor(rt::ui::Cursor::Wait);
     f.w.cursor(rt::ui::Cursor::Wait);
     try {

@@ -11,7 +11,5 @@ void startStep(std::string_view name);
 void runtimeTexts();
 // "--tempos": prints each start step as it ends.
 void installStartupTiming();
-// The message of a menu entry whose procedure no library registered.
-void procedureMissing(std::string_view name);
 
 }  // namespace shell

@@ -2020,3 +2020,12 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0036
+-- produto.idxfti becomes the full-text vector the product lists search, as
+-- in tov.corrent and tov.forne: the program never wrote the old char(20)
+-- column, so nothing stored is lost; funcoes.sql adds the trigger that fills
+-- it from descr_det.
+ALTER TABLE dulvan.produto ALTER COLUMN idxfti TYPE tsvector USING NULL::tsvector;
+CREATE INDEX IF NOT EXISTS produto_idxfti ON dulvan.produto USING gin (idxfti);
+--RUN--

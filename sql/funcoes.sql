@@ -12,7 +12,8 @@
 -- Full-text vectors (idxfti, read by the customer, supplier, product and
 -- account lists) kept by dulvan.fn_idxfti over the columns named here. A
 -- table that does not exist yet, or has no tsvector column idxfti, is left
--- alone; a table that gets the trigger now has its vectors filled once.
+-- alone; a table that gets the trigger now has its vectors filled once
+-- (dulvan.produto's column became a vector in block 0035 of dulvan01.sql).
 DO $$
 DECLARE
   t record;

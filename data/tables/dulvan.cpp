@@ -580,7 +580,7 @@ const rt::db::TableDecl& SisprodRecord::decl() {
         .field("VL_ICMSST_COBRANT", &SisprodRecord::vl_icmsst_cobrant)
         .field("DATA_ICMSST_COBRANT", &SisprodRecord::data_icmsst_cobrant)
         .field("DOCTO_ICMSST_COBRANT", &SisprodRecord::docto_icmsst_cobrant)
-        .field("IDXFTI", &SisprodRecord::idxfti)
+        .field("IDXFTI", &SisprodRecord::idxfti, rt::db::readOnly)
         .field("ALIQ_IPI", &SisprodRecord::aliq_ipi)
         .field("RED_BC_ICMS", &SisprodRecord::red_bc_icms)
         .field("BC_ICMS_ST", &SisprodRecord::bc_icms_st)

@@ -119,13 +119,13 @@ rt::db::TableDecl produtoDecl(std::string label, std::string prefix) {
         .field("ID_NATUREZA", &ProdutoFields::id_natureza)
         .field("COD_BASE_CRED_PIS_COFINS", &ProdutoFields::cod_base_cred_pis_cofins)
         .key("KEYID", rt::db::Primary, {"ID"})
-        .key("KEYCODIGO", rt::db::Unique, {"CODIGO"})
-        .key("KEYTIPO_ID", rt::db::Duplicates, {"TIPO", "ID"})
-        .key("KEYNOME", rt::db::Duplicates, {"TIPO", "DESCR_DET"})
+        .key("KEYCODIGO", rt::db::Unique, {"CODIGO"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
+        .key("KEYTIPO_ID", rt::db::Duplicates, {"TIPO", "ID"}, rt::db::ignoreCase)
+        .key("KEYNOME", rt::db::Duplicates, {"TIPO", "DESCR_DET"}, rt::db::ignoreCase)
         .key("KEYGRUPO", rt::db::Duplicates, {"GRUPO"})
         .key("KEYSUBGR", rt::db::Duplicates, {"SUBGR"})
-        .key("KEYREFER", rt::db::Duplicates, {"REFER"})
-        .key("KEYPDV_CODEAN", rt::db::Duplicates, {"PDV_CODEAN"})
+        .key("KEYREFER", rt::db::Duplicates, {"REFER"}, rt::db::ignoreCase)
+        .key("KEYPDV_CODEAN", rt::db::Duplicates, {"PDV_CODEAN"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
         .key("KEYID_PRODMOD", rt::db::Unique, {"ID_PRODMOD", "ALTURA", "LARGURA", "ID_ACABAMENTO", "ID_VIDRO", "ID_VISTA", "L1", "L2", "L3", "L4", "H1", "H2", "H3", "H4"})
         .key("KEYTMP", rt::db::Duplicates, {})
         .done();
@@ -292,7 +292,7 @@ const rt::db::TableDecl& AuxiliarRecord::decl() {
         .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"})
         .key("KEYCODIGO", rt::db::Unique, {"CODIGO", "TIPO"})
         .key("KEYTIPO", rt::db::Unique, {"TIPO", "CODIGO"})
-        .key("KEYSIGLA", rt::db::Unique, {"SIGLA"})
+        .key("KEYSIGLA", rt::db::Unique, {"SIGLA"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
         .done();
     return d;
 }
@@ -468,10 +468,10 @@ const rt::db::TableDecl& ContasRecord::decl() {
         .field("COD_CTBHISTO", &ContasRecord::cod_ctbhisto)
         .field("GERA_CONTABIL", &ContasRecord::gera_contabil)
         .field("CODIGO", &ContasRecord::codigo)
-        .key("KEYNUMERO", rt::db::Primary, {"NUMERO"})
-        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"})
-        .key("KEYID", rt::db::Unique, {"ID"})
-        .key("KEYCARAC", rt::db::Unique, {"CARAC"})
+        .key("KEYNUMERO", rt::db::Primary, {"NUMERO"}, rt::db::ignoreCase)
+        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"}, rt::db::ignoreCase)
+        .key("KEYID", rt::db::Unique, {"ID"}, rt::db::leaveOutBlank)
+        .key("KEYCARAC", rt::db::Unique, {"CARAC"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
         .key("KEYDR_CLASSE", rt::db::Duplicates, {"DR_CLASSE", "DR_MASCARA"})
         .done();
     return d;

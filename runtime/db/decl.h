@@ -39,6 +39,11 @@ namespace rt::db {
 enum class Driver { ODBC, Local, DOS, ASCII };
 enum class FieldType { Byte, Short, Long, Real, Decimal, Date, Time, String, CString };
 enum class KeyKind { Primary, Unique, Duplicates };
+// Text of DOS and ASCII files: Guess reads UTF-8 when the bytes are valid
+// UTF-8, else Windows-1252, and writes UTF-8; the others read and write
+// their encoding (Windows-1252: one byte a character, so fixed widths are
+// character counts).
+enum class Encoding { Guess, Utf8, Windows1252 };
 inline constexpr KeyKind Primary = KeyKind::Primary;
 inline constexpr KeyKind Unique = KeyKind::Unique;
 inline constexpr KeyKind Duplicates = KeyKind::Duplicates;
@@ -48,6 +53,7 @@ enum FieldFlag : unsigned {
     none = 0,
     readOnly = 1,       // filled by the database (serial key); read back after an insert
     noUpdateMatch = 2,  // left out of the row match of an update or delete
+    neverLoaded = 4,    // never read into the record nor written: the column keeps what it holds
 };
 
 struct FieldDecl {
@@ -60,13 +66,23 @@ struct FieldDecl {
     unsigned flags = none;
     bool readOnly() const { return flags & FieldFlag::readOnly; }
     bool noUpdateMatch() const { return flags & FieldFlag::noUpdateMatch; }
+    bool neverLoaded() const { return flags & FieldFlag::neverLoaded; }
+};
+
+// Key options (local files).
+enum KeyOption : unsigned {
+    leaveOutBlank = 1,  // rows whose key fields are all blank or zero stay out of the key (any number of them)
+    ignoreCase = 2,     // text fields compare without regard to case
 };
 
 struct KeyDecl {
     std::string name;        // "KEYNOME"
     KeyKind kind;
     std::vector<int> fields; // indexes into TableDecl::fields; empty: dynamic key
+    unsigned options = 0;    // KeyOption bits
     bool unique() const { return kind != KeyKind::Duplicates; }
+    bool leavesOutBlank() const { return options & KeyOption::leaveOutBlank; }
+    bool ignoresCase() const { return options & KeyOption::ignoreCase; }
 };
 
 struct TableDecl {
@@ -78,6 +94,7 @@ struct TableDecl {
     bool perThread = true;
     bool createWhenMissing = false;
     int layoutVersion = 1;                     // local files: bumped when the layout changes
+    Encoding encoding = Encoding::Guess;       // DOS and ASCII files
     std::vector<FieldDecl> fields;
     std::vector<KeyDecl> keys;
 
@@ -109,6 +126,7 @@ public:
     Declare& processWide() { d_.perThread = false; return *this; }
     Declare& create() { d_.createWhenMissing = true; return *this; }
     Declare& layoutVersion(int v) { d_.layoutVersion = v; return *this; }
+    Declare& encoding(Encoding e) { d_.encoding = e; return *this; }
 
     // `member` may belong to a base of R: records over one physical table can
     // share one struct of fields; the offset is still taken inside R.
@@ -141,7 +159,8 @@ public:
     Declare& column(std::string name, M B::*member, std::string column, unsigned flags = none) {
         return field(std::move(name), member, flags, std::move(column));
     }
-    Declare& key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields);
+    Declare& key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields,
+                 unsigned options = 0);
 
     TableDecl done() { return std::move(d_); }
 
@@ -154,8 +173,9 @@ private:
 };
 
 template <class R>
-Declare<R>& Declare<R>::key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields) {
-    KeyDecl k{std::move(name), kind, {}};
+Declare<R>& Declare<R>::key(std::string name, KeyKind kind, std::initializer_list<std::string_view> fields,
+                            unsigned options) {
+    KeyDecl k{std::move(name), kind, {}, options};
     for (auto f : fields) {
         int i = d_.fieldIndex(f);
         if (i < 0) throw std::logic_error("key " + k.name + " of " + d_.label + ": no field " + std::string(f));

@@ -105,6 +105,7 @@ public:
         rowId_.clear();
         for (std::size_t i = 0; i < d.fields.size(); ++i) {
             const FieldDecl& f = d.fields[i];
+            if (f.neverLoaded()) continue;
             const RawRow* found = nullptr;
             for (const auto& r : cat)
                 if (r[0] && *r[0] == f.column) found = &r;
@@ -128,7 +129,9 @@ public:
                     break;
                 }
         if (id && !id->fields.empty()) {
-            for (int f : id->fields) rowId_.push_back(f);
+            for (int f : id->fields)
+                for (std::size_t c = 0; c < cols_.size(); ++c)
+                    if (cols_[c].field == f) rowId_.push_back(static_cast<int>(c));
         } else {
             std::string kind = cat[0][3].value_or("");
             if (kind == "r" || kind == "p") {
@@ -149,34 +152,16 @@ public:
     }
 
     int hold(int seconds) override {
-        // The row whose key values the record holds (a keyless table: the row as read).
-        if (rowId_.empty()) return fail(RecordNotAvailable);
-        RawRow row(cols_.size());
-        bool byRecord = cols_[rowId_[0]].field >= 0;
-        if (byRecord) {
-            for (int c : rowId_) row[c] = toRaw(cols_[c].field);
-        } else if (current_) {
-            row = *current_;
-        } else {
-            return fail(RecordNotAvailable);
-        }
         auto conn = odbc::Connection::current();
         if (!conn) return errorcode();
         int ms = seconds > 0 ? seconds * 1000 : 1;
         int rc = conn->exec("SET lock_timeout = '" + std::to_string(ms) + "ms'");
         if (rc) return rc;
-        std::vector<SqlParam> params;
-        std::string sql = "SELECT " + selectList() + " FROM " + table_ + " WHERE " + locate(row, params) + " FOR UPDATE";
-        noteStatement(sql);
-        std::vector<RawRow> rows;
-        rc = run(sql, params, &rows, nullptr);
+        rc = reread(" FOR UPDATE");
         int saved = errorcode();
         std::string msg = fileerror(), state = fileerrorcode();
         conn->execQuiet("RESET lock_timeout");
-        if (rc) return fail(saved, msg, state);
-        if (rows.empty()) return fail(RecordNotFound);
-        load(rows[0]);
-        return ok();
+        return rc ? fail(saved, msg, state) : ok();
     }
 
     int beginTransaction(int) override {

@@ -39,9 +39,7 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-// Files from outside may come in the Windows code page; our texts are UTF-8.
-std::string toUtf8(std::string_view s) {
-    if (validUtf8(s)) return std::string(s);
+std::string cp1252ToUtf8(std::string_view s) {
     static const char16_t cp1252[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
                                         0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -61,6 +59,33 @@ std::string toUtf8(std::string_view s) {
         }
     }
     return out;
+}
+
+// Our UTF-8 text in Windows-1252; characters it lacks become '?'.
+std::string utf8ToCp1252(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
+        i += n;
+        if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
+            out += char(cp);
+            continue;
+        }
+        char b = '?';
+        for (unsigned k = 0x80; k < 0xA0; ++k)
+            if (cp1252ToUtf8(std::string(1, char(k))) == s.substr(i - n, n)) b = char(k);
+        out += b;
+    }
+    return out;
+}
+
+// Files from outside may come in the Windows code page; our texts are UTF-8.
+std::string toUtf8(std::string_view s, Encoding e) {
+    if (e == Encoding::Windows1252 || !validUtf8(s)) return cp1252ToUtf8(s);
+    return std::string(s);
 }
 
 // The longest prefix of s of at most n bytes that does not split a character.
@@ -93,7 +118,10 @@ public:
         f_ = std::fopen(path_.c_str(), "r+b");
         if (!f_) f_ = std::fopen(path_.c_str(), "rb");
         if (!f_) return fail(AccessDenied, "Não foi possível abrir " + shown_ + ": " + std::strerror(errno), "5");
-        pos_ = 0;
+        // A UTF-8 byte-order mark is no part of the first record.
+        char bom[3] = {};
+        start_ = std::fread(bom, 1, 3, f_) == 3 && std::memcmp(bom, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+        pos_ = start_;
         return ok();
     }
     void close() override {
@@ -101,7 +129,7 @@ public:
         f_ = nullptr;
     }
     void set(const KeyDecl*, bool) override {
-        pos_ = 0;
+        pos_ = start_;
         last_ = -1;
     }
     int get(const KeyDecl&) override { return fail(RecordNotFound, "Arquivo sem chaves."); }
@@ -115,6 +143,20 @@ protected:
 
     FILE* f_ = nullptr;
     std::string path_, shown_;
+    // Text read from the file, and our text as the file takes it.
+    std::string decodeText(std::string_view b) const { return toUtf8(b, t_.decl().encoding); }
+    std::string encodeText(std::string_view s) const {
+        return t_.decl().encoding == Encoding::Windows1252 ? utf8ToCp1252(s) : std::string(s);
+    }
+
+    // Our text in the file's encoding, in at most n bytes (whole characters).
+    std::string cut(std::string_view s, std::size_t n) const {
+        std::string e = encodeText(s);
+        if (t_.decl().encoding == Encoding::Windows1252) return e.substr(0, n);
+        return std::string(bytePrefix(e, n));
+    }
+
+    long long start_ = 0; // after a byte-order mark
     long long pos_ = 0;   // where the next read starts
     long long last_ = -1; // where the record last read starts
 };
@@ -151,7 +193,7 @@ public:
     std::int64_t records() override {
         if (!f_ || size_ == 0) return 0;
         fseeko(f_, 0, SEEK_END);
-        long long n = ftello(f_);
+        long long n = ftello(f_) - start_;
         return (n + static_cast<long long>(size_) - 1) / static_cast<long long>(size_);
     }
 
@@ -188,13 +230,13 @@ private:
             std::size_t w = width(f);
             switch (f.type) {
             case FieldType::String: {
-                std::string s(bytePrefix(field::text(rec, f).str(), w));
+                std::string s = cut(field::text(rec, f).str(), w);
                 s.resize(w, ' ');
                 out += s;
                 break;
             }
             case FieldType::CString: {
-                std::string s(bytePrefix(field::text(rec, f).str(), w ? w - 1 : 0));
+                std::string s = cut(field::text(rec, f).str(), w ? w - 1 : 0);
                 s.resize(w, '\0');
                 out += s;
                 break;
@@ -241,10 +283,10 @@ private:
             }
             std::string_view b(buf.data() + at, std::min(w, got - at));
             switch (f.type) {
-            case FieldType::String: field::text(rec, f).assign(toUtf8(b)); break;
+            case FieldType::String: field::text(rec, f).assign(decodeText(b)); break;
             case FieldType::CString: {
                 std::size_t nul = b.find('\0');
-                field::text(rec, f).assign(toUtf8(b.substr(0, nul)));
+                field::text(rec, f).assign(decodeText(b.substr(0, nul)));
                 break;
             }
             case FieldType::Real: {
@@ -298,7 +340,7 @@ public:
         const FieldDecl& fd = t_.decl().fields[0];
         std::string line = field::canonical(t_.record(), fd);
         if (fd.type == FieldType::CString) line = field::text(t_.record(), fd).str();
-        line += "\r\n";
+        line = encodeText(line) + "\r\n";
         if (fseeko(f_, 0, SEEK_END) != 0) return writeError();
         if (std::fwrite(line.data(), 1, line.size(), f_) != line.size() || std::fflush(f_) != 0) return writeError();
         return ok();
@@ -306,7 +348,7 @@ public:
     int put() override { return fail(RecordNotAvailable, "Linhas de " + shown_ + " não são regravadas."); }
     std::int64_t records() override {
         if (!f_) return 0;
-        fseeko(f_, 0, SEEK_SET);
+        fseeko(f_, start_, SEEK_SET);
         std::int64_t n = 0;
         int c, prev = '\n';
         while ((c = std::fgetc(f_)) != EOF) {
@@ -334,7 +376,7 @@ private:
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (t_.decl().fields.empty()) return ok();
         const FieldDecl& fd = t_.decl().fields[0];
-        if (field::isText(fd)) field::text(t_.record(), fd).assign(toUtf8(line));
+        if (field::isText(fd)) field::text(t_.record(), fd).assign(decodeText(line));
         else field::setCanonical(t_.record(), fd, line);
         return ok();
     }

@@ -44,12 +44,30 @@ std::optional<FieldType> typeFromName(std::string_view s) {
     return std::nullopt;
 }
 
-const char* kindName(KeyKind k) {
-    return k == KeyKind::Primary ? "PRIMARY" : k == KeyKind::Unique ? "UNIQUE" : "DUPLICATES";
+// A key's kind as the file stores it, with its options after it ("UNIQUE OPT NOCASE").
+std::string kindName(const KeyDecl& k) {
+    std::string s = k.kind == KeyKind::Primary ? "PRIMARY" : k.kind == KeyKind::Unique ? "UNIQUE" : "DUPLICATES";
+    if (k.leavesOutBlank()) s += " OPT";
+    if (k.ignoresCase()) s += " NOCASE";
+    return s;
 }
 
-KeyKind kindFromName(std::string_view s) {
-    return s == "PRIMARY" ? KeyKind::Primary : s == "UNIQUE" ? KeyKind::Unique : KeyKind::Duplicates;
+void kindFromName(std::string_view s, KeyDecl& k) {
+    std::string_view kind = s.substr(0, s.find(' '));
+    k.kind = kind == "PRIMARY" ? KeyKind::Primary : kind == "UNIQUE" ? KeyKind::Unique : KeyKind::Duplicates;
+    k.options = 0;
+    if (s.find(" OPT") != std::string_view::npos) k.options |= KeyOption::leaveOutBlank;
+    if (s.find(" NOCASE") != std::string_view::npos) k.options |= KeyOption::ignoreCase;
+}
+
+bool isTextType(FieldType t) { return t == FieldType::String || t == FieldType::CString; }
+
+// Text columns of an ignore-case key compare without regard to case
+// everywhere (order, search, uniqueness).
+bool inCaselessKey(const TableDecl& d, int field) {
+    for (const auto& k : d.keys)
+        if (k.ignoresCase() && std::find(k.fields.begin(), k.fields.end(), field) != k.fields.end()) return true;
+    return false;
 }
 
 // DECIMALs up to 18 digits are stored as integer units, so they sort and
@@ -184,7 +202,7 @@ int readLayout(sqlite3* db, const std::string& shown, StoredLayout& out) {
     while ((rc = sqlite3_step(ks.s)) == SQLITE_ROW) {
         KeyDecl k;
         k.name = reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 0));
-        k.kind = kindFromName(reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 1)));
+        kindFromName(reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 1)), k);
         std::string list = reinterpret_cast<const char*>(sqlite3_column_text(ks.s, 2));
         std::size_t p = 0;
         while (p <= list.size() && !list.empty()) {
@@ -220,18 +238,24 @@ std::string difference(const StoredLayout& s, const StoredLayout& d) {
     }
     if (s.keys.size() != d.keys.size()) return "chaves diferentes";
     for (std::size_t i = 0; i < s.keys.size(); ++i)
-        if (s.keys[i].name != d.keys[i].name || s.keys[i].kind != d.keys[i].kind || s.keys[i].fields != d.keys[i].fields)
+        if (s.keys[i].name != d.keys[i].name || s.keys[i].kind != d.keys[i].kind ||
+            s.keys[i].fields != d.keys[i].fields || s.keys[i].options != d.keys[i].options)
             return "chave " + d.keys[i].name + " diferente";
     return {};
 }
 
 int createIndexes(sqlite3* db, const StoredLayout& l) {
     for (const auto& k : l.keys) {
-        std::string cols;
-        for (std::size_t i = 0; i < k.fields.size(); ++i)
-            cols += (i ? ", " : "") + quote(l.fields[k.fields[i]].name);
+        std::string cols, blank;
+        for (std::size_t i = 0; i < k.fields.size(); ++i) {
+            const StoredField& f = l.fields[k.fields[i]];
+            bool text = isTextType(f.type) || (f.type == FieldType::Decimal && f.size > 18);
+            cols += (i ? ", " : "") + quote(f.name) + (k.ignoresCase() && isTextType(f.type) ? " COLLATE NOCASE" : "");
+            blank += (i ? " AND " : "") + quote(f.name) + (!text ? " = 0" : isTextType(f.type) ? " = ''" : " = '0'");
+        }
         std::string sql = std::string(k.unique() ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quote("k_" + k.name) +
                           " ON dados (" + cols + ")";
+        if (k.leavesOutBlank()) sql += " WHERE NOT (" + blank + ")";
         int rc = execSimple(db, sql);
         if (rc != SQLITE_OK) return rc;
     }
@@ -249,7 +273,7 @@ int writeKeys(sqlite3* db, const StoredLayout& l) {
         sqlite3_prepare_v2(db, "INSERT INTO lumo_keys (idx, name, kind, fields) VALUES (?, ?, ?, ?)", -1, &st.s, nullptr);
         sqlite3_bind_int(st.s, 1, static_cast<int>(i));
         sqlite3_bind_text(st.s, 2, k.name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st.s, 3, kindName(k.kind), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st.s, 3, kindName(k).c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(st.s, 4, list.c_str(), -1, SQLITE_TRANSIENT);
         rc = sqlite3_step(st.s);
         if (rc != SQLITE_DONE) return rc;
@@ -257,12 +281,13 @@ int writeKeys(sqlite3* db, const StoredLayout& l) {
     return SQLITE_OK;
 }
 
-int createFile(sqlite3* db, const StoredLayout& l) {
+int createFile(sqlite3* db, const StoredLayout& l, const TableDecl& d) {
     int rc = execSimple(db, "BEGIN IMMEDIATE");
     if (rc != SQLITE_OK) return rc;
     std::string cols;
     for (std::size_t i = 0; i < l.fields.size(); ++i)
-        cols += (i ? ", " : "") + quote(l.fields[i].name) + " " + columnType(l.fields[i].type, l.fields[i].size);
+        cols += (i ? ", " : "") + quote(l.fields[i].name) + " " + columnType(l.fields[i].type, l.fields[i].size) +
+                (isTextType(l.fields[i].type) && inCaselessKey(d, static_cast<int>(i)) ? " COLLATE NOCASE" : "");
     if (cols.empty()) cols = "\"_vazio\" INTEGER";
     auto step = [&](const std::string& sql) { return rc == SQLITE_OK ? (rc = execSimple(db, sql)) : rc; };
     step("CREATE TABLE lumo_layout (key TEXT PRIMARY KEY, value TEXT)");
@@ -395,7 +420,7 @@ public:
             StoredLayout probe;
             if (sqlite3_table_column_metadata(db.h, nullptr, "lumo_layout", "key", nullptr, nullptr, nullptr, nullptr,
                                               nullptr) != SQLITE_OK) {
-                rc = createFile(db.h, want);
+                rc = createFile(db.h, want, d);
                 if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_ERROR) {
                     int r = failDb(db.h, rc, shown_);
                     sqlite3_close_v2(db.release());
@@ -408,7 +433,19 @@ public:
             if (rc) return rc;
         }
         StoredLayout stored;
-        if (int rc = readLayout(db.h, shown_, stored)) return rc;
+        if (int rc = readLayout(db.h, shown_, stored)) return inUse(rc);
+        if (t_.impl().exclusive) {
+            // The connection keeps every lock it takes; a write takes the
+            // exclusive one, so nobody else reads or writes until close.
+            execSimple(db.h, "PRAGMA locking_mode = EXCLUSIVE");
+            int rc = execSimple(db.h, "BEGIN EXCLUSIVE");
+            if (rc == SQLITE_OK) rc = execSimple(db.h, "UPDATE lumo_layout SET value = value WHERE key = 'format'");
+            if (rc == SQLITE_OK) rc = execSimple(db.h, "COMMIT");
+            if (rc != SQLITE_OK) {
+                failDb(db.h, rc, shown_);
+                return inUse(errorcode());
+            }
+        }
         std::string diff = difference(stored, want);
         if (!diff.empty())
             return fail(InvalidFileErr, "O arquivo " + shown_ + " tem um leiaute diferente do declarado (" + diff + ").",
@@ -428,42 +465,48 @@ public:
         current_.reset();
         watched_ = false;
         if (db_) {
-            if (inTxn_) {
-                execSimple(db_, "ROLLBACK");
-                openTransactions.erase(db_);
-                inTxn_ = false;
-            }
+            if (inTxn_) endTransaction(false);
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
     }
 
-    int hold(int) override { return ok(); }
+    // A hold is the file's write lock (an immediate transaction): readers go
+    // on, writers of other threads and programs wait and then get 43. Outside
+    // a transaction of the table the hold's own transaction lasts until
+    // release() or the next write, which it then commits.
+    int hold(int seconds) override {
+        bool own = !inTxn_;
+        if (own) {
+            if (int rc = begin(seconds)) return rc;
+            holding_ = true;
+        }
+        // Rows are found by the record's primary key; a keyless file's by the row as read.
+        KeyDecl dynamic;
+        const KeyDecl* key = findKey(t_, {}, dynamic);
+        int rc = key && !key->fields.empty() ? get(*key) : reread("");
+        if (rc && own) endTransaction(false);
+        return rc;
+    }
+    void release() override {
+        if (holding_) endTransaction(true);
+    }
 
     int beginTransaction(int seconds) override {
-        if (inTxn_) return ok();
-        sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
-        int rc = execSimple(db_, "BEGIN IMMEDIATE");
-        sqlite3_busy_timeout(db_, kBusyMs);
-        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
-        inTxn_ = true;
-        openTransactions.insert(db_);
-        return ok();
+        holding_ = false;  // a hold of this table becomes the transaction's start
+        return inTxn_ ? ok() : begin(seconds);
     }
     int commit() override {
         if (!inTxn_) return ok();
-        int rc = execSimple(db_, "COMMIT");
-        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
-        inTxn_ = false;
-        openTransactions.erase(db_);
-        return ok();
+        return endTransaction(true);
     }
     void rollback() override {
-        if (!inTxn_) return;
-        execSimple(db_, "ROLLBACK");
-        inTxn_ = false;
-        openTransactions.erase(db_);
+        if (inTxn_) endTransaction(false);
     }
+
+    int add(std::size_t length) override { return afterWrite(SqlDriver::add(length)); }
+    int put() override { return afterWrite(SqlDriver::put()); }
+    int remove() override { return afterWrite(SqlDriver::remove()); }
 
     int sendSQL(std::string_view sql) override {
         resetScan();
@@ -563,6 +606,46 @@ protected:
     }
 
 private:
+    int begin(int seconds) {
+        sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
+        int rc = execSimple(db_, "BEGIN IMMEDIATE");
+        sqlite3_busy_timeout(db_, kBusyMs);
+        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
+        inTxn_ = true;
+        openTransactions.insert(db_);
+        return ok();
+    }
+    int endTransaction(bool keep) {
+        holding_ = false;
+        int rc = execSimple(db_, keep ? "COMMIT" : "ROLLBACK");
+        if (rc != SQLITE_OK && keep) {
+            int r = failDb(db_, rc, shown_);
+            execSimple(db_, "ROLLBACK");
+            inTxn_ = false;
+            openTransactions.erase(db_);
+            return r;
+        }
+        inTxn_ = false;
+        openTransactions.erase(db_);
+        return ok();
+    }
+    // A write ends a hold of its own: stored when it worked, undone when not.
+    int afterWrite(int rc) {
+        if (!holding_) return rc;
+        if (rc) {
+            int code = errorcode();
+            std::string msg = fileerror(), state = fileerrorcode();
+            endTransaction(false);
+            return fail(code, msg, state);
+        }
+        return endTransaction(true);
+    }
+    // An open that found the file taken by an exclusive user.
+    int inUse(int rc) {
+        if (rc != IsHeldErr) return rc;
+        return fail(AccessDenied, "O arquivo " + shown_ + " está em uso exclusivo por outro programa.", "in use");
+    }
+
     void bind(sqlite3_stmt* st, int i, const SqlParam& p) const {
         if (!p.value) {
             sqlite3_bind_null(st, i);
@@ -593,6 +676,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_, shown_;
     bool inTxn_ = false;
+    bool holding_ = false;  // inTxn_ belongs to a hold outside any transaction
 };
 
 }  // namespace
@@ -624,7 +708,7 @@ int rebuildKeys(const std::string& path, const TableDecl* decl) {
         StoredLayout want = layoutOf(*decl);
         stored.keys.clear();
         for (const auto& k : want.keys) {
-            KeyDecl nk{k.name, k.kind, {}};
+            KeyDecl nk{k.name, k.kind, {}, k.options};
             for (int f : k.fields) {
                 int idx = -1;
                 for (std::size_t i = 0; i < stored.fields.size(); ++i)

@@ -24,7 +24,9 @@
 namespace rt::proc {
 
 // Starts the procedure registered under `name` on a new thread and returns at
-// once with the thread's number; 0 when no library registered the name.
+// once with the thread's number; 0 when no library registered the name as a
+// procedure without arguments (the caller then shows notAvailable(name) on
+// its own procedure thread).
 // `stackSize` is accepted and ignored: threads get the platform's default
 // stack (megabytes), as the old runtime's sizes (25,000 bytes) are far too
 // small for C++ code.

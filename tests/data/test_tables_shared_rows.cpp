@@ -90,4 +90,38 @@ TEST(TablesSharedRows, GroupRowReadAsSubgroup) {
     rt::db::disconnect();
 }
 
+TEST(TablesSharedRows, WebPasswordStaysInTheDatabaseAndProductVectorsAreKept) {
+    LUMO_REQUIRE_DB();
+    lumo::test::Database db;
+    rt::db::setConnectionString(db.connectionString());
+    rt::db::setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
+    db.exec("INSERT INTO tov.corrent (id_corrent, razao, senha_web) VALUES (41, 'Cliente Web', 'segredo')");
+
+    // The customer's web password is never read into the buffer, and a change
+    // of the customer leaves it as stored.
+    ASSERT_EQ(corrent.open(), 0) << rt::db::fileerror();
+    corrent.clear();
+    corrent.rec.id = 41;
+    ASSERT_EQ(corrent.get("KEYID"), 0) << rt::db::fileerror();
+    EXPECT_TRUE(corrent.rec.senha_web == "");
+    corrent.rec.razao = "Cliente Web Ltda";
+    ASSERT_EQ(corrent.put(), 0) << rt::db::fileerror();
+    corrent.close();
+    db.exec("DO $$ BEGIN IF (SELECT senha_web FROM tov.corrent WHERE id_corrent = 41) <> 'segredo' "
+            "THEN RAISE 'senha_web changed'; END IF; END $$");
+
+    // The product's full-text vector is the database's: a vector with its GIN
+    // index, filled from the description, never written by the program.
+    ASSERT_EQ(sisprod.open(), 0) << rt::db::fileerror();
+    sisprod.clear();
+    sisprod.rec.descr_det = "Parafuso sextavado";
+    sisprod.rec.idxfti = "lixo";
+    ASSERT_EQ(sisprod.add(), 0) << rt::db::fileerror();
+    sisprod.close();
+    db.exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM dulvan.produto WHERE descr_det LIKE 'Parafuso%' AND idxfti IS NOT NULL) "
+            "OR NOT EXISTS (SELECT 1 FROM pg_indexes WHERE indexname = 'produto_idxfti' AND indexdef LIKE '%gin%') "
+            "THEN RAISE 'no product vector'; END IF; END $$");
+    rt::db::disconnect();
+}
+
 }  // namespace

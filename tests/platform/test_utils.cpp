@@ -54,6 +54,30 @@ TEST(Cnpj, CheckDigitsAndTheRefusalMessage) {
     rt::ui::clearRecordedMessages();
 }
 
+TEST(CnpjCpf, OneMaskForBothFormsOfTheCnpjAndTheCpf) {
+    struct Case {
+        const char* typed;
+        const char* stored;
+    } cases[] = {
+        {"11222333000181", "11.222.333/0001-81"},      // digits only
+        {"11.222.333/0001-81", "11.222.333/0001-81"},  // already masked
+        {"112.22.333/0001.81", "11.222.333/0001-81"},  // punctuation in the wrong places
+        {"12abc34501de35", "12.ABC.345/01DE-35"},      // alphanumeric, lower case read as capitals
+        {" 12.Abc.345/01dE-35 ", "12.ABC.345/01DE-35"},
+        {"12ABC34501DEXX", "12ABC34501DEXX"},          // check digits are digits: left for the check
+        {"01234567890", "012.345.678-90"},             // CPF
+        {"012.345.678-90", "012.345.678-90"},
+        {"0123456789A", "0123456789A"},                // a CPF has no letters
+        {"1122233300018", "1122233300018"},            // neither length
+        {"11,222,333/0001-81", "11,222,333/0001-81"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utils::CNPJCPF(c.typed), c.stored) << c.typed;
+    // What the mask gives, the checks take.
+    EXPECT_EQ(utils::CNPJ(utils::CNPJCPF("12abc34501de35"), 0), 1);
+    EXPECT_EQ(utils::CPF(utils::CNPJCPF("11144477735")), 1);
+}
+
 // One valid number of each state, with its punctuation as commonly written;
 // the same number with its (last) check digit changed is invalid.
 struct StateCase {

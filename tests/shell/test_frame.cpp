@@ -8,6 +8,7 @@
 #include "data/tables/local.h"
 #include "platform/access/access.h"
 #include "platform/printer/printer.h"
+#include "registers/common/shared.h"
 #include "runtime/ini/ini.h"
 #include "runtime/proc/registry.h"
 #include "runtime/proc/thread.h"
@@ -82,9 +83,30 @@ TEST_F(Frame, TitleAndCompanyComeFromTheSettingsRecord) {
     EXPECT_EQ(std::string(rt::clip(printer::Psistema.str())), "VRKLUMO 0015");
     EXPECT_EQ(glo::id_empresa, 7);
     EXPECT_EQ(glo::id_empmatriz, 3);
+    EXPECT_EQ(glo::id_empctb, 7);   // no tabcomp row: the company keeps its own accounts
     frame(d).close();   // the close box
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(hasFrame(d));
+}
+
+TEST_F(Frame, TheAccountingCompanyComesFromTheTabcompMap) {
+    database().exec("INSERT INTO dulvan.tabcomp (id_empresa, nome_tabcomp, id_empresa_tabcomp) "
+                    "VALUES (8, 'ctbconta', 3) ON CONFLICT DO NOTHING");
+    glo::pasta_config = "..\\dados\\config.tps";
+    ASSERT_EQ(tolvamip.open(), 0);
+    tolvamip.clear();
+    tolvamip.rec.id_empresa = 8;
+    ASSERT_EQ(tolvamip.add(), 0);
+    tolvamip.close();
+    registers::clearTabCompCache();
+
+    rt::ui::headless::Driver d;
+    startAs(d, "super");
+    ASSERT_TRUE(hasFrame(d));
+    EXPECT_EQ(glo::id_empresa, 8);
+    EXPECT_EQ(glo::id_empctb, 3);
+    frame(d).close();
+    database().exec("DELETE FROM dulvan.tabcomp WHERE id_empresa = 8");
 }
 
 TEST_F(Frame, MenusFollowTheRightsAndAreReadAgainOnFocus) {

@@ -1,13 +1,18 @@
 // Local tables (SQLite files at the system's Windows-style paths) and the
 // DOS and ASCII files of the import and export code.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "runtime/db/table.h"
 
@@ -65,6 +70,39 @@ struct Diret {
                                        .processWide()
                                        .field("CONTAS", &Diret::contas)
                                        .done();
+        return d;
+    }
+};
+
+// Keys that leave out blank rows and ignore case (Sigla), and the same file
+// as declared before the keys had their options (SiglaPlain).
+struct SiglaFields {
+    rt::Long id = 0;
+    rt::Long codigo = 0;
+    rt::String<3> sigla;
+};
+template <class R>
+TableDecl siglaDecl(unsigned codigoOptions, unsigned siglaOptions) {
+    return declare<R>("auxiliar", "AUX", rt::db::Driver::Local)
+        .physical("..\\dados\\auxiliar.tps")
+        .create()
+        .field("ID", &SiglaFields::id)
+        .field("CODIGO", &SiglaFields::codigo)
+        .field("SIGLA", &SiglaFields::sigla)
+        .key("KEYID", Primary, {"ID"})
+        .key("KEYCODIGO", Unique, {"CODIGO"}, codigoOptions)
+        .key("KEYSIGLA", Unique, {"SIGLA"}, siglaOptions)
+        .done();
+}
+struct Sigla : SiglaFields {
+    static const TableDecl& decl() {
+        static const TableDecl d = siglaDecl<Sigla>(rt::db::leaveOutBlank, rt::db::leaveOutBlank | rt::db::ignoreCase);
+        return d;
+    }
+};
+struct SiglaPlain : SiglaFields {
+    static const TableDecl& decl() {
+        static const TableDecl d = siglaDecl<SiglaPlain>(0, 0);
         return d;
     }
 };
@@ -286,6 +324,212 @@ TEST_F(LocalFiles, WritesWaitTwoSecondsForAnotherWriter) {
     EXPECT_EQ(a.records(), 1);
 }
 
+// "Another program": this test program started again with LUMO_LOCAL_CHILD
+// set, in the same working folder. It does what the word asks, says "y" (or
+// "n" when that failed) and keeps its tables open until its input closes.
+bool childWork(std::string_view what) {
+    auto& t = *new TableOf<Setor>;
+    if (what == "exclusive") return t.openExclusive() == 0;
+    if (t.open()) return false;
+    t.rec.id = 1;
+    if (what == "hold") return t.hold(1) == 0;
+    return t.get() == 0 && std::string(t.rec.nome.clipped()) == "Fiscal" && t.hold(0) == 0;  // "read"
+}
+const bool childMode = [] {
+    const char* what = std::getenv("LUMO_LOCAL_CHILD");
+    if (!what) return false;
+    char c = childWork(what) ? 'y' : 'n';
+    (void)!write(1, &c, 1);
+    while (read(0, &c, 1) > 0) {
+    }
+    _exit(0);
+}();
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1, in = -1;
+    explicit Child(const char* what) {
+        int o[2], i[2];
+        if (pipe2(o, O_CLOEXEC) || pipe2(i, O_CLOEXEC)) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(o[1], 1);
+            dup2(i[0], 0);
+            setenv("LUMO_LOCAL_CHILD", what, 1);
+            execl("/proc/self/exe", "child", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(o[1]);
+        close(i[0]);
+        out = o[0];
+        in = i[1];
+    }
+    ~Child() { finish(); }
+    bool started() {
+        char c = 0;
+        return read(out, &c, 1) == 1 && c == 'y';
+    }
+    void finish() {
+        if (pid <= 0) return;
+        close(in);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(out);
+        pid = -1;
+    }
+};
+
+TEST_F(LocalFiles, AHoldKeepsOtherThreadsAndProgramsFromWriting) {
+    {
+        TableOf<Setor> a;
+        ASSERT_EQ(a.open(), 0);
+        a.rec.id = 1;
+        a.rec.nome = "Vendas";
+        ASSERT_EQ(a.add(), 0);
+    }
+    // Another thread holds the row: this one neither holds nor writes.
+    TableOf<Setor> mine;
+    ASSERT_EQ(mine.open(), 0);
+    mine.rec.id = 1;
+    ASSERT_EQ(mine.get(), 0);
+    int held = -1, afterRelease = -1;
+    std::string heldName;
+    bool holding = false, letGo = false;
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread other([&] {
+        TableOf<Setor> t;
+        t.open();
+        t.rec.id = 1;
+        held = t.hold(1);
+        heldName = t.rec.nome.clipped();
+        std::unique_lock l(m);
+        holding = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return letGo; });
+        t.release();
+        t.rec.id = 1;
+        afterRelease = t.hold(1);  // a hold of its own again, ended by the write
+        t.rec.nome = "Compras";
+        t.put();
+    });
+    {
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return holding; });
+    }
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(heldName, "Vendas");
+    EXPECT_EQ(mine.hold(0), IsHeldErr);
+    EXPECT_EQ(mine.beginTransaction(0), IsHeldErr);   // the frame's warning 34 comes from here
+    mine.rec.nome = "Outro";
+    EXPECT_EQ(mine.put(), IsHeldErr);                 // nothing half written
+    {
+        std::lock_guard l(m);
+        letGo = true;
+    }
+    cv.notify_all();
+    other.join();
+    EXPECT_EQ(afterRelease, 0);
+    mine.rec.id = 1;
+    ASSERT_EQ(mine.get(), 0);
+    EXPECT_EQ(std::string(mine.rec.nome.clipped()), "Compras");
+
+    // Another program holds it.
+    Child c("hold");
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(mine.hold(0), IsHeldErr);
+    EXPECT_EQ(mine.beginTransaction(0), IsHeldErr);
+    c.finish();
+    EXPECT_EQ(mine.hold(0), 0);
+    mine.rec.nome = "Fiscal";
+    ASSERT_EQ(mine.put(), 0);                         // the write ends the hold and is stored
+    Child reader("read");
+    EXPECT_TRUE(reader.started());
+    reader.finish();
+}
+
+TEST_F(LocalFiles, AnExclusiveOpenKeepsEveryoneElseOut) {
+    {
+        TableOf<Setor> a;
+        ASSERT_EQ(a.open(), 0);
+    }
+    Child c("exclusive");
+    ASSERT_TRUE(c.started());
+    TableOf<Setor> b;
+    EXPECT_EQ(b.open(), AccessDenied);                // after the 2-second wait
+    EXPECT_NE(fileerror().find("em uso"), std::string::npos);
+    c.finish();
+    ASSERT_EQ(b.open(), 0);
+    b.rec.id = 5;
+    EXPECT_EQ(b.add(), 0);
+
+    // Exclusive within one program too: another thread's table stays out.
+    TableOf<Setor> x;
+    b.close();
+    ASSERT_EQ(x.openExclusive(), 0);
+    int other = -1;
+    std::thread([&] {
+        TableOf<Setor> t;
+        other = t.open();
+    }).join();
+    EXPECT_EQ(other, AccessDenied);
+    x.rec.id = 6;
+    EXPECT_EQ(x.add(), 0);
+    x.close();
+    ASSERT_EQ(b.open(), 0);
+    EXPECT_EQ(b.records(), 2);
+}
+
+TEST_F(LocalFiles, KeysLeaveOutBlankRowsAndIgnoreCase) {
+    TableOf<Sigla> t;
+    ASSERT_EQ(t.open(), 0);
+    struct Row {
+        rt::Long id, codigo;
+        const char* sigla;
+        int result;
+    } rows[] = {
+        {1, 0, "", 0}, {2, 0, "", 0}, {3, 0, "  ", 0},   // blank and zero: any number of them
+        {4, 5, "sp", 0}, {5, 6, "SP", DupKeyErr},        // the same sigla in another case
+        {6, 5, "RJ", DupKeyErr},                         // a non-zero code still once
+        {7, 7, "Rj", 0},
+    };
+    for (const Row& r : rows) {
+        t.clear();
+        t.rec.id = r.id;
+        t.rec.codigo = r.codigo;
+        t.rec.sigla = r.sigla;
+        EXPECT_EQ(t.add(), r.result) << r.id;
+    }
+    EXPECT_EQ(t.records(), 5);
+    // The sigla is found in any case.
+    t.clear();
+    t.rec.sigla = "rj";
+    ASSERT_EQ(t.get("KEYSIGLA"), 0);
+    EXPECT_EQ(t.rec.id, 7);
+
+    // A file made before the keys had their options: 47, until the
+    // maintenance program rebuilds its keys; then the options hold there too.
+    {
+        TableOf<SiglaPlain> old;
+        old.setName("..\\dados\\antigo.tps");
+        ASSERT_EQ(old.open(), 0);
+    }
+    TableOf<Sigla> o;
+    o.setName("..\\dados\\antigo.tps");
+    EXPECT_EQ(o.open(), InvalidFileErr);
+    ASSERT_EQ(rebuildKeys("..\\dados\\antigo.tps", &Sigla::decl()), 0);
+    ASSERT_EQ(o.open(), 0);
+    o.rec.id = 1;
+    o.rec.sigla = "sp";
+    ASSERT_EQ(o.add(), 0);
+    o.clear();
+    o.rec.id = 2;
+    EXPECT_EQ(o.add(), 0);
+    o.rec.id = 3;
+    o.rec.sigla = "SP";
+    EXPECT_EQ(o.add(), DupKeyErr);
+}
+
 TEST_F(LocalFiles, KeylessTableKeepsItsRowsInOrder) {
     TableOf<Diret> d;
     ASSERT_EQ(d.open(), 0);
@@ -347,6 +591,59 @@ TEST_F(LocalFiles, AsciiFilesReadLinesIntoTheFirstField) {
     EXPECT_EQ(bytes.substr(bytes.size() - 12), "nova linha\r\n");
     EXPECT_EQ(t.open(), 0);
     EXPECT_EQ(t.records(), 3);  // the appended line joined the unterminated last one
+}
+
+// An old fixed-width file in the Windows code page: fields cut by its bytes.
+struct Ficha {
+    rt::String<6> nome;
+    rt::String<4> uf;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Ficha>("ficha", "FICHA", rt::db::Driver::DOS)
+                                       .physical("..\\rel\\ficha.txt")
+                                       .create()
+                                       .encoding(rt::db::Encoding::Windows1252)
+                                       .field("NOME", &Ficha::nome)
+                                       .field("UF", &Ficha::uf)
+                                       .done();
+        return d;
+    }
+};
+
+TEST_F(LocalFiles, ByteOrderMarksAndDeclaredEncodings) {
+    {
+        // BOM, CRLF and LF lines, a short last line, a byte invalid in UTF-8.
+        std::ofstream out(base_ + "/rel/script.sql", std::ios::binary);
+        out << "\xEF\xBB\xBFprimeira\r\nSão\nJos\xE9";
+    }
+    TableOf<Texto> t;
+    ASSERT_EQ(t.open(), 0);
+    std::vector<std::string> lines;
+    t.set();
+    while (t.next() == 0) lines.push_back(std::string(t.rec.linha.clipped()));
+    EXPECT_EQ(lines, (std::vector<std::string>{"primeira", "São", "José"}));
+    EXPECT_EQ(t.records(), 3);
+
+    {
+        std::ofstream out(base_ + "/rel/ficha.txt", std::ios::binary);
+        out << "\xEF\xBB\xBF" << "Jo\xE3o  SP  " << "Ant\xF4nioRJ";   // 6 + 4 bytes a record, the last one short
+    }
+    TableOf<Ficha> f;
+    ASSERT_EQ(f.open(), 0);
+    EXPECT_EQ(f.records(), 2);
+    f.set();
+    ASSERT_EQ(f.next(), 0);
+    EXPECT_EQ(std::string(f.rec.nome.clipped()), "João");
+    EXPECT_EQ(std::string(f.rec.uf.clipped()), "SP");
+    ASSERT_EQ(f.next(), 0);
+    EXPECT_EQ(std::string(f.rec.nome.clipped()), "Antôni");   // six bytes, six characters
+    EXPECT_EQ(std::string(f.rec.uf.clipped()), "oRJ");
+    EXPECT_EQ(f.next(), RecordNotAvailable);
+    f.rec.nome = "Conceição";
+    f.rec.uf = "MG";
+    ASSERT_EQ(f.add(), 0);
+    f.close();
+    std::string bytes = slurp(base_ + "/rel/ficha.txt");
+    EXPECT_EQ(bytes.substr(bytes.size() - 10), "Concei" "MG  ");
 }
 
 }  // namespace
