@@ -36,31 +36,64 @@ bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
     return true;
 }
 
-// Values of PWD= / PASSWORD= in a connection string.
-std::vector<std::string> passwords(std::string_view conn) {
-    std::vector<std::string> out;
+// Calls f(key, value, from, to) for each KEY=value of a connection string:
+// `key` upper-cased without blanks, `value` without its braces (a "}}"
+// inside them is one '}', and a ';' inside them is part of it), [from, to)
+// the value as written.
+template <class F>
+void forEachAttribute(std::string_view conn, F f) {
+    constexpr auto npos = std::string_view::npos;
     std::size_t i = 0;
     while (i < conn.size()) {
-        std::size_t eq = conn.find('=', i);
-        if (eq == std::string_view::npos) break;
+        std::size_t eq = conn.find('=', i), semi = conn.find(';', i);
+        if (eq == npos || (semi != npos && semi < eq)) {
+            if (semi == npos) break;
+            i = semi + 1;
+            continue;
+        }
         std::string key;
         for (std::size_t k = i; k < eq; ++k)
             if (!std::isspace(static_cast<unsigned char>(conn[k]))) key += char(std::toupper(static_cast<unsigned char>(conn[k])));
-        std::size_t end;
+        std::size_t from = eq + 1;
+        while (from < conn.size() && conn[from] == ' ') ++from;
+        std::size_t to = from;
         std::string value;
-        if (eq + 1 < conn.size() && conn[eq + 1] == '{') {
-            end = conn.find('}', eq + 2);
-            if (end == std::string_view::npos) end = conn.size();
-            value = std::string(conn.substr(eq + 2, end - eq - 2));
-            end = conn.find(';', end);
+        if (from < conn.size() && conn[from] == '{') {
+            for (to = from + 1; to < conn.size(); ++to) {
+                if (conn[to] == '}') {
+                    if (to + 1 < conn.size() && conn[to + 1] == '}') {
+                        value += '}';
+                        ++to;
+                        continue;
+                    }
+                    break;
+                }
+                value += conn[to];
+            }
         } else {
-            end = conn.find(';', eq + 1);
-            value = std::string(conn.substr(eq + 1, (end == std::string_view::npos ? conn.size() : end) - eq - 1));
+            to = conn.find(';', from);
+            if (to == npos) to = conn.size();
+            value = std::string(conn.substr(from, to - from));
         }
-        if (key == "PWD" || key == "PASSWORD") out.push_back(value);
-        if (end == std::string_view::npos) break;
-        i = end + 1;
+        std::size_t next = to >= conn.size() ? npos : conn.find(';', to);
+        to = next == npos ? conn.size() : next;
+        f(key, value, from, to);
+        if (next == npos) break;
+        i = next + 1;
     }
+}
+
+bool isPasswordKey(const std::string& key) { return key == "PWD" || key == "PASSWORD"; }
+
+// Values of PWD= / PASSWORD= in a connection string, as the driver reads
+// them and as written.
+std::vector<std::string> passwords(std::string_view conn) {
+    std::vector<std::string> out;
+    forEachAttribute(conn, [&](const std::string& key, const std::string& value, std::size_t from, std::size_t to) {
+        if (!isPasswordKey(key)) return;
+        out.push_back(std::string(conn.substr(from, to - from)));
+        if (out.back() != value) out.push_back(value);
+    });
     return out;
 }
 }  // namespace
@@ -73,21 +106,14 @@ const std::string& connectionOptions() { return connOptions(); }
 
 std::string redactConnectionString(std::string_view conn) {
     std::string out;
-    std::size_t i = 0;
-    while (i < conn.size()) {
-        std::size_t semi = conn.find(';', i);
-        std::string_view part = conn.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
-        std::size_t eq = part.find('=');
-        std::string key;
-        if (eq != std::string_view::npos)
-            for (char c : part.substr(0, eq))
-                if (!std::isspace(static_cast<unsigned char>(c))) key += char(std::toupper(static_cast<unsigned char>(c)));
-        if (key == "PWD" || key == "PASSWORD") out += std::string(part.substr(0, eq)) + "=***";
-        else out += part;
-        if (semi == std::string_view::npos) break;
-        out += ';';
-        i = semi + 1;
-    }
+    std::size_t copied = 0;
+    forEachAttribute(conn, [&](const std::string& key, const std::string&, std::size_t from, std::size_t to) {
+        if (!isPasswordKey(key)) return;
+        out.append(conn.substr(copied, from - copied));
+        out += "***";
+        copied = to;
+    });
+    out.append(conn.substr(copied));
     return out;
 }
 
@@ -536,6 +562,8 @@ char decimalPoint() {
 std::string scrub(std::string text) {
     std::vector<std::string> pw = passwords(connString());
     for (const auto& p : passwords(connOptions())) pw.push_back(p);
+    // The whole braced form first, before the value inside it.
+    std::sort(pw.begin(), pw.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& p : pw) {
         // A very short password cannot be told from ordinary text.
         if (p.size() < 3) continue;

@@ -133,4 +133,25 @@ TEST(TransactionEffect, ReadsTheStatementsThatOpenAndEndTransactions) {
     for (const auto& c : cases) EXPECT_EQ(odbc::transactionEffect(c.sql), c.effect) << c.sql;
 }
 
+// A braced password may hold ';' and '}' (doubled): it is masked whole.
+TEST(ConnectionStrings, BracedPasswordsAreMaskedWhole) {
+    struct Case {
+        const char* conn;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"DATABASE=x;PWD=abc;UID=u", "DATABASE=x;PWD=***;UID=u"},
+        {"DATABASE=x;PWD={se;gr}}edo};UID=u", "DATABASE=x;PWD=***;UID=u"},
+        {"Password = {a}}b;c}", "Password = ***"},
+        {"UID={x;y};pwd=z", "UID={x;y};pwd=***"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redactConnectionString(c.conn), c.redacted) << c.conn;
+
+    const std::string kept = connectionString();
+    setConnectionString("DRIVER=x;PWD={se;gr}}edo};UID=u");
+    const std::string scrubbed = odbc::scrub("falhou com {se;gr}}edo} e com se;gr}edo");
+    setConnectionString(kept);
+    EXPECT_EQ(scrubbed, "falhou com *** e com ***");
+}
+
 }  // namespace
