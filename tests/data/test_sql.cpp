@@ -226,8 +226,11 @@ TEST_F(Sql, HostileTextStaysOneLiteralInEveryQuotingMode) {
         EXPECT_EQ(QUERYSQL("select count(*) from pg_tables where tablename='t'"), "1");
     };
     db_->exec("CREATE TABLE alvo (v text); INSERT INTO alvo VALUES ('x')");
-    db_->exec("ALTER DATABASE " + db_->name() + " SET standard_conforming_strings = off");
     std::thread([&] {
+        storeAndRead();
+        // The database's default changes and the connection is replaced.
+        db_->exec("ALTER DATABASE " + db_->name() + " SET standard_conforming_strings = off");
+        rt::db::disconnect();
         storeAndRead();
         EXPECT_EQ(QUERYSQL("select current_setting('standard_conforming_strings')"), "on");  // every connection sets it
         EXPECT_EQ(QUERYSQL("SET standard_conforming_strings = off"), "1");
