@@ -1,6 +1,7 @@
 #include "data/sql.h"
 
 #include <cstddef>
+#include <optional>
 
 #include "data/globals.h"
 #include "runtime/core/datetime.h"
@@ -59,37 +60,6 @@ std::string queryInto(rt::db::Table& t, std::string_view statement) {
     return {};
 }
 
-// standard_conforming_strings of this thread's connection, asked once per
-// connection string over a channel of its own, so that the caller's `sql`
-// rows and the thread's error state stay as they were.
-bool standardConformingStrings() {
-    thread_local std::string knownFor;
-    thread_local bool knownOn = true;
-    thread_local rt::db::TableOf<SqlRecord> channel;
-
-    const std::string& conn = rt::db::connectionString();
-    if (conn.empty()) return true;
-    if (!knownFor.empty() && knownFor == conn) return knownOn;
-
-    int code = rt::db::errorcode();
-    std::string message = rt::db::fileerror(), state = rt::db::fileerrorcode();
-    bool on = true;
-    bool answered = false;
-    if (ensureOpen(channel) == 0 && channel.sendSQL("SHOW standard_conforming_strings") == 0 &&
-        channel.next() == 0) {
-        on = rt::lower(rt::clip(channel.rec.c1.str())) != "off";
-        answered = true;
-    }
-    rt::db::setError(code, message, state);
-    // A failed question (say, inside a transaction the server already aborted)
-    // is asked again next time; meanwhile the server's default holds.
-    if (answered) {
-        knownFor = conn;
-        knownOn = on;
-    }
-    return on;
-}
-
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 }  // namespace
@@ -122,7 +92,7 @@ std::string TXTSQL(std::string_view text, rt::Byte flag) {
     if (kept.empty() || text.front() == '\0') return flag == 1 ? "' '" : "Null";
 
     // Asked only when there is a backslash: most texts have none.
-    int doubleBackslash = -1;  // not yet known
+    std::optional<Backslashes> form;
     std::string body;
     body.reserve(kept.size() + 8);
     std::size_t chars = 0;
@@ -137,16 +107,25 @@ std::string TXTSQL(std::string_view text, rt::Byte flag) {
         if (ch == "'") {
             width = 2;
         } else if (ch == "\\") {
-            if (doubleBackslash < 0)
-                doubleBackslash = (glo::versao_postgresql < 9 || !standardConformingStrings()) ? 1 : 0;
-            width = doubleBackslash ? 2 : 1;
+            if (!form) form = backslashForm();
+            width = *form == Backslashes::Plain ? 1 : 2;
         }
         // A doubled quote or backslash is never split: cut before the pair.
         if (chars + width > BodyLimit) break;
         for (std::size_t k = 0; k < width; ++k) body += ch;
         chars += width;
     }
-    return "'" + body + "'";
+    return (form == Backslashes::Escaped ? "E'" : "'") + body + "'";
+}
+
+Backslashes backslashForm() {
+    if (glo::versao_postgresql < 9) return Backslashes::Doubled;
+    if (rt::db::connectionString().empty()) return Backslashes::Plain;  // nothing can be sent
+    switch (rt::db::standardConformingStrings()) {
+    case 1: return Backslashes::Plain;
+    case 0: return Backslashes::Doubled;
+    default: return Backslashes::Escaped;
+    }
 }
 
 std::string DTSQL(rt::Long date) {

@@ -32,10 +32,15 @@ std::string QUERYSQL(std::string_view statement, rt::db::Table* table = nullptr)
 // The text as an SQL string literal: trailing blanks removed, quotes doubled,
 // carriage returns and NULs dropped, at most 9,999 characters inside the
 // quotes. An empty text (blank, or starting with NUL) gives Null, or ' ' when
-// `flag` is 1. Backslashes are doubled where the server would read them as
-// escapes: servers before version 9, or a connection whose
-// standard_conforming_strings is off.
+// `flag` is 1. Backslashes are written as backslashForm() says.
 std::string TXTSQL(std::string_view text, rt::Byte flag = 0);
+
+// How a backslash is written inside a literal for this thread's connection:
+// as it is (standard_conforming_strings on), doubled (off, or a server before
+// version 9), or doubled inside an E'...' literal when the mode cannot be
+// known now, which the server reads the same way under either mode.
+enum class Backslashes { Plain, Doubled, Escaped };
+Backslashes backslashForm();
 
 // A day number as an SQL date literal ('2017-08-03'); Null for 0 or below.
 std::string DTSQL(rt::Long date);

@@ -290,14 +290,15 @@ bool validSchema(std::string_view s) {
     return !(s[0] >= '0' && s[0] <= '9');
 }
 
-// Characters 7 to 10 of a "--SEQ" line; anything but digits counts as 0.
+// Characters 7 to 10 of a "--SEQ" line (blank is block 0); -1 when they
+// are not a number.
 int blockNumber(std::string_view line) {
     std::string_view digits = rt::clip(line.size() > 6 ? line.substr(6, 4) : std::string_view{});
     while (!digits.empty() && digits.front() == ' ') digits.remove_prefix(1);
     if (digits.empty()) return 0;
     int n = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9') return 0;
+        if (c < '0' || c > '9') return -1;
         n = n * 10 + (c - '0');
     }
     return n;
@@ -336,11 +337,16 @@ public:
             ++lineNo;
             while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
                 line.pop_back();
-            if (rt::charCount(line) > 512)
-                return fatal("a linha " + std::to_string(lineNo) + " tem mais de 512 caracteres");
+            const std::string at = "a linha " + std::to_string(lineNo);
+            if (rt::charCount(line) > 512) return fatal(at + " tem mais de 512 caracteres");
+            // The server would read a statement only up to a NUL.
+            if (line.find('\0') != std::string::npos) return fatal(at + " contém um caractere nulo");
+            if (line.find('\r') != std::string::npos)
+                return fatal(at + " termina só com CR: salve o arquivo com finais de linha CR+LF ou LF");
             if (line.starts_with("--SEQ")) {
                 if (holdsStatements(text)) return unterminated(block);
                 block = blockNumber(line);
+                if (block < 0) return fatal(at + " não tem um número de bloco válido depois de --SEQ");
                 text = line + "\r\n";
                 continue;
             }

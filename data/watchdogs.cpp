@@ -1,5 +1,6 @@
 #include "data/watchdogs.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "data/auditlog.h"
@@ -51,18 +51,40 @@ std::string html(std::string_view text) {
     return out;
 }
 
-std::string reportFolder(const MailSettings& m) {
+// The report holds other sessions' SQL text. It goes to the configured
+// folder when that is a folder (not a symbolic link to one), else to a
+// private folder (0700) made for it in the temporary folder; "" when
+// neither can be had.
+std::string reportFolder(const MailSettings& m, bool& madeForIt) {
     std::string folder = rt::path::resolve(m.folder);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::error_code ec;
-    if (folder.empty() || !std::filesystem::is_directory(folder, ec))
-        folder = std::filesystem::temp_directory_path(ec).string();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    return folder;
+    madeForIt = false;
+    if (!folder.empty() && std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec)))
+        return folder + '/';
+    std::string made = (std::filesystem::temp_directory_path(ec) / "lumo-XXXXXX").string();
+    if (ec || !::mkdtemp(made.data())) return {};
+    madeForIt = true;
+    return made + '/';
+}
+
+// Creates the report file under a name no file holds, readable by its owner
+// only; -1 (errno set) when it cannot.
+int createReport(const std::string& folder, std::string& file) {
+    const std::string stem = folder + "transacao" + std::to_string(rt::clock());
+    for (int n = 0; n < 100; ++n) {
+        file = stem + (n ? "-" + std::to_string(n) : std::string()) + ".txt";
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 // Starts the mailer without waiting for it; the relay credentials go through
-// its standard input.
-void startMailer(const MailSettings& m, const std::string& file, const std::string& subject) {
+// its standard input. Once it has ended, the report (and `folder`, when not
+// empty) is removed.
+void startMailer(const MailSettings& m, const std::string& file, const std::string& subject,
+                 const std::string& folder) {
     std::vector<std::string> args{m.program, file, "-html", "-subject", subject, "-to", m.to,
                                   "-f",      m.from, "-server", m.server};
     std::vector<char*> argv;
@@ -70,7 +92,7 @@ void startMailer(const MailSettings& m, const std::string& file, const std::stri
     argv.push_back(nullptr);
 
     int fds[2];
-    if (::pipe(fds) != 0) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         log("Relatório de transações pendentes em " + file + ": o programa de correio não pôde ser iniciado.");
         return;
     }
@@ -98,7 +120,12 @@ void startMailer(const MailSettings& m, const std::string& file, const std::stri
     sigaction(SIGPIPE, &old, nullptr);
     std::fill(credentials.begin(), credentials.end(), '\0');
     ::close(fds[1]);
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    std::thread([pid, file, folder] {
+        ::waitpid(pid, nullptr, 0);
+        std::error_code ec;
+        std::filesystem::remove(file, ec);
+        if (!folder.empty()) std::filesystem::remove(folder, ec);
+    }).detach();
     log("Relatório de transações pendentes " + file + " enviado a " + m.to + ".");
 }
 
@@ -175,32 +202,39 @@ std::string reportPendingTransactions() {
     if (rows.empty() || rows[0].at(1) != "1") return {};
 
     const MailSettings mail = readMailSettings();
-    const std::string file = reportFolder(mail) + "transacao" + std::to_string(rt::clock()) + ".txt";
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    std::ofstream out(file, std::ios::binary);
-    if (!out) {
+    bool madeForIt = false;
+    const std::string folder = reportFolder(mail, madeForIt);
+    std::string file = folder + "transacao.txt";
+    const int fd = folder.empty() ? -1 : createReport(folder, file);
+    if (fd < 0) {
         const int code = errno == EACCES ? 5 : 2;
         rt::ui::message(std::string(std::strerror(errno)) + "|" + file, "Erro (" + std::to_string(code) + ")",
                         rt::ui::Icon::Stop);
         log("Relatório de transações pendentes não gravado em " + file + ".");
         return {};
     }
-    auto put = [&](std::string_view piece) { out << piece << "\r\n"; };
+    std::string out;
+    auto put = [&](std::string_view piece) {
+        out += piece;
+        out += "\r\n";
+    };
     put("<table border=\"1\">");
     put("<tr>");
     for (const char* h : {"pid", "waiting", "state", "state_change", "client_addr", "datname", "query"})
         put(std::string("<td>") + h + "</td>");
     put("</tr>");
     for (const auto& row : rows) {
-        if (!out) break;
         put("<tr>");
         for (std::size_t i = 0; i < 7; ++i) put("<td>" + html(i < row.size() ? row[i] : "") + "</td>");
         put("</tr>");
     }
-    out.clear();
     put("</table>");
-    out.close();
+    for (std::size_t at = 0; at < out.size();) {
+        ssize_t n = ::write(fd, out.data() + at, out.size() - at);
+        if (n <= 0 && errno != EINTR) break;
+        if (n > 0) at += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
 
     if (rt::clip(mail.program).empty() || rt::clip(mail.to).empty()) {
         log("Relatório de transações pendentes gravado em " + file +
@@ -208,7 +242,7 @@ std::string reportPendingTransactions() {
         return file;
     }
     const std::string database = readSettings().database;
-    startMailer(mail, file, "TRANSAÇÃO PENDENTE - " + database);
+    startMailer(mail, file, "TRANSAÇÃO PENDENTE - " + database, madeForIt ? folder : std::string());
     return file;
 }
 

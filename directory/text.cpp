@@ -1,5 +1,6 @@
 #include "directory/text.h"
 
+#include <optional>
 #include <vector>
 
 #include "data/sql.h"
@@ -69,9 +70,8 @@ namespace lumo3 {
 std::string TXTSQL(std::string_view text) {
     std::string_view kept = rt::clip(text);
     if (kept.empty()) return "Null";
-    // Whether this connection reads a backslash as an escape is the data
-    // library's knowledge: its literal of one backslash says it.
-    int doubleBackslash = -1;
+    // How this connection reads a backslash is the data library's knowledge.
+    std::optional<Backslashes> form;
     std::string body;
     body.reserve(kept.size() + 8);
     std::size_t count = 0;
@@ -82,14 +82,14 @@ std::string TXTSQL(std::string_view text) {
         if (ch == "'") {
             width = 2;
         } else if (ch == "\\") {
-            if (doubleBackslash < 0) doubleBackslash = ::TXTSQL("\\").size() == 4 ? 1 : 0;
-            width = doubleBackslash ? 2 : 1;
+            if (!form) form = backslashForm();
+            width = *form == Backslashes::Plain ? 1 : 2;
         }
         if (count + width > BodyLimit) break;
         for (std::size_t k = 0; k < width; ++k) body += ch;
         count += width;
     }
-    return "'" + body + "'";
+    return (form == Backslashes::Escaped ? "E'" : "'") + body + "'";
 }
 
 }  // namespace lumo3

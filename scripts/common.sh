@@ -59,9 +59,10 @@ pg_init() {
   mkdir -p "$dir"
   if [ "$(id -u)" -eq 0 ]; then chown postgres "$dir"; fi
   chmod 700 "$dir"
-  pwfile=$(mktemp)
+  pwfile=$(mktemp)  # 0600: only its owner reads it
   printf '%s\n' "$password" >"$pwfile"
-  chmod 644 "$pwfile"  # read once by initdb as the cluster owner, then removed
+  # initdb reads it as the cluster's owner, who becomes its owner; removed after.
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$pwfile"; fi
   as_pg "$PG_BIN/initdb" -D "$dir/data" -U lumo --pwfile="$pwfile" -E UTF8 \
     --locale=C.UTF-8 --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1
   local rc=$?

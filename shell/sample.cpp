@@ -46,7 +46,7 @@ int seedSample(const std::string& sqlFile) {
         return failed("a atualização do banco de dados falhou: " +
                       (st.upgrade.errors.empty() ? std::string() : st.upgrade.errors.front()));
 
-    startup::exec("BEGIN;");
+    if (startup::Outcome o = startup::exec("BEGIN;"); !o.ok) return failed(o.message);
     for (const std::string& b : blocks) {
         startup::Outcome o = startup::exec(b);
         if (!o.ok) {

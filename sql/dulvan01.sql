@@ -2029,3 +2029,33 @@ END $$;
 ALTER TABLE dulvan.produto ALTER COLUMN idxfti TYPE tsvector USING NULL::tsvector;
 CREATE INDEX IF NOT EXISTS produto_idxfti ON dulvan.produto USING gin (idxfti);
 --RUN--
+
+--SEQ 0037
+-- Instalments whose payment form is gone (added while another station
+-- deleted the form) are removed, each one noted in the log; from here on a
+-- foreign key refuses them and carries a form's deletion and change of id
+-- over to its instalments.
+DO $$
+DECLARE
+  r record;
+BEGIN
+  FOR r IN DELETE FROM dulvan.prazopag p
+           WHERE p.id_formapag IS NOT NULL
+             AND NOT EXISTS (SELECT 1 FROM dulvan.formapag f WHERE f.id_formapag = p.id_formapag)
+           RETURNING p.id_prazopag, p.id_formapag, p.numparc LOOP
+    RAISE NOTICE 'Parcela % órfã (forma de pagamento % inexistente) removida', r.id_prazopag, r.id_formapag;
+    IF to_regclass('dulvan.log') IS NOT NULL THEN
+      EXECUTE 'INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao) '
+              'VALUES (''SYS'', ''SYS'', ''DEL'', ''prazopag'', $1, $2)'
+        USING r.id_prazopag::text,
+              'Parcela ' || coalesce(r.numparc::text, '?') || ' da forma de pagamento ' || r.id_formapag ||
+              ', que não existe mais, removida pela atualização do banco de dados';
+    END IF;
+  END LOOP;
+  IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'prazopag_fk_formapag'
+                 AND conrelid = 'dulvan.prazopag'::regclass) THEN
+    ALTER TABLE dulvan.prazopag ADD CONSTRAINT prazopag_fk_formapag FOREIGN KEY (id_formapag)
+      REFERENCES dulvan.formapag (id_formapag) ON DELETE CASCADE ON UPDATE CASCADE;
+  END IF;
+END $$;
+--RUN--

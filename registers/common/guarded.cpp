@@ -98,6 +98,20 @@ rt::Byte RIUpdatePrazopag(rt::Byte flag) {
     return registers::guardedUpdate(prazopag, Storage::Database, flag, RIUpdatePrazopagEnd);
 }
 
+rt::Byte RIInsertPrazopag() {
+    if (prazopag.add() == 0) return 0;
+    registers::saveError();
+    // The database refuses an instalment whose payment form is gone.
+    if (registers::savedError().fileCode == "23503") {
+        registers::SavedError e = registers::savedError();
+        e.fileText = "A forma de pagamento " + std::to_string(prazopag.rec.id) +
+                     " foi excluída por outra estação; a parcela não foi gravada";
+        registers::keepError(e);
+    }
+    registers::warning(14, "prazopag");
+    return 1;
+}
+
 // ---- formapag: the cascade runs in one transaction with the payment form's
 // own delete or key change, so that no instalment is left orphaned or lost
 // (the form's save transaction when one is open: its owner ends it).

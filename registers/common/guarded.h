@@ -92,5 +92,9 @@ void RIDeleteFormapagEnd();
 rt::Byte RIDeleteFormapagPrazopag();
 rt::Byte RIUpdateFormapagPrazopag();
 rt::Byte RIUpdatePrazopag(rt::Byte conflictFlag);
+// Adds the instalment in prazopag's record buffer: 0 added; 1 not added
+// (standard warning 14; the one for a payment form that another station
+// deleted meanwhile says so).
+rt::Byte RIInsertPrazopag();
 void RIUpdatePrazopagBegin();
 void RIUpdatePrazopagEnd();

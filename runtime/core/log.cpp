@@ -1,9 +1,11 @@
 #include "runtime/core/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <deque>
-#include <fstream>
 #include <mutex>
 
 namespace rt {
@@ -34,8 +36,14 @@ void log(std::string_view line) {
         m.push_back(text);
         if (m.size() > kKept) m.pop_front();
         const char* file = std::getenv("LUMO_LOG");
-        std::ofstream out(file && *file ? file : "lumo.log", std::ios::app);
-        if (out) out << text << '\n';
+        // Readable by the program's user only: statements in it may carry data.
+        int fd = ::open(file && *file ? file : "lumo.log", O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            text += '\n';
+            ssize_t written = ::write(fd, text.data(), text.size());
+            (void)written;
+            ::close(fd);
+        }
     } catch (...) {
         // Logging is never the reason an operation fails.
     }

@@ -36,31 +36,64 @@ bool startsWithNoCase(std::string_view s, std::size_t at, std::string_view word)
     return true;
 }
 
-// Values of PWD= / PASSWORD= in a connection string.
-std::vector<std::string> passwords(std::string_view conn) {
-    std::vector<std::string> out;
+// Calls f(key, value, from, to) for each KEY=value of a connection string:
+// `key` upper-cased without blanks, `value` without its braces (a "}}"
+// inside them is one '}', and a ';' inside them is part of it), [from, to)
+// the value as written.
+template <class F>
+void forEachAttribute(std::string_view conn, F f) {
+    constexpr auto npos = std::string_view::npos;
     std::size_t i = 0;
     while (i < conn.size()) {
-        std::size_t eq = conn.find('=', i);
-        if (eq == std::string_view::npos) break;
+        std::size_t eq = conn.find('=', i), semi = conn.find(';', i);
+        if (eq == npos || (semi != npos && semi < eq)) {
+            if (semi == npos) break;
+            i = semi + 1;
+            continue;
+        }
         std::string key;
         for (std::size_t k = i; k < eq; ++k)
             if (!std::isspace(static_cast<unsigned char>(conn[k]))) key += char(std::toupper(static_cast<unsigned char>(conn[k])));
-        std::size_t end;
+        std::size_t from = eq + 1;
+        while (from < conn.size() && conn[from] == ' ') ++from;
+        std::size_t to = from;
         std::string value;
-        if (eq + 1 < conn.size() && conn[eq + 1] == '{') {
-            end = conn.find('}', eq + 2);
-            if (end == std::string_view::npos) end = conn.size();
-            value = std::string(conn.substr(eq + 2, end - eq - 2));
-            end = conn.find(';', end);
+        if (from < conn.size() && conn[from] == '{') {
+            for (to = from + 1; to < conn.size(); ++to) {
+                if (conn[to] == '}') {
+                    if (to + 1 < conn.size() && conn[to + 1] == '}') {
+                        value += '}';
+                        ++to;
+                        continue;
+                    }
+                    break;
+                }
+                value += conn[to];
+            }
         } else {
-            end = conn.find(';', eq + 1);
-            value = std::string(conn.substr(eq + 1, (end == std::string_view::npos ? conn.size() : end) - eq - 1));
+            to = conn.find(';', from);
+            if (to == npos) to = conn.size();
+            value = std::string(conn.substr(from, to - from));
         }
-        if (key == "PWD" || key == "PASSWORD") out.push_back(value);
-        if (end == std::string_view::npos) break;
-        i = end + 1;
+        std::size_t next = to >= conn.size() ? npos : conn.find(';', to);
+        to = next == npos ? conn.size() : next;
+        f(key, value, from, to);
+        if (next == npos) break;
+        i = next + 1;
     }
+}
+
+bool isPasswordKey(const std::string& key) { return key == "PWD" || key == "PASSWORD"; }
+
+// Values of PWD= / PASSWORD= in a connection string, as the driver reads
+// them and as written.
+std::vector<std::string> passwords(std::string_view conn) {
+    std::vector<std::string> out;
+    forEachAttribute(conn, [&](const std::string& key, const std::string& value, std::size_t from, std::size_t to) {
+        if (!isPasswordKey(key)) return;
+        out.push_back(std::string(conn.substr(from, to - from)));
+        if (out.back() != value) out.push_back(value);
+    });
     return out;
 }
 }  // namespace
@@ -73,21 +106,14 @@ const std::string& connectionOptions() { return connOptions(); }
 
 std::string redactConnectionString(std::string_view conn) {
     std::string out;
-    std::size_t i = 0;
-    while (i < conn.size()) {
-        std::size_t semi = conn.find(';', i);
-        std::string_view part = conn.substr(i, semi == std::string_view::npos ? std::string_view::npos : semi - i);
-        std::size_t eq = part.find('=');
-        std::string key;
-        if (eq != std::string_view::npos)
-            for (char c : part.substr(0, eq))
-                if (!std::isspace(static_cast<unsigned char>(c))) key += char(std::toupper(static_cast<unsigned char>(c)));
-        if (key == "PWD" || key == "PASSWORD") out += std::string(part.substr(0, eq)) + "=***";
-        else out += part;
-        if (semi == std::string_view::npos) break;
-        out += ';';
-        i = semi + 1;
-    }
+    std::size_t copied = 0;
+    forEachAttribute(conn, [&](const std::string& key, const std::string&, std::size_t from, std::size_t to) {
+        if (!isPasswordKey(key)) return;
+        out.append(conn.substr(copied, from - copied));
+        out += "***";
+        copied = to;
+    });
+    out.append(conn.substr(copied));
     return out;
 }
 
@@ -95,11 +121,33 @@ int connect() {
     return odbc::Connection::current() ? ok() : errorcode();
 }
 void disconnect() { odbc::Connection::closeCurrent(); }
+int standardConformingStrings() {
+    // Asked without touching the thread's error state.
+    int code = errorcode();
+    std::string message = fileerror(), state = fileerrorcode();
+    auto c = odbc::Connection::current();
+    int mode = c ? c->standardConformingStrings() : -1;
+    setError(code, message, state);
+    return mode;
+}
 bool connected() { return odbc::Connection::existing() != nullptr; }
 
 namespace odbc {
 
 namespace {
+
+// The driver sets the process's locale while it connects (and reads it
+// back): two threads connecting at once corrupt its memory, and a locale
+// read meanwhile sees it half-changed. Every connect, disconnect and locale
+// read of the runtime goes through this one lock.
+std::mutex& localeLock() {
+    static std::mutex m;
+    return m;
+}
+
+constexpr const char* LostInTransaction =
+    "A conexão com o banco de dados foi perdida durante a transação: nada dela foi gravado. "
+    "Desfaça a transação e repita a operação.";
 
 SQLHENV environment() {
     // Never freed: handles of other threads and static destructors may still use it.
@@ -504,6 +552,7 @@ private:
 };
 
 char decimalPoint() {
+    std::lock_guard<std::mutex> lock(localeLock());
     const char* p = std::localeconv()->decimal_point;
     return p && *p ? *p : '.';
 }
@@ -513,6 +562,8 @@ char decimalPoint() {
 std::string scrub(std::string text) {
     std::vector<std::string> pw = passwords(connString());
     for (const auto& p : passwords(connOptions())) pw.push_back(p);
+    // The whole braced form first, before the value inside it.
+    std::sort(pw.begin(), pw.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
     for (const auto& p : pw) {
         // A very short password cannot be told from ordinary text.
         if (p.size() < 3) continue;
@@ -552,8 +603,123 @@ Diag diagnostics(short handleType, void* handle) {
     return d;
 }
 
+bool linkLost(const Diag& d) {
+    if (d.state.rfind("08", 0) == 0 || d.state == "57P01" || d.state == "57P02" || d.state == "57P03") return true;
+    // The driver reports some losses of the link without a state of class 08.
+    for (const char* words : {"server closed the connection", "no connection to the server",
+                              "could not send data to server", "connection is not open"})
+        if (d.message.find(words) != std::string::npos) return true;
+    return false;
+}
+
+// With "Protocol=7.4-1" the driver rolls the whole transaction back when a
+// statement in it fails (otherwise just that statement).
+static bool failureEndsTransaction() {
+    for (const std::string* s : {&connString(), &connOptions()}) {
+        std::string up;
+        for (char c : *s) up += char(std::toupper(static_cast<unsigned char>(c)));
+        if (up.find("PROTOCOL=7.4-1") != std::string::npos) return true;
+    }
+    return false;
+}
+
 void Connection::note(const Diag& d) {
-    if (d.state.rfind("08", 0) == 0) broken_ = true;
+    if (!linkLost(d)) {
+        if (callerTxn_ && failureEndsTransaction()) callerTxn_ = false;
+        return;
+    }
+    broken_ = true;
+    if (callerTxn_) lostTxn_ = true;
+    scs_ = -1;
+}
+
+int transactionEffect(std::string_view sql) {
+    int effect = -1;
+    std::size_t i = 0, n = sql.size();
+    bool atStart = true;
+    auto word = [&](std::size_t& k) {
+        while (k < n && std::isspace(static_cast<unsigned char>(sql[k]))) ++k;
+        std::string w;
+        while (k < n && (std::isalnum(static_cast<unsigned char>(sql[k])) || sql[k] == '_'))
+            w += char(std::toupper(static_cast<unsigned char>(sql[k++])));
+        return w;
+    };
+    while (i < n) {
+        char c = sql[i];
+        char d = i + 1 < n ? sql[i + 1] : '\0';
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '-' && d == '-') {
+            while (i < n && sql[i] != '\n') ++i;
+        } else if (c == '/' && d == '*') {
+            std::size_t e = sql.find("*/", i + 2);
+            i = e == std::string_view::npos ? n : e + 2;
+        } else if (atStart && std::isalpha(static_cast<unsigned char>(c))) {
+            atStart = false;
+            std::string w = word(i);
+            std::size_t k = i;
+            std::string next = word(k);
+            if (w == "BEGIN" || (w == "START" && next == "TRANSACTION")) effect = 1;
+            else if ((w == "COMMIT" || w == "ROLLBACK") && next != "PREPARED" && next != "TO") effect = 0;
+            else if (w == "END" || w == "ABORT" || (w == "PREPARE" && next == "TRANSACTION")) effect = 0;
+        } else if (c == '\'' || c == '"') {
+            bool esc = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e');
+            for (++i; i < n; ++i) {
+                if (esc && sql[i] == '\\') ++i;
+                else if (sql[i] == c && !(i + 1 < n && sql[i + 1] == c)) break;
+                else if (sql[i] == c) ++i;
+            }
+            ++i;
+            atStart = false;
+        } else if (c == '$') {
+            std::size_t e = i + 1;
+            while (e < n && (std::isalnum(static_cast<unsigned char>(sql[e])) || sql[e] == '_')) ++e;
+            if (e < n && sql[e] == '$') {
+                std::string_view tag = sql.substr(i, e - i + 1);
+                std::size_t close = sql.find(tag, e + 1);
+                i = close == std::string_view::npos ? n : close + tag.size();
+            } else {
+                ++i;
+            }
+            atStart = false;
+        } else {
+            atStart = c == ';';
+            ++i;
+        }
+    }
+    return effect;
+}
+
+void Connection::track(std::string_view sql) {
+    int effect = transactionEffect(sql);
+    if (effect >= 0) callerTxn_ = effect == 1;
+}
+
+int Connection::refuseLost(std::string_view sql) {
+    if (!lostTxn_) return 0;
+    int effect = transactionEffect(sql);
+    if (effect == 0) {
+        // The transaction ends here: a ROLLBACK is what happened anyway; a
+        // COMMIT cannot be.
+        lostTxn_ = callerTxn_ = false;
+        bool commit = false;
+        std::size_t k = 0;
+        while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k]))) ++k;
+        for (const char* w : {"COMMIT", "END", "PREPARE"}) commit = commit || startsWithNoCase(sql, k, w);
+        if (!commit) return ok();
+    }
+    return fail(FileSystemErr, LostInTransaction, "08003");
+}
+
+int Connection::standardConformingStrings() {
+    settle();
+    if (scs_ >= 0 || !dbc_ || broken_) return scs_;
+    StmtHandle st(static_cast<SQLHDBC>(dbc_));
+    Raw v;
+    if (SQL_SUCCEEDED(SQLExecDirect(st.h, (SQLCHAR*)"SHOW standard_conforming_strings", SQL_NTS)) &&
+        SQL_SUCCEEDED(SQLFetch(st.h)) && cell(st.h, 1, v) && v)
+        scs_ = *v == "off" ? 0 : 1;
+    return scs_;
 }
 
 int codeOf(const std::string& state) {
@@ -681,7 +847,9 @@ std::shared_ptr<Connection> Connection::current() {
         fail(FileSystemErr, "A conexão deste processo já foi encerrada.", "08003");
         return nullptr;
     }
-    if (tls.conn && tls.conn->broken_) tls.conn.reset();
+    // A link lost inside the caller's transaction is given back until the
+    // caller rolls back: nothing of that transaction may run on a new one.
+    if (tls.conn && tls.conn->broken_ && !tls.conn->lostTxn_) tls.conn.reset();
     if (tls.conn) return tls.conn;
     if (connString().empty()) {
         fail(FileSystemErr, "Conexão com o banco de dados não configurada.", "08001");
@@ -709,8 +877,12 @@ int Connection::connect(const std::string& conn) {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &dbc)))
         return fail(FileSystemErr, "Gerenciador ODBC indisponível.", "HY001");
     SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
-    SQLRETURN rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)conn.c_str(), SQL_NTS, nullptr, 0, nullptr,
-                                    SQL_DRIVER_NOPROMPT);
+    SQLRETURN rc;
+    {
+        std::lock_guard<std::mutex> lock(localeLock());
+        rc = SQLDriverConnect(dbc, nullptr, (SQLCHAR*)conn.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                              SQL_DRIVER_NOPROMPT);
+    }
     if (!SQL_SUCCEEDED(rc)) {
         Diag d = diagnostics(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
@@ -723,15 +895,22 @@ int Connection::connect(const std::string& conn) {
         disconnect();
         return fail(FileSystemErr, d.message, d.state);
     }
+    // Backslashes in quoted literals are plain text on every connection of
+    // the program, whatever the server's or the database's default.
+    execQuiet("SET standard_conforming_strings = on");
     for (const auto& sql : connStatements()) execQuiet(sql);
+    standardConformingStrings();
     return ok();
 }
 
 void Connection::disconnect() {
     settle();
     if (!dbc_) return;
-    SQLDisconnect(static_cast<SQLHDBC>(dbc_));
-    SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+    {
+        std::lock_guard<std::mutex> lock(localeLock());
+        SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+        SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+    }
     dbc_ = nullptr;
 }
 
@@ -754,12 +933,14 @@ void Connection::rollbackAll() {
     settle();
     private_ = false;
     privateCursors_ = 0;
-    if (dbc_) execQuiet("ROLLBACK");
+    callerTxn_ = lostTxn_ = false;
+    scs_ = -1;  // a setting made inside the transaction is undone
+    if (dbc_ && !broken_) execQuiet("ROLLBACK");
 }
 
 int Connection::execQuiet(const std::string& sql, Diag* diag) {
     settle();
-    if (!dbc_) return FileSystemErr;
+    if (!dbc_ || lostTxn_) return FileSystemErr;
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
     SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
@@ -775,6 +956,7 @@ int Connection::execQuiet(const std::string& sql, Diag* diag) {
 int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std::vector<RawRow>* rows,
                      std::int64_t* affected) {
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
+    if (lostTxn_) return refuseLost(sql);
     endPrivate();  // settles a read ahead, too
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
     std::vector<SQLLEN> ind(params.size());
@@ -786,6 +968,7 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
                          p ? const_cast<char*>(p->data()) : nullptr, p ? SQLLEN(p->size()) : 0, &ind[i]);
     }
     SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    track(sql);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
         Diag d = diagnostics(SQL_HANDLE_STMT, st.h);
         note(d);
@@ -1365,6 +1548,11 @@ int Connection::send(std::string_view sql, std::unique_ptr<Stream>& out) {
     out.reset();
     settle();
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
+    if (lostTxn_) return refuseLost(sql);
+    // Any statement of the caller's may change how literals are read (SET,
+    // RESET, set_config(), a ROLLBACK undoing one ...).
+    scs_ = -1;
+    track(sql);
     QueryShape shape = shapeOf(sql);
     if (shape.streamable) {
         auto s = std::make_unique<CursorStream>(shared_from_this());

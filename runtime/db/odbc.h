@@ -71,7 +71,15 @@ public:
 
     void* dbc() const { return dbc_; }
     // A diagnostic that says the link is gone marks the connection broken.
+    // Lost inside the caller's transaction, the connection stays the
+    // thread's own: every statement fails (error 90) until the caller rolls
+    // back, so nothing of the transaction runs on a replacement.
     void note(const Diag& d);
+
+    // standard_conforming_strings of this connection: 1 on, 0 off, -1 not
+    // known now (the server cannot answer). Read when the connection is made
+    // and again after any pass-through statement, which may change it.
+    int standardConformingStrings();
 
     // Whether long results may be read as one text per row (see
     // CursorStream): checked once per connection against the driver's own
@@ -91,8 +99,17 @@ private:
     // connection does so first.
     void settle();
 
+    // Follows the caller's BEGIN / COMMIT / ROLLBACK in a statement's text.
+    void track(std::string_view sql);
+    // Error 90 while a transaction lost with the link is not rolled back
+    // (a ROLLBACK clears it); 0 otherwise.
+    int refuseLost(std::string_view sql);
+
     void* dbc_ = nullptr;
     bool broken_ = false;       // the server dropped the link
+    bool callerTxn_ = false;    // the caller's own transaction is open
+    bool lostTxn_ = false;      // ... and the link was lost inside it
+    int scs_ = -1;              // standardConformingStrings(), -1 to be read
     int rowText_ = 0;           // rowTextReads(): 1 yes, -1 no, 0 not checked yet
     bool private_ = false;      // a transaction of our own is open
     int privateCursors_ = 0;    // cursors declared in it and not yet closed
@@ -119,6 +136,13 @@ Diag diagnostics(short handleType, void* handle);
 int codeOf(const std::string& sqlstate);
 // Removes the password (PWD=...) of the connection string from a text.
 std::string scrub(std::string text);
+// Whether a diagnostic says the link to the server is gone: class 08, an
+// administrator or crash shutdown (57P01-57P03), the driver's link errors.
+bool linkLost(const Diag& d);
+// What a statement text does to the caller's transaction, by its last
+// BEGIN / START TRANSACTION (1), COMMIT / END / ROLLBACK / ABORT /
+// PREPARE TRANSACTION (0); -1 when it has none of these.
+int transactionEffect(std::string_view sql);
 
 // True when `sql` is one query whose rows can be read through a cursor.
 bool streamable(std::string_view sql);

@@ -194,6 +194,16 @@ public:
 protected:
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
+        // The server's text cannot hold a NUL: the value would be cut there.
+        for (const auto& x : params) {
+            if (!x.value || x.value->find('\0') == std::string::npos) continue;
+            int f = x.column >= 0 ? columns()[static_cast<std::size_t>(x.column)].field : -1;
+            std::string name = f >= 0 ? t_.decl().fields[static_cast<std::size_t>(f)].name : "?";
+            return fail(FileSystemErr,
+                        "O campo " + t_.decl().prefix + ":" + name + " de " + t_.label() +
+                            " contém um caractere nulo, que o banco de dados não aceita.",
+                        "22021");
+        }
         auto conn = odbc::Connection::current();
         if (!conn) return errorcode();
         std::vector<Raw> p;

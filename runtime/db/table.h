@@ -93,10 +93,15 @@ void setConnectionStatements(std::vector<std::string> statements);
 // The calling thread's connection. connect() opens it now (0 or 90 with the
 // driver's message); disconnect() closes it (tables of the thread stay
 // declared; their next use reconnects). connected(): open on this thread.
-// A connection the server dropped (SQLSTATE 08xxx) is replaced on next use.
+// A connection the server dropped is replaced on next use, except inside a
+// transaction: its statements then fail (error 90) until it is rolled back.
 int connect();
 void disconnect();
 bool connected();
+// standard_conforming_strings of the thread's connection (opened if need
+// be): 1 on (a backslash in '...' is plain text), 0 off, -1 not known now.
+// The thread's error state is left as it was.
+int standardConformingStrings();
 // Rolls back what the thread has open: the database transaction, if one is
 // open on the thread's connection, and every local-table transaction begun
 // with Table::beginTransaction(). Used by the saved-error step.

@@ -303,7 +303,7 @@ struct detail::Doc {
             text = bytes.substr(3);
             if (!validUtf8(text)) {  // a BOM on a file that is not UTF-8 after all
                 encoding = Encoding::Windows1252;
-                text = fromCp1252(bytes);
+                text = fromCp1252(bytes.substr(3));
             }
         } else if (validUtf8(bytes)) {
             encoding = Encoding::Utf8;

@@ -360,7 +360,9 @@ std::string storedCanonical(FieldType t, int size, int places, const Raw& v) {
 
 class LocalRows : public RowSource {
 public:
-    LocalRows(sqlite3* db, sqlite3_stmt* st) : db_(db), st_(st) {}
+    // `where` names the operation in an error's text.
+    LocalRows(sqlite3* db, sqlite3_stmt* st, std::string where = "leitura")
+        : db_(db), st_(st), where_(std::move(where)) {}
     ~LocalRows() override { close(); }
     int next(RawRow& row) override {
         if (!st_) return RecordNotAvailable;
@@ -370,7 +372,7 @@ public:
             return RecordNotAvailable;
         }
         if (rc != SQLITE_ROW) {
-            int r = failDb(db_, rc, "leitura");
+            int r = failDb(db_, rc, where_);
             close();
             return r;
         }
@@ -395,6 +397,7 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* st_;
+    std::string where_;
 };
 
 class LocalDriver : public SqlDriver {
@@ -535,7 +538,7 @@ protected:
         if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
         for (std::size_t i = 0; i < params.size(); ++i) bind(st.s, static_cast<int>(i + 1), params[i]);
         if (rows) rows->clear();
-        LocalRows reader(db_, st.s);
+        LocalRows reader(db_, st.s, shown_);
         st.s = nullptr;
         for (;;) {
             RawRow r;

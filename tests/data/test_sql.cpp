@@ -215,6 +215,54 @@ TEST_F(Sql, BackslashesFollowTheConnectionsSetting) {
     EXPECT_EQ(defaultLiteral, "'C:\\dados'");
 }
 
+// Typed text must stay one literal whatever mode the server is in: the
+// database's default turned off (a new connection still quotes right), and
+// a session-level SET through QUERYSQL on the connection in use.
+TEST_F(Sql, HostileTextStaysOneLiteralInEveryQuotingMode) {
+    const std::string hostile = "\\'; DROP TABLE t; --";
+    auto storeAndRead = [&] {
+        EXPECT_EQ(QUERYSQL("UPDATE alvo SET v=" + TXTSQL(hostile)), "1");
+        EXPECT_EQ(QUERYSQL("select v from alvo"), hostile);
+        EXPECT_EQ(QUERYSQL("select count(*) from pg_tables where tablename='t'"), "1");
+    };
+    db_->exec("CREATE TABLE alvo (v text); INSERT INTO alvo VALUES ('x')");
+    std::thread([&] {
+        storeAndRead();
+        // The database's default changes and the connection is replaced.
+        db_->exec("ALTER DATABASE " + db_->name() + " SET standard_conforming_strings = off");
+        rt::db::disconnect();
+        storeAndRead();
+        EXPECT_EQ(QUERYSQL("select current_setting('standard_conforming_strings')"), "on");  // every connection sets it
+        EXPECT_EQ(QUERYSQL("SET standard_conforming_strings = off"), "1");
+        EXPECT_EQ(TXTSQL("a\\b"), "'a\\\\b'");
+        storeAndRead();
+        EXPECT_EQ(QUERYSQL("RESET standard_conforming_strings"), "1");  // the database's default: off
+        storeAndRead();
+        EXPECT_EQ(QUERYSQL("SET standard_conforming_strings = on"), "1");
+        EXPECT_EQ(TXTSQL("a\\b"), "'a\\b'");
+        storeAndRead();
+    }).join();
+    db_->exec("ALTER DATABASE " + db_->name() + " RESET standard_conforming_strings");
+    db_->exec("DROP TABLE alvo");
+}
+
+// While the server cannot say (a transaction it has aborted), the literal is
+// written so that either mode reads it the same.
+TEST_F(Sql, UnknownQuotingModeWritesAnEscapeLiteral) {
+    std::string literal;
+    std::thread([&] {
+        rt::db::setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-0;");  // no rollback of its own
+        rt::db::disconnect();
+        EXPECT_EQ(QUERYSQL("BEGIN; select 1/0"), "");
+        literal = TXTSQL("a\\b'c");
+        EXPECT_EQ(QUERYSQL("ROLLBACK"), "1");
+        EXPECT_EQ(QUERYSQL("select " + literal), "a\\b'c");
+        rt::db::disconnect();
+        rt::db::setConnectionOptions(SetupOptions);
+    }).join();
+    EXPECT_EQ(literal, "E'a\\\\b''c'");
+}
+
 TEST_F(Sql, ManyThreadsAtOnceEachGetTheirOwnAnswers) {
     constexpr int Threads = 16, Statements = 200;
     std::atomic<int> wrong{0}, boxesShown{0};

@@ -206,4 +206,26 @@ TEST_F(Upgrade, BuiltInStepsRunFromTheStoredVersionAndAFailureStopsTheChain) {
     EXPECT_EQ(one("SELECT 1"), "1");   // no transaction left open and aborted
 }
 
+// Instalments left without their payment form are removed and logged, and
+// the foreign key added then keeps new ones out.
+TEST_F(Upgrade, OrphanInstalmentsAreRemovedAndLoggedOnceTheKeyIsAdded) {
+    LUMO_REQUIRE_DB();
+    lumo::test::Database db;
+    db.exec("ALTER TABLE dulvan.prazopag DROP CONSTRAINT prazopag_fk_formapag; "
+            "INSERT INTO dulvan.formapag (id_formapag, codigo, descr) VALUES (1, 1, 'A vista'); "
+            "INSERT INTO dulvan.prazopag (id_prazopag, id_formapag, numparc, prazo, porpag) VALUES "
+            "(501, 1, 1, 0, 100), (502, 7, 1, 30, 50), (503, 7, 2, 60, 50); "
+            "UPDATE dulvan.cfg SET seqatual = 34, dataatual1 = NULL");
+    connectTo(db);
+    UpgradeReport r = upgradeSchema();
+    EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+    EXPECT_EQ(one("SELECT string_agg(id_prazopag::text, ',' ORDER BY 1) FROM dulvan.prazopag"), "501");
+    EXPECT_EQ(one("SELECT string_agg(id, ',' ORDER BY id) FROM dulvan.log WHERE operacao = 'DEL' "
+                  "AND tabela = 'prazopag' AND descricao LIKE '%forma de pagamento 7%'"),
+              "502,503");
+    EXPECT_EQ(one("SELECT count(*) FROM pg_constraint WHERE conname = 'prazopag_fk_formapag'"), "1");
+    EXPECT_EQ(QUERYSQL("INSERT INTO dulvan.prazopag (id_formapag, numparc) VALUES (7, 3)"), "");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag"), "1");
+}
+
 }  // namespace

@@ -192,6 +192,13 @@ TEST_F(Runner, ScriptsThatWouldRunCutOrNotAtAllFailInstead) {
          "--SEQ 0001\nINSERT INTO teste.hits VALUES (1);\n--SEQ 0002\nINSERT INTO teste.hits VALUES (2);\n--RUN--\n",
          "--RUN--"},
         {"line longer than 512", "--SEQ 0001\nSELECT '" + std::string(600, 'y') + "';\n--RUN--\n", "512"},
+        {"NUL inside a block",
+         "--SEQ 0001\nINSERT INTO teste.hits VALUES (1);" + std::string(1, '\0') +
+             "INSERT INTO teste.hits VALUES (2);\n--RUN--\n",
+         "linha 2"},
+        {"CR-only line endings", "--SEQ 0001\rINSERT INTO teste.hits VALUES (1);\r--RUN--\r", "CR"},
+        {"block number that is not a number", "--SEQ abcd\nINSERT INTO teste.hits VALUES (1);\n--RUN--\n",
+         "--SEQ"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

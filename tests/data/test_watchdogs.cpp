@@ -176,6 +176,7 @@ TEST_F(Watchdogs, ABlockedSessionIsReportedAndItsIdleBlockerEndedWhenIdleLongEno
     const std::string file = reportPendingTransactions();
     ASSERT_NE(file, "");
     EXPECT_EQ(fs::path(file).parent_path(), root_ / "rel");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     const std::string html = readFile(file);
     EXPECT_EQ(html.rfind("<table border=\"1\">\r\n<tr>\r\n<td>pid</td>\r\n<td>waiting</td>\r\n", 0), 0u) << html;
     EXPECT_NE(html.find("<td>" + waiter.pid() + "</td>\r\n<td>1</td>"), std::string::npos) << html;
@@ -226,6 +227,38 @@ TEST_F(Watchdogs, TheMailerGetsTheReportAndTheCredentialsOnlyThroughItsInput) {
     EXPECT_EQ(log.find("c93e0d7a56b1f482e0a9c7d15b3e6f20"), std::string::npos);
     EXPECT_EQ(log.find("9c2e61b0f8d47a35e1c06b2d94f7a0e8"), std::string::npos);
     EXPECT_NE(log.find(file), std::string::npos);
+    holder.exec("ROLLBACK");
+    EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
+}
+
+// The report holds other sessions' SQL: a configured folder that is a
+// symbolic link is not followed; it goes to a private folder of its own and
+// both are gone once the mailer has ended.
+TEST_F(Watchdogs, TheReportIsWrittenPrivatelyAndRemovedOnceMailed) {
+    fs::create_directory_symlink(root_ / "rel", root_ / "link");
+    const fs::path mailer = root_ / "mailer.sh";
+    std::ofstream(mailer) << "#!/bin/sh\ncat > /dev/null\nls -ld \"$1\" \"$(dirname \"$1\")\" > \""
+                          << (root_ / "seen.tmp").string() << "\"\nmv \"" << (root_ / "seen.tmp").string() << "\" \""
+                          << (root_ / "seen.txt").string() << "\"\n";
+    fs::permissions(mailer, fs::perms::owner_all);
+    std::ofstream("vrktov.cfg") << "[Configuração]\nDataBase=" << db_->name() << "\n[Correio]\nPasta Relatório="
+                                << (root_ / "link").string() << "\nPrograma=" << mailer.string()
+                                << "\nPara=suporte@exemplo.com.br\n";
+    Session holder(conn_), waiter(conn_);
+    std::future<bool> waiting;
+    block(holder, waiter, waiting);
+
+    const fs::path file = reportPendingTransactions();
+    ASSERT_NE(file, "");
+    EXPECT_NE(file.parent_path(), root_ / "link");
+    EXPECT_TRUE(fs::is_empty(root_ / "rel"));
+    for (int i = 0; i < 250 && !fs::exists(root_ / "seen.txt"); ++i) std::this_thread::sleep_for(20ms);
+    const std::string seen = readFile(root_ / "seen.txt");
+    EXPECT_NE(seen.find("-rw------- "), std::string::npos) << seen;
+    EXPECT_NE(seen.find("drwx------ "), std::string::npos) << seen;
+    for (int i = 0; i < 250 && fs::exists(file.parent_path()); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(fs::exists(file.parent_path()));
     holder.exec("ROLLBACK");
     EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
 }

@@ -21,7 +21,7 @@ protected:
     void SetUp() override {
         regtest::Fixture::SetUp();
         if (!db_) return;
-        db_->exec("TRUNCATE tov.regiao CASCADE; TRUNCATE dulvan.formapag; TRUNCATE dulvan.prazopag; "
+        db_->exec("TRUNCATE tov.regiao CASCADE; TRUNCATE dulvan.formapag, dulvan.prazopag; "
                   "INSERT INTO tov.regiao (id_regiao, descricao, ativa) VALUES (5, 'Norte', 1)");
         formapag.setName("dulvan.formapag");
         prazopag.setName("dulvan.prazopag");
@@ -206,6 +206,24 @@ TEST_F(Guarded, PaymentFormCascadeRunsInOneTransactionWithItsParent) {
     formapag.rec.descr = "Outra";
     EXPECT_EQ(RIUpdateFormapag(1), 0);
     EXPECT_EQ(count(3), "1");
+
+    // An instalment of a payment form deleted meanwhile (form 2, above) is
+    // refused with a warning that says why; one of a live form is added.
+    prazopag.open();
+    for (int form : {3, 2}) {
+        prazopag.clear();
+        prazopag.rec.id = form;
+        prazopag.rec.numparc = 9;
+        prazopag.rec.prazo = 90;
+        rt::ui::clearRecordedMessages();
+        EXPECT_EQ(RIInsertPrazopag(), form == 3 ? 0 : 1) << form;
+    }
+    EXPECT_EQ(count(3), "2");
+    EXPECT_EQ(count(2), "0");
+    EXPECT_EQ(lastBox().caption, "Erro ao Incluir");
+    EXPECT_NE(lastBox().text.find("A forma de pagamento 2 foi excluída por outra estação"), std::string::npos)
+        << lastBox().text;
+    prazopag.close();
 }
 
 }  // namespace

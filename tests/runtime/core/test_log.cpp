@@ -49,6 +49,16 @@ TEST(Log, AppendsStampedLinesFromManyThreads) {
     fs::remove(file);
 }
 
+TEST(Log, ANewLogIsReadableByItsOwnerOnly) {
+    fs::path file = fs::temp_directory_path() / ("lumo-log-new-" + std::to_string(::getpid()) + ".log");
+    fs::remove(file);
+    ::setenv("LUMO_LOG", file.c_str(), 1);
+    rt::log("primeira linha");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    ::unsetenv("LUMO_LOG");
+    fs::remove(file);
+}
+
 TEST(Log, AFileThatCannotBeWrittenLosesTheLineQuietly) {
     ::setenv("LUMO_LOG", "/nonexistent-folder/lumo.log", 1);
     EXPECT_NO_THROW(rt::log("perdida"));

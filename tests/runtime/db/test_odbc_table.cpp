@@ -199,6 +199,14 @@ TEST_F(OdbcTable, AddReadsBackTheSerialAndTheStoredValues) {
     p.rec.id = 99;
     EXPECT_EQ(p.get("PK_PESSOA"), RecordNotFound);
     EXPECT_EQ(p.get("NO_SUCH_KEY"), RecordNotFound);
+
+    // A NUL would cut the text on the server: refused, naming the field.
+    p.clear();
+    p.rec.nome = std::string("ab\0cd", 5);
+    p.rec.codigo = 8;
+    EXPECT_EQ(p.add(), FileSystemErr);
+    EXPECT_NE(fileerror().find("PES:NOME"), std::string::npos) << fileerror();
+    EXPECT_EQ(p.records(), 1);
 }
 
 TEST_F(OdbcTable, PutAndRemoveTheRowAsRead) {

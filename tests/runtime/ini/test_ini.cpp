@@ -93,6 +93,10 @@ TEST_F(IniTest, Windows1252FileKeepsItsEncodingLinesAndOrder) {
               "[Novo]\r\n"
               "Chave=\x80\r\n");
     EXPECT_EQ(ini::get("vrklumo.INI", "Geral", "opção consulta"), "Sim");
+
+    // A BOM in front of Windows-1252 text is no part of the first line.
+    writeBytes("bom1252.ini", "\xEF\xBB\xBF[Geral]\r\nMunic\xEDpio=S\xE3o Paulo\r\n");
+    EXPECT_EQ(ini::get("bom1252.ini", "Geral", "Município"), "São Paulo");
 }
 
 TEST_F(IniTest, TextTheFileCannotHoldIsRefusedAndTheFileKept) {

@@ -183,6 +183,8 @@ TEST_F(LocalFiles, CreatedWhenMissingAndReopenedWithItsRows) {
         }
         s.rec.id = 3;
         EXPECT_EQ(s.add(), DupKeyErr);
+        EXPECT_NE(fileerror().find("setor.tps"), std::string::npos) << fileerror();  // a write, not a read
+        EXPECT_EQ(fileerror().find("leitura"), std::string::npos) << fileerror();
         EXPECT_EQ(s.records(), 5);
     }
     TableOf<Setor> s;

@@ -1,0 +1,157 @@
+// The thread's ODBC connection under stress against a real server: many
+// threads connecting at once, and a connection the server drops inside the
+// caller's transaction.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/db/odbc.h"
+#include "runtime/db/table.h"
+#include "tests/support/testdb.h"
+
+using namespace rt::db;
+using rt::db::odbc::Connection;
+
+namespace {
+
+lumo::test::Database* db = nullptr;
+
+class OdbcConnection : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!lumo::test::Server::available()) return;
+        db = new lumo::test::Database();
+        db->exec("CREATE TABLE tx (v text)");
+        setConnectionString(db->connectionString());
+        setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
+    }
+    static void TearDownTestSuite() {
+        disconnect();
+        delete db;
+        db = nullptr;
+    }
+    void SetUp() override { LUMO_REQUIRE_DB(); }
+
+    static int run(const std::string& sql) {
+        auto c = Connection::current();
+        return c ? c->exec(sql) : errorcode();
+    }
+    static std::string one(const std::string& sql) {
+        auto c = Connection::current();
+        std::vector<RawRow> rows;
+        if (!c || c->exec(sql, {}, &rows) != 0 || rows.size() != 1 || !rows[0][0]) return "?";
+        return *rows[0][0];
+    }
+    // Ends this thread's server session from another connection, as an
+    // administrator shutdown does (57P01).
+    static void killOwnSession() {
+        std::string pid = one("SELECT pg_backend_pid()");
+        db->exec("SELECT pg_terminate_backend(" + pid + ")");
+    }
+};
+
+// The driver changes the process's locale while it connects: without a lock
+// around it, threads connecting together corrupt its memory (seen under
+// AddressSanitizer and ThreadSanitizer).
+TEST_F(OdbcConnection, ManyThreadsReconnectingAtOnce) {
+    constexpr int Threads = 24, Rounds = 20;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(Threads, 0);
+    for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < Rounds; ++i) {
+                if (connect() != 0 || one("SELECT " + std::to_string(t * 1000 + i)) != std::to_string(t * 1000 + i))
+                    ++wrong[t];
+                disconnect();
+            }
+        });
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < Threads; ++t) EXPECT_EQ(wrong[t], 0) << "thread " << t;
+}
+
+// Nothing of a transaction runs on a replacement connection: after the link
+// is lost, its statements and its COMMIT fail until the caller rolls back.
+TEST_F(OdbcConnection, TransactionLostWithTheLinkIsNeverHalfWritten) {
+    std::thread([] {
+        ASSERT_EQ(run("BEGIN"), 0) << fileerror();
+        ASSERT_EQ(run("INSERT INTO tx VALUES ('T1')"), 0);
+        ASSERT_EQ(run("INSERT INTO tx VALUES ('T2')"), 0);
+        killOwnSession();
+        EXPECT_EQ(run("INSERT INTO tx VALUES ('T3')"), FileSystemErr);
+        for (const char* later : {"INSERT INTO tx VALUES ('T4')", "INSERT INTO tx VALUES ('T5')", "COMMIT"}) {
+            EXPECT_EQ(run(later), FileSystemErr) << later;
+            EXPECT_NE(fileerror().find("perdida durante a transação"), std::string::npos) << fileerror();
+        }
+        // COMMIT ended it; a new transaction is lost the same way until ROLLBACK.
+        ASSERT_EQ(run("BEGIN; INSERT INTO tx VALUES ('U1')"), 0) << fileerror();
+        killOwnSession();
+        EXPECT_EQ(run("INSERT INTO tx VALUES ('U2')"), FileSystemErr);
+        EXPECT_EQ(run("INSERT INTO tx VALUES ('U3')"), FileSystemErr);
+        EXPECT_EQ(run("ROLLBACK"), 0);
+        EXPECT_EQ(run("INSERT INTO tx VALUES ('V1')"), 0) << fileerror();
+        disconnect();
+    }).join();
+    std::thread([] {
+        EXPECT_EQ(one("SELECT string_agg(v, ',') FROM tx"), "V1");
+        // Outside a transaction a dropped connection is replaced on next use.
+        killOwnSession();
+        run("SELECT 1");
+        EXPECT_EQ(one("SELECT 2"), "2");
+        disconnect();
+    }).join();
+}
+
+TEST(TransactionEffect, ReadsTheStatementsThatOpenAndEndTransactions) {
+    struct Case {
+        const char* sql;
+        int effect;
+    };
+    const Case cases[] = {
+        {"BEGIN;", 1},
+        {" begin transaction isolation level serializable", 1},
+        {"START TRANSACTION", 1},
+        {"COMMIT;", 0},
+        {"end", 0},
+        {"ROLLBACK", 0},
+        {"abort;", 0},
+        {"PREPARE TRANSACTION 'x'", 0},
+        {"ROLLBACK TO SAVEPOINT a", -1},
+        {"COMMIT PREPARED 'x'", -1},
+        {"BEGIN; INSERT INTO t VALUES (1); COMMIT;", 0},
+        {"COMMIT; BEGIN", 1},
+        {"-- BEGIN\nSELECT 1", -1},
+        {"/* COMMIT; */ BEGIN", 1},
+        {"SELECT 'x; COMMIT'", -1},
+        {"SELECT E'\\'; COMMIT'", -1},
+        {"DO $$ BEGIN PERFORM 1; END $$", -1},
+        {"UPDATE t SET begin = 1", -1},
+        {"SELECT \"a;\" FROM t; BEGIN", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(odbc::transactionEffect(c.sql), c.effect) << c.sql;
+}
+
+// A braced password may hold ';' and '}' (doubled): it is masked whole.
+TEST(ConnectionStrings, BracedPasswordsAreMaskedWhole) {
+    struct Case {
+        const char* conn;
+        const char* redacted;
+    };
+    const Case cases[] = {
+        {"DATABASE=x;PWD=abc;UID=u", "DATABASE=x;PWD=***;UID=u"},
+        {"DATABASE=x;PWD={se;gr}}edo};UID=u", "DATABASE=x;PWD=***;UID=u"},
+        {"Password = {a}}b;c}", "Password = ***"},
+        {"UID={x;y};pwd=z", "UID={x;y};pwd=***"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redactConnectionString(c.conn), c.redacted) << c.conn;
+
+    const std::string kept = connectionString();
+    setConnectionString("DRIVER=x;PWD={se;gr}}edo};UID=u");
+    const std::string scrubbed = odbc::scrub("falhou com {se;gr}}edo} e com se;gr}edo");
+    setConnectionString(kept);
+    EXPECT_EQ(scrubbed, "falhou com *** e com ***");
+}
+
+}  // namespace
