@@ -58,6 +58,7 @@ struct WindowView {
     int focusEpoch = 0;           // raised whenever the procedure moves the focus
     bool caretAtEnd = false;      // that move leaves the caret after the text (else selects it)
     bool keypadComma = true;      // the keypad's decimal point types a comma
+    bool enterAsTab = true;       // Enter on a field moves on like Tab
     std::vector<ControlView> controls;
 };
 

@@ -1299,6 +1299,13 @@ Window& Window::keypadComma(bool on) {
     return *this;
 }
 bool Window::keypadComma() const { return s_->v.keypadComma; }
+Window& Window::enterAsTab(bool on) {
+    if (s_->v.enterAsTab == on) return *this;
+    s_->v.enterAsTab = on;
+    sendWindow(*s_);
+    return *this;
+}
+bool Window::enterAsTab() const { return s_->v.enterAsTab; }
 Window& Window::cursor(Cursor c) {
     if (s_->v.cursor == c) return *this;
     s_->v.cursor = c;

@@ -442,6 +442,10 @@ public:
     // default); off, it types the point.
     Window& keypadComma(bool on);
     bool keypadComma() const;
+    // Enter on a field moves to the next control like Tab (on by default);
+    // off, Enter accepts the field where it is and presses the default button.
+    Window& enterAsTab(bool on);
+    bool enterAsTab() const;
     StatusBar status(std::initializer_list<int> zoneWidths);
     Menu menu(std::string_view caption); // a menu of the menu bar
     Control control(int id) { return {this, id}; }

@@ -255,7 +255,8 @@ void moveFocus(HWin& w, bool back, std::vector<Input>& out) {
 }
 
 // The template layer's keys: Enter moves on like Tab (presses a button, breaks
-// a line in a text box, presses the default button in a list), the keypad's
+// a line in a text box, presses the default button in a list; in a window
+// without Enter-as-Tab it accepts the field and presses the default button), the keypad's
 // decimal point types a comma (unless the window turned that off). Alerted
 // keys go to the procedure instead.
 void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
@@ -303,7 +304,8 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
             c->modified = true;
             return;
         }
-        if (c && k == ControlKind::List) {
+        if (c && (k == ControlKind::List || !w.v.enterAsTab)) {
+            leave(w, out);
             for (auto& [id, b] : w.ctls)
                 if (b.v.kind == ControlKind::Button && b.v.isDefault && b.v.enabled && shown(w, b)) {
                     out.push_back(make(Input::Press, w, id));

@@ -1013,7 +1013,14 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             if (k == ControlKind::TextBox) break;            // a line break
-            if (k == ControlKind::List) {
+            auto accept = [&] {
+                if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
+                    le->setModified(false);
+                    gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
+                }
+            };
+            if (k == ControlKind::List || !g->v.enterAsTab) {
+                accept();
                 for (auto& [bid, b] : g->ctls)
                     if (b.v.kind == ControlKind::Button && b.v.isDefault && b.v.enabled && !b.v.hidden && b.w &&
                         b.w->isVisible()) {
@@ -1023,10 +1030,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             // Enter moves on like Tab.
-            if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
-                le->setModified(false);
-                gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
-            }
+            accept();
             if (auto* w = qobject_cast<QWidget*>(o)) gui_->focusNext(*g, w);
             return true;
         }

@@ -1,5 +1,5 @@
 // Focus given by the procedure with the caret after the text, the keypad
-// comma switched off per window, and frame commands reaching the backend.
+// comma and Enter-as-Tab switched per window, and frame commands reaching the backend.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -49,7 +49,45 @@ void Values(bool comma, std::string& valor) {
     }
 }
 
+// A form with two entries and an OK default button; counts the OK presses.
+void Ordinary(bool enterAsTab, std::string& nome, int& oks) {
+    std::string cidade;
+    Window w("Edição", 300, 200);
+    if (!enterAsTab) w.enterAsTab(false);
+    w.entry("Nome:", nome, "s20");
+    w.entry("Cidade:", cidade, "s20");
+    auto ok = w.button("&OK");
+    ok.isDefault();
+    w.open();
+    while (auto e = w.next())
+        if (e.pressed(ok)) ++oks;
+}
+
 }  // namespace
+
+TEST(Focus, EnterAsTabIsAPerWindowSwitch) {
+    Driver d;
+    std::string tabbed, plain;
+    int tabbedOks = 0, plainOks = 0;
+    d.start([&] { Ordinary(true, tabbed, tabbedOks); });
+    auto w = d.window("Edição");
+    w.focus("Nome:");
+    w.typeHere("Ana");
+    w.key(Key::Enter);                      // the default: accepted, on to the next field
+    EXPECT_EQ(tabbed, "Ana");
+    EXPECT_EQ(w.focused(), "Cidade:");
+    EXPECT_EQ(tabbedOks, 0);
+
+    d.start([&] { Ordinary(false, plain, plainOks); });
+    auto w2 = d.window("Edição");
+    EXPECT_NE(w2.id(), w.id());
+    w2.focus("Nome:");
+    w2.typeHere("Bia");
+    w2.key(Key::Enter);                     // ordinary Enter: accepted, stays, presses OK
+    EXPECT_EQ(plain, "Bia");
+    EXPECT_EQ(w2.focused(), "Nome:");
+    EXPECT_EQ(plainOks, 1);
+}
 
 TEST(Focus, CaretAtTheEndKeepsWhatTheLocatorStarted) {
     Driver d;
