@@ -21,7 +21,7 @@ void plainForm(Form& f, const std::string& word, std::function<int(Form&)> numbe
         .insertMode(InsertMode::Close)
         .autoNumber(std::move(number))
         .unique("KEYID", "Id");
-    f.window().keypadComma(false);
+    f.window().enterAsTab(false).keypadComma(false);
     f.tab("General");
 }
 
