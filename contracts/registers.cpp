@@ -18,8 +18,8 @@ void plainForm(Form& f, const std::string& word, std::function<int(Form&)> numbe
         .titles("Adding a " + word + " Record", "Changing a " + word + " Record", "View Record")
         .buttons("OK", "Cancel")
         .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
-        .insertMode(InsertMode::Close)
         .autoNumber(std::move(number))
+        .insertMode(InsertMode::Close)
         .unique("KEYID", "Id");
     f.window().enterAsTab(false).keypadComma(false);
     f.tab("General");
