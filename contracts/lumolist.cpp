@@ -9,12 +9,12 @@ using namespace registers;
 using rt::ui::Align;
 
 void BROWSELUMOLIST() {
-    List l(lumolist, "BrowseLumoList", "Browse the lumolist File", 640);
+    List l(lumolist, "BrowseLumoList", "Browse the lumolist File", 780);
     lumo2::plainList(l, Updatelumolist);
     l.column("Id", lumolist.rec.id, "n06", Align::Right)
-        .column("Descrição", lumolist.rec.descricao, "s80")
-        .column("Data Inicio Vigência", lumolist.rec.data1, "d06b", Align::Center)
-        .column("Data Final Vigência", lumolist.rec.data2, "d06b", Align::Center)
+        .column("Descrição", lumolist.rec.descricao, "s80", Align::Left, 32)
+        .column("Data Inicio Vigência", lumolist.rec.data1, "d06b", Align::Center, 18)
+        .column("Data Final Vigência", lumolist.rec.data2, "d06b", Align::Center, 18)
         .column("Ativa", lumolist.rec.ativa, "n1", Align::Center);
     l.tab("Descrição", "KEYDESCRICAO").stepLocator();
     l.tab("Id", "KEYID").stepLocator();

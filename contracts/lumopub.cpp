@@ -13,7 +13,7 @@ void BROWSELUMOPUB() {
     List l(lumopub, "BrowseLumoPub", "Browse the lumopub File");
     lumo2::plainList(l, Updatelumopub);
     l.column("Id", lumopub.rec.id, "n06", Align::Right)
-        .column("Descrição", lumopub.rec.descricao, "s80")
+        .column("Descrição", lumopub.rec.descricao, "s80", Align::Left, 40)
         .column("Ativa", lumopub.rec.ativa, "n1", Align::Center);
     l.tab("Descrição", "KEYDESCRICAO").stepLocator();
     l.tab("Id", "KEYID").stepLocator();

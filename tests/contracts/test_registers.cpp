@@ -235,8 +235,11 @@ TEST_F(Registers, TheKindsFileIsCreatedWhenMissingAndInactiveKindsArePicked) {
     rt::Long response = 0, chosen = 0;
     kinds(d, registers::SelectRecord, &response, &chosen);
     auto w = d.window("Browse the lumopub File");
-    EXPECT_EQ(w.rows("list"), (std::vector<std::vector<std::string>>{{"000001", "Anúncio", "1"},
-                                                                      {"000002", "Destaque", "0"}}));
+    const std::vector<std::vector<std::string>> both = {{"000001", "Anúncio", "1"}, {"000002", "Destaque", "0"}};
+    EXPECT_EQ(w.rows("list"), both);
+    // Read again from its first row (on gaining the focus): still every kind.
+    w.activate();
+    EXPECT_EQ(w.rows("list"), both);
     w.focus("list");
     w.typeHere("d");
     w.press("&Select");

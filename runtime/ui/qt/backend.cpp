@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
@@ -703,6 +704,16 @@ public:
             auto& gc = g.ctls[c.id];
             gc.v = c;
             build(g, gc, f);
+        }
+        // A sheet whose pages hold nothing (a list's sort orders without a
+        // locator field) is only its row of tabs.
+        for (auto& [cid, c] : g.ctls) {
+            auto* tabs = qobject_cast<QTabWidget*>(c.w);
+            if (!tabs) continue;
+            bool empty = true;
+            for (int i = 0; i < tabs->count() && empty; ++i)
+                if (QLayout* l = tabs->widget(i)->layout(); l && l->count() > 0) empty = false;
+            if (empty) tabs->setFixedHeight(tabs->tabBar()->sizeHint().height());
         }
         content->setWindowTitle(qs(v.caption));
         // The designed size, or more when the controls need it.
