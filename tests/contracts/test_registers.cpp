@@ -89,13 +89,27 @@ TEST_F(Registers, NewRowsAreNumberedHeldAndNeverLeftBehind) {
         EXPECT_EQ(r.rows(), std::vector<std::string>{std::string(r.secondId) + " Olho d'Água \\ Sul 1"});
         EXPECT_EQ(shown(w), std::vector<std::string>{"Olho d'Água \\ Sul"});
 
+        // The ditto key puts back the last saved value; Cancel still leaves nothing.
+        w.press("&Insert");
+        form = d.window("Adding a " + word + " Record");
+        form.focus("Descrição:");
+        form.key(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe);
+        EXPECT_EQ(form.shows("Descrição:"), "Olho d'Água \\ Sul");
+        form.press("Cancel");
+        if (d.hasMessage()) d.answer(rt::ui::Yes);
+        EXPECT_FALSE(form.open());
+        EXPECT_EQ(r.rows().size(), 1u);
+
         // Ok on a change with nothing changed writes nothing.
         std::string before = word == "lumolist" ? one("SELECT xmin FROM lumo.lista") : std::string();
+        std::error_code none;
+        auto stamp = std::filesystem::last_write_time(ctrtest::KindsFile, none);
         w.press("&Change");
         form = d.window("Changing a " + word + " Record");
         form.press("OK");
         EXPECT_FALSE(form.open());
         if (word == "lumolist") EXPECT_EQ(one("SELECT xmin FROM lumo.lista"), before);
+        else EXPECT_EQ(std::filesystem::last_write_time(ctrtest::KindsFile, none), stamp);
 
         // The delete asks, then the row goes.
         w.press("&Delete");
@@ -245,6 +259,36 @@ TEST_F(Registers, TheKindsFileIsCreatedWhenMissingAndInactiveKindsArePicked) {
     w.press("&Select");
     EXPECT_EQ(response, registers::RequestCompleted);
     EXPECT_EQ(chosen, 2);
+}
+
+TEST_F(Registers, AKindsFileKeptByAnotherStationLeavesTheFormUsable) {
+    seedKinds();
+    Driver d;
+    kinds(d);
+    auto w = d.window("Browse the lumopub File");
+    w.press("&Change");
+    auto form = d.window("Changing a lumopub Record");
+    form.type("Descrição:", "Classificado");
+    {
+        ctrtest::Station other([] {
+            lumopub.open();
+            lumopub.beginTransaction(2);
+        }, [] {
+            lumopub.rollback();
+            lumopub.close();
+        });
+        form.press("OK");
+        EXPECT_EQ(d.message().caption, "Transaction Framing Error");
+        d.answer(rt::ui::Ok);
+        EXPECT_EQ(d.message().caption, "Erro ao gravar");
+        d.answer(rt::ui::Cancel);
+        EXPECT_TRUE(form.open());
+        EXPECT_EQ(kindRows()[0], "1 Anúncio 1");
+    }
+    form.press("OK");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_FALSE(form.open());
+    EXPECT_EQ(kindRows()[0], "1 Classificado 1");
 }
 
 TEST_F(Registers, AnUnreadableKindsFileClosesTheListAndWritesNothing) {
