@@ -142,8 +142,26 @@ TEST_F(Registers, EditionIdsFollowTheSequenceAheadOrBehind) {
     // One behind: the first try collides with edition 3, the retry stores 4.
     exec("SELECT setval('lumo.lista_id_lista_seq', 2)");
     EXPECT_EQ(add(d, w, "Atrás"), "000004");
-    EXPECT_EQ(editionRows(), (std::vector<std::string>{"1 Lista 2026 1", "2 Lista 2026 2", "3 Sem datas 0",
-                                                       "4 Atrás 1", "11 Adiante 1"}));
+    const std::vector<std::string> stored = {"1 Lista 2026 1", "2 Lista 2026 2", "3 Sem datas 0", "4 Atrás 1",
+                                             "11 Adiante 1"};
+    EXPECT_EQ(editionRows(), stored);
+
+    // Three behind: three failed tries, then warning 25; Retry goes on, Cancel gives up. Nothing is left behind.
+    for (int answerWith : {rt::ui::Retry, rt::ui::Cancel}) {
+        exec("SELECT setval('lumo.lista_id_lista_seq', 1)");
+        w.press("&Insert");
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_EQ(d.message().caption, "Auto Increment Error");
+        d.answer(answerWith);
+        if (answerWith == rt::ui::Retry) {
+            auto form = d.window("Adding a lumolist Record");
+            EXPECT_EQ(form.shows("Id:"), "000005");
+            form.press("Cancel");
+            EXPECT_FALSE(form.open());
+        }
+        EXPECT_FALSE(d.hasMessage());
+        EXPECT_EQ(editionRows(), stored);
+    }
 }
 
 TEST_F(Registers, TheEditionListShowsEveryEditionAndPicks) {

@@ -28,20 +28,9 @@
 namespace {
 
 using qtgui::button;
+using qtgui::openBoxText;
 using qtgui::pump;
-
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        rt::proc::waitIdle(std::chrono::seconds(5));
-        pump([] { return false; }, 40);
-    }
-}
-
-QString openBoxText() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b->text();
-    return {};
-}
+using qtgui::settle;
 
 void shoot(QWidget* w, const QString& name) {
     QString dir = qEnvironmentVariable("LUMO_SCREENSHOTS");
@@ -58,13 +47,7 @@ class QtContracts : public ctrtest::Fixture {
 protected:
     static void SetUpTestSuite() {
         ctrtest::Fixture::SetUpTestSuite();
-        static int argc = 1;
-        static char arg0[] = "test_qt_contracts";
-        static char* argv[] = {arg0, nullptr};
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        rt::ui::qt::install();
+        qtgui::startRegisterGui();
     }
     static void TearDownTestSuite() {
         rt::ui::qt::uninstall();
@@ -75,9 +58,7 @@ protected:
         std::remove("lumo2.INI");   // windows open at their own size, not the last run's
     }
     void TearDown() override {
-        rt::proc::closeAll(std::chrono::seconds(5));
-        rt::proc::resetEnding();
-        pump([] { return false; }, 50);
+        qtgui::endProcedures();
         ctrtest::Fixture::TearDown();
     }
 };
