@@ -212,11 +212,13 @@ TEST_F(Registers, EditionFormShowsTheSituationAndEnterStaysInItsField) {
     EXPECT_EQ(form.shows("Situação da Lista:"), " Inativa");
     EXPECT_EQ(form.shows("Data Inicio Vigência :"), "");
     EXPECT_TRUE(form.readOnly("Id:"));
-    // Enter accepts the field where it is and confirms: no moving on.
-    form.type("Descrição:", "Nova");
+    // The keypad's decimal point types a point; Enter accepts the field where it is and confirms.
+    form.type("Descrição:", "Nova 2");
+    form.key(rt::ui::Key::KeypadDecimal);
+    EXPECT_EQ(form.shows("Descrição:"), "Nova 2.");
     form.key(rt::ui::Key::Enter);
     EXPECT_FALSE(form.open());
-    EXPECT_EQ(one("SELECT descricao FROM lumo.lista WHERE id_lista=3"), "Nova");
+    EXPECT_EQ(one("SELECT descricao FROM lumo.lista WHERE id_lista=3"), "Nova 2.");
     // Empty dates and an end before the start are stored as typed.
     w.press("&Change");
     form = d.window("Changing a lumolist Record");
