@@ -274,6 +274,19 @@ TEST_F(Registers, TheKindsFileIsCreatedWhenMissingAndInactiveKindsArePicked) {
     // Read again from its first row (on gaining the focus): still every kind.
     w.activate();
     EXPECT_EQ(w.rows("list"), both);
+    // A kind's id is typed as proposed: one in use is refused by name.
+    w.press("&Insert");
+    auto form = d.window("Adding a lumopub Record");
+    EXPECT_EQ(form.shows("Id:"), "000003");
+    form.type("Id:", "2");
+    form.press("OK");
+    EXPECT_EQ(d.message().caption, "AVISO! - Chave duplicada");
+    EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Id");
+    EXPECT_TRUE(form.open());
+    form.press("Cancel");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    EXPECT_EQ(kindRows(), (std::vector<std::string>{"1 Anúncio 1", "2 Destaque 0"}));
+
     w.focus("list");
     w.typeHere("d");
     w.press("&Select");
