@@ -78,6 +78,7 @@ struct Table::Impl {
     std::vector<signed char> extremeSide;
     std::map<std::string, std::vector<int>> dynamicKeys;
     bool watchNext = false;
+    bool exclusive = false;   // the open in progress is openExclusive()
 };
 
 // The key named (empty: primary, else first unique, else null).

@@ -149,34 +149,16 @@ public:
     }
 
     int hold(int seconds) override {
-        // The row whose key values the record holds (a keyless table: the row as read).
-        if (rowId_.empty()) return fail(RecordNotAvailable);
-        RawRow row(cols_.size());
-        bool byRecord = cols_[rowId_[0]].field >= 0;
-        if (byRecord) {
-            for (int c : rowId_) row[c] = toRaw(cols_[c].field);
-        } else if (current_) {
-            row = *current_;
-        } else {
-            return fail(RecordNotAvailable);
-        }
         auto conn = odbc::Connection::current();
         if (!conn) return errorcode();
         int ms = seconds > 0 ? seconds * 1000 : 1;
         int rc = conn->exec("SET lock_timeout = '" + std::to_string(ms) + "ms'");
         if (rc) return rc;
-        std::vector<SqlParam> params;
-        std::string sql = "SELECT " + selectList() + " FROM " + table_ + " WHERE " + locate(row, params) + " FOR UPDATE";
-        noteStatement(sql);
-        std::vector<RawRow> rows;
-        rc = run(sql, params, &rows, nullptr);
+        rc = reread(" FOR UPDATE");
         int saved = errorcode();
         std::string msg = fileerror(), state = fileerrorcode();
         conn->execQuiet("RESET lock_timeout");
-        if (rc) return fail(saved, msg, state);
-        if (rows.empty()) return fail(RecordNotFound);
-        load(rows[0]);
-        return ok();
+        return rc ? fail(saved, msg, state) : ok();
     }
 
     int beginTransaction(int) override {

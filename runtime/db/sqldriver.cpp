@@ -492,6 +492,26 @@ std::string SqlDriver::watchedMatch(const RawRow& row, std::vector<SqlParam>& pa
     return w;
 }
 
+int SqlDriver::reread(const std::string& lock) {
+    if (rowId_.empty()) return fail(RecordNotAvailable);
+    RawRow row(cols_.size());
+    if (cols_[rowId_[0]].field >= 0) {
+        for (int c : rowId_) row[c] = toRaw(cols_[c].field);
+    } else if (current_) {
+        row = *current_;
+    } else {
+        return fail(RecordNotAvailable);
+    }
+    std::vector<SqlParam> params;
+    std::string sql = "SELECT " + selectList() + " FROM " + table_ + " WHERE " + locate(row, params) + lock;
+    noteStatement(sql);
+    std::vector<RawRow> rows;
+    if (int rc = run(sql, params, &rows, nullptr)) return rc;
+    if (rows.empty()) return fail(RecordNotFound);
+    load(rows[0]);
+    return ok();
+}
+
 int SqlDriver::put() {
     if (!current_) return fail(RecordNotAvailable);
     if (rowId_.empty()) return fail(RecordNotAvailable, "Tabela sem chave para localizar o registro.");

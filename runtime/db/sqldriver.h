@@ -98,6 +98,10 @@ protected:
     virtual void afterWriteError() {}
 
     void resetScan();
+    // Reads again the row to hold: by the key values in the record, or (a
+    // table whose rows are found by a locator) the row as last read; `lock`
+    // ends the statement (" FOR UPDATE"). 0, 33 without a row, 35 when gone.
+    int reread(const std::string& lock);
     std::string selectList() const;
     std::string locate(const RawRow& row, std::vector<SqlParam>& params) const;
     std::string watchedMatch(const RawRow& row, std::vector<SqlParam>& params) const;

@@ -89,6 +89,13 @@ int Table::open() {
     return ok();
 }
 
+int Table::openExclusive() {
+    impl_->exclusive = !impl_->open;
+    int rc = open();
+    impl_->exclusive = false;
+    return rc;
+}
+
 void Table::close() {
     if (!impl_->open) return;
     if (--impl_->useCount > 0) return;

@@ -126,6 +126,11 @@ public:
     // table (creating it when declared so). Opening never reads rows.
     // close() takes one user away and closes at zero. forceClose() closes now.
     int open();
+    // Local files: the first open takes the file for this table instance
+    // alone (the maintenance program's exclusive open) until it is closed;
+    // any other open of the file, in any thread or program, waits 2 seconds
+    // and then fails with 5. Other drivers open as open() does.
+    int openExclusive();
     void close();
     void forceClose();
     bool isOpen() const;
@@ -173,7 +178,9 @@ public:
     // `seconds`: 0, 35 when the row is gone, 43 when another station holds
     // it. The lock lasts until the end of the thread's transaction (at once
     // outside a "BEGIN;" transaction, so a hold then only proves that no
-    // other station holds the row). Local tables: always 0.
+    // other station holds the row). Local tables: the hold takes the file's
+    // write lock, so no other thread or program writes to the file until
+    // release(), the next write of this table, commit() or rollback().
     int hold(int seconds = 1);
     void release();
     void watch();

@@ -408,7 +408,19 @@ public:
             if (rc) return rc;
         }
         StoredLayout stored;
-        if (int rc = readLayout(db.h, shown_, stored)) return rc;
+        if (int rc = readLayout(db.h, shown_, stored)) return inUse(rc);
+        if (t_.impl().exclusive) {
+            // The connection keeps every lock it takes; a write takes the
+            // exclusive one, so nobody else reads or writes until close.
+            execSimple(db.h, "PRAGMA locking_mode = EXCLUSIVE");
+            int rc = execSimple(db.h, "BEGIN EXCLUSIVE");
+            if (rc == SQLITE_OK) rc = execSimple(db.h, "UPDATE lumo_layout SET value = value WHERE key = 'format'");
+            if (rc == SQLITE_OK) rc = execSimple(db.h, "COMMIT");
+            if (rc != SQLITE_OK) {
+                failDb(db.h, rc, shown_);
+                return inUse(errorcode());
+            }
+        }
         std::string diff = difference(stored, want);
         if (!diff.empty())
             return fail(InvalidFileErr, "O arquivo " + shown_ + " tem um leiaute diferente do declarado (" + diff + ").",
@@ -428,42 +440,48 @@ public:
         current_.reset();
         watched_ = false;
         if (db_) {
-            if (inTxn_) {
-                execSimple(db_, "ROLLBACK");
-                openTransactions.erase(db_);
-                inTxn_ = false;
-            }
+            if (inTxn_) endTransaction(false);
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
     }
 
-    int hold(int) override { return ok(); }
+    // A hold is the file's write lock (an immediate transaction): readers go
+    // on, writers of other threads and programs wait and then get 43. Outside
+    // a transaction of the table the hold's own transaction lasts until
+    // release() or the next write, which it then commits.
+    int hold(int seconds) override {
+        bool own = !inTxn_;
+        if (own) {
+            if (int rc = begin(seconds)) return rc;
+            holding_ = true;
+        }
+        // Rows are found by the record's primary key; a keyless file's by the row as read.
+        KeyDecl dynamic;
+        const KeyDecl* key = findKey(t_, {}, dynamic);
+        int rc = key && !key->fields.empty() ? get(*key) : reread("");
+        if (rc && own) endTransaction(false);
+        return rc;
+    }
+    void release() override {
+        if (holding_) endTransaction(true);
+    }
 
     int beginTransaction(int seconds) override {
-        if (inTxn_) return ok();
-        sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
-        int rc = execSimple(db_, "BEGIN IMMEDIATE");
-        sqlite3_busy_timeout(db_, kBusyMs);
-        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
-        inTxn_ = true;
-        openTransactions.insert(db_);
-        return ok();
+        holding_ = false;  // a hold of this table becomes the transaction's start
+        return inTxn_ ? ok() : begin(seconds);
     }
     int commit() override {
         if (!inTxn_) return ok();
-        int rc = execSimple(db_, "COMMIT");
-        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
-        inTxn_ = false;
-        openTransactions.erase(db_);
-        return ok();
+        return endTransaction(true);
     }
     void rollback() override {
-        if (!inTxn_) return;
-        execSimple(db_, "ROLLBACK");
-        inTxn_ = false;
-        openTransactions.erase(db_);
+        if (inTxn_) endTransaction(false);
     }
+
+    int add(std::size_t length) override { return afterWrite(SqlDriver::add(length)); }
+    int put() override { return afterWrite(SqlDriver::put()); }
+    int remove() override { return afterWrite(SqlDriver::remove()); }
 
     int sendSQL(std::string_view sql) override {
         resetScan();
@@ -563,6 +581,46 @@ protected:
     }
 
 private:
+    int begin(int seconds) {
+        sqlite3_busy_timeout(db_, seconds > 0 ? seconds * 1000 : 0);
+        int rc = execSimple(db_, "BEGIN IMMEDIATE");
+        sqlite3_busy_timeout(db_, kBusyMs);
+        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
+        inTxn_ = true;
+        openTransactions.insert(db_);
+        return ok();
+    }
+    int endTransaction(bool keep) {
+        holding_ = false;
+        int rc = execSimple(db_, keep ? "COMMIT" : "ROLLBACK");
+        if (rc != SQLITE_OK && keep) {
+            int r = failDb(db_, rc, shown_);
+            execSimple(db_, "ROLLBACK");
+            inTxn_ = false;
+            openTransactions.erase(db_);
+            return r;
+        }
+        inTxn_ = false;
+        openTransactions.erase(db_);
+        return ok();
+    }
+    // A write ends a hold of its own: stored when it worked, undone when not.
+    int afterWrite(int rc) {
+        if (!holding_) return rc;
+        if (rc) {
+            int code = errorcode();
+            std::string msg = fileerror(), state = fileerrorcode();
+            endTransaction(false);
+            return fail(code, msg, state);
+        }
+        return endTransaction(true);
+    }
+    // An open that found the file taken by an exclusive user.
+    int inUse(int rc) {
+        if (rc != IsHeldErr) return rc;
+        return fail(AccessDenied, "O arquivo " + shown_ + " está em uso exclusivo por outro programa.", "in use");
+    }
+
     void bind(sqlite3_stmt* st, int i, const SqlParam& p) const {
         if (!p.value) {
             sqlite3_bind_null(st, i);
@@ -593,6 +651,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_, shown_;
     bool inTxn_ = false;
+    bool holding_ = false;  // inTxn_ belongs to a hold outside any transaction
 };
 
 }  // namespace

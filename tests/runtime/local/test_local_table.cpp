@@ -1,13 +1,18 @@
 // Local tables (SQLite files at the system's Windows-style paths) and the
 // DOS and ASCII files of the import and export code.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "runtime/db/table.h"
 
@@ -284,6 +289,162 @@ TEST_F(LocalFiles, WritesWaitTwoSecondsForAnotherWriter) {
     EXPECT_EQ(a.records(), 0);
     ASSERT_EQ(b.add(), 0);
     EXPECT_EQ(a.records(), 1);
+}
+
+// "Another program": this test program started again with LUMO_LOCAL_CHILD
+// set, in the same working folder. It does what the word asks, says "y" (or
+// "n" when that failed) and keeps its tables open until its input closes.
+bool childWork(std::string_view what) {
+    auto& t = *new TableOf<Setor>;
+    if (what == "exclusive") return t.openExclusive() == 0;
+    if (t.open()) return false;
+    t.rec.id = 1;
+    if (what == "hold") return t.hold(1) == 0;
+    return t.get() == 0 && std::string(t.rec.nome.clipped()) == "Fiscal" && t.hold(0) == 0;  // "read"
+}
+const bool childMode = [] {
+    const char* what = std::getenv("LUMO_LOCAL_CHILD");
+    if (!what) return false;
+    char c = childWork(what) ? 'y' : 'n';
+    (void)!write(1, &c, 1);
+    while (read(0, &c, 1) > 0) {
+    }
+    _exit(0);
+}();
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1, in = -1;
+    explicit Child(const char* what) {
+        int o[2], i[2];
+        if (pipe2(o, O_CLOEXEC) || pipe2(i, O_CLOEXEC)) return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(o[1], 1);
+            dup2(i[0], 0);
+            setenv("LUMO_LOCAL_CHILD", what, 1);
+            execl("/proc/self/exe", "child", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(o[1]);
+        close(i[0]);
+        out = o[0];
+        in = i[1];
+    }
+    ~Child() { finish(); }
+    bool started() {
+        char c = 0;
+        return read(out, &c, 1) == 1 && c == 'y';
+    }
+    void finish() {
+        if (pid <= 0) return;
+        close(in);
+        int st = 0;
+        waitpid(pid, &st, 0);
+        close(out);
+        pid = -1;
+    }
+};
+
+TEST_F(LocalFiles, AHoldKeepsOtherThreadsAndProgramsFromWriting) {
+    {
+        TableOf<Setor> a;
+        ASSERT_EQ(a.open(), 0);
+        a.rec.id = 1;
+        a.rec.nome = "Vendas";
+        ASSERT_EQ(a.add(), 0);
+    }
+    // Another thread holds the row: this one neither holds nor writes.
+    TableOf<Setor> mine;
+    ASSERT_EQ(mine.open(), 0);
+    mine.rec.id = 1;
+    ASSERT_EQ(mine.get(), 0);
+    int held = -1, afterRelease = -1;
+    std::string heldName;
+    bool holding = false, letGo = false;
+    std::mutex m;
+    std::condition_variable cv;
+    std::thread other([&] {
+        TableOf<Setor> t;
+        t.open();
+        t.rec.id = 1;
+        held = t.hold(1);
+        heldName = t.rec.nome.clipped();
+        std::unique_lock l(m);
+        holding = true;
+        cv.notify_all();
+        cv.wait(l, [&] { return letGo; });
+        t.release();
+        t.rec.id = 1;
+        afterRelease = t.hold(1);  // a hold of its own again, ended by the write
+        t.rec.nome = "Compras";
+        t.put();
+    });
+    {
+        std::unique_lock l(m);
+        cv.wait(l, [&] { return holding; });
+    }
+    EXPECT_EQ(held, 0);
+    EXPECT_EQ(heldName, "Vendas");
+    EXPECT_EQ(mine.hold(0), IsHeldErr);
+    EXPECT_EQ(mine.beginTransaction(0), IsHeldErr);   // the frame's warning 34 comes from here
+    mine.rec.nome = "Outro";
+    EXPECT_EQ(mine.put(), IsHeldErr);                 // nothing half written
+    {
+        std::lock_guard l(m);
+        letGo = true;
+    }
+    cv.notify_all();
+    other.join();
+    EXPECT_EQ(afterRelease, 0);
+    mine.rec.id = 1;
+    ASSERT_EQ(mine.get(), 0);
+    EXPECT_EQ(std::string(mine.rec.nome.clipped()), "Compras");
+
+    // Another program holds it.
+    Child c("hold");
+    ASSERT_TRUE(c.started());
+    EXPECT_EQ(mine.hold(0), IsHeldErr);
+    EXPECT_EQ(mine.beginTransaction(0), IsHeldErr);
+    c.finish();
+    EXPECT_EQ(mine.hold(0), 0);
+    mine.rec.nome = "Fiscal";
+    ASSERT_EQ(mine.put(), 0);                         // the write ends the hold and is stored
+    Child reader("read");
+    EXPECT_TRUE(reader.started());
+    reader.finish();
+}
+
+TEST_F(LocalFiles, AnExclusiveOpenKeepsEveryoneElseOut) {
+    {
+        TableOf<Setor> a;
+        ASSERT_EQ(a.open(), 0);
+    }
+    Child c("exclusive");
+    ASSERT_TRUE(c.started());
+    TableOf<Setor> b;
+    EXPECT_EQ(b.open(), AccessDenied);                // after the 2-second wait
+    EXPECT_NE(fileerror().find("em uso"), std::string::npos);
+    c.finish();
+    ASSERT_EQ(b.open(), 0);
+    b.rec.id = 5;
+    EXPECT_EQ(b.add(), 0);
+
+    // Exclusive within one program too: another thread's table stays out.
+    TableOf<Setor> x;
+    b.close();
+    ASSERT_EQ(x.openExclusive(), 0);
+    int other = -1;
+    std::thread([&] {
+        TableOf<Setor> t;
+        other = t.open();
+    }).join();
+    EXPECT_EQ(other, AccessDenied);
+    x.rec.id = 6;
+    EXPECT_EQ(x.add(), 0);
+    x.close();
+    ASSERT_EQ(b.open(), 0);
+    EXPECT_EQ(b.records(), 2);
 }
 
 TEST_F(LocalFiles, KeylessTableKeepsItsRowsInOrder) {
