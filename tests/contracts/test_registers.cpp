@@ -251,6 +251,40 @@ TEST_F(Registers, AHeldEditionIsNotDeleted) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.lista WHERE id_lista=1"), "1");
 }
 
+TEST_F(Registers, AHeldKindIsNotDeleted) {
+    seedKinds();
+    Driver d;
+    kinds(d);
+    auto w = d.window("Browse the lumopub File");
+    w.tab("Id");
+    w.highlight("list", 0);
+    {
+        ctrtest::Station other(
+            [] {
+                lumopub.open();
+                lumopub.clear();
+                lumopub.rec.id = 1;
+                lumopub.get();
+                lumopub.hold(1);
+            },
+            [] {
+                lumopub.release();
+                lumopub.close();
+            });
+        w.key("list", rt::ui::Key::Delete);
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_EQ(d.message().caption, "Aviso");
+        EXPECT_EQ(answer(d), registers::RowInUseText);
+        EXPECT_FALSE(d.hasMessage());
+    }
+    EXPECT_EQ(kindRows().size(), 2u);
+    // Let go: the delete asks and goes through.
+    w.key("list", rt::ui::Key::Delete);
+    EXPECT_EQ(d.message().caption, "Confirma Excluir");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(kindRows(), std::vector<std::string>{"2 Destaque 0"});
+}
+
 TEST_F(Registers, TheKindsFileIsCreatedWhenMissingAndInactiveKindsArePicked) {
     EXPECT_TRUE(rt::proc::exists("BROWSELUMOPUB"));
     {
