@@ -1,1 +1,10 @@
-// Procedures of this library register themselves by name at load.
+// Procedures of this library register themselves by name at load, so that
+// the main program and the other libraries call them without linking them.
+#include "contracts/lumolist.h"
+#include "contracts/lumopub.h"
+#include "runtime/proc/registry.h"
+
+namespace {
+const rt::proc::Registrar editions("BROWSELUMOLIST", BROWSELUMOLIST);
+const rt::proc::Registrar advertisingKinds("BROWSELUMOPUB", BROWSELUMOPUB);
+}  // namespace

@@ -208,6 +208,9 @@ public:
     List& popup(Popup p);
     List& viewButton(std::string caption = "&Consultar");
     List& selectCaption(std::string caption);
+    // Captions of the insert, change, delete and close buttons and of their
+    // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
+    List& buttons(std::string insert, std::string change, std::string remove, std::string close);
     // An extra button (and popup item) guarded by a right name ("" none);
     // a locked one stays disabled until Ctrl+A.
     List& action(std::string caption, std::string rightName, std::function<void(List&)> handler,

@@ -98,3 +98,16 @@ rt::Byte RIUpdatePrazopag(rt::Byte conflictFlag);
 rt::Byte RIInsertPrazopag();
 void RIUpdatePrazopagBegin();
 void RIUpdatePrazopagEnd();
+
+// Defines a table's routines and their empty hooks on the mechanism above:
+//   REGISTERS_DEFINE_GUARDED(Regiao, regiao, Database)
+#define REGISTERS_DEFINE_GUARDED(Word, table, storage)                                                  \
+    void RIUpdate##Word##Begin() {}                                                                     \
+    void RIUpdate##Word##End() {}                                                                       \
+    void RIDelete##Word##End() {}                                                                       \
+    rt::Byte RIDelete##Word() {                                                                         \
+        return registers::guardedDelete(table, registers::Storage::storage, RIDelete##Word##End);       \
+    }                                                                                                   \
+    rt::Byte RIUpdate##Word(rt::Byte conflictFlag) {                                                    \
+        return registers::guardedUpdate(table, registers::Storage::storage, conflictFlag, RIUpdate##Word##End); \
+    }

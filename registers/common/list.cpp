@@ -114,6 +114,7 @@ struct List::State {
     std::function<void()> form;
     Popup popup = Popup::Full;
     std::string viewCaption, selectCaption = "&Selecionar";
+    std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
@@ -251,6 +252,13 @@ List& List::form(std::function<void()> formProcedure) { s_->form = std::move(for
 List& List::popup(Popup p) { s_->popup = p; return *this; }
 List& List::viewButton(std::string caption) { s_->viewCaption = std::move(caption); return *this; }
 List& List::selectCaption(std::string caption) { s_->selectCaption = std::move(caption); return *this; }
+List& List::buttons(std::string insert, std::string change, std::string remove, std::string close) {
+    s_->insertCaption = std::move(insert);
+    s_->changeCaption = std::move(change);
+    s_->removeCaption = std::move(remove);
+    s_->closeCaption = std::move(close);
+    return *this;
+}
 List& List::action(std::string caption, std::string rightName, std::function<void(List&)> handler,
                    bool lockedUntilCtrlA) {
     s_->extras.push_back({std::move(caption), std::move(rightName), std::move(handler), {}, lockedUntilCtrlA});
@@ -522,9 +530,9 @@ static void showPopup(List& l, List::State& s) {
         acts.push_back(std::move(f));
     };
     if (s.popup == Popup::Full) {
-        item("&Novo", true, [&] { doAction(l, s, Action::Insert); });
-        item("&Editar", rows, [&] { doAction(l, s, Action::Change); });
-        item("E&xcluir", rows && !sel, [&] { doAction(l, s, Action::Delete); });
+        item(s.insertCaption, true, [&] { doAction(l, s, Action::Insert); });
+        item(s.changeCaption, rows, [&] { doAction(l, s, Action::Change); });
+        item(s.removeCaption, rows && !sel, [&] { doAction(l, s, Action::Delete); });
         items += "|-";
         for (auto& x : s.extras) {
             ExtraAction* px = &x;
@@ -722,18 +730,18 @@ void List::run() {
 
     s.select = w.button(s.selectCaption);
     s.select.tip("Select the Record");
-    s.insert = w.button("&Novo");
+    s.insert = w.button(s.insertCaption);
     s.insert.tip("Novo Registro");
-    s.change = w.button("&Editar");
+    s.change = w.button(s.changeCaption);
     s.change.tip("Editar Registro");
-    s.remove = w.button("E&xcluir");
+    s.remove = w.button(s.removeCaption);
     s.remove.tip("Excluir Registro");
     if (!s.viewCaption.empty()) s.view = w.button(s.viewCaption);
     for (auto& x : s.extras) {
         x.button = w.button(x.caption);
         if (x.locked) s.locked.push_back(x.button);
     }
-    s.close = w.button("&Fechar");
+    s.close = w.button(s.closeCaption);
     s.close.tip("Fechar Janela");
     if (selectMode()) s.select.isDefault();
     else s.select.hide();

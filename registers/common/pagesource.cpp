@@ -21,6 +21,8 @@ void PageSource::setOrder(const std::string& key, const std::string& sqlOrder, i
     lastIntegerField_ = -1;
     if (!sqlOrder.empty()) return;
     const auto& d = t_.decl();
+    // Local files break ties by their record number, not by the primary key.
+    if (d.driver != rt::db::Driver::ODBC) return;
     const rt::db::KeyDecl* k = key.empty() ? d.primaryKey() : d.key(key);
     // A unique key other than the primary one may or may not get the primary
     // key appended (it depends on its columns' NULLs): no shortcut there.

@@ -8,12 +8,16 @@
 #include <QMenuBar>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QWidget>
 
 #include <chrono>
 #include <functional>
+
+#include "runtime/proc/thread.h"
+#include "runtime/ui/qt/backend.h"
 
 namespace qtgui {
 
@@ -61,6 +65,40 @@ inline void enter(QLineEdit* e, const QString& text) {
     e->setModified(true);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(e, &press);
+}
+
+// Lets the procedures answer what the GUI sent them and the GUI show it.
+inline void settle() {
+    for (int i = 0; i < 5; ++i) {
+        rt::proc::waitIdle(std::chrono::seconds(5));
+        pump([] { return false; }, 40);
+    }
+}
+
+// The text of the message box on screen; empty when none is.
+inline QString openBoxText() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b->text();
+    return {};
+}
+
+// A register test program's application with the runtime's Qt backend, on
+// the offscreen platform unless QT_QPA_PLATFORM names another (xcb under Xvfb).
+inline void startRegisterGui() {
+    static int argc = 1;
+    static char arg0[] = "lumo_qt_test";
+    static char* argv[] = {arg0, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+    rt::ui::qt::install();
+}
+
+// After a test: a failed wait leaves procedures running; end them.
+inline void endProcedures() {
+    rt::proc::closeAll(std::chrono::seconds(5));
+    rt::proc::resetEnding();
+    pump([] { return false; }, 50);
 }
 
 }  // namespace qtgui

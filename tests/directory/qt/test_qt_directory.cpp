@@ -34,24 +34,9 @@ namespace {
 
 using qtgui::button;
 using qtgui::enter;
+using qtgui::openBoxText;
 using qtgui::pump;
-
-
-// Lets the procedures answer what the GUI sent them and the GUI show it.
-void settle() {
-    for (int i = 0; i < 5; ++i) {
-        rt::proc::waitIdle(std::chrono::seconds(5));
-        pump([] { return false; }, 40);
-    }
-}
-
-
-QString openBoxText() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) return b->text();
-    return {};
-}
-
+using qtgui::settle;
 
 QWidget* tabPage(QTabWidget* tabs, const QString& caption) {
     for (int i = 0; i < tabs->count(); ++i)
@@ -94,13 +79,7 @@ class QtDirectory : public dirtest::Fixture {
 protected:
     static void SetUpTestSuite() {
         dirtest::Fixture::SetUpTestSuite();
-        static int argc = 1;
-        static char arg0[] = "test_qt_directory";
-        static char* argv[] = {arg0, nullptr};
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication* app = new QApplication(argc, argv);
-        (void)app;
-        rt::ui::qt::install();
+        qtgui::startRegisterGui();
     }
     static void TearDownTestSuite() {
         rt::ui::qt::uninstall();
@@ -111,10 +90,7 @@ protected:
         std::remove("lumo3.INI");   // windows open at their own size, not the last run's
     }
     void TearDown() override {
-        // A failed wait leaves procedures running: end them before the next test.
-        rt::proc::closeAll(std::chrono::seconds(5));
-        rt::proc::resetEnding();
-        pump([] { return false; }, 50);
+        qtgui::endProcedures();
     }
 
     // Starts `list` on a procedure thread; `ended` turns true when it returns.
