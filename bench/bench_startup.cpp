@@ -107,6 +107,8 @@ int main(int argc, char** argv) {
                 work <= 300 ? "ok" : "OVER");
     std::printf("  scripts read: %zu, blocks sent: %d\n", st.upgrade.scriptsRun.size(), st.upgrade.blocksSent);
 
+    std::printf("@ database work of the start beyond the connect (ms)|%.0f|<= 300|%s\n", work,
+                work <= 300 ? "met" : "NOT MET");
     rt::db::disconnect();
     fs::current_path(old);
     fs::remove_all(root);
