@@ -1,20 +1,29 @@
-// Window layer speed through the headless backend:
-//   a window of 40 controls opens and shows (goal: under 50 ms);
-//   a list box scrolls a 1,000,000-row keyed source, each page read on the
-//   procedure's thread, never on the thread that shows it;
-//   message-box round trips (goal: 1,000 in under 1 s).
-#include <benchmark/benchmark.h>
-
-#include <atomic>
+// A window of 40 controls as the user gets it: the window layer's window,
+// opened by a procedure and built as real Qt widgets (offscreen platform),
+// beside the same 40 widgets made directly with Qt, interleaved. Timed from
+// the procedure's start to the window shown with all its widgets (goal:
+// under 50 ms).
+//   build/bin/bench_ui_window [rounds]
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
 #include <string>
-#include <thread>
 
+#include "bench/bench.h"
 #include "runtime/proc/thread.h"
-#include "runtime/ui/headless/driver.h"
+#include "runtime/ui/qt/backend.h"
 #include "runtime/ui/window.h"
 
 using namespace rt::ui;
-using rt::ui::headless::Driver;
 
 namespace {
 
@@ -41,73 +50,86 @@ void FortyControls(Record& r) {
     }
 }
 
-void BM_OpenWindowOf40Controls(benchmark::State& state) {
-    Driver d;
-    Record r;
-    for (auto _ : state) {
-        d.start([&] { FortyControls(r); });
-        state.PauseTiming();
-        d.window("Quarenta").close();
-        state.ResumeTiming();
+// The same controls made directly with Qt.
+QWidget* plainForty() {
+    auto* w = new QWidget;
+    w->setWindowTitle("Quarenta (Qt)");
+    w->resize(640, 480);
+    auto* v = new QVBoxLayout(w);
+    auto* tabs = new QTabWidget;
+    v->addWidget(tabs);
+    auto* a = new QWidget;
+    auto* fa = new QFormLayout(a);
+    for (int i = 0; i < 10; ++i) fa->addRow(new QLabel(QString("Texto %1:").arg(i)), new QLineEdit);
+    tabs->addTab(a, "Cadastro");
+    auto* b = new QWidget;
+    auto* fb = new QFormLayout(b);
+    for (int i = 10; i < 15; ++i) fb->addRow(new QLabel(QString("Texto %1:").arg(i)), new QLineEdit);
+    for (int i = 0; i < 4; ++i) fb->addRow(new QLabel(QString("Número %1:").arg(i)), new QLineEdit);
+    tabs->addTab(b, "Outros");
+    for (int i = 0; i < 4; ++i) v->addWidget(new QCheckBox(QString("Opção %1").arg(i)));
+    auto* drop = new QComboBox;
+    drop->addItems({"Ativas", "Inativas", "Todas"});
+    v->addWidget(new QLabel("Listar:"));
+    v->addWidget(drop);
+    v->addWidget(new QPushButton("&Ok"));
+    v->addWidget(new QPushButton("&Cancela"));
+    w->show();
+    return w;
+}
+
+QWidget* shown(const QString& title) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == title && w->findChildren<QWidget*>().size() >= 40) return w;
+    return nullptr;
+}
+
+// Runs the GUI until `done` (at most 10 s).
+void until(const std::function<bool()>& done, const char* what) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) bench::fail(std::string(what) + " did not show");
+        QApplication::processEvents(QEventLoop::AllEvents);
     }
 }
-BENCHMARK(BM_OpenWindowOf40Controls)->Unit(benchmark::kMillisecond);
-
-// Rows 1..n, positions are the row numbers; one keyed read per fetch.
-class Million : public RowSource {
-public:
-    std::atomic<long> fetches{0};
-    std::thread::id driverThread;
-    std::atomic<bool> onDriverThread{false};
-    std::vector<Row> fetch(const std::string& from, Direction dir, int count, bool inclusive) override {
-        ++fetches;
-        if (std::this_thread::get_id() == driverThread) onDriverThread = true;
-        const long n = 1000000;
-        std::vector<Row> out;
-        long k = from.empty() ? (dir == Direction::Forward ? 1 : n) : std::stol(from);
-        if (!from.empty() && !inclusive) k += dir == Direction::Forward ? 1 : -1;
-        for (long i = k; i >= 1 && i <= n && (int)out.size() < count; i += dir == Direction::Forward ? 1 : -1)
-            out.push_back(Row{{std::to_string(i), "Assinante " + std::to_string(i)}, std::to_string(i)});
-        if (dir == Direction::Backward) std::reverse(out.begin(), out.end());
-        return out;
-    }
-    std::optional<std::string> positionAt(int stop) override { return std::to_string(10000 * stop); }
-};
-
-void BM_ListScrollMillionRows(benchmark::State& state) {
-    Driver d;
-    Million src;
-    src.driverThread = std::this_thread::get_id();
-    d.start([&] {
-        Window w("Lista", 640, 480);
-        w.list({{"Id", "n7"}, {"Nome", "s40"}}).source(src).rows(30);
-        w.open();
-        while (w.next()) {
-        }
-    });
-    auto w = d.window("Lista");
-    long steps = 0;
-    for (auto _ : state) {
-        w.scroll("Id", ++steps % 50 == 0 ? Key::Home : Key::PgDn);
-    }
-    w.thumb("Id", 100);
-    state.counters["fetches"] = (double)src.fetches;
-    state.counters["fetched_on_gui_side"] = src.onDriverThread ? 1 : 0;
-    w.close();
-}
-BENCHMARK(BM_ListScrollMillionRows)->Unit(benchmark::kMicrosecond);
-
-void BM_ThousandMessageBoxes(benchmark::State& state) {
-    Driver d;
-    for (auto _ : state) {
-        d.start([] {
-            for (int i = 0; i < 1000; ++i) message("Mensagem " + std::to_string(i), "Aviso", Icon::Exclamation);
-        });
-        for (int i = 0; i < 1000; ++i) d.answer(Ok);
-    }
-}
-BENCHMARK(BM_ThousandMessageBoxes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    rt::ui::qt::install();
+    Record r;
+    int widgets = 0;
+    std::vector<bench::Side> sides{
+        {"window layer, real Qt widgets", bench::wall([&] {
+             rt::proc::start([&r] { FortyControls(r); }, "QUARENTA");
+             until([] { return shown("Quarenta") != nullptr; }, "the window");
+             widgets = static_cast<int>(shown("Quarenta")->findChildren<QWidget*>().size());
+         })},
+        {"the same widgets made directly", bench::wall([&] {
+             QWidget* w = plainForty();
+             until([] { return shown("Quarenta (Qt)") != nullptr; }, "the Qt window");
+             delete w;
+         })},
+    };
+    // Each side's window goes away outside the timing.
+    for (auto& s : sides) {
+        auto timed = s.time;
+        s.time = [timed] {
+            double t = timed();
+            rt::proc::closeAll(std::chrono::seconds(5));
+            rt::proc::resetEnding();
+            until([] { return !shown("Quarenta") && !shown("Quarenta (Qt)"); }, "closing");
+            QApplication::processEvents();
+            return t;
+        };
+    }
+    bench::interleave(sides, rounds, 5);
+    bench::print("a window of 40 controls (" + std::to_string(widgets) + " widgets), offscreen", sides);
+    rt::ui::qt::uninstall();
+    const double ms = sides[0].result.median * 1e3;
+    bench::figure("40-control window shown (ms)", ms, "< 50", ms < 50);
+    return 0;
+}
