@@ -320,7 +320,7 @@ void print(const std::string& title, const std::vector<Side>& sides, std::size_t
 
 void figure(const std::string& name, double value, const std::string& target, bool met) {
     char v[64];
-    std::snprintf(v, sizeof v, "%.3g", value);
+    std::snprintf(v, sizeof v, "%.4g", value);
     std::printf("@ %s|%s|%s|%s\n", name.c_str(), v, target.empty() ? "-" : target.c_str(),
                 target.empty() ? "-" : met ? "met" : "NOT MET");
     std::fflush(stdout);
