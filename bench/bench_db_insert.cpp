@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
         bench::bareRead(std::string("SELECT count(*) || ':' || sum(hashtext(concat_ws('|', id, nome, grupo, valor, "
                                     "data))::bigint) FROM bench.") + table, &v);
         bench::Digest d;
-        d.rows = std::atol(v.at(0).c_str());
         d.add(v.at(0));
+        d.rows = std::atol(v.at(0).c_str());
         return d;
     };
     bench::sameRows("inserted rows", {{"add()", digest("item")}, {"INSERT", digest("insercao")}, {"COPY", digest("copia")}});
