@@ -14,29 +14,13 @@
 #include "data/sql.h"
 #include "data/tables/lumo.h"
 #include "data/tables/passthrough.h"
-#include "registers/common/pagesource.h"
 
-using registers::detail::PageSource;
+using bench::PageList;
 using rt::ui::Direction;
 
 namespace {
 
 constexpr int Page = 12;
-
-struct List {
-    PageSource src;
-    std::vector<rt::ui::Row> rows;
-    List(rt::db::Table& t, const char* key, int sortField, const std::string& filter) : src(t) {
-        src.setOrder(key, "", sortField);
-        src.setFilter(filter);
-    }
-    void first() { rows = src.fetch({}, Direction::Forward, Page + 1, true); }
-    std::vector<std::string> ids() {
-        std::vector<std::string> v;
-        for (const auto& r : rows) v.push_back(src.text(r.position, 0));
-        return v;
-    }
-};
 
 // The filters as the lists build them: each condition in parentheses.
 const std::string BairrosFilter = "(id_municipio=1) AND (upper(to_ascii(nome)) like upper(to_ascii('%')))";
@@ -73,8 +57,8 @@ int main() {
     bench::Psql psql(scratch.db());
 
     const std::string bairros = "SELECT id_bairro, id_municipio, tipo, nome FROM lumo.bairros WHERE ";
-    List b(lumobair, "KEY_NOME", 3, BairrosFilter);
-    bench::compare({"directory neighbourhoods: open", [&] { b.first(); }, [&] { return b.ids(); },
+    PageList b(lumobair, "KEY_NOME", 3, BairrosFilter);
+    bench::compare({"directory neighbourhoods: open", [&] { b.first(Page + 1); }, [&] { return b.ids(); },
                     bairros + BairrosFilter + " ORDER BY nome, id_bairro LIMIT 13"},
                    psql);
     auto page = b.src.fetch(b.src.seekPosition(3, "Bairro 8"), Direction::Forward, Page, true);
@@ -85,14 +69,14 @@ int main() {
                     bairros + BairrosFilter + " AND (nome, id_bairro) > (" + TXTSQL(b.src.text(edge, 3)) + ", " +
                         b.src.text(edge, 0) + ") ORDER BY nome, id_bairro LIMIT 13"},
                    psql);
-    List bs(lumobair, "KEY_NOME", 3, BairrosSearch);
-    bench::compare({"directory neighbourhoods: search", [&] { bs.first(); }, [&] { return bs.ids(); },
+    PageList bs(lumobair, "KEY_NOME", 3, BairrosSearch);
+    bench::compare({"directory neighbourhoods: search", [&] { bs.first(Page + 1); }, [&] { return bs.ids(); },
                     bairros + BairrosSearch + " ORDER BY nome, id_bairro LIMIT 13"},
                    psql);
 
     const std::string atividades = "SELECT id_atividade, descricao FROM lumo.atividades WHERE ";
-    List a(lumoativ, "KEYDESCR", 1, AtividadesSearch);
-    bench::compare({"directory activities: search", [&] { a.first(); }, [&] { return a.ids(); },
+    PageList a(lumoativ, "KEYDESCR", 1, AtividadesSearch);
+    bench::compare({"directory activities: search", [&] { a.first(Page + 1); }, [&] { return a.ids(); },
                     atividades + AtividadesSearch + " ORDER BY descricao, id_atividade LIMIT 13"},
                    psql);
     page = a.src.fetch(a.src.seekPosition(1, "Padaria 8"), Direction::Forward, Page, true);
@@ -107,12 +91,12 @@ int main() {
 
     // The municipality list, then the statistics of its first municipality
     // (the statement the window sends for the highlighted row).
-    List m(lumomun, "KEY_NOME", 1, MunicipiosFilter);
+    PageList m(lumomun, "KEY_NOME", 1, MunicipiosFilter);
     const std::string municipios = "SELECT id_municipio, nome, estado, cep, ddd FROM lumo.municipios WHERE " +
                                    MunicipiosFilter + " ORDER BY nome, id_municipio LIMIT 13";
-    m.first();
+    m.first(Page + 1);
     const std::string firstId = m.ids().front();
-    bench::compare({"directory municipalities: open", [&] { m.first(); }, [&] { return m.ids(); }, municipios}, psql);
+    bench::compare({"directory municipalities: open", [&] { m.first(Page + 1); }, [&] { return m.ids(); }, municipios}, psql);
     if (QUERYSQL(Statistics + firstId + ";").empty()) bench::fail("the statistics read nothing");
     std::vector<bench::Side> stats{
         {"statistics through QUERYSQL", bench::wall([&] { QUERYSQL(Statistics + firstId + ";"); })},

@@ -11,29 +11,13 @@
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/all.h"
-#include "registers/common/pagesource.h"
 
-using registers::detail::PageSource;
+using bench::PageList;
 using rt::ui::Direction;
 
 namespace {
 
 constexpr int Page = 12;
-
-// A list source and the ids of the rows its last read returned.
-struct List {
-    PageSource src;
-    std::vector<rt::ui::Row> rows;
-    List(rt::db::Table& t, const char* key, int sortField, const std::string& filter) : src(t) {
-        src.setOrder(key, "", sortField);
-        src.setFilter(filter);
-    }
-    std::vector<std::string> ids() {
-        std::vector<std::string> v;
-        for (const auto& r : rows) v.push_back(src.text(r.position, 0));
-        return v;
-    }
-};
 
 }  // namespace
 
@@ -51,10 +35,10 @@ int main() {
     bench::Psql psql(scratch.db());
 
     const std::string regioes = "SELECT id_regiao, descricao, ativa FROM tov.regiao WHERE ativa=1 ";
-    List r(regiao, "KEYNOME", 1, "ativa=1");
+    PageList r(regiao, "KEYNOME", 1, "ativa=1");
     auto idsR = [&] { return r.ids(); };
 
-    bench::compare({"registers list: open", [&] { r.rows = r.src.fetch({}, Direction::Forward, Page + 1, true); },
+    bench::compare({"registers list: open", [&] { r.first(Page + 1); },
                     idsR, regioes + "ORDER BY descricao, id_regiao LIMIT 13"},
                    psql);
 
@@ -78,12 +62,12 @@ int main() {
 
     // Each read follows a new filter, as accepting the filter entry does.
     const std::string nameFilter = "UPPER(TO_ASCII(nome_pais))::bpchar like UPPER(TO_ASCII('A1%')) ESCAPE ''";
-    List p(pais, "KEY_NOME", 1, nameFilter);
+    PageList p(pais, "KEY_NOME", 1, nameFilter);
     int flip = 0;
     bench::compare({"registers list: filter",
                     [&] {
                         p.src.setFilter(++flip % 2 ? nameFilter : nameFilter + " ");
-                        p.rows = p.src.fetch({}, Direction::Forward, Page + 1, true);
+                        p.first(Page + 1);
                     },
                     [&] { return p.ids(); },
                     "SELECT cod_pais, nome_pais, cod_exportacao, cod_pais_siscomex FROM dulvan.pais WHERE " + nameFilter +
@@ -91,7 +75,7 @@ int main() {
                    psql);
 
     // Paging through every row: memory must not grow with the rows read.
-    List all(regiao, "KEYNOME", 1, "");
+    PageList all(regiao, "KEYNOME", 1, "");
     auto page = all.src.fetch({}, Direction::Forward, Page, true);
     long pages = 0, rows = 0, start = 0, peak = 0;
     double secs = bench::seconds([&] {

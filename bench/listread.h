@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/bench.h"
+#include "registers/common/pagesource.h"
 
 namespace bench {
 
@@ -46,5 +47,23 @@ inline void compare(const ListRead& c, Psql& psql, double target = 1.2, int roun
     std::snprintf(t, sizeof t, "<= %.1fx", target);
     figure(c.name + " / plain SELECT", ratio, t, ratio <= target);
 }
+
+// A register list's row source and the rows of its last read.
+struct PageList {
+    registers::detail::PageSource src;
+    std::vector<rt::ui::Row> rows;
+    PageList(rt::db::Table& t, const char* key, int sortField, const std::string& filter) : src(t) {
+        src.setOrder(key, "", sortField);
+        src.setFilter(filter);
+    }
+    // The first page of `count` rows.
+    void first(int count) { rows = src.fetch({}, rt::ui::Direction::Forward, count, true); }
+    // The first field (the id) of each row read.
+    std::vector<std::string> ids() {
+        std::vector<std::string> v;
+        for (const auto& r : rows) v.push_back(src.text(r.position, 0));
+        return v;
+    }
+};
 
 }  // namespace bench
