@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -285,10 +286,10 @@ Stats stats(std::vector<double> v) {
     Stats s;
     if (v.empty()) return s;
     std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1) + 0.5)]; };
-    s.median = at(0.5);
-    s.p25 = at(0.25);
-    s.p75 = at(0.75);
+    const double last = static_cast<double>(v.size() - 1);
+    s.median = v[v.size() / 2];
+    s.p25 = v[static_cast<std::size_t>(std::floor(0.25 * last))];
+    s.p75 = v[static_cast<std::size_t>(std::ceil(0.75 * last))];
     s.n = static_cast<int>(v.size());
     return s;
 }

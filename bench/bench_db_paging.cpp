@@ -54,17 +54,20 @@ int main() {
         check(p.around(30, 0));
     };
     const std::string cols = "SELECT id, nome, cidade FROM bench.cliente ";
-    bench::compare({"pager: first page", [&] { check(p.first(30)); }, ids, cols + "ORDER BY nome, id LIMIT 30"}, psql);
+    bench::compare({"pager: first page", [&] { check(p.first(30)); }, ids, cols + "ORDER BY nome, id LIMIT 30",
+    [&] { return p.lastStatement(); }}, psql);
     bench::compare({"pager: page at key values", middle, ids,
-                    cols + "WHERE nome >= 'Cliente 125000' ORDER BY nome, id LIMIT 30"},
+                    cols + "WHERE nome >= 'Cliente 125000' ORDER BY nome, id LIMIT 30",
+                    [&] { return p.lastStatement(); }},
                    psql);
     middle();
     const PageRow edge = p.rows().back();
     bench::compare({"pager: next page", [&] { check(p.after(edge, 30)); }, ids,
                     cols + "WHERE (nome, id) > (" + TXTSQL(*edge.values[1]) + ", " + *edge.values[0] +
-                        ") ORDER BY nome, id LIMIT 30"},
+                        ") ORDER BY nome, id LIMIT 30", [&] { return p.lastStatement(); }},
                    psql);
-    bench::compare({"pager: last page", [&] { check(p.last(30)); }, ids, cols + "ORDER BY nome DESC, id DESC LIMIT 30"},
+    bench::compare({"pager: last page", [&] { check(p.last(30)); }, ids, cols + "ORDER BY nome DESC, id DESC LIMIT 30",
+    [&] { return p.lastStatement(); }},
                    psql);
     t.close();
     return 0;

@@ -59,7 +59,7 @@ int main() {
     const std::string bairros = "SELECT id_bairro, id_municipio, tipo, nome FROM lumo.bairros WHERE ";
     PageList b(lumobair, "KEY_NOME", 3, BairrosFilter);
     bench::compare({"directory neighbourhoods: open", [&] { b.first(Page + 1); }, [&] { return b.ids(); },
-                    bairros + BairrosFilter + " ORDER BY nome, id_bairro LIMIT 13"},
+                    bairros + BairrosFilter + " ORDER BY nome, id_bairro LIMIT 13", [&] { return b.sent(); }},
                    psql);
     auto page = b.src.fetch(b.src.seekPosition(3, "Bairro 8"), Direction::Forward, Page, true);
     if (page.empty()) bench::fail("no neighbourhood at 'Bairro 8'");
@@ -67,17 +67,18 @@ int main() {
     bench::compare({"directory neighbourhoods: page down",
                     [&] { b.rows = b.src.fetch(edge, Direction::Forward, Page + 1, false); }, [&] { return b.ids(); },
                     bairros + BairrosFilter + " AND (nome, id_bairro) > (" + TXTSQL(b.src.text(edge, 3)) + ", " +
-                        b.src.text(edge, 0) + ") ORDER BY nome, id_bairro LIMIT 13"},
+                        b.src.text(edge, 0) + ") ORDER BY nome, id_bairro LIMIT 13", [&] { return b.sent(); }},
                    psql);
     PageList bs(lumobair, "KEY_NOME", 3, BairrosSearch);
     bench::compare({"directory neighbourhoods: search", [&] { bs.first(Page + 1); }, [&] { return bs.ids(); },
-                    bairros + BairrosSearch + " ORDER BY nome, id_bairro LIMIT 13"},
+                    bairros + BairrosSearch + " ORDER BY nome, id_bairro LIMIT 13", [&] { return bs.sent(); }},
                    psql);
 
     const std::string atividades = "SELECT id_atividade, descricao FROM lumo.atividades WHERE ";
     PageList a(lumoativ, "KEYDESCR", 1, AtividadesSearch);
     bench::compare({"directory activities: search", [&] { a.first(Page + 1); }, [&] { return a.ids(); },
-                    atividades + AtividadesSearch + " ORDER BY descricao, id_atividade LIMIT 13"},
+                    atividades + AtividadesSearch + " ORDER BY descricao, id_atividade LIMIT 13",
+                    [&] { return a.sent(); }},
                    psql);
     page = a.src.fetch(a.src.seekPosition(1, "Padaria 8"), Direction::Forward, Page, true);
     if (page.empty()) bench::fail("no activity at 'Padaria 8'");
@@ -86,7 +87,7 @@ int main() {
                     [&] { a.rows = a.src.fetch(aedge, Direction::Forward, Page + 1, false); }, [&] { return a.ids(); },
                     atividades + AtividadesSearch + " AND (descricao, id_atividade) > (" +
                         TXTSQL(a.src.text(aedge, 1)) + ", " + a.src.text(aedge, 0) +
-                        ") ORDER BY descricao, id_atividade LIMIT 13"},
+                        ") ORDER BY descricao, id_atividade LIMIT 13", [&] { return a.sent(); }},
                    psql);
 
     // The municipality list, then the statistics of its first municipality
@@ -96,7 +97,8 @@ int main() {
                                    MunicipiosFilter + " ORDER BY nome, id_municipio LIMIT 13";
     m.first(Page + 1);
     const std::string firstId = m.ids().front();
-    bench::compare({"directory municipalities: open", [&] { m.first(Page + 1); }, [&] { return m.ids(); }, municipios}, psql);
+    bench::compare({"directory municipalities: open", [&] { m.first(Page + 1); }, [&] { return m.ids(); }, municipios,
+    [&] { return m.sent(); }}, psql);
     if (QUERYSQL(Statistics + firstId + ";").empty()) bench::fail("the statistics read nothing");
     std::vector<bench::Side> stats{
         {"statistics through QUERYSQL", bench::wall([&] { QUERYSQL(Statistics + firstId + ";"); })},

@@ -39,7 +39,7 @@ int main() {
     auto idsR = [&] { return r.ids(); };
 
     bench::compare({"registers list: open", [&] { r.first(Page + 1); },
-                    idsR, regioes + "ORDER BY descricao, id_regiao LIMIT 13"},
+                    idsR, regioes + "ORDER BY descricao, id_regiao LIMIT 13", [&] { return r.sent(); }},
                    psql);
 
     auto middle = r.src.fetch(r.src.seekPosition(1, "Regiao 25000"), Direction::Forward, Page, true);
@@ -48,16 +48,17 @@ int main() {
     bench::compare({"registers list: page down",
                     [&] { r.rows = r.src.fetch(edge, Direction::Forward, Page + 1, false); }, idsR,
                     regioes + "AND (descricao, id_regiao) > (" + TXTSQL(r.src.text(edge, 1)) + ", " +
-                        r.src.text(edge, 0) + ") ORDER BY descricao, id_regiao LIMIT 13"},
+                        r.src.text(edge, 0) + ") ORDER BY descricao, id_regiao LIMIT 13", [&] { return r.sent(); }},
                    psql);
 
     bench::compare({"registers list: End", [&] { r.rows = r.src.fetch({}, Direction::Backward, Page + 1, true); },
-                    idsR, regioes + "ORDER BY descricao DESC, id_regiao DESC LIMIT 13"},
+                    idsR, regioes + "ORDER BY descricao DESC, id_regiao DESC LIMIT 13", [&] { return r.sent(); }},
                    psql);
 
     bench::compare({"registers list: locator jump",
                     [&] { r.rows = r.src.fetch(r.src.seekPosition(1, "Regiao 31"), Direction::Forward, Page + 1, true); },
-                    idsR, regioes + "AND descricao >= 'Regiao 31' ORDER BY descricao, id_regiao LIMIT 13"},
+                    idsR, regioes + "AND descricao >= 'Regiao 31' ORDER BY descricao, id_regiao LIMIT 13",
+                    [&] { return r.sent(); }},
                    psql);
 
     // Each read follows a new filter, as accepting the filter entry does.
@@ -71,7 +72,7 @@ int main() {
                     },
                     [&] { return p.ids(); },
                     "SELECT cod_pais, nome_pais, cod_exportacao, cod_pais_siscomex FROM dulvan.pais WHERE " + nameFilter +
-                        " ORDER BY nome_pais, cod_pais LIMIT 13"},
+                        " ORDER BY nome_pais, cod_pais LIMIT 13", [&] { return p.sent(); }},
                    psql);
 
     // Paging through every row: memory must not grow with the rows read.

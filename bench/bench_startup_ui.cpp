@@ -48,6 +48,21 @@ struct Xvfb {
     std::string display;
     Display* dpy = nullptr;
     Xvfb() {
+        // Another Xvfb on the machine may take the display number in between:
+        // then start again.
+        for (int attempt = 0; attempt < 3 && !dpy; ++attempt) {
+            if (attempt) stop();
+            startServer();
+            for (int i = 0; i < 40 && !dpy; ++i) {
+                dpy = XOpenDisplay(display.c_str());
+                if (!dpy) ::usleep(50000);
+            }
+        }
+        if (!dpy) bench::fail("cannot open display " + display);
+        XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+        XSync(dpy, True);
+    }
+    void startServer() {
         int fds[2];
         if (::pipe(fds) != 0) bench::fail("pipe");
         posix_spawn_file_actions_t fa;
@@ -64,15 +79,14 @@ struct Xvfb {
         ::close(fds[0]);
         if (n <= 0) bench::fail("Xvfb did not start");
         display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
-        dpy = XOpenDisplay(display.c_str());
-        if (!dpy) bench::fail("cannot open display " + display);
-        XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-        XSync(dpy, True);
+    }
+    void stop() {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, nullptr, 0);
     }
     ~Xvfb() {
         if (dpy) XCloseDisplay(dpy);
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
+        stop();
     }
     // Monotonic time (ns) of the map of a window titled `caption`; 0 when none
     // came within `seconds`.

@@ -18,6 +18,7 @@ struct ListRead {
     std::function<void()> read;                        // one read of the list
     std::function<std::vector<std::string>()> ids;     // first column of the rows it read
     std::string plain;                                 // the plain SELECT
+    std::function<std::string()> sent = {};            // what the list's last read sent, when known
 };
 
 // Times the read and its plain statement interleaved; prints both and psql's
@@ -42,6 +43,7 @@ inline void compare(const ListRead& c, Psql& psql, double target = 1.2, int roun
     check(" (after timing)");
     print(c.name + " (" + std::to_string(bareIds.size()) + " rows)", sides);
     std::printf("    plain: %s\n", c.plain.c_str());
+    if (c.sent) std::printf("    list:  %s\n", c.sent().c_str());
     double ratio = sides[0].result.median / sides[1].result.median;
     char t[32];
     std::snprintf(t, sizeof t, "<= %.1fx", target);
@@ -58,6 +60,7 @@ struct PageList {
     }
     // The first page of `count` rows.
     void first(int count) { rows = src.fetch({}, rt::ui::Direction::Forward, count, true); }
+    std::string sent() { return src.pager().lastStatement(); }
     // The first field (the id) of each row read.
     std::vector<std::string> ids() {
         std::vector<std::string> v;
