@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -74,9 +75,17 @@ Scratch::~Scratch() {
     scratch = nullptr;
 }
 
+void Scratch::removeWithIt(const std::string& path) {
+    std::lock_guard<std::mutex> l(dropLock);
+    paths_.push_back(path);
+}
+
 void Scratch::drop() {
     std::lock_guard<std::mutex> l(dropLock);
     db_.reset();   // DROP DATABASE ... WITH (FORCE)
+    std::error_code ec;
+    for (const auto& p : paths_) std::filesystem::remove_all(p, ec);
+    paths_.clear();
 }
 
 void Scratch::connectRuntime() const {

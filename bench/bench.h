@@ -43,10 +43,13 @@ public:
     void connectRuntime() const;
     // Runs SQL on a separate connection; fails the benchmark on error.
     void exec(const std::string& sql) const;
+    // A file or folder of the benchmark's, removed with the database.
+    void removeWithIt(const std::string& path);
     void drop();
 
 private:
     std::unique_ptr<lumo::test::Database> db_;
+    std::vector<std::string> paths_;
 };
 // False (with a line saying so) when no server was given.
 bool serverGiven(const char* program);

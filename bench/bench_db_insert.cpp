@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
 
     // COPY's input, written once: the same rows as text.
     const std::string copyFile = "/tmp/bench_db_insert_" + std::to_string(::getpid()) + ".sql";
+    scratch.removeWithIt(copyFile);
     {
         std::ofstream f(copyFile);
         f << "COPY bench.copia (nome, grupo, valor, data) FROM STDIN;\n";
@@ -89,7 +90,6 @@ int main(int argc, char** argv) {
         {"COPY through psql", emptied("copia", [&] { return psql.timed("\\i " + copyFile); })},
     };
     bench::interleave(sides, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, 1);
-    std::remove(copyFile.c_str());
 
     auto digest = [&](const char* table) {
         std::vector<std::string> v;

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
 
     char tmpl[] = "/tmp/lumo-bench-startup-XXXXXX";
     const fs::path root = ::mkdtemp(tmpl);
+    scratch.removeWithIt(root);
     fs::create_directories(root / "bin");
     fs::create_directories(root / "dados");
     const fs::path old = fs::current_path();
@@ -111,6 +112,5 @@ int main(int argc, char** argv) {
                 work <= 300 ? "met" : "NOT MET");
     rt::db::disconnect();
     fs::current_path(old);
-    fs::remove_all(root);
     return 0;
 }

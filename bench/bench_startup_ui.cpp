@@ -78,7 +78,9 @@ struct Xvfb {
         ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
         ::close(fds[0]);
         if (n <= 0) bench::fail("Xvfb did not start");
-        display = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+        std::string number(buf);
+        while (!number.empty() && number.back() == '\n') number.pop_back();
+        display = ":" + number;
     }
     void stop() {
         ::kill(pid, SIGTERM);
@@ -161,6 +163,7 @@ int main(int argc, char** argv) {
 
     bench::Scratch scratch("startup_ui");
     const fs::path root = fs::temp_directory_path() / ("bench-startup-" + std::to_string(::getpid()));
+    scratch.removeWithIt(root);
     fs::create_directories(root / "bin");
     fs::create_directories(root / "dados");
     const auto& s = scratch.db().server();
@@ -221,7 +224,6 @@ int main(int argc, char** argv) {
         auto st = bench::stats(shares[label]);
         std::printf("    %-20s %7.1f ms\n", label, st.median * 1e3);
     }
-    fs::remove_all(root);
     const double total = sides[0].result.median;
     bench::figure("start to login window mapped (ms)", total * 1e3, "< 1000", total < 1.0);
     return 0;
