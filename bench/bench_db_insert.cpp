@@ -1,6 +1,15 @@
-// Inserting 100,000 rows with add() in one transaction, against bare
-// single-row INSERT statements on the same connection.
-#include "bench/bench_db_common.h"
+// Inserting rows with add() in one transaction, beside the same rows sent as
+// single-row INSERT statements over the same ODBC connection, and loaded by
+// COPY through psql (what an import will be judged against). Each side fills
+// its own table; the three tables must end with the same rows.
+//   build/bin/bench_db_insert [rows]    (default 100,000; server: bench/run-all or scripts/devdb)
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "bench/bench.h"
+#include "data/sql.h"
+#include "runtime/db/table.h"
 
 using namespace rt::db;
 
@@ -24,51 +33,82 @@ struct Item {
         return d;
     }
 };
+
+std::string nome(int i) { return "Item " + std::to_string(i); }
+rt::Long data(int i) { return rt::date(1, 1, 2020) + i % 365; }
 }  // namespace
 
-int main() {
-    lumo::test::Database* db = nullptr;
-    if (!bench::start(db)) return 0;
-    db->exec("CREATE SCHEMA bench");
-    for (const char* t : {"item", "bare"})
-        db->exec(std::string("CREATE TABLE bench.") + t +
-                 " (id serial PRIMARY KEY, nome varchar(40), grupo integer, valor numeric(12,2), data date)");
-    const int n = 100000;
+int main(int argc, char** argv) {
+    if (!bench::serverGiven("bench_db_insert")) return 0;
+    const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    bench::Scratch scratch("db_insert");
+    scratch.exec("CREATE SCHEMA bench");
+    for (const char* t : {"item", "insercao", "copia"})
+        scratch.exec(std::string("CREATE TABLE bench.") + t +
+                     " (id serial PRIMARY KEY, nome varchar(40), grupo integer, valor numeric(12,2), data date)");
+    scratch.connectRuntime();
     TableOf<Item> t;
-    if (t.open()) {
-        std::printf("open failed: %s\n", fileerror().c_str());
-        return 1;
-    }
-    long lastId = 0;
-    double ours = bench::seconds([&] {
-        t.sendSQL("BEGIN;");
-        for (int i = 0; i < n; ++i) {
-            t.rec.nome = "Item " + std::to_string(i);
-            t.rec.grupo = i % 17;
-            t.rec.valor = static_cast<long long>(i % 1000);
-            t.rec.data = rt::date(1, 1, 2020) + i % 365;
-            if (t.add()) {
-                std::printf("add failed: %s\n", fileerror().c_str());
-                break;
-            }
-        }
-        lastId = t.rec.id;
-        t.sendSQL("COMMIT;");
-    });
-    double bare = bench::seconds([&] {
-        bench::bareExec("BEGIN");
+    if (t.open()) bench::fail("open failed: " + fileerror());
+    bench::Psql psql(scratch.db());
+
+    // COPY's input, written once: the same rows as text.
+    const std::string copyFile = "/tmp/bench_db_insert_" + std::to_string(::getpid()) + ".sql";
+    scratch.removeWithIt(copyFile);
+    {
+        std::ofstream f(copyFile);
+        f << "COPY bench.copia (nome, grupo, valor, data) FROM STDIN;\n";
         for (int i = 0; i < n; ++i)
-            bench::bareExec("INSERT INTO bench.bare (nome, grupo, valor, data) VALUES ('Item " + std::to_string(i) +
-                            "', " + std::to_string(i % 17) + ", " + std::to_string(i % 1000) + ", '" +
-                            rt::dateToIso(rt::date(1, 1, 2020) + i % 365) + "')");
-        bench::bareExec("COMMIT");
-    });
-    std::printf("100,000 inserts in one transaction   seconds   rows/s\n");
-    std::printf("add() (serial read back)             %7.3f   %8.0f   (last id %ld)\n", ours, n / ours, lastId);
-    std::printf("bare single-row INSERT               %7.3f   %8.0f\n", bare, n / bare);
-    std::printf("rate ratio add() / bare: %.2f (target >= 0.33)\n", bare / ours);
+            f << nome(i) << '\t' << i % 17 << '\t' << i % 1000 << '\t' << rt::dateToIso(data(i)) << '\n';
+        f << "\\.\n";
+    }
+    auto emptied = [&](const char* table, const std::function<double()>& fill) {
+        return [table, fill] {
+            bench::bareExec(std::string("TRUNCATE bench.") + table + " RESTART IDENTITY");
+            return fill();
+        };
+    };
+    std::vector<bench::Side> sides{
+        {"add() in one transaction", emptied("item", bench::wall([&] {
+             t.sendSQL("BEGIN;");
+             for (int i = 0; i < n; ++i) {
+                 t.rec.nome = nome(i);
+                 t.rec.grupo = i % 17;
+                 t.rec.valor = static_cast<long long>(i % 1000);
+                 t.rec.data = data(i);
+                 if (t.add()) bench::fail("add failed: " + fileerror());
+             }
+             t.sendSQL("COMMIT;");
+         }))},
+        {"single-row INSERT, same connection", emptied("insercao", bench::wall([&] {
+             bench::bareExec("BEGIN");
+             for (int i = 0; i < n; ++i)
+                 bench::bareExec("INSERT INTO bench.insercao (nome, grupo, valor, data) VALUES (" + TXTSQL(nome(i)) +
+                                 ", " + std::to_string(i % 17) + ", " + std::to_string(i % 1000) + ", " +
+                                 DTSQL(data(i)) + ")");
+             bench::bareExec("COMMIT");
+         }))},
+        {"COPY through psql", emptied("copia", [&] { return psql.timed("\\i " + copyFile); })},
+    };
+    bench::interleave(sides, argc > 2 ? std::max(1, std::atoi(argv[2])) : 3, 1);
+
+    auto digest = [&](const char* table) {
+        std::vector<std::string> v;
+        bench::bareRead(std::string("SELECT count(*) || ':' || sum(hashtext(concat_ws('|', id, nome, grupo, valor, "
+                                    "data))::bigint) FROM bench.") + table, &v);
+        bench::Digest d;
+        d.add(v.at(0));
+        d.rows = std::atol(v.at(0).c_str());
+        return d;
+    };
+    bench::sameRows("inserted rows", {{"add()", digest("item")}, {"INSERT", digest("insercao")}, {"COPY", digest("copia")}});
+    if (digest("item").rows != n) bench::fail("add() left " + std::to_string(digest("item").rows) + " rows");
+
+    bench::print(std::to_string(n) + " rows", sides, 1, 1, "s");
+    for (const auto& s : sides) std::printf("  %-34s %10.0f rows/s\n", s.name.c_str(), n / s.result.median);
+    const double vsInsert = sides[1].result.median / sides[0].result.median;
+    const double vsCopy = sides[2].result.median / sides[0].result.median;
+    bench::figure("add() rate / single-row INSERT rate", vsInsert, ">= 0.33", vsInsert >= 1.0 / 3);
+    bench::figure("add() rate / COPY rate", vsCopy, "", false);
     t.close();
-    disconnect();
-    delete db;
     return 0;
 }

@@ -1,6 +1,8 @@
-// A list page of 30 rows from a 1,000,000-row table through the keyed pager,
-// against the same keyset query sent bare through the same ODBC connection.
-#include "bench/bench_db_common.h"
+// The table layer's keyed pager: pages of 30 rows of a 1,000,000-row table,
+// each read beside the plain SELECT for the same rows (see listread.h).
+//   build/bin/bench_db_paging           (server: bench/run-all or scripts/devdb)
+#include "bench/listread.h"
+#include "data/sql.h"
 #include "runtime/db/pager.h"
 
 using namespace rt::db;
@@ -25,57 +27,48 @@ struct Cliente {
 }  // namespace
 
 int main() {
-    lumo::test::Database* db = nullptr;
-    if (!bench::start(db)) return 0;
-    db->exec("CREATE SCHEMA bench");
-    db->exec("CREATE TABLE bench.cliente (id serial PRIMARY KEY, nome varchar(40) NOT NULL, cidade integer NOT NULL)");
-    db->exec("INSERT INTO bench.cliente (nome, cidade) SELECT 'Cliente ' || lpad((g % 250000)::text, 6, '0'), g % 50 "
-             "FROM generate_series(1, 1000000) g");
-    db->exec("CREATE INDEX ON bench.cliente (nome, id)");
-    db->exec("VACUUM ANALYZE bench.cliente");
-
+    if (!bench::serverGiven("bench_db_paging")) return 0;
+    bench::Scratch scratch("db_paging");
+    scratch.exec("CREATE SCHEMA bench;"
+                 "CREATE TABLE bench.cliente (id serial PRIMARY KEY, nome varchar(40) NOT NULL, cidade integer NOT NULL);"
+                 "INSERT INTO bench.cliente (nome, cidade) SELECT 'Cliente ' || lpad((g % 250000)::text, 6, '0'), g % 50 "
+                 "FROM generate_series(1, 1000000) g;"
+                 "CREATE INDEX ON bench.cliente (nome, id)");
+    scratch.exec("VACUUM ANALYZE bench.cliente");
+    scratch.connectRuntime();
     TableOf<Cliente> t;
-    if (t.open()) {
-        std::printf("open failed: %s\n", fileerror().c_str());
-        return 1;
-    }
+    if (t.open()) bench::fail("open failed: " + fileerror());
+    bench::Psql psql(scratch.db());
     Pager p(t);
     p.setKey("KEYNOME");
-    const int runs = 1001;
-    const char* cols = "SELECT id, nome, cidade FROM bench.cliente ";
-    struct Case {
-        const char* name;
-        std::function<void()> ours;
-        std::string bare;
-    } cases[] = {
-        {"first page", [&] { p.first(30); }, std::string(cols) + "ORDER BY nome, id LIMIT 31"},
-        {"page at key values (middle)",
-         [&] {
-             t.rec.nome = "Cliente 125000";
-             p.around(30, 0);
-         },
-         std::string(cols) + "WHERE nome >= 'Cliente 125000' ORDER BY nome, id LIMIT 31"},
-        {"next page from the edge row", [&] { p.next(30); }, ""},
-        {"last page (backwards)", [&] { p.last(30); }, std::string(cols) + "ORDER BY nome DESC, id DESC LIMIT 31"},
+    auto ids = [&] {
+        std::vector<std::string> v;
+        for (const auto& r : p.rows()) v.push_back(r.values[0].value_or(""));
+        return v;
     };
-    // The bare form of "next page": the edge row of a middle page.
-    t.rec.nome = "Cliente 125000";
-    p.around(30, 0);
-    std::string edgeNome = *p.rows().back().values[1], edgeId = *p.rows().back().values[0];
-    cases[2].bare = std::string(cols) + "WHERE (nome, id) > ('" + edgeNome + "', " + edgeId +
-                    ") ORDER BY nome, id LIMIT 31";
-    std::printf("%-32s %12s %12s %8s\n", "keyed page of 30 rows", "pager ms", "bare ms", "ratio");
-    for (auto& c : cases) {
-        // Paging on from the middle of the table.
+    auto check = [&](int rc) {
+        if (rc) bench::fail("page read failed: " + fileerror());
+    };
+    auto middle = [&] {
         t.rec.nome = "Cliente 125000";
-        p.around(30, 0);
-        c.ours();
-        bench::bareQuery(c.bare);
-        auto [ours, bare] = bench::medians(runs, c.ours, [&] { bench::bareQuery(c.bare); });
-        std::printf("%-32s %12.3f %12.3f %8.2f\n", c.name, ours * 1e3, bare * 1e3, ours / bare);
-    }
+        check(p.around(30, 0));
+    };
+    const std::string cols = "SELECT id, nome, cidade FROM bench.cliente ";
+    bench::compare({"pager: first page", [&] { check(p.first(30)); }, ids, cols + "ORDER BY nome, id LIMIT 30",
+    [&] { return p.lastStatement(); }}, psql);
+    bench::compare({"pager: page at key values", middle, ids,
+                    cols + "WHERE nome >= 'Cliente 125000' ORDER BY nome, id LIMIT 30",
+                    [&] { return p.lastStatement(); }},
+                   psql);
+    middle();
+    const PageRow edge = p.rows().back();
+    bench::compare({"pager: next page", [&] { check(p.after(edge, 30)); }, ids,
+                    cols + "WHERE (nome, id) > (" + TXTSQL(*edge.values[1]) + ", " + *edge.values[0] +
+                        ") ORDER BY nome, id LIMIT 30", [&] { return p.lastStatement(); }},
+                   psql);
+    bench::compare({"pager: last page", [&] { check(p.last(30)); }, ids, cols + "ORDER BY nome DESC, id DESC LIMIT 30",
+    [&] { return p.lastStatement(); }},
+                   psql);
     t.close();
-    disconnect();
-    delete db;
     return 0;
 }

@@ -1,10 +1,13 @@
-// Reading 1,000,000 rows through send-SQL and next(), against psql's \copy of
-// the same query to /dev/null and the driver's own buffered fetch; memory
-// must stay flat. Also timed: the same read column by column (what a query
-// with columns of other types gets).
+// Reading 1,000,000 rows through send-SQL and next(), beside psql's COPY of
+// the same query (psql started once; only the copy is timed, by psql) and
+// the driver's own fetch of it over the same connection; resident memory
+// must stay flat while streaming.
+//   build/bin/bench_db_stream [rounds]  (server: bench/run-all or scripts/devdb)
 #include <cstdlib>
 
-#include "bench/bench_db_common.h"
+#include "bench/bench.h"
+#include "runtime/db/odbc.h"
+#include "runtime/db/table.h"
 
 using namespace rt::db;
 
@@ -28,56 +31,53 @@ struct Big {
 };
 }  // namespace
 
-int main() {
-    lumo::test::Database* db = nullptr;
-    if (!bench::start(db)) return 0;
-    db->exec("CREATE SCHEMA bench");
-    db->exec("CREATE TABLE bench.big AS SELECT g AS id, 'Nome ' || g || ' São José' AS nome, "
-             "(g % 1000)::numeric(12,2) AS valor, date '2000-01-01' + g % 5000 AS data FROM generate_series(1, 1000000) g");
-    db->exec("VACUUM ANALYZE bench.big");
+int main(int argc, char** argv) {
+    if (!bench::serverGiven("bench_db_stream")) return 0;
+    bench::Scratch scratch("db_stream");
+    scratch.exec("CREATE SCHEMA bench;"
+                 "CREATE TABLE bench.big AS SELECT g AS id, 'Nome ' || g || ' São José' AS nome, "
+                 "(g % 1000)::numeric(12,2) AS valor, date '2000-01-01' + g % 5000 AS data "
+                 "FROM generate_series(1, 1000000) g");
+    scratch.exec("VACUUM ANALYZE bench.big");
+    scratch.connectRuntime();
     const std::string query = "SELECT * FROM bench.big";
-
     TableOf<Big> t;
-    if (t.open()) {
-        std::printf("open failed: %s\n", fileerror().c_str());
-        return 1;
-    }
-    auto s = lumo::test::Server::fromEnv();
-    // The password goes to psql through its environment, never its command line.
-    setenv("PGPASSWORD", s.password.c_str(), 1);
-    std::string psql = "psql -X -q -h " + s.host + " -p " + s.port + " -U " + s.user + " -d " + db->name() +
-                       " -c \"\\copy (" + query + ") TO /dev/null\"";
-    long before = bench::residentMb(), peak = before;
-    long rows = 0;
-    auto ours = [&] {
-        rows = 0;
+    if (t.open()) bench::fail("open failed: " + fileerror());
+    bench::Psql psql(scratch.db());
+
+    long start = 0, peak = 0;
+    bool tracking = false;
+    bench::Digest ours;
+    auto stream = [&] {
+        ours = {};
         t.sendSQL(query);
-        while (t.next() == 0)
-            if (++rows % 100000 == 0) peak = std::max(peak, bench::residentMb());
+        while (t.next() == 0) {
+            ours.add(std::to_string(t.rec.id));
+            if (tracking && ours.rows % 100000 == 0) peak = std::max(peak, bench::residentKb());
+        }
     };
-    auto copy = [&] {
-        if (std::system(psql.c_str()) != 0) std::printf("psql failed\n");
+    // Memory first, before the driver's fetch has held a whole result.
+    stream();
+    tracking = true;
+    start = peak = bench::residentKb();
+    stream();
+    tracking = false;
+    std::vector<std::string> bareIds;
+    std::vector<bench::Side> sides{
+        {"send-SQL + next (streamed)", bench::wall(stream)},
+        {"psql COPY (...) TO STDOUT", [&] { return psql.timed("COPY (" + query + ") TO STDOUT;"); }},
+        {"driver's fetch, same connection", bench::wall([&] { bench::bareRead(query, &bareIds); })},
     };
-    ours();
-    auto [tOurs, tCopy] = bench::medians(5, ours, copy);
-    double paired = bench::pairedRatio(9, ours, copy);
-    long growth = peak - before;
-    odbc::Connection::allowRowText(false);
-    double tColumns = bench::median(3, ours);
-    odbc::Connection::allowRowText(true);
-    long bufferedBefore = bench::residentMb();
-    double tBuffered = bench::median(3, [&] { bench::bareQuery(query); });
-    long bufferedGrowth = bench::residentMb() - bufferedBefore;
-    std::printf("1,000,000 rows (4 columns)        seconds   memory growth\n");
-    std::printf("send-SQL + next (streamed)        %7.3f   %ld MB (rows read: %ld)\n", tOurs, growth, rows);
-    std::printf("send-SQL, column by column        %7.3f\n", tColumns);
-    std::printf("psql \\copy to /dev/null          %7.3f\n", tCopy);
-    std::printf("driver's buffered fetch (bare)    %7.3f   %ld MB\n", tBuffered, bufferedGrowth);
-    std::printf("ratio send-SQL / psql \\copy: %.2f   send-SQL / buffered fetch: %.2f\n", tOurs / tCopy,
-                tOurs / tBuffered);
-    std::printf("median of 9 paired runs, send-SQL / psql \\copy: %.2f\n", paired);
+    bench::interleave(sides, argc > 1 ? std::max(1, std::atoi(argv[1])) : 5, 1);
+    long growth = peak - start;
+    bench::sameRows("1,000,000 rows", {{"send-SQL + next", ours},
+                                       {"psql COPY", psql.rows("COPY (" + query + ") TO STDOUT")},
+                                       {"driver's fetch", bench::digestOf(bareIds)}});
+    bench::print("1,000,000 rows (4 columns)", sides, 1, 1, "s");
+    std::printf("  resident memory growth while streaming: %ld kB\n", growth);
+    const double ratio = sides[0].result.median / sides[1].result.median;
+    bench::figure("streaming 1,000,000 rows / psql COPY", ratio, "<= 1.5x", ratio <= 1.5);
+    bench::figure("memory growth while streaming (MB)", growth / 1024.0, "flat (< 16)", growth < 16 * 1024);
     t.close();
-    disconnect();
-    delete db;
     return 0;
 }

@@ -22,7 +22,7 @@
 #include "data/connection.h"
 #include "data/globals.h"
 #include "runtime/db/table.h"
-#include "tests/support/testdb.h"
+#include "bench/bench.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -53,16 +53,15 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (!lumo::test::Server::available()) {
-        std::puts("bench_startup: no database server (eval \"$(scripts/devdb DIR)\")");
-        return 0;
-    }
+    if (!bench::serverGiven("bench_startup")) return 0;
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-    lumo::test::Database db;   // a clone of the up-to-date template
+    bench::Scratch scratch("startup");   // a clone of the up-to-date template
+    const auto& db = scratch.db();
     const auto& server = db.server();
 
     char tmpl[] = "/tmp/lumo-bench-startup-XXXXXX";
     const fs::path root = ::mkdtemp(tmpl);
+    scratch.removeWithIt(root);
     fs::create_directories(root / "bin");
     fs::create_directories(root / "dados");
     const fs::path old = fs::current_path();
@@ -95,20 +94,23 @@ int main(int argc, char** argv) {
     }
     const startup::State& st = startup::lastState();
     std::printf("bench_startup: %d runs on an up-to-date database (medians, ms)\n", runs);
-    std::printf("  %-28s %8.2f\n", "bare ODBC connect", median(bare));
+    const auto b = bench::stats(bare);
+    std::printf("  %-28s %8.2f  (p25-p75 %.2f-%.2f)\n", "bare ODBC connect", b.median, b.p25, b.p75);
     double work = 0;
     for (const auto& name : order) {
         double m = median(steps[name]);
         std::printf("  %-28s %8.2f\n", name.c_str(), m);
         if (name != "conexão") work += m;
     }
-    std::printf("  %-28s %8.2f\n", "CONFIGDIRET in all", median(total));
+    const auto all = bench::stats(total);
+    std::printf("  %-28s %8.2f  (p25-p75 %.2f-%.2f)\n", "CONFIGDIRET in all", all.median, all.p25, all.p75);
     std::printf("  %-28s %8.2f  (budget 300; %s)\n", "database work beyond connect", work,
                 work <= 300 ? "ok" : "OVER");
     std::printf("  scripts read: %zu, blocks sent: %d\n", st.upgrade.scriptsRun.size(), st.upgrade.blocksSent);
 
+    std::printf("@ database work of the start beyond the connect (ms)|%.0f|<= 300|%s\n", work,
+                work <= 300 ? "met" : "NOT MET");
     rt::db::disconnect();
     fs::current_path(old);
-    fs::remove_all(root);
-    return work <= 300 ? 0 : 1;
+    return 0;
 }
