@@ -1956,12 +1956,13 @@ CREATE TRIGGER trg_exclusao_em_uso BEFORE DELETE ON lumo.tipologr
 -- form's tab): phones of its subscribers by kind (t ordinary lines and fax,
 -- c mobiles, x switchboards, r extensions; a highlight's own phones are not
 -- counted), their total, the subscribers who are customers of the printed
--- list or the web, and taxa, the customers per hundred phones (0 without
--- phones). A filter on id_municipio reaches the indexes of one municipality.
+-- list or the web, and taxa, the ratio of phones to customers as a
+-- percentage (phones per hundred customers; 0 without customers). A filter
+-- on id_municipio reaches the indexes of one municipality.
 CREATE OR REPLACE VIEW lumo.vresumo_lumo AS
 SELECT m.id_municipio, f.t, f.c, f.x, f.r, f.total, k.clientes,
-       CASE WHEN f.total = 0 THEN 0::numeric(12,2)
-            ELSE round(k.clientes * 100.0 / f.total, 2)::numeric(12,2) END AS taxa
+       CASE WHEN k.clientes = 0 THEN 0::numeric(12,2)
+            ELSE round(f.total * 100.0 / k.clientes, 2)::numeric(12,2) END AS taxa
   FROM lumo.municipios m
   CROSS JOIN LATERAL (
         SELECT count(*) FILTER (WHERE coalesce(tel.tipo, '') NOT IN ('C', 'P', 'R')) AS t,

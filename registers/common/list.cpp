@@ -77,6 +77,7 @@ struct TabSpec {
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
+    std::function<void()> filterAccepted;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
 };
@@ -192,12 +193,14 @@ List& List::stepLocator(bool asTyped) {
     return *this;
 }
 List& List::filterEntry(std::string prompt, std::string picture,
-                        std::function<std::string(const std::string&)> condition) {
+                        std::function<std::string(const std::string&)> condition,
+                        std::function<void()> accepted) {
     auto& t = s_->tabs.back();
     t.prompt = std::move(prompt);
     t.picture = std::move(picture);
     t.hasEntry = true;
     t.filter = std::move(condition);
+    t.filterAccepted = std::move(accepted);
     return *this;
 }
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
@@ -592,6 +595,7 @@ static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
 static void entryAccepted(List& l, List::State& s, TabSpec& t) {
     if (t.filter) {
         // The rows of the new filter, from their start.
+        if (t.filterAccepted) t.filterAccepted();
         applyOrderAndFilter(s);
         s.list.reset(rt::ui::Direction::Forward);
         afterRead(l, s);
