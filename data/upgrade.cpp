@@ -199,8 +199,10 @@ Lock takeLock() {
     w.resizable(false);
     w.prompt(waitText);
     rt::ui::PushButton cancel = w.button("&Cancelar");
+    cancel.isDefault();
     w.timer(std::chrono::seconds(1));
     w.open();
+    w.select(cancel);
     Lock result = Lock::Cancelled;
     while (auto e = w.next()) {
         if (e.pressed(cancel) || e.is(rt::ui::EventKind::CloseRequest)) break;
