@@ -64,12 +64,15 @@ std::string_view charPrefix(std::string_view s, std::size_t n) {
     return s.substr(0, i);
 }
 
-char32_t nextChar(std::string_view s, std::size_t& i) {
-    // Windows-1252 0x80..0x9F; its five undefined bytes keep their C1 value.
-    static constexpr char16_t kCp1252High[32] = {
+char32_t cp1252(unsigned char byte) {
+    static constexpr char16_t high[32] = {
         0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
+}
+
+char32_t nextChar(std::string_view s, std::size_t& i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
     char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
@@ -88,7 +91,7 @@ char32_t nextChar(std::string_view s, std::size_t& i) {
         return cp;
     }
     ++i;
-    return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+    return cp1252(c);
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

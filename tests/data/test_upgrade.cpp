@@ -101,7 +101,8 @@ public:
             one("SELECT pg_advisory_lock(1280658767, 1)");
             taken.set_value();
             release.wait();
-            rt::db::disconnect();   // the lock goes with its connection
+            one("SELECT pg_advisory_unlock(1280658767, 1)");
+            rt::db::disconnect();
         });
         held.wait();
     }
@@ -118,6 +119,15 @@ private:
 };
 
 constexpr const char* waitCaption = "Atualização do banco de dados";
+
+// A station's upgrade on a procedure thread of the driver; `done` once it ends.
+void startStation(rt::ui::headless::Driver& d, UpgradeReport& r, bool& done) {
+    d.start([&r, &done] {
+        r = upgradeSchema();
+        rt::db::disconnect();
+        done = true;
+    });
+}
 
 // Every declared database table, and an index for every declared key whose
 // leading columns are the key's, in order.
@@ -245,11 +255,7 @@ TEST_F(Upgrade, AStationFindingTheLockTakenWaitsInAWindowThatMayCancel) {
         HeldLock other;
         UpgradeReport r;
         bool done = false;
-        d.start([&] {
-            r = upgradeSchema();
-            rt::db::disconnect();
-            done = true;
-        });
+        startStation(d, r, done);
         ASSERT_TRUE(d.hasWindow(waitCaption));
         auto w = d.window(waitCaption);
         EXPECT_EQ(w.shows("#1"), "Aguarde: outra estação está atualizando o banco de dados...");
@@ -296,11 +302,7 @@ TEST_F(Upgrade, AFailedBlockWaitingForItsUserHoldsUpNoOtherStation) {
     rt::ui::headless::Driver d;
     UpgradeReport r;
     bool done = false;
-    d.start([&] {
-        r = upgradeSchema();
-        rt::db::disconnect();
-        done = true;
-    });
+    startStation(d, r, done);
     ASSERT_TRUE(d.hasWindow("Executando Comando SQL..."));
     // While the failed block waits for its user, another station can upgrade...
     EXPECT_EQ(one("SELECT pg_try_advisory_lock(1280658767, 1)::int"), "1");
