@@ -203,6 +203,12 @@ void connectAndPrepare(const Settings& s, State& st) {
     t = Clock::now();
     st.upgrade = upgradeSchema();
     st.timings.emplace_back("atualização", msSince(t));
+    if (st.upgrade.cancelled) {
+        // The user chose not to wait for another station: the program ends.
+        rt::db::disconnect();
+        st.connected = false;
+        throw ConnectionFailed(st.upgrade.errors.back());
+    }
 
     t = Clock::now();
     if (glo::versao_postgresql == 8) QUERYSQL("SELECT set_curcfg('default');");

@@ -27,6 +27,7 @@ namespace startup {
 
 // The connection could not be opened. what() is the message shown:
 // "Erro conexão Postgresql: " and the driver's words, never the password.
+// Also thrown when the user cancels the wait for another station's upgrade.
 class ConnectionFailed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -6,14 +6,18 @@
 #include <compare>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "data/connection.h"
 #include "runtime/core/text.h"
 #include "runtime/ini/path.h"
+#include "runtime/ui/backend.h"
 #include "runtime/ui/message.h"
+#include "runtime/ui/window.h"
 
 namespace {
 
@@ -149,11 +153,89 @@ BEGIN
   END IF;
 END $shim$;)";
 
-// Upgrade lock: "LUMO", 1.
+std::string codeText(const Outcome& o) { return "Erro (" + std::to_string(o.code) + ")"; }
+
+// ---- Upgrade lock -------------------------------------------------------------
+// Stations upgrade one after the other under a session advisory lock ("LUMO",
+// 1), which the server drops with a connection that dies. It is never kept
+// while a window waits for the user, so one station's failure never holds up
+// another: let go before the window, taken back after it.
+constexpr const char* tryLockSql = "SELECT pg_try_advisory_lock(1280658767, 1)::int;";
 constexpr const char* lockSql = "SELECT pg_advisory_lock(1280658767, 1);";
 constexpr const char* unlockSql = "SELECT pg_advisory_unlock(1280658767, 1);";
+constexpr const char* waitCaption = "Atualização do banco de dados";
+constexpr const char* waitText = "Aguarde: outra estação está atualizando o banco de dados...";
 
-std::string codeText(const Outcome& o) { return "Erro (" + std::to_string(o.code) + ")"; }
+enum class Lock { Taken, Cancelled, Failed };
+
+// The upgrade of this thread's connection.
+struct LockState {
+    bool held = false;
+    bool stopped = false;     // the lock could not be taken back: the upgrade ends
+    bool cancelled = false;   // ...because the user gave up waiting
+    Outcome failure;
+};
+thread_local LockState lockState;
+
+// Takes the lock; while another station holds it, a window says so and polls
+// until it is free or the user cancels.
+Lock takeLock() {
+    LockState& ls = lockState;
+    auto attempt = [&] {
+        std::vector<std::string> row = firstRow(tryLockSql, &ls.failure);
+        ls.held = ls.failure.ok && !row.empty() && row[0] == "1";
+        return ls.held;
+    };
+    if (attempt()) return Lock::Taken;
+    if (!ls.failure.ok) return Lock::Failed;
+    if (!rt::ui::backend()) {
+        // Nobody to show a window to: wait for the other station.
+        ls.failure = exec(lockSql);
+        ls.held = ls.failure.ok;
+        return ls.held ? Lock::Taken : Lock::Failed;
+    }
+    log("Aguardando outra estação atualizar o banco de dados.");
+    rt::ui::Window w(waitCaption, 420, 90);
+    w.resizable(false);
+    w.prompt(waitText);
+    rt::ui::PushButton cancel = w.button("&Cancelar");
+    cancel.isDefault();
+    w.timer(std::chrono::seconds(1));
+    w.open();
+    w.select(cancel);
+    Lock result = Lock::Cancelled;
+    while (auto e = w.next()) {
+        if (e.pressed(cancel) || e.is(rt::ui::EventKind::CloseRequest)) break;
+        if (!e.timer()) continue;
+        if (attempt()) result = Lock::Taken;
+        else if (!ls.failure.ok) result = Lock::Failed;
+        else continue;
+        break;
+    }
+    w.close();
+    return result;
+}
+
+void releaseLock() {
+    if (!lockState.held) return;
+    // An unlock is refused inside an aborted transaction: end it first.
+    if (!exec(unlockSql).ok) {
+        exec("ROLLBACK;");
+        exec(unlockSql);
+    }
+    lockState.held = false;
+}
+
+// Shows a window that waits for the user without the lock.
+void whileUnlocked(const std::function<void()>& show) {
+    const bool held = lockState.held;
+    releaseLock();
+    show();
+    if (!held || lockState.stopped) return;
+    Lock l = takeLock();
+    lockState.stopped = l != Lock::Taken;
+    lockState.cancelled = l == Lock::Cancelled;
+}
 
 class Upgrade {
 public:
@@ -174,7 +256,7 @@ public:
     bool run(std::string_view sql) {
         Outcome o = exec(sql);
         if (!o.ok) {
-            showSqlError(o, sql);
+            whileUnlocked([&] { showSqlError(o, sql); });
             rep_.fail("Erro SQL (" + std::to_string(o.code) + "): " + o.message);
         }
         return o.ok;
@@ -380,7 +462,7 @@ private:
                 Outcome u = exec(advance(block));
                 if (!u.ok) {
                     exec("ROLLBACK;");
-                    rt::ui::message(u.message, codeText(u));
+                    whileUnlocked([&] { rt::ui::message(u.message, codeText(u)); });
                     return fatal(codeText(u) + ": " + u.message);
                 }
             }
@@ -402,7 +484,7 @@ private:
         if (block != 0) {
             Outcome u = exec(advance(block));
             if (!u.ok) {
-                rt::ui::message(u.message, codeText(u));
+                whileUnlocked([&] { rt::ui::message(u.message, codeText(u)); });
                 return fatal(codeText(u) + ": " + u.message);
             }
         }
@@ -478,7 +560,7 @@ std::uint8_t runScript(std::string_view file, std::string_view schema, int n, Up
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         const std::string message = "Arquivo não encontrado (" + display + ")!";
-        rt::ui::message(message, "Aviso", rt::ui::Icon::Exclamation);
+        whileUnlocked([&] { rt::ui::message(message, "Aviso", rt::ui::Icon::Exclamation); });
         rep.fail(message);
         return 0;
     }
@@ -491,7 +573,7 @@ std::uint8_t runScript(std::string_view file, std::string_view schema, int n, Up
         const int code = errno == EACCES ? 5 : 2;
         const std::string message = "Erro (" + std::to_string(code) + ") ao abrir o arquivo (" + display + ")!";
         closeStatus(StatusWindow::Script);
-        rt::ui::message(message, "Aviso", rt::ui::Icon::Exclamation);
+        whileUnlocked([&] { rt::ui::message(message, "Aviso", rt::ui::Icon::Exclamation); });
         rep.fail(message);
         return 0;
     }
@@ -499,15 +581,17 @@ std::uint8_t runScript(std::string_view file, std::string_view schema, int n, Up
     Runner runner(display, s, n, rep);
     if (!runner.run(in)) {
         // The failing text and its error stay for the user to read.
-        holdStatus(StatusWindow::Script);
-        closeStatus(StatusWindow::Script);
+        whileUnlocked([] {
+            holdStatus(StatusWindow::Script);
+            closeStatus(StatusWindow::Script);
+        });
         return 0;
     }
     closeStatus(StatusWindow::Script);
     const std::string record = "UPDATE " + s + ".cfg SET " + column + "='" + stamp.text() + "';";
     Outcome u = exec(record);
     if (!u.ok) {
-        rt::ui::message(u.message, codeText(u));
+        whileUnlocked([&] { rt::ui::message(u.message, codeText(u)); });
         rep.fail("Script " + display + ": " + codeText(u) + ": " + u.message);
         return 0;
     }
@@ -516,10 +600,20 @@ std::uint8_t runScript(std::string_view file, std::string_view schema, int n, Up
 
 UpgradeReport upgradeSchema() {
     UpgradeReport rep;
-    Outcome lock = exec(lockSql);
-    if (!lock.ok) {
-        rep.fail("Erro SQL (" + std::to_string(lock.code) + "): " + lock.message);
-        log("Atualização do banco não feita: " + lock.message);
+    lockState = {};
+    auto stopped = [&rep](Lock l) {
+        if (l == Lock::Cancelled) {
+            rep.cancelled = true;
+            rep.fail("Atualização do banco cancelada enquanto outra estação o atualizava.");
+            log(rep.errors.back());
+        } else {
+            const Outcome& o = lockState.failure;
+            rep.fail("Erro SQL (" + std::to_string(o.code) + "): " + o.message);
+            log("Atualização do banco não feita: " + o.message);
+        }
+    };
+    if (Lock l = takeLock(); l != Lock::Taken) {
+        stopped(l);
         return rep;
     }
     {
@@ -534,7 +628,7 @@ UpgradeReport upgradeSchema() {
             "AND coalesce((current_schemas(false))[1] = 'compat', false))::int;",
             &o);
         if (!o.ok) {
-            showSqlError(o, "SELECT to_regclass('tov.cfg') ...");
+            whileUnlocked([&] { showSqlError(o, "SELECT to_regclass('tov.cfg') ..."); });
             rep.fail("Erro SQL (" + std::to_string(o.code) + "): " + o.message);
         } else {
             if (!toInt(state, 3) && !up.transaction({{nullptr, compatShim}}))
@@ -542,16 +636,18 @@ UpgradeReport upgradeSchema() {
             int version = 0;
             if (bookkeeping(up, state, version)) {
                 for (const Step& step : builtInSteps()) {
-                    if (step.version <= version) continue;
+                    if (step.version <= version || lockState.stopped) continue;
                     const std::string update = "update tov.cfg set versao_bd=" + std::to_string(step.version);
                     if (!up.transaction(step.statements, update.c_str())) break;
                     version = step.version;
                 }
                 rep.version = version;
-                for (const ScriptFile& f : scripts) runScript(f.file, f.schema, f.n, &rep);
+                for (const ScriptFile& f : scripts)
+                    if (!lockState.stopped) runScript(f.file, f.schema, f.n, &rep);
             }
         }
     }
-    exec(unlockSql);
+    if (lockState.stopped) stopped(lockState.cancelled ? Lock::Cancelled : Lock::Failed);
+    releaseLock();
     return rep;
 }

@@ -26,7 +26,9 @@
 // their run line fail the script rather than run cut or go unsent.
 //
 // The whole upgrade runs under a database advisory lock, so stations that
-// start at once run it one after the other.
+// start at once run it one after the other; a station that finds it taken
+// says so in a window that offers to cancel (the program then ends). The lock
+// is let go while a window waits for the user and taken back after it.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -38,6 +40,7 @@ struct UpgradeReport {
     std::vector<std::string> errors;    // what failed, in the user's words
     std::vector<std::string> scriptsRun;   // files read this time
     int blocksSent = 0;                 // texts sent by the script runner
+    bool cancelled = false;             // the user gave up waiting for another station
     void fail(std::string message) {
         ok = false;
         errors.push_back(std::move(message));

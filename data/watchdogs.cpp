@@ -1,33 +1,39 @@
 #include "data/watchdogs.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <thread>
+#include <fstream>
+#include <iterator>
 
 #include "data/auditlog.h"
 #include "data/connection.h"
 #include "data/globals.h"
+#include "platform/mailer.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
 #include "runtime/ini/ini.h"
 #include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace startup;
 
 int serverVersion() { return glo::versao_postgresql; }
+
+// A failure goes to the log and to a message box. The box comes only once no
+// transaction or lock of ours is left open, so that while it waits for the
+// user nothing of the database waits for it.
+void failed(const std::string& line, const Outcome& o, std::string_view statement) {
+    log(line);
+    rt::ui::message(o.message + "|" + std::string(statement), "Erro SQL (" + std::to_string(o.code) + ")",
+                    rt::ui::Icon::Stop);
+}
 
 // pg_blocking_pids and wait_event_type exist from 9.6 on.
 bool knowsBlockers() {
@@ -80,53 +86,28 @@ int createReport(const std::string& folder, std::string& file) {
     return -1;
 }
 
-// Starts the mailer without waiting for it; the relay credentials go through
-// its standard input. Once it has ended, the report (and `folder`, when not
-// empty) is removed.
+// Hands the report to the mailer (msmtp) as the body of a mail, without
+// waiting for it to leave. The mailer keeps its own copy, so the report (and
+// `folder`, when it was made for it) is removed at once: it holds other
+// sessions' SQL text.
 void startMailer(const MailSettings& m, const std::string& file, const std::string& subject,
                  const std::string& folder) {
-    std::vector<std::string> args{m.program, file, "-html", "-subject", subject, "-to", m.to,
-                                  "-f",      m.from, "-server", m.server};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) {
-        log("Relatório de transações pendentes em " + file + ": o programa de correio não pôde ser iniciado.");
-        return;
+    std::string report;
+    {
+        std::ifstream in(file, std::ios::binary);
+        report.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, m.program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[0]);
-    if (rc != 0) {
-        ::close(fds[1]);
-        log("Relatório de transações pendentes em " + file + ": o programa de correio " + m.program +
-            " não pôde ser iniciado (" + std::strerror(rc) + ").");
-        return;
-    }
-    std::string credentials = m.user + "\n" + m.password + "\n";
-    // A mailer that ends without reading must not kill the program.
-    struct sigaction ignore {}, old {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &old);
-    ssize_t ignored = ::write(fds[1], credentials.data(), credentials.size());
-    (void)ignored;
-    sigaction(SIGPIPE, &old, nullptr);
-    std::fill(credentials.begin(), credentials.end(), '\0');
-    ::close(fds[1]);
-    std::thread([pid, file, folder] {
-        ::waitpid(pid, nullptr, 0);
-        std::error_code ec;
-        std::filesystem::remove(file, ec);
-        if (!folder.empty()) std::filesystem::remove(folder, ec);
-    }).detach();
-    log("Relatório de transações pendentes " + file + " enviado a " + m.to + ".");
+    mailer::Relay relay;
+    if (!rt::clip(m.program).empty()) relay.program = m.program;
+    relay.host = m.server;
+    relay.user = m.user;
+    relay.password = m.password;
+    relay.tls = m.tls;
+    const bool handed = mailer::send(relay, {m.from, mailer::addresses(m.to), subject, report});
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+    if (!folder.empty()) std::filesystem::remove(folder, ec);
+    if (handed) log("Relatório de transações pendentes " + file + " entregue ao programa de correio para " + m.to + ".");
 }
 
 }  // namespace
@@ -144,6 +125,8 @@ MailSettings readMailSettings(std::string_view file) {
         m.server = ini.get("Correio", "Servidor");
         m.user = ini.get("Correio", "Usuário");
         m.password = ini.get("Correio", "Senha");
+        const std::string tls = rt::upper(rt::clip(ini.get("Correio", "TLS", "Sim")));
+        m.tls = !(tls == "NÃO" || tls == "NAO" || tls == "N" || tls == "0" || tls == "OFF");
         m.folder = ini.get("Correio", "Pasta Relatório", m.folder);
     } catch (const std::exception&) {
         // Unreadable settings: no mail, the report in the default folder.
@@ -164,7 +147,7 @@ std::vector<std::string> reenableTriggers() {
             "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
             "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%' ORDER BY 1;",
         &o);
-    if (!o.ok) log("Gatilhos desligados não verificados: " + o.message);
+    if (!o.ok) failed("Gatilhos desligados não verificados: " + o.message, o, "SELECT ... FROM pg_trigger ...");
     std::vector<std::string> enabled;
     for (const auto& row : rows) {
         const std::string& table = row.at(0);
@@ -175,7 +158,8 @@ std::vector<std::string> reenableTriggers() {
         if (r.ok) r = exec("COMMIT;");
         if (!r.ok) {
             exec("ROLLBACK;");
-            log("Gatilhos de " + table + " não religados: " + r.message);
+            failed("Gatilhos de " + table + " não religados: " + r.message, r,
+                   "ALTER TABLE " + table + " ENABLE TRIGGER ALL;");
             continue;
         }
         enabled.push_back(table);
@@ -196,7 +180,7 @@ std::string reportPendingTransactions() {
         "WHERE waiting = 1 OR state LIKE 'idle in transaction%' ORDER BY waiting DESC, state_change;",
         &o);
     if (!o.ok) {
-        log("Transações pendentes não verificadas: " + o.message);
+        failed("Transações pendentes não verificadas: " + o.message, o, "SELECT pid, waiting, ... FROM pg_stat_activity ...");
         return {};
     }
     if (rows.empty() || rows[0].at(1) != "1") return {};
@@ -236,7 +220,7 @@ std::string reportPendingTransactions() {
     }
     ::close(fd);
 
-    if (rt::clip(mail.program).empty() || rt::clip(mail.to).empty()) {
+    if (rt::clip(mail.server).empty() || rt::clip(mail.to).empty()) {
         log("Relatório de transações pendentes gravado em " + file +
             "; nenhum e-mail enviado (correio não configurado em vrktov.cfg).");
         return file;
@@ -259,7 +243,7 @@ int terminateIdleTransaction(std::chrono::seconds idle) {
             "ORDER BY a.state_change LIMIT 1;",
         &o);
     if (!o.ok) {
-        log("Transações ociosas não verificadas: " + o.message);
+        failed("Transações ociosas não verificadas: " + o.message, o, "SELECT a.pid, ... FROM pg_stat_activity a ...");
         return 0;
     }
     if (row.empty()) return 0;
@@ -267,7 +251,8 @@ int terminateIdleTransaction(std::chrono::seconds idle) {
     const std::string address = std::string(rt::charPrefix(row.at(1), 19));
     std::vector<std::string> ended = firstRow("SELECT pg_terminate_backend(" + std::to_string(std::atoi(pid.c_str())) + ")::int;", &o);
     if (!o.ok) {
-        log("Sessão " + pid + " (" + address + ") ociosa em transação não encerrada: " + o.message);
+        failed("Sessão " + pid + " (" + address + ") ociosa em transação não encerrada: " + o.message, o,
+               "SELECT pg_terminate_backend(" + pid + ");");
         return 0;
     }
     if (ended.empty() || ended[0] != "1") return 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Repairs run at every start of every station (by CONFIGDIRET, after the
 // schema upgrade), over the calling thread's connection and within the
-// current database only. None of them asks anything: what the login may not
-// do is skipped with a line in the program's log.
+// current database only. None of them asks anything: a failure (what the
+// login may not do included) is logged and shown in a message box, and the
+// start goes on.
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -26,19 +27,19 @@ int terminateIdleTransaction(std::chrono::seconds idle = std::chrono::minutes(5)
 namespace startup {
 
 // Mailer settings, section "Correio" of vrktov.cfg:
-//   Programa         the mailer's command ("" = no mail is sent)
+//   Programa         the mailer (default msmtp)
 //   Para             recipients, comma-separated
 //   De               sender
-//   Servidor         SMTP relay
-//   Usuário, Senha   relay credentials
+//   Servidor         SMTP relay, "host" or "host:port" ("" = no mail is sent)
+//   Usuário, Senha   relay credentials (none: no login)
+//   TLS              "Não" for a relay inside the office without STARTTLS
 //   Pasta Relatório  folder of the report files (default c:\temp\; the
 //                    system's temporary folder where that does not exist)
-// The mailer is started as
-//   <Programa> <file> -html -subject "<subject>" -to <Para> -f <De> -server <Servidor>
-// and reads the relay user and password from its standard input, one per
-// line: the credentials never appear on a command line or in a log.
+// The report is the HTML body of the mail (platform/mailer.h): the
+// credentials never appear on a command line or in a log.
 struct MailSettings {
     std::string program, to, from, server, user, password, folder;
+    bool tls = true;
 };
 MailSettings readMailSettings(std::string_view file = "vrktov.cfg");
 

@@ -35,7 +35,7 @@ void BROWSELUMOATIV() {
     List l(lumoativ, "BrowseLumoAtiv", "Atividades");
     l.ini("lumo3.INI").form(UPDATELUMOATIV).beforeForm(deletable).onEvent(search.watcher());
     l.column("Id", lumoativ.rec.id_atividade, "n06", Align::Right).column("Descrição", lumoativ.rec.descricao, "s60");
-    l.tabOrder("Descricao", search.order(), lumoativ.rec.descricao).stepLocator().filterEntry("Descrição:", "s49", search.condition());
+    l.tabOrder("Descricao", search.order(), lumoativ.rec.descricao).stepLocator().filterEntry("Descrição:", "s49", search.condition(), search.accepted());
     l.tab("Id", "PK_ATIVIDADES").entryLocator("Id:", "n06");
     l.run();
 }

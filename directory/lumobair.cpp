@@ -91,13 +91,13 @@ rt::Long bairrosMunicipality() {
 }  // namespace lumo3
 
 void BROWSELUMOBAIR() {
-    lumo3::NameSearch search("nome", "s39");
+    lumo3::NameSearch search("nome", "s39", true);
     std::string current = std::to_string(lumo3::bairrosMunicipality());
     List l(lumobair, "BrowseLumoBair", "Bairros");
     l.ini("lumo3.INI").form(UPDATELUMOBAIR).beforeForm(deletable).onEvent(search.watcher());
     l.dropFilter("Município", municipalityItems(), current, municipalityFilter(current));
     l.column("Id", lumobair.rec.id_bairro, "n06", Align::Right).column("Nome", lumobair.rec.nome, "s30");
-    l.tabOrder("Nome", search.order(), lumobair.rec.nome).filterEntry("Nome:", "s39", search.condition());
+    l.tabOrder("Nome", search.order(), lumobair.rec.nome).filterEntry("Nome:", "s39", search.condition(), search.accepted());
     l.tab("Id", "PRIMARYKEY").entryLocator("Id:", "n06");
     l.action("&Remanejar", "", [](List& list) {
         rt::proc::start(REMANEJOBAIIRO, "REMANEJOBAIIRO", 25000);

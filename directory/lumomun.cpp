@@ -97,7 +97,7 @@ void BROWSELUMOMUN() {
         .column("Nome", lumomun.rec.nome, "s40")
         .column("CEP", lumomun.rec.cep, "P#####-###Pb")
         .column("UF", lumomun.rec.estado, "s2");
-    l.tabOrder("Nome", search.order(), lumomun.rec.nome).stepLocator().filterEntry("Nome:", "s39", search.condition());
+    l.tabOrder("Nome", search.order(), lumomun.rec.nome).stepLocator().filterEntry("Nome:", "s39", search.condition(), search.accepted());
     l.tab("Id", "PRIMARYKEY").entryLocator("Id:", "n06");
     l.run();
 }

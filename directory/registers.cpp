@@ -9,13 +9,20 @@ namespace lumo3 {
 
 struct NameSearch::State {
     std::string column, picture;
-    bool searched = false;       // the user has been in the search field
+    bool asTyped = false;
+    bool searched = false;       // the user has accepted the search field
     rt::ui::Control entry;
 };
 
-NameSearch::NameSearch(std::string column, std::string picture) : s_(std::make_shared<State>()) {
+NameSearch::NameSearch(std::string column, std::string picture, bool asTyped) : s_(std::make_shared<State>()) {
     s_->column = std::move(column);
     s_->picture = std::move(picture);
+    s_->asTyped = asTyped;
+}
+
+std::function<void()> NameSearch::accepted() {
+    auto s = s_;
+    return [s] { s->searched = true; };
 }
 
 std::function<std::string(const std::string&)> NameSearch::condition() {
@@ -23,7 +30,8 @@ std::function<std::string(const std::string&)> NameSearch::condition() {
     return [s](const std::string& value) -> std::string {
         std::string typed(rt::clip(value));
         if (!s->searched && typed.empty()) return "1=0";
-        auto found = registers::search::like(s->column, typed, registers::search::Like::Begins);
+        auto found = registers::search::like(s->column, typed,
+                                             s->asTyped ? registers::search::Like::AsTyped : registers::search::Like::Begins);
         // The field keeps the extended text, as long as it shows what was searched.
         if (s->entry && found.pattern != typed && rt::clip(s->entry.text()) == typed) s->entry.text(found.pattern);
         return found.condition;
@@ -39,7 +47,6 @@ std::function<bool(registers::List&, const rt::ui::Event&)> NameSearch::watcher(
         rt::ui::Control c = l.window().control(e.control);
         if (c.kind() != rt::ui::ControlKind::Entry) return false;
         if (rt::ui::Entry(&l.window(), e.control).picture() != s->picture) return false;
-        s->searched = true;
         s->entry = c;
         return false;
     };
@@ -57,8 +64,8 @@ void directoryForm(registers::Form& f) {
 void aviso(std::string_view text) { rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok); }
 
 bool noDuplicate(const std::string& query, std::string_view duplicate) {
-    std::string id = QUERYSQL(query);
-    if (id.empty() || id == "0") return true;
+    // Whether a row is found, not what it holds: a found abbreviation "0" is a duplicate too.
+    if (QUERYSQL("select exists(" + query + ")::int") != "1") return true;
     aviso(duplicate);
     return false;
 }

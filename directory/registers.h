@@ -16,20 +16,23 @@
 namespace lumo3 {
 
 // A list tab whose entry searches names: nothing is listed until the user
-// has been in the search field; then the text, with "%" appended when it
+// has accepted the search field; then the text, with "%" appended when it
 // holds none (the field shows the extended text), is an SQL LIKE pattern
 // for the beginning of the column, both sides in capitals and without
-// accents. So "SAO" finds São Cristóvão and Sao Luiz, "%JARDIM" (kept as
-// typed) finds every name containing JARDIM, and an empty search lists
-// every row.
-// The tab pages in the names' accent-free order, which their index gives.
+// accents. So "SAO" finds São Cristóvão and Sao Luiz, and an empty search
+// lists every row. The tab pages in the names' accent-free order, which
+// their index gives.
 //   NameSearch search("nome", "s39");
-//   l.tabOrder("Nome", search.order(), rec.nome).filterEntry("Nome:", "s39", search.condition());
+//   l.tabOrder("Nome", search.order(), rec.nome).filterEntry("Nome:", "s39", search.condition(), search.accepted());
 //   l.onEvent(search.watcher());
 class NameSearch {
 public:
-    NameSearch(std::string column, std::string picture);
+    // `asTyped`: a text holding "%" is the whole pattern; otherwise it also
+    // finds the names that begin with what it matches ("%JOSE" finds every
+    // name containing JOSE).
+    NameSearch(std::string column, std::string picture, bool asTyped = false);
     std::function<std::string(const std::string&)> condition();
+    std::function<void()> accepted();
     std::function<bool(registers::List&, const rt::ui::Event&)> watcher();
     std::string order() const;
 

@@ -56,9 +56,11 @@ std::string JLOWER(std::string_view text) {
         if (i > 0 && chars[i - 1] == " ") {
             // The word as given, up to the next blank; only a particle written
             // in capitals is found (the first word is never tested).
+            // A word of nine characters or more is never a particle, whatever it holds.
             std::string word;
-            for (std::size_t j = i; j < chars.size() && chars[j] != " "; ++j) word += chars[j];
-            keep = Particles.find(word + "|") == std::string_view::npos;
+            std::size_t length = 0;
+            for (std::size_t j = i; j < chars.size() && chars[j] != " "; ++j, ++length) word += chars[j];
+            keep = length >= 9 || Particles.find(word + "|") == std::string_view::npos;
         }
         out += keep ? std::string(chars[i]) : lowerChar(chars[i]);
     }

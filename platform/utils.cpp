@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/host.h"
+#include "runtime/core/text.h"
 #include "runtime/ini/ini.h"
 #include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
@@ -216,8 +217,6 @@ bool iePE(const std::string& n) {
     return false;
 }
 
-bool iePI(const std::string& n) { return n.size() == 9 && n.compare(0, 2, "19") == 0 && ieCE(n); }
-
 bool ieRJ(const std::string& n) {
     return n.size() == 8 && at(n, 7) == mod11(weighted(n, 0, {2, 7, 6, 5, 4, 3, 2}));
 }
@@ -291,7 +290,7 @@ struct State {
 constexpr std::array<State, 27> kStates{{
     {"AC", ieAC}, {"AL", ieAL}, {"AP", ieAP}, {"AM", ieAM}, {"BA", ieBA}, {"CE", ieCE},
     {"DF", ieDF}, {"ES", ieES}, {"GO", ieGO}, {"MA", ieMA}, {"MT", ieMT}, {"MS", ieMS},
-    {"MG", ieMG}, {"PA", iePA}, {"PB", iePB}, {"PR", iePR}, {"PE", iePE}, {"PI", iePI},
+    {"MG", ieMG}, {"PA", iePA}, {"PB", iePB}, {"PR", iePR}, {"PE", iePE}, {"PI", ieCE},
     {"RJ", ieRJ}, {"RN", ieRN}, {"RS", ieRS}, {"RO", ieRO}, {"RR", ieRR}, {"SC", ieSC},
     {"SP", ieSP}, {"SE", ieSE}, {"TO", ieTO},
 }};
@@ -421,17 +420,11 @@ std::uint8_t MOD11(std::string_view digits) {
 std::string SOALFANUM(std::string_view text, std::int32_t) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        if (i + len > text.size()) break;
-        if (len == 1) {
-            if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) out += text[i];
-        } else if (len == 2) {
-            // Accented Latin letters, U+00C0..U+024F but × and ÷.
-            char32_t cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-            if (cp >= 0xC0 && cp <= 0x24F && cp != 0xD7 && cp != 0xF7) out.append(text.substr(i, 2));
-        }
-        i += len;
+        char32_t c = rt::nextChar(text, i);
+        // Digits, ASCII letters and the accented Latin letters U+00C0..U+024F but × and ÷.
+        bool keep = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                    (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+        if (keep) rt::appendUtf8(out, c);
     }
     return out;
 }

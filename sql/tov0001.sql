@@ -2036,3 +2036,57 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0037
+-- The statistics' "Relação Fones/Clientes": taxa is the ratio of phones to
+-- customers as a percentage (phones per hundred customers; 0 without
+-- customers), no longer its inverse.
+CREATE OR REPLACE VIEW lumo.vresumo_lumo AS
+SELECT m.id_municipio, f.t, f.c, f.x, f.r, f.total, k.clientes,
+       CASE WHEN k.clientes = 0 THEN 0::numeric(12,2)
+            ELSE round(f.total * 100.0 / k.clientes, 2)::numeric(12,2) END AS taxa
+  FROM lumo.municipios m
+  CROSS JOIN LATERAL (
+        SELECT count(*) FILTER (WHERE coalesce(tel.tipo, '') NOT IN ('C', 'P', 'R')) AS t,
+               count(*) FILTER (WHERE tel.tipo = 'C') AS c,
+               count(*) FILTER (WHERE tel.tipo = 'P') AS x,
+               count(*) FILTER (WHERE tel.tipo = 'R') AS r,
+               count(*) AS total
+          FROM lumo.assinantes a
+          JOIN lumo.telefones tel ON tel.id_assinante = a.id_assinante
+         WHERE a.id_municipio = m.id_municipio) f
+  CROSS JOIN LATERAL (
+        SELECT count(*) AS clientes
+          FROM lumo.assinantes a
+         WHERE a.id_municipio = m.id_municipio
+           AND (a.cliente_lista = 'S' OR a.cliente_web = 'S')) k;
+-- Listing lines of the printed directory, read by position by the
+-- typesetting export: 1 name, 2 street type, 3 street, 4 house number,
+-- 5 subscriber, 6 origin ('P' own listing, 'D' highlight), 7 customer flag,
+-- 8 highlight (NULL for an own listing), 9 neighbourhood, 10 blue (1),
+-- 11 the subscriber's latest advertising contract (0 none), then the
+-- municipality in whose directory the line is listed. Every subscriber has
+-- its own line; the printed highlights of customers of the list add theirs,
+-- with their own address when they have one.
+CREATE OR REPLACE VIEW lumo.vlista1 AS
+SELECT a.nome, a.tipologr, a.endereco, a.numero, a.id_assinante,
+       'P'::char(1) AS origem, a.cliente_lista AS cliente, NULL::integer AS id_destaque,
+       a.id_bairro, 0::smallint AS azul,
+       coalesce((SELECT max(cx.id_contrato) FROM lumo.contratoxass cx
+                  WHERE cx.id_assinante = a.id_assinante), 0) AS id_contrato,
+       a.id_municipio
+  FROM lumo.assinantes a
+UNION ALL
+SELECT d.nome,
+       CASE WHEN d.inf_endereco = 1 THEN d.tipologr ELSE a.tipologr END,
+       CASE WHEN d.inf_endereco = 1 THEN d.endereco ELSE a.endereco END,
+       CASE WHEN d.inf_endereco = 1 THEN d.numero ELSE a.numero END,
+       d.id_assinante, 'D'::char(1), a.cliente_lista, d.id_destaque,
+       a.id_bairro, coalesce(d.destaque_azul, 0)::smallint,
+       coalesce((SELECT max(cx.id_contrato) FROM lumo.contratoxass cx
+                  WHERE cx.id_assinante = d.id_assinante), 0),
+       d.id_municipio
+  FROM lumo.destaques d
+  JOIN lumo.assinantes a ON a.id_assinante = d.id_assinante
+ WHERE d.tipo = 'I' AND a.cliente_lista = 'S';
+--RUN--

@@ -63,7 +63,7 @@ const rt::db::TableDecl& DeclaracaoRec::decl() {
 const rt::db::TableDecl& SessaoRec::decl() {
     static const auto d = rt::db::declare<SessaoRec>("acesso_sessao", "SES", rt::db::Driver::ODBC)
                               .physical("acesso.sessao")
-                              .field("ID_SESSAO", &SessaoRec::id_sessao, rt::db::readOnly)
+                              .field("ID_SESSAO", &SessaoRec::id_sessao)
                               .field("ID_USUARIO", &SessaoRec::id_usuario)
                               .field("ESTACAO", &SessaoRec::estacao)
                               .field("USUARIO_SO", &SessaoRec::usuario_so)
@@ -551,16 +551,38 @@ LoginPolicy loginPolicy() {
 
 namespace {
 
+// A session lives as long as its database connection: the connection holds
+// an advisory lock keyed by the session's number, which the server drops
+// with a connection that ends however it ends (a station killed or cut off).
+constexpr const char* SessionLockClass = "1397052243";   // "SESS"
+const std::string SessionAlive =
+    std::string("EXISTS (SELECT 1 FROM pg_locks l WHERE l.locktype = 'advisory' AND l.classid = ") +
+    SessionLockClass +
+    " AND l.objid = id_sessao AND l.objsubid = 2 AND l.granted"
+    " AND l.database = (SELECT oid FROM pg_database WHERE datname = current_database()))";
+
 Operator openSession(rt::Long userId, const std::string& login) {
     if (!ready(sessao)) return {};
+    // Rows of sessions whose connection has gone are ghosts.
+    send("DELETE FROM acesso.sessao WHERE NOT " + SessionAlive);
+    // The lock is taken before the row exists, so no other login takes a
+    // new session for a dead one.
+    std::vector<long long> id;
+    if (!queryNumbers("SELECT nextval(pg_get_serial_sequence('acesso.sessao', 'id_sessao')), 0, 0", id) ||
+        send("SELECT pg_advisory_lock(" + std::string(SessionLockClass) + ", " + std::to_string(id[0]) + ")") != 0)
+        return {};
     sessao.clear();
+    sessao.rec.id_sessao = static_cast<rt::Long>(id[0]);
     sessao.rec.id_usuario = userId;
     sessao.rec.estacao = host::computerName();
     sessao.rec.usuario_so = host::userName();
     sessao.rec.data = rt::today();
     sessao.rec.hora = rt::clock();
-    if (sessao.add() != 0 || sessao.rec.id_sessao == 0) return {};
-    Operator op(sessao.rec.id_sessao);
+    if (sessao.add() != 0) {
+        send("SELECT pg_advisory_unlock(" + std::string(SessionLockClass) + ", " + std::to_string(id[0]) + ")");
+        return {};
+    }
+    Operator op(static_cast<rt::Long>(id[0]));
     std::lock_guard g(sessionLock);
     sessions[op.number()] = Login{userId, login};
     return op;
@@ -651,6 +673,7 @@ void ds_Logout(Operator op) {
     sessao.clear();
     sessao.rec.id_sessao = op.number();
     if (sessao.get() == 0) sessao.remove();
+    send("SELECT pg_advisory_unlock(" + std::string(SessionLockClass) + ", " + std::to_string(op.number()) + ")");
 }
 
 std::string ds_CurrentLogin(Operator op) {
@@ -824,6 +847,7 @@ std::vector<Session> loggedIn() {
     std::vector<Session> out;
     if (!detail::storeReady() || !ready(sessao)) return out;
     sessao.clear();
+    sessao.setFilter(SessionAlive);   // only sessions whose connection is alive
     sessao.set();
     while (sessao.next() == 0) {
         Session s;
@@ -835,6 +859,7 @@ std::vector<Session> loggedIn() {
         s.time = sessao.rec.hora;
         out.push_back(std::move(s));
     }
+    sessao.setFilter({});
     for (auto& s : out)
         if (getUserById(s.userId)) s.login = std::string(usuario.rec.login.clipped());
     usuario.rec.senha = "";

@@ -187,9 +187,12 @@ public:
     // in capitals, or as typed when `asTyped`); otherwise it jumps to the
     // first row at or after it.
     List& stepLocator(bool asTyped = false);
-    // The tab's entry is a filter: its text gives the condition while the tab is current.
+    // The tab's entry is a filter: its text gives the condition while the tab
+    // is current; `accepted` runs each time the user accepts the entry, before
+    // the list is read with the new condition.
     List& filterEntry(std::string prompt, std::string picture,
-                      std::function<std::string(const std::string& value)> condition);
+                      std::function<std::string(const std::string& value)> condition,
+                      std::function<void()> accepted = {});
     // The tab's filter entry also searches while the user types (while `when`
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.

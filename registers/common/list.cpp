@@ -84,6 +84,7 @@ struct TabSpec {
     std::function<bool()> typingWhen;
     std::string seen, searched;
     int quiet = 0;
+    std::function<void()> filterAccepted;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
 };
@@ -224,12 +225,14 @@ List& List::stepLocator(bool asTyped) {
     return *this;
 }
 List& List::filterEntry(std::string prompt, std::string picture,
-                        std::function<std::string(const std::string&)> condition) {
+                        std::function<std::string(const std::string&)> condition,
+                        std::function<void()> accepted) {
     auto& t = s_->tabs.back();
     t.prompt = std::move(prompt);
     t.picture = std::move(picture);
     t.hasEntry = true;
     t.filter = std::move(condition);
+    t.filterAccepted = std::move(accepted);
     return *this;
 }
 List& List::searchWhileTyping(std::function<bool()> when) {
@@ -636,6 +639,7 @@ static void entryAccepted(List& l, List::State& s, TabSpec& t) {
         t.seen = t.searched = t.value;
         t.quiet = SearchQuietTicks;
         // The rows of the new filter, from their start.
+        if (t.filterAccepted) t.filterAccepted();
         applyOrderAndFilter(s);
         s.list.reset(rt::ui::Direction::Forward);
         afterRead(l, s);

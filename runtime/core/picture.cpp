@@ -601,17 +601,13 @@ std::optional<std::string> Picture::parseDate(std::string_view typed) const {
             if (int m = monthByName(word); m && !namedMonth) namedMonth = m;
             else if (!isWeekdayWord(word)) return std::nullopt;
             i = j;
+        } else if (s[i] == '-' && i + 1 < s.size() && isDigit(s[i + 1]) && (i == 0 || !isDigit(s[i - 1]))) {
+            return std::nullopt;   // a minus sign before a field, not a separator: "-1/08/2017"
         } else if (s[i] == '/' || s[i] == '-' || s[i] == '.' || s[i] == ' ' || s[i] == ',' || s[i] == separator_) {
             ++i;
         } else {
             return std::nullopt;
         }
-    }
-    // Every digit zero (00/00/0000): no date.
-    if (!namedMonth && !numbers.empty()) {
-        bool zeros = true;
-        for (const auto& n : numbers) zeros = zeros && n.find_first_not_of('0') == std::string::npos;
-        if (zeros) return std::string("0");
     }
     std::string order;
     for (const char* p = f.order; *p; ++p)
@@ -718,6 +714,8 @@ std::optional<std::string> Picture::parseTime(std::string_view typed) const {
         if (h < 1 || h > 12) return std::nullopt;
         h = h % 12 + (half == 2 ? 12 : 0);
     }
+    // The end of the day shows as 24:00 and reads back as itself.
+    if (h == 24 && !half && v[1] == 0 && v[2] == 0) return std::string("8640001");
     if (h > 23 || v[1] > 59 || v[2] > 59) return std::nullopt;
     return std::to_string(((h * 60 + v[1]) * 60 + v[2]) * 100 + 1);
 }

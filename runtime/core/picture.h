@@ -22,8 +22,10 @@
 //            never more digits than the positions show
 //   dates    "3/8/2017", "03-08-17", "03082017", "030817", "3/8" (this year);
 //            two-digit years fall within 80 years back and 20 ahead of today;
-//            an impossible date ("31/02/2020") is refused; empty means no date
-//   times    "14:30", "1430", "14", "2:30pm", "14:30:15"; empty means no time
+//            an impossible date ("31/02/2020"), a zero one ("0/0/0") and a
+//            sign ("-1/08/2017") are refused; empty means no date
+//   times    "14:30", "1430", "14", "2:30pm", "14:30:15", "24:00" (the end of
+//            the day); empty means no time
 //   patterns the digits, with or without the pattern's own characters
 #include <cstdint>
 #include <optional>

@@ -15,6 +15,16 @@ std::size_t charCount(std::string_view s);
 std::string_view charPrefix(std::string_view s, std::size_t n);
 // `s` without trailing blanks (the runtime's CLIP).
 std::string_view clip(std::string_view s);
+// The character at s[i], moving i past it. Text from old files may be in the
+// Windows code page: a byte that does not begin a valid UTF-8 sequence is
+// read alone as Windows-1252.
+char32_t nextChar(std::string_view s, std::size_t& i);
+// The character a Windows-1252 byte stands for; the five bytes the code page
+// leaves undefined stand for the C1 controls of the same value, as on
+// Windows, so that any text reads and writes back byte for byte.
+char32_t cp1252(unsigned char byte);
+// Appends `cp` to `out` as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 // Upper and lower case with the Portuguese accented letters (á->Á ...).
 std::string upper(std::string_view s);
 std::string lower(std::string_view s);

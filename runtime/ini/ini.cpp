@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 
+#include "runtime/core/text.h"
 #include "runtime/ini/path.h"
 
 namespace fs = std::filesystem;
@@ -59,45 +60,10 @@ bool validUtf8(std::string_view s) {
     return true;
 }
 
-// Windows-1252 0x80..0x9F. The five bytes the code page leaves undefined map
-// to the C1 controls of the same value, as Windows does, so that any file
-// reads and writes back byte for byte.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string fromCp1252(std::string_view s) {
     std::string out;
     out.reserve(s.size() + s.size() / 8);
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x80)
-            out += ch;
-        else if (c < 0xA0)
-            appendUtf8(out, kCp1252High[c - 0x80]);
-        else
-            appendUtf8(out, c);
-    }
+    for (char ch : s) rt::appendUtf8(out, rt::cp1252(static_cast<unsigned char>(ch)));
     return out;
 }
 
@@ -127,10 +93,10 @@ bool toCp1252(std::string_view s, std::string& out) {
             continue;
         }
         int found = -1;
-        for (int k = 0; k < 32; ++k)
-            if (kCp1252High[k] == cp) found = k;
+        for (int k = 0x80; k < 0xA0; ++k)
+            if (rt::cp1252(static_cast<unsigned char>(k)) == cp) found = k;
         if (found < 0) return false;
-        out += static_cast<char>(0x80 + found);
+        out += static_cast<char>(found);
     }
     return true;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "runtime/core/text.h"
 #include "runtime/db/engine.h"
 #include "runtime/db/field.h"
 #include "runtime/ini/path.h"
@@ -40,24 +41,8 @@ bool validUtf8(std::string_view s) {
 }
 
 std::string cp1252ToUtf8(std::string_view s) {
-    static const char16_t cp1252[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D, 0x017D, 0x8F,
-                                        0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
     std::string out;
-    for (char ch : s) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        unsigned cp = c < 0x80 ? c : c < 0xA0 ? cp1252[c - 0x80] : c;
-        if (cp < 0x80) out += char(cp);
-        else if (cp < 0x800) {
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-        } else {
-            out += char(0xE0 | (cp >> 12));
-            out += char(0x80 | ((cp >> 6) & 0x3F));
-            out += char(0x80 | (cp & 0x3F));
-        }
-    }
+    for (char ch : s) rt::appendUtf8(out, rt::cp1252(static_cast<unsigned char>(ch)));
     return out;
 }
 

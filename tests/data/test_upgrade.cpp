@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "data/connection.h"
 #include "data/globals.h"
@@ -18,6 +19,7 @@
 #include "data/tables/all.h"
 #include "data/tables/catalog.h"
 #include "data/upgrade.h"
+#include "runtime/ui/headless/driver.h"
 #include "runtime/ui/message.h"
 #include "tests/support/testdb.h"
 
@@ -88,6 +90,44 @@ protected:
     }
     fs::path root_, old_;
 };
+
+// Another station's session holding the upgrade lock, as psql would.
+class HeldLock {
+public:
+    HeldLock() {
+        std::promise<void> taken;
+        auto held = taken.get_future();
+        holder_ = std::thread([this, &taken, release = release_.get_future()] {
+            one("SELECT pg_advisory_lock(1280658767, 1)");
+            taken.set_value();
+            release.wait();
+            one("SELECT pg_advisory_unlock(1280658767, 1)");
+            rt::db::disconnect();
+        });
+        held.wait();
+    }
+    ~HeldLock() { release(); }
+    void release() {
+        if (!holder_.joinable()) return;
+        release_.set_value();
+        holder_.join();
+    }
+
+private:
+    std::promise<void> release_;
+    std::thread holder_;
+};
+
+constexpr const char* waitCaption = "Atualização do banco de dados";
+
+// A station's upgrade on a procedure thread of the driver; `done` once it ends.
+void startStation(rt::ui::headless::Driver& d, UpgradeReport& r, bool& done) {
+    d.start([&r, &done] {
+        r = upgradeSchema();
+        rt::db::disconnect();
+        done = true;
+    });
+}
 
 // Every declared database table, and an index for every declared key whose
 // leading columns are the key's, in order.
@@ -226,6 +266,79 @@ TEST_F(Upgrade, OrphanInstalmentsAreRemovedAndLoggedOnceTheKeyIsAdded) {
     EXPECT_EQ(one("SELECT count(*) FROM pg_constraint WHERE conname = 'prazopag_fk_formapag'"), "1");
     EXPECT_EQ(QUERYSQL("INSERT INTO dulvan.prazopag (id_formapag, numparc) VALUES (7, 3)"), "");
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag"), "1");
+}
+
+TEST_F(Upgrade, AStationFindingTheLockTakenWaitsInAWindowThatMayCancel) {
+    LUMO_REQUIRE_DB();
+    lumo::test::Database db;
+    connectTo(db);
+    rt::ui::headless::Driver d;
+    {
+        HeldLock other;
+        UpgradeReport r;
+        bool done = false;
+        startStation(d, r, done);
+        ASSERT_TRUE(d.hasWindow(waitCaption));
+        auto w = d.window(waitCaption);
+        EXPECT_EQ(w.shows("#1"), "Aguarde: outra estação está atualizando o banco de dados...");
+        w.tick();   // polls: still taken
+        EXPECT_FALSE(done);
+        other.release();
+        w.tick();
+        d.idle();
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(w.open());
+        EXPECT_TRUE(r.ok) << (r.errors.empty() ? "" : r.errors[0]);
+        EXPECT_EQ(r.version, 5);
+    }
+    // Cancelling ends the start as a failed connection does.
+    HeldLock other;
+    std::string failed;
+    d.start([&] {
+        try {
+            CONFIGDIRET();
+        } catch (const startup::ConnectionFailed& e) {
+            failed = e.what();
+        }
+    });
+    ASSERT_TRUE(d.hasWindow(waitCaption));
+    d.window(waitCaption).press("Cancelar");
+    d.idle();
+    EXPECT_EQ(failed, "Atualização do banco cancelada enquanto outra estação o atualizava.");
+    EXPECT_FALSE(startup::lastState().connected);
+    EXPECT_FALSE(d.hasWindow(waitCaption));
+}
+
+TEST_F(Upgrade, AFailedBlockWaitingForItsUserHoldsUpNoOtherStation) {
+    LUMO_REQUIRE_DB();
+    const char* shipped = std::getenv("LUMO_SQL_DIR");
+    if (!shipped) GTEST_SKIP() << "LUMO_SQL_DIR not set (run ./test)";
+    lumo::test::Database db;
+    // The shipped scripts, the last one with a new block that fails.
+    const fs::path folder = root_ / "sql";
+    fs::copy(shipped, folder);
+    std::ofstream(folder / "funcoes.sql", std::ios::app) << "\r\n--SEQ 9999\r\nINSERT INTO tov.falta VALUES (1);\r\n--RUN--\r\n";
+    const std::string oldFolder = shipped;
+    setenv("LUMO_SQL_DIR", folder.c_str(), 1);
+    connectTo(db);
+    rt::ui::headless::Driver d;
+    UpgradeReport r;
+    bool done = false;
+    startStation(d, r, done);
+    ASSERT_TRUE(d.hasWindow("Executando Comando SQL..."));
+    // While the failed block waits for its user, another station can upgrade...
+    EXPECT_EQ(one("SELECT pg_try_advisory_lock(1280658767, 1)::int"), "1");
+    // ...and this one waits for it once its user has read the error.
+    d.window("Executando Comando SQL...").close();
+    ASSERT_TRUE(d.hasWindow(waitCaption));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(one("SELECT pg_advisory_unlock(1280658767, 1)::int"), "1");
+    d.window(waitCaption).tick();
+    d.idle();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(r.ok);
+    EXPECT_FALSE(r.cancelled);
+    setenv("LUMO_SQL_DIR", oldFolder.c_str(), 1);
 }
 
 }  // namespace

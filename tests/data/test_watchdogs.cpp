@@ -2,6 +2,7 @@
 // blocked by one idle inside its transaction, and what a login without the
 // rights may not do.
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sys/stat.h>
@@ -20,8 +21,10 @@
 #include "data/connection.h"
 #include "data/globals.h"
 #include "data/watchdogs.h"
+#include "platform/mailer.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/message.h"
+#include "tests/support/smtp.h"
 #include "tests/support/testdb.h"
 
 namespace fs = std::filesystem;
@@ -202,68 +205,130 @@ TEST_F(Watchdogs, ABlockedSessionIsReportedAndItsIdleBlockerEndedWhenIdleLongEno
     elsewhere.exec("ROLLBACK");
 }
 
-TEST_F(Watchdogs, TheMailerGetsTheReportAndTheCredentialsOnlyThroughItsInput) {
-    const fs::path mailer = root_ / "mailer.sh";
-    std::ofstream(mailer) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << (root_ / "args.txt").string() << "\"\ncat > \""
-                          << (root_ / "stdin.txt").string() << ".tmp\"\nmv \"" << (root_ / "stdin.txt").string()
-                          << ".tmp\" \"" << (root_ / "stdin.txt").string() << "\"\n";
-    fs::permissions(mailer, fs::perms::owner_all);
-    settings("Programa=" + mailer.string() +
-             "\nPara=suporte@exemplo.com.br,ti@exemplo.com.br\nDe=lumo@exemplo.com.br\nServidor=smtp.exemplo.com.br"
-             "\nUsuário=9c2e61b0f8d47a35e1c06b2d94f7a0e8\nSenha=c93e0d7a56b1f482e0a9c7d15b3e6f20\n");
+// The texts of a header's UTF-8 encoded words, decoded and joined.
+std::string decodedHeader(const std::string& message, const std::string& name) {
+    std::size_t at = message.find("\r\n" + name + ": ");
+    if (at == std::string::npos) return "<none>";
+    std::string out;
+    for (std::size_t w = message.find("=?UTF-8?B?", at); w != std::string::npos && w < message.find("\r\n\r\n");
+         w = message.find("=?UTF-8?B?", w + 1)) {
+        std::size_t end = message.find("?=", w + 10);
+        std::string b64 = message.substr(w + 10, end - w - 10), bin(b64.size(), '\0');
+        size_t len = 0;
+        sodium_base642bin(reinterpret_cast<unsigned char*>(bin.data()), bin.size(), b64.c_str(), b64.size(), nullptr,
+                          &len, nullptr, sodium_base64_VARIANT_ORIGINAL);
+        out += bin.substr(0, len);
+    }
+    return out;
+}
+
+std::string decodedBody(const std::string& message) {
+    std::string b64;
+    for (char c : message.substr(message.find("\r\n\r\n") + 4))
+        if (c != '\r' && c != '\n') b64 += c;
+    std::string bin(b64.size(), '\0');
+    size_t len = 0;
+    sodium_base642bin(reinterpret_cast<unsigned char*>(bin.data()), bin.size(), b64.c_str(), b64.size(), nullptr, &len,
+                      nullptr, sodium_base64_VARIANT_ORIGINAL);
+    return bin.substr(0, len);
+}
+
+TEST_F(Watchdogs, TheReportIsMailedThroughMsmtpWithTheRelaySettingsInAPrivateFile) {
+    const std::string user = "9c2e61b0f8d47a35e1c06b2d94f7a0e8", password = "c93e0d7a56b1f482e0a9c7d15b3e6f20";
+    const fs::path tmp = root_ / "tmp";
+    fs::create_directories(tmp);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    auto privateFolders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(tmp))
+            if (e.path().filename().string().rfind("lumo-correio-", 0) == 0) found.push_back(e.path());
+        return found;
+    };
     Session holder(conn_), waiter(conn_);
     std::future<bool> waiting;
     block(holder, waiter, waiting);
 
-    const std::string file = reportPendingTransactions();
-    ASSERT_NE(file, "");
-    for (int i = 0; i < 250 && !fs::exists(root_ / "stdin.txt"); ++i) std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(fs::exists(root_ / "stdin.txt"));
-    EXPECT_EQ(readFile(root_ / "args.txt"), file + "\n-html\n-subject\nTRANSAÇÃO PENDENTE - " + db_->name() +
-                                                "\n-to\nsuporte@exemplo.com.br,ti@exemplo.com.br\n-f\n"
-                                                "lumo@exemplo.com.br\n-server\nsmtp.exemplo.com.br\n");
-    EXPECT_EQ(readFile(root_ / "stdin.txt"), "9c2e61b0f8d47a35e1c06b2d94f7a0e8\nc93e0d7a56b1f482e0a9c7d15b3e6f20\n");
-    const std::string log = readFile(root_ / "lumo.log");
-    EXPECT_EQ(log.find("c93e0d7a56b1f482e0a9c7d15b3e6f20"), std::string::npos);
-    EXPECT_EQ(log.find("9c2e61b0f8d47a35e1c06b2d94f7a0e8"), std::string::npos);
-    EXPECT_NE(log.find(file), std::string::npos);
+    struct Case {
+        const char* password;
+        bool delivered;
+    } cases[] = {{password.c_str(), true}, {"senha-errada-0000", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        lumo::test::SmtpRelay relay(user, password);
+        bool seen = false;
+        relay.duringData = [&] {
+            // While msmtp talks to the relay: its settings in a private folder.
+            auto folders = privateFolders();
+            ASSERT_EQ(folders.size(), 1u);
+            EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+            EXPECT_EQ(fs::status(folders[0] / "msmtprc").permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            seen = true;
+        };
+        settings("Para=suporte@exemplo.com.br, ti@exemplo.com.br\nDe=lumo@exemplo.com.br\nServidor=127.0.0.1:" +
+                 std::to_string(relay.port()) + "\nTLS=Não\nUsuário=" + user + "\nSenha=" + c.password + "\n");
+        const std::string file = reportPendingTransactions();
+        ASSERT_NE(file, "");
+        const auto& got = relay.finish();
+        mailer::waitAll();
+        EXPECT_EQ(got.authenticated, c.delivered);
+        EXPECT_EQ(seen, c.delivered);
+        EXPECT_TRUE(privateFolders().empty());   // removed once msmtp has ended
+        const std::string log = readFile(root_ / "lumo.log");
+        EXPECT_EQ(log.find(password), std::string::npos);
+        EXPECT_EQ(log.find(c.password), std::string::npos);
+        if (!c.delivered) {
+            // The relay's own words reach the log.
+            EXPECT_NE(log.find("Credenciais recusadas pelo servidor"), std::string::npos) << log;
+            continue;
+        }
+        EXPECT_EQ(got.from, "lumo@exemplo.com.br");
+        EXPECT_EQ(got.to, (std::vector<std::string>{"suporte@exemplo.com.br", "ti@exemplo.com.br"}));
+        EXPECT_NE(got.data.find("\r\nContent-Type: text/html; charset=UTF-8\r\n"), std::string::npos) << got.data;
+        EXPECT_EQ(decodedHeader(got.data, "Subject"), "TRANSAÇÃO PENDENTE - " + db_->name());
+        EXPECT_EQ(decodedBody(got.data), readFile(file));
+        EXPECT_TRUE(logged("Correio enviado a suporte@exemplo.com.br, ti@exemplo.com.br."));
+    }
+    unsetenv("TMPDIR");
     holder.exec("ROLLBACK");
     EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
 }
 
 // The report holds other sessions' SQL: a configured folder that is a
-// symbolic link is not followed; it goes to a private folder of its own and
-// both are gone once the mailer has ended.
+// symbolic link is not followed; the report goes to a private folder of its
+// own, readable by its owner only, and both are gone once handed to the mailer.
 TEST_F(Watchdogs, TheReportIsWrittenPrivatelyAndRemovedOnceMailed) {
     fs::create_directory_symlink(root_ / "rel", root_ / "link");
-    const fs::path mailer = root_ / "mailer.sh";
-    std::ofstream(mailer) << "#!/bin/sh\ncat > /dev/null\nls -ld \"$1\" \"$(dirname \"$1\")\" > \""
-                          << (root_ / "seen.tmp").string() << "\"\nmv \"" << (root_ / "seen.tmp").string() << "\" \""
-                          << (root_ / "seen.txt").string() << "\"\n";
-    fs::permissions(mailer, fs::perms::owner_all);
-    std::ofstream("vrktov.cfg") << "[Configuração]\nDataBase=" << db_->name() << "\n[Correio]\nPasta Relatório="
-                                << (root_ / "link").string() << "\nPrograma=" << mailer.string()
-                                << "\nPara=suporte@exemplo.com.br\n";
+    auto configure = [&](const std::string& mail) {
+        std::ofstream("vrktov.cfg") << "[Configuração]\nDataBase=" << db_->name() << "\n[Correio]\nPasta Relatório="
+                                    << (root_ / "link").string() << "\nPara=suporte@exemplo.com.br\n" << mail;
+    };
     Session holder(conn_), waiter(conn_);
     std::future<bool> waiting;
     block(holder, waiter, waiting);
 
-    const fs::path file = reportPendingTransactions();
-    ASSERT_NE(file, "");
-    EXPECT_NE(file.parent_path(), root_ / "link");
+    configure("");   // no relay: the report stays where it was written
+    const fs::path kept = reportPendingTransactions();
+    ASSERT_NE(kept, "");
+    EXPECT_NE(kept.parent_path(), root_ / "link");
     EXPECT_TRUE(fs::is_empty(root_ / "rel"));
-    for (int i = 0; i < 250 && !fs::exists(root_ / "seen.txt"); ++i) std::this_thread::sleep_for(20ms);
-    const std::string seen = readFile(root_ / "seen.txt");
-    EXPECT_NE(seen.find("-rw------- "), std::string::npos) << seen;
-    EXPECT_NE(seen.find("drwx------ "), std::string::npos) << seen;
-    for (int i = 0; i < 250 && fs::exists(file.parent_path()); ++i) std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(fs::exists(file));
-    EXPECT_FALSE(fs::exists(file.parent_path()));
+    EXPECT_EQ(fs::status(kept).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(kept.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    const fs::path mailer = root_ / "mailer.sh";
+    std::ofstream(mailer) << "#!/bin/sh\ncat > /dev/null\n";
+    fs::permissions(mailer, fs::perms::owner_all);
+    configure("Programa=" + mailer.string() + "\nServidor=127.0.0.1\n");
+    const fs::path mailed = reportPendingTransactions();
+    ASSERT_NE(mailed, "");
+    mailer::waitAll();
+    EXPECT_FALSE(fs::exists(mailed));
+    EXPECT_FALSE(fs::exists(mailed.parent_path()));
     holder.exec("ROLLBACK");
     EXPECT_EQ(waiting.wait_for(10s), std::future_status::ready);
 }
 
-TEST_F(Watchdogs, WhatTheLoginMayNotDoIsLoggedNotShown) {
+TEST_F(Watchdogs, WhatTheLoginMayNotDoIsLoggedAndShownAfterItsTransaction) {
     const std::string role = "wd_" + std::to_string(::getpid());
     lumo::test::Database::admin("DROP ROLE IF EXISTS " + role);
     lumo::test::Database::admin("CREATE ROLE " + role + " LOGIN PASSWORD 'Limitada1' IN ROLE pg_read_all_stats");
@@ -284,7 +349,15 @@ TEST_F(Watchdogs, WhatTheLoginMayNotDoIsLoggedNotShown) {
     EXPECT_TRUE(logged("Gatilhos de w.t não religados"));
     EXPECT_EQ(terminateIdleTransaction(1s), 0);
     EXPECT_TRUE(logged("Sessão " + holder.pid()));
-    EXPECT_TRUE(rt::ui::recordedMessages().empty());
+    const auto boxes = rt::ui::recordedMessages();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption.rfind("Erro SQL (", 0), 0u);
+    EXPECT_NE(boxes[0].text.find("|ALTER TABLE w.t ENABLE TRIGGER ALL;"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[1].text.find("|SELECT pg_terminate_backend(" + holder.pid() + ");"), std::string::npos);
+    // The failed ALTER left no transaction holding the table.
+    EXPECT_EQ(one("SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE c.relname = 't' "
+                  "AND l.mode = 'AccessExclusiveLock'"),
+              "0");
     EXPECT_TRUE(holder.exec("SELECT 1"));
 
     rt::db::disconnect();

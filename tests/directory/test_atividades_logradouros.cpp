@@ -183,14 +183,16 @@ protected:
 };
 
 TEST_F(Logradouros, AbbreviationsAreUniqueAndNeverChange) {
-    exec("INSERT INTO lumo.tipologr (abrev, descricao) VALUES ('Rua', 'Rua'), ('Av.', 'Avenida'), ('Pça', 'Praça')");
+    exec("INSERT INTO lumo.tipologr (abrev, descricao) VALUES ('Rua', 'Rua'), ('Av.', 'Avenida'), ('Pça', 'Praça'),"
+         " ('0', 'Sem tipo')");
     EXPECT_TRUE(rt::proc::exists("BROWSELUMOLOGR"));
     Driver d;
     startList(d);
     auto w = d.window("Tipos de Logradouros");
     // Every row, in abbreviation order, without a search.
-    EXPECT_EQ(shown(w, 0).size(), 3u);
-    const std::pair<const char*, bool> cases[] = {{"rua", true}, {"AV.", true}, {"Pca", true}, {"Tv.", false}};
+    EXPECT_EQ(shown(w, 0).size(), 4u);
+    const std::pair<const char*, bool> cases[] = {
+        {"rua", true}, {"AV.", true}, {"Pca", true}, {"0", true}, {"Tv.", false}};
     for (const auto& [abrev, refused] : cases) {
         SCOPED_TRACE(abrev);
         w.press("&Novo");

@@ -80,9 +80,14 @@ TEST_F(Bairros, NameSearchInCapitalsWithoutAccents) {
     startList(d);
     auto w = d.window("Bairros");
     EXPECT_TRUE(w.rows("list").empty());
+    // Going into the search field and back to the window searches nothing yet.
+    w.focus(NomeEntry);
+    w.activate();
+    EXPECT_TRUE(w.rows("list").empty());
+    EXPECT_EQ(w.shows(NomeEntry), "");
     const std::vector<std::tuple<std::string, std::string, std::vector<std::string>>> cases = {
         {"SAO", "SAO%", {"Sao Luiz", "São Cristóvão"}},
-        {"%JARDIM", "%JARDIM", {"Jardim América", "Parque Jardim"}},
+        {"%JARDIM", "%JARDIM", {"Parque Jardim"}},  // a text holding "%" is the whole pattern
         {"s", "s%", {"Santa Mônica", "Sao Luiz", "São Cristóvão"}},
         {"Z", "Z%", {}},
     };

@@ -157,7 +157,7 @@ TEST_F(Municipios, StatisticsTabShowsTheViewOfTheMunicipality) {
     form.tab("Estatísticas Assinantes");
     const std::vector<std::vector<std::string>> expected = {
         {"Telefones", "3"}, {"Celulares", "1"}, {"PABX", "1"}, {"Ramais", "1"},
-        {"Total", "6"},     {"Clientes", "1"},  {"Relação Fones/Clientes", "16,67%"}};
+        {"Total", "6"},     {"Clientes", "1"},  {"Relação Fones/Clientes", "600,00%"}};  // six phones to one customer
     EXPECT_EQ(form.rows("Descrição"), expected);
     // The total and the rate stand out, bold on grey; the fields stay on "Cadastro".
     const rt::ui::RowStyle plain, marked{true, rt::ui::Gray};

@@ -26,6 +26,8 @@ TEST(Jlower, ProperCaseOfPortugueseNames) {
         {"RUA  DO   PORTO  ", "Rua  do   Porto"}, // runs of blanks kept, trailing blanks dropped
         {"PARQUE DOSE", "Parque Dose"},           // DOSE| is not in the list
         {"VILA OS ME S", "Vila os me s"},
+        {"RUA S|ME X", "Rua s|me X"},             // "S|ME|" is found in the list...
+        {"RUA E|DA|DE|DO X", "Rua E|da|de|do X"}, // ...but nine characters or more never are
         {"rua do sol", "rua do sol"},             // only lowers: nothing is raised
         {"", ""},
         {"   ", ""},

@@ -93,7 +93,8 @@ const StateCase kValid[] = {
     {"MA", "12000038-5"},         {"MT", "0013000001-9"},      {"MT", "13.000.001-9"},
     {"MS", "28.312.345-1"},       {"MG", "062.307.904/0081"},  {"PA", "15-999999-5"},
     {"PB", "06000001-5"},         {"PR", "123.45678-50"},      {"PE", "0321418-40"},
-    {"PE", "18.1.001.0000004-9"}, {"PI", "19.301.656-7"},      {"RJ", "99.999.99-3"},
+    {"PE", "18.1.001.0000004-9"}, {"PI", "19.301.656-7"},      {"PI", "16.907.872-8"},
+    {"PI", "81.806.022-0"},       {"PI", "0321418-40"},        {"RJ", "99.999.99-3"},
     {"RN", "20.040.040-1"},       {"RN", "20.0.040.040-0"},    {"RS", "224/3658792"},
     {"RO", "0000000062521-3"},    {"RO", "101.62521-3"},       {"RR", "24006628-1"},
     {"SC", "251.040.852"},        {"SP", "110.042.490.114"},   {"SP", "P-01100424.3/002", "P-01100424.4/002"},
@@ -124,7 +125,7 @@ TEST(InscricaoEstadual, FixedDigitsLengthsAndOtherStates) {
     StateCase invalid[] = {
         {"AC", "02.004.823/001-12"},  // must begin 01
         {"AL", "25000004-8"},         {"MA", "13000038-5"}, {"PA", "16-999999-5"},
-        {"PI", "20.301.656-7"},       {"RR", "25006628-1"},
+        {"RR", "25006628-1"},
         {"SP", "110.042.490.11"},     // short
         {"SP", "X-01100424.3/002"},   {"MG", "062.307.904/00811"},
         {"TO", "29.05.022783-6"},     // unknown kind digits
@@ -173,6 +174,11 @@ TEST(Soalfanum, KeepsLettersAndDigits) {
     EXPECT_EQ(utils::SOALFANUM("Av. São João, 1.000 × 2", 0), "AvSãoJoão10002");
     EXPECT_EQ(utils::SOALFANUM("Ç-ã_ü!"), "Çãü");
     EXPECT_EQ(utils::SOALFANUM(""), "");
+    // Bytes that are not UTF-8 read as Windows-1252: old files keep their letters.
+    EXPECT_EQ(utils::SOALFANUM("Jos\xE9 da Silva 123"), "JosédaSilva123");
+    EXPECT_EQ(utils::SOALFANUM("Jo\xC3\xA3o \x8A\xE3"), "JoãoŠã");
+    EXPECT_EQ(utils::SOALFANUM("a\xC3"), "aÃ");                 // cut sequence
+    EXPECT_EQ(utils::SOALFANUM("\xC0\xB1" "1\xED\xA0\x80"), "À1í");  // overlong form, surrogate
 }
 
 class UserFolderTest : public ::testing::Test {

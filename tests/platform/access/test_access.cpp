@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "platform/access/internal.h"
@@ -243,24 +244,72 @@ TEST_F(Access, TwoStationsSeeTheSameUsers) {
         setRights(id, "Contratos", RightOpen | RightView);
     });
     a.join();
-    std::thread b([&] {
+    std::promise<void> loggedInB, leaveB;
+    std::thread b([&, leave = leaveB.get_future()] {
         auto found = findUser("Carlos");
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->id, id);
-        EXPECT_EQ(found->group, "Cobrança");
+        EXPECT_TRUE(found);
+        if (found) {
+            EXPECT_EQ(found->id, id);
+            EXPECT_EQ(found->group, "Cobrança");
+        }
         auto r = login("carlos", "senha-carlos");
-        ASSERT_EQ(r.status, LoginResult::Ok);
+        EXPECT_EQ(r.status, LoginResult::Ok);
         EXPECT_EQ(ds_Allowed(r.op, "Contratos"), RightOpen | RightView);
         // A rights change on this station shows at A's next check.
         setRights(id, "Contratos", RightOpen);
+        loggedInB.set_value();
+        leave.wait();   // the station stays connected
     });
-    b.join();
+    loggedInB.get_future().wait();
     EXPECT_EQ(storedRights(id, "Contratos"), RightOpen);
 
     auto sessions = loggedIn();
-    ASSERT_EQ(sessions.size(), 1u);
-    EXPECT_EQ(sessions[0].login, "carlos");
-    EXPECT_NE(sessions[0].date, 0);
+    EXPECT_EQ(sessions.size(), 1u);
+    if (!sessions.empty()) {
+        EXPECT_EQ(sessions[0].login, "carlos");
+        EXPECT_NE(sessions[0].date, 0);
+    }
+    leaveB.set_value();
+    b.join();
+}
+
+// A station that dies without logging out (killed, cut off) leaves no
+// ghost: its session ends with its database connection.
+TEST_F(Access, ASessionEndsWithItsConnection) {
+    supervisor();
+    user("dora");
+    user("ivo");
+    std::promise<Operator> loggedInX;
+    std::promise<void> leaveX;
+    std::thread x([&, leave = leaveX.get_future()] {
+        auto r = login("dora", "senha-dora");
+        EXPECT_EQ(r.status, LoginResult::Ok);
+        loggedInX.set_value(r.op);
+        leave.wait();
+    });
+    const Operator dora = loggedInX.get_future().get();
+    ASSERT_EQ(loggedIn().size(), 1u);
+    // Its server process goes, as when the station is killed.
+    db_->exec("SELECT pg_terminate_backend(pid, 10000) FROM pg_locks WHERE locktype = 'advisory' "
+              "AND classid = 1397052243 AND objid = " + std::to_string(dora.number()));
+    EXPECT_TRUE(loggedIn().empty());
+    auto expectRows = [](int n) {
+        EXPECT_NO_THROW(db_->exec("DO $$ BEGIN IF (SELECT count(*) FROM acesso.sessao) <> " + std::to_string(n) +
+                                  " THEN RAISE EXCEPTION 'linhas de sessão'; END IF; END $$"));
+    };
+    expectRows(1);
+    // The next login anywhere clears the dead row.
+    auto r = login("ivo", "senha-ivo");
+    ASSERT_EQ(r.status, LoginResult::Ok);
+    expectRows(1);
+    auto live = loggedIn();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].login, "ivo");
+    ds_Logout(r.op);
+    expectRows(0);
+    EXPECT_TRUE(loggedIn().empty());
+    leaveX.set_value();
+    x.join();
 }
 
 TEST_F(Access, UsersListGroupsAndTheLastSupervisorStays) {

@@ -219,7 +219,6 @@ TEST(Picture, DatesTyped) {
         {"d06b", "3/8", thisYear.c_str()},
         {"d06b", "0308", thisYear.c_str()},
         {"d06b", "", "0"},
-        {"d06b", "00/00/0000", "0"},
         {"d17", "29/02/2000", dayText(29, 2, 2000).c_str()},
         {"d5", "3/8/99", dayText(3, 8, 1999).c_str()},
         {"d02", "08/03/2017", d.c_str()},    // month first
@@ -245,6 +244,10 @@ TEST(Picture, DatesTyped) {
         {"d06b", "03/08/2017 10:00", nullptr},
         {"d06b", "28/12/1800", nullptr},
         {"d06b", "01/01/10000", nullptr},
+        {"d06b", "00/00/0000", nullptr},   // no date is an empty field, not a date of zeros
+        {"d06b", "0/0/0", nullptr},
+        {"d06b", "-1/08/2017", nullptr},   // a sign, not a separator
+        {"d06b", "1/-8/2017", nullptr},
     });
 }
 
@@ -286,7 +289,9 @@ TEST(Picture, TimesTyped) {
         {"t01b", "14:30:15", timeText(14, 30, 15).c_str()},
         {"t01b", "143015", timeText(14, 30, 15).c_str()},
         {"t01b", "", "0"},
-        {"t01b", "24:00", nullptr},
+        {"t01b", "24:00", "8640001"},       // the end of the day, as it is shown
+        {"t04", "24:00:00", "8640001"},
+        {"t01b", "24:01", nullptr},
         {"t01b", "12:60", nullptr},
         {"t01b", "13:00pm", nullptr},
         {"t01b", "1:2:3:4", nullptr},
@@ -367,6 +372,8 @@ TEST(Picture, TypedValuesComeBackAsShown) {
         {"d18", {dayText(3, 8, 2017), dayText(5, 3, 2017)}},
         {"t04", {timeText(0, 0), timeText(23, 59, 59), timeText(9, 5, 7)}},
         {"t06", {timeText(0, 0), timeText(12, 0), timeText(23, 59, 59)}},
+        {"t01b", {"8640001", timeText(23, 59)}},
+        {"t04", {"8640001"}},
         {"p###.###.###-##p", {"12345678901", "01234567890"}},
     };
     for (const auto& c : cases) {
@@ -376,4 +383,47 @@ TEST(Picture, TypedValuesComeBackAsShown) {
             EXPECT_EQ(p.parse(shown).value_or("<refused>"), v) << c.picture << " [" << v << "] shown [" << shown << "]";
         }
     }
+}
+
+// The pictures the program's windows use, over every value they can show:
+// what is shown reads back as the same value, and a picture without a sign
+// refuses a negative value typed as it would show it.
+TEST(Picture, ProgramPicturesReadBackEveryValue) {
+    for (const char* spec : {"n06", "n05", "n03", "n3", "n2"}) {
+        Picture p(spec);
+        long long top = 1;
+        for (int i = 0; i < p.width(); ++i) top *= 10;
+        int failures = 0;
+        for (long long v = 0; v < top && failures < 5; ++v) {
+            std::string value = std::to_string(v), shown = p.format(value);
+            if (p.parse(shown) != value) {
+                ++failures;
+                ADD_FAILURE() << spec << " [" << value << "] shown [" << shown << "]";
+            }
+            if (v > 0 && p.parse(p.format("-" + value))) {
+                ++failures;
+                ADD_FAILURE() << spec << " took [" << p.format("-" + value) << "]";
+            }
+        }
+    }
+    Picture day("d06b");
+    EXPECT_EQ(day.parse(day.format("0")), "0");
+    int failures = 0;
+    for (std::int32_t d = date(1, 1, 1801), last = date(12, 31, 9999); d <= last && failures < 5; ++d) {
+        std::string value = std::to_string(d), shown = day.format(value);
+        if (day.parse(shown) != value) {
+            ++failures;
+            ADD_FAILURE() << "d06b [" << value << "] shown [" << shown << "]";
+        }
+    }
+    // Postal codes: zero blank, every digit position and the largest value.
+    Picture cep("P#####-###Pb");
+    EXPECT_EQ(cep.format("0"), "");
+    EXPECT_EQ(cep.parse(""), "");
+    for (long long v = 1; v <= 99999999; v = v * 10 + (v % 7) + 1) {
+        std::string digits = std::to_string(v);
+        digits.insert(0, 8 - digits.size(), '0');
+        EXPECT_EQ(cep.parse(cep.format(digits)), digits) << cep.format(digits);
+    }
+    EXPECT_EQ(cep.parse(cep.format("99999999")), "99999999");
 }
