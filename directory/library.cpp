@@ -4,6 +4,7 @@
 #include "directory/lumobair.h"
 #include "directory/lumologr.h"
 #include "directory/lumomun.h"
+#include "directory/lumotel.h"
 #include "directory/remanejo.h"
 #include "runtime/proc/registry.h"
 
@@ -17,4 +18,5 @@ const rt::proc::Registrar streetTypes("BROWSELUMOLOGR", BROWSELUMOLOGR);
 const rt::proc::Registrar streetTypeForm("UPDATELUMOLOGR", UPDATELUMOLOGR);
 const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
 const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
+const rt::proc::Registrar phoneForm("UPDATELUMOTEL", UPDATELUMOTEL);
 }  // namespace

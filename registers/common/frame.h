@@ -293,7 +293,9 @@ public:
     // (0, or an error code: the read failed); the frame adds the placeholder,
     // retries, holds it, writes it on Ok and deletes it on every other way out.
     Form& autoNumber(std::function<int(Form&)> number);
-    // Unique keys in the order warning 24 tests them, with their descriptions.
+    // Unique keys in the order warning 24 tests them, with their descriptions;
+    // a name that is no declared key is a unique index of the database, matched
+    // by the name its duplicate-key error gives.
     Form& unique(std::string key, std::string description);
     Form& historyKey(int key);                 // default Ctrl+H; 0 none
     Form& confirmCancel(bool on = true);       // warning 23 (default on)
