@@ -3,6 +3,7 @@
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
 #include "directory/lumologr.h"
+#include "directory/lumolog.h"
 #include "directory/lumomun.h"
 #include "directory/lumotel.h"
 #include "directory/remanejo.h"
@@ -19,4 +20,5 @@ const rt::proc::Registrar streetTypeForm("UPDATELUMOLOGR", UPDATELUMOLOGR);
 const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
 const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
 const rt::proc::Registrar phoneForm("UPDATELUMOTEL", UPDATELUMOTEL);
+const rt::proc::Registrar contactLogForm("UPDATELUMOLOG", UPDATELUMOLOG);
 }  // namespace
