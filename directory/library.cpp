@@ -2,6 +2,7 @@
 // the main program and the other libraries call them without linking them.
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
+#include "directory/lumodest.h"
 #include "directory/lumologr.h"
 #include "directory/lumolog.h"
 #include "directory/lumomun.h"
@@ -21,4 +22,5 @@ const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
 const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
 const rt::proc::Registrar phoneForm("UPDATELUMOTEL", UPDATELUMOTEL);
 const rt::proc::Registrar contactLogForm("UPDATELUMOLOG", UPDATELUMOLOG);
+const rt::proc::Registrar highlightForm("UPDATELUMODEST", UPDATELUMODEST);
 }  // namespace
