@@ -102,6 +102,32 @@ void showMunicipality() {
 
 }  // namespace
 
+namespace lumo3 {
+
+InnerList& highlightPhones(Form& f) {
+    const int telefone = fieldIndexOf(lumotel, &lumotel.rec.telefone),
+              listar = fieldIndexOf(lumotel, &lumotel.rec.listar),
+              owner = fieldIndexOf(lumotel, &lumotel.rec.id_destaque);
+    return f.innerList(lumotel, "Telefones para este destaque")
+        .filter([] {
+            return "id_destaque=" + highlightId() + " OR (id_assinante=" + std::to_string(lumodest.rec.id_assinante) +
+                   " AND listar IN ('A','D'))";
+        })
+        .order("KEYORDEM")
+        .stepLocator()
+        .column("DDD", lumotel.rec.ddd, "n4")
+        .column("Telefone", [telefone](const RowView& r) { return lumo3::phoneText(r.textAt(telefone)); }, "",
+                rt::ui::Align::Left, 20)
+        .column("Tipo", lumotel.rec.tipo, "s1")
+        .column("Ramal", lumotel.rec.ramal, "n4b")
+        .column("Listar", [listar, owner](const RowView& r) {
+            std::string id = r.textAt(owner);
+            return r.textAt(listar) + (id.empty() || id == "0" ? "*" : "");
+        }, "", rt::ui::Align::Left, 2);
+}
+
+}  // namespace lumo3
+
 void UPDATELUMODEST() {
     renumber();
 
@@ -131,25 +157,7 @@ void UPDATELUMODEST() {
     Field numero = f.entry("", lumodest.rec.numero, "n05").tip("Número");
     numero.control().beside();
 
-    const int telefone = fieldIndexOf(lumotel, &lumotel.rec.telefone),
-              listar = fieldIndexOf(lumotel, &lumotel.rec.listar),
-              owner = fieldIndexOf(lumotel, &lumotel.rec.id_destaque);
-    f.innerList(lumotel, "Telefones para este destaque")
-        .filter([] {
-            return "id_destaque=" + highlightId() + " OR (id_assinante=" + std::to_string(lumodest.rec.id_assinante) +
-                   " AND listar IN ('A','D'))";
-        })
-        .order("KEYORDEM")
-        .stepLocator()
-        .column("DDD", lumotel.rec.ddd, "n4")
-        .column("Telefone", [telefone](const RowView& r) { return lumo3::phoneText(r.textAt(telefone)); }, "",
-                rt::ui::Align::Left, 20)
-        .column("Tipo", lumotel.rec.tipo, "s1")
-        .column("Ramal", lumotel.rec.ramal, "n4b")
-        .column("Listar", [listar, owner](const RowView& r) {
-            std::string id = r.textAt(owner);
-            return r.textAt(listar) + (id.empty() || id == "0" ? "*" : "");
-        }, "", rt::ui::Align::Left, 2)
+    lumo3::highlightPhones(f)
         .form(phoneForm)
         .activeInView()
         .allowWhen(Action::Insert, [] { return lumodest.rec.id_destaque != 0; })
