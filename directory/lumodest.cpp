@@ -118,7 +118,7 @@ InnerList& highlightPhones(Form& f) {
         .column("DDD", lumotel.rec.ddd, "n4")
         .column("Telefone", [telefone](const RowView& r) { return lumo3::phoneText(r.textAt(telefone)); }, "",
                 rt::ui::Align::Left, 20)
-        .column("Tipo", lumotel.rec.tipo, "s1")
+        .column("Tipo", lumotel.rec.tipo, "s1", rt::ui::Align::Left, 4)
         .column("Ramal", lumotel.rec.ramal, "n4b")
         .column("Listar", [listar, owner](const RowView& r) {
             std::string id = r.textAt(owner);
@@ -163,8 +163,8 @@ void UPDATELUMODEST() {
         .allowWhen(Action::Insert, [] { return lumodest.rec.id_destaque != 0; })
         .beforeForm(ownPhone)
         .action("▲", "", [](InnerList& l) { move(l, -1); }, "up.ico")
-        .action("▼", "", [](InnerList& l) { move(l, +1); }, "down.ico");
-    f.note("(*) Telefone vínculado ao assinante");
+        .action("▼", "", [](InnerList& l) { move(l, +1); }, "down.ico")
+        .note("(*) Telefone vínculado ao assinante");
 
     // The own address is typed only when the box is ticked; cleared, it is stored as NULLs.
     auto addressFields = [logr, endereco, numero](bool on) {

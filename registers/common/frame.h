@@ -461,6 +461,8 @@ public:
     // A typed digit or letter moves to the first row whose order field is at
     // or after it.
     InnerList& stepLocator();
+    // A line of text under the list's buttons (what a mark in a column means).
+    InnerList& note(std::string text);
     // While the form runs the child table has this physical name on this
     // thread (a per-thread temporary table).
     InnerList& temporaryName(std::function<std::string()> name);

@@ -131,6 +131,7 @@ struct InnerList::State {
     std::vector<InnerAction> extras;
     std::function<std::string()> temporaryName;
     bool activeInView = false, stepLocator = false;
+    std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
     std::function<bool(InnerList&, rt::Long)> beforeForm;
 
@@ -198,6 +199,7 @@ InnerList& InnerList::beforeForm(std::function<bool(InnerList&, rt::Long)> check
     return *this;
 }
 InnerList& InnerList::stepLocator() { s_->stepLocator = true; return *this; }
+InnerList& InnerList::note(std::string text) { s_->note = std::move(text); return *this; }
 InnerList& InnerList::temporaryName(std::function<std::string()> name) {
     s_->temporaryName = std::move(name);
     return *this;
@@ -252,6 +254,7 @@ void InnerList::build() {
         x.button = box.button(x.caption);
         if (!x.icon.empty()) x.button.icon(x.icon);
     }
+    if (!s_->note.empty()) box.prompt(s_->note);
 }
 
 namespace {
