@@ -183,6 +183,14 @@ TEST_F(Destaques, NewHighlightAndItsOwnAddress) {
     EXPECT_EQ(w.items("Tipo Logradouro"), (std::vector<std::string>{"AV", "R"}));
     // Only the subscriber's listed phone: no own phone yet.
     EXPECT_EQ(shown(w, 4), (std::vector<std::string>{"A*"}));
+    // An unknown municipality opens the picker; cancelled, the focus is back on the field.
+    w.enter("Município:", "99");
+    auto picker = d.window("Municípios");
+    picker.press("&Fechar");
+    EXPECT_FALSE(picker.open());
+    EXPECT_EQ(w.focused(), "Município:");
+    w.enter("Município:", "1");
+    EXPECT_EQ(w.shows("Município:"), "000001");
     w.enter("Nome:", "Ana Três");
     w.press("&Ok");
     EXPECT_TRUE(w.open());   // no type yet

@@ -246,6 +246,26 @@ TEST_F(Telefones, NumberSavedMeanwhileIsRefusedByTheDatabase) {
     }
 }
 
+// A phone another station changed since the form read it: warning 38, the
+// other station's row shown, nothing written and nothing told.
+TEST_F(Telefones, ChangedByAnotherStationWritesAndTellsNothing) {
+    Outcome out;
+    Driver d;
+    open(d, 10, ChangeRecord, &out, "x");
+    auto w = d.window("Editar");
+    w.enter(Number, "32229999");
+    exec("UPDATE lumo.telefones SET descricao='Loja' WHERE id_telefone=10");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(answer(d).find("alterado por outra estação"), std::string::npos);
+    EXPECT_TRUE(w.open());
+    EXPECT_EQ(w.shows("Descrição:"), "Loja");
+    w.press("&Cancela");
+    EXPECT_EQ(out.description, "x");
+    EXPECT_EQ(out.flag, 0);
+    EXPECT_EQ(row(10), "1|-|48|32221234|T|0|A|-");
+}
+
 // Delete without a window, telling nothing; view mode; a full highlight.
 TEST_F(Telefones, DeleteViewAndTheOrderLimit) {
     Outcome out;   // written by the form's thread: outlives the driver
