@@ -2060,33 +2060,19 @@ SELECT m.id_municipio, f.t, f.c, f.x, f.r, f.total, k.clientes,
           FROM lumo.assinantes a
          WHERE a.id_municipio = m.id_municipio
            AND (a.cliente_lista = 'S' OR a.cliente_web = 'S')) k;
--- Listing lines of the printed directory, read by position by the
--- typesetting export: 1 name, 2 street type, 3 street, 4 house number,
--- 5 subscriber, 6 origin ('P' own listing, 'D' highlight), 7 customer flag,
--- 8 highlight (NULL for an own listing), 9 neighbourhood, 10 blue (1),
--- 11 the subscriber's latest advertising contract (0 none), then the
--- municipality in whose directory the line is listed. Every subscriber has
--- its own line; the printed highlights of customers of the list add theirs,
--- with their own address when they have one.
-CREATE OR REPLACE VIEW lumo.vlista1 AS
-SELECT a.nome, a.tipologr, a.endereco, a.numero, a.id_assinante,
-       'P'::char(1) AS origem, a.cliente_lista AS cliente, NULL::integer AS id_destaque,
-       a.id_bairro, 0::smallint AS azul,
-       coalesce((SELECT max(cx.id_contrato) FROM lumo.contratoxass cx
-                  WHERE cx.id_assinante = a.id_assinante), 0) AS id_contrato,
-       a.id_municipio
-  FROM lumo.assinantes a
-UNION ALL
-SELECT d.nome,
-       CASE WHEN d.inf_endereco = 1 THEN d.tipologr ELSE a.tipologr END,
-       CASE WHEN d.inf_endereco = 1 THEN d.endereco ELSE a.endereco END,
-       CASE WHEN d.inf_endereco = 1 THEN d.numero ELSE a.numero END,
-       d.id_assinante, 'D'::char(1), a.cliente_lista, d.id_destaque,
-       a.id_bairro, coalesce(d.destaque_azul, 0)::smallint,
-       coalesce((SELECT max(cx.id_contrato) FROM lumo.contratoxass cx
-                  WHERE cx.id_assinante = d.id_assinante), 0),
-       d.id_municipio
-  FROM lumo.destaques d
-  JOIN lumo.assinantes a ON a.id_assinante = d.id_assinante
- WHERE d.tipo = 'I' AND a.cliente_lista = 'S';
+--RUN--
+
+--SEQ 0038
+-- DDD, number and extension identify a phone among the subscribers' own
+-- phones, and within one highlight: a highlight may print a number its
+-- subscriber or another highlight also has (a duplicated highlight copies
+-- its numbers). The declared key over the three columns allows duplicates
+-- and pages with the phone's id last.
+DROP INDEX IF EXISTS lumo.telefones_key_telefones_ddd_telefone_ramal;
+CREATE INDEX telefones_key_telefones_ddd_telefone_ramal
+  ON lumo.telefones (ddd, telefone, ramal, id_telefone);
+CREATE UNIQUE INDEX IF NOT EXISTS telefones_assinante_ddd_telefone_ramal
+  ON lumo.telefones (ddd, telefone, ramal) WHERE id_destaque IS NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS telefones_destaque_ddd_telefone_ramal
+  ON lumo.telefones (id_destaque, ddd, telefone, ramal) WHERE id_destaque IS NOT NULL;
 --RUN--

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -23,8 +24,11 @@
 #include "data/tables/lumo.h"
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
+#include "directory/lumodest.h"
+#include "directory/lumolog.h"
 #include "directory/lumologr.h"
 #include "directory/lumomun.h"
+#include "directory/lumotel.h"
 #include "runtime/proc/thread.h"
 #include "runtime/ui/qt/backend.h"
 #include "tests/directory/support.h"
@@ -224,6 +228,66 @@ TEST_F(QtDirectory, TheOtherListsOpenAndClose) {
         ASSERT_TRUE(pump([&] { return ended->load(); })) << openBoxText().toStdString();
         EXPECT_TRUE(pump([&] { return qtgui::topLevel(c.title) == nullptr; }, 5000));
     }
+}
+
+// The subscriber form's three child forms on Qt: the highlight form with its
+// phone list and buttons, the phone form it calls, the contact-log form.
+TEST_F(QtDirectory, HighlightPhoneAndContactLogForms) {
+    seedSubscriber();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    rt::proc::start(
+        [ended] {
+            lumoassi.open();
+            lumoassi.rec.id_assinante = 1;
+            lumoassi.get();
+            loadRow(lumodest, lumodest.rec.id_destaque, 1);
+            GlobalRequest = registers::ChangeRecord;
+            UPDATELUMODEST();
+            loadRow(lumolog, lumolog.rec.id_lumolog, 1);
+            GlobalRequest = registers::ChangeRecord;
+            UPDATELUMOLOG();
+            *ended = true;
+        },
+        "destaque");
+    QWidget* form = nullptr;
+    ASSERT_TRUE(pump([&] { return (form = qtgui::topLevel("Editar")) != nullptr; })) << openBoxText().toStdString();
+    auto* table = form->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(pump([&] { return table->rowCount() == 3; }, 5000)) << table->rowCount();
+    EXPECT_EQ(table->item(1, 1)->text().trimmed(), "0800-123-4567");
+    EXPECT_EQ(table->item(2, 4)->text(), "A*");
+    for (const char* caption : {"&Novo", "&Editar", "E&xcluir", "▲", "▼", "&Ok", "&Fechar"})
+        EXPECT_NE(button(form, caption), nullptr) << caption;
+    settle();
+    if (QByteArray shot = qgetenv("LUMO_SCREENSHOT_DESTAQUE"); !shot.isEmpty())
+        form->grab().save(QString::fromUtf8(shot));
+
+    table->selectRow(0);
+    settle();
+    button(form, "&Editar")->click();
+    QWidget* phone = nullptr;
+    ASSERT_TRUE(pump([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != form && w->windowTitle() == "Editar") phone = w;
+        return phone != nullptr;
+    })) << openBoxText().toStdString();
+    settle();
+    if (QByteArray shot = qgetenv("LUMO_SCREENSHOT_TELEFONE"); !shot.isEmpty())
+        phone->grab().save(QString::fromUtf8(shot));
+    QPointer<QWidget> closing(phone);
+    button(phone, "&Cancela")->click();
+    ASSERT_TRUE(pump([&] { return !closing || !closing->isVisible(); }));
+    ASSERT_TRUE(pump([&] { return form->isEnabled(); }, 5000));
+    QPointer<QWidget> highlight(form);
+    button(form, "&Fechar")->click();
+    ASSERT_TRUE(pump([&] { return !highlight || !highlight->isVisible(); })) << openBoxText().toStdString();
+
+    QWidget* log = nullptr;
+    ASSERT_TRUE(pump([&] { return (log = qtgui::topLevel("Editar")) != nullptr; })) << openBoxText().toStdString();
+    settle();
+    if (QByteArray shot = qgetenv("LUMO_SCREENSHOT_LOG"); !shot.isEmpty()) log->grab().save(QString::fromUtf8(shot));
+    button(log, "&Cancela")->click();
+    ASSERT_TRUE(pump([&] { return ended->load(); })) << openBoxText().toStdString();
 }
 
 }  // namespace
