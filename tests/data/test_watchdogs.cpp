@@ -286,7 +286,10 @@ TEST_F(Watchdogs, TheReportIsMailedThroughMsmtpWithTheRelaySettingsInAPrivateFil
         EXPECT_EQ(got.to, (std::vector<std::string>{"suporte@exemplo.com.br", "ti@exemplo.com.br"}));
         EXPECT_NE(got.data.find("\r\nContent-Type: text/html; charset=UTF-8\r\n"), std::string::npos) << got.data;
         EXPECT_EQ(decodedHeader(got.data, "Subject"), "TRANSAÇÃO PENDENTE - " + db_->name());
-        EXPECT_EQ(decodedBody(got.data), readFile(file));
+        const std::string body = decodedBody(got.data);
+        EXPECT_EQ(body.rfind("<table border=\"1\">\r\n", 0), 0u) << body;
+        EXPECT_NE(body.find("UPDATE w.t SET v = 2 WHERE id = 1"), std::string::npos) << body;
+        EXPECT_FALSE(fs::exists(file));   // handed to the mailer, then removed
         EXPECT_TRUE(logged("Correio enviado a suporte@exemplo.com.br, ti@exemplo.com.br."));
     }
     unsetenv("TMPDIR");
