@@ -2,6 +2,7 @@
 // the main program and the other libraries call them without linking them.
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
+#include "registers/sales/formapag.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -9,4 +10,7 @@ const rt::proc::Registrar regions("BRWREGIAO", BrwRegiao);
 const rt::proc::Registrar regionForm("UPDATEREGIAO", Updateregiao);
 const rt::proc::Registrar countries("BROWSEPAIS", BrowsePais);
 const rt::proc::Registrar countryForm("UPDATEPAIS", Updatepais);
+const rt::proc::Registrar paymentForms("BROWSEFORMAPAG", BROWSEFORMAPAG);
+const rt::proc::Registrar paymentForm("UPDATEFORMAPAG", UpdateFORMAPAG);
+const rt::proc::Registrar instalmentForm("UPDATEPRAZOPAG", UpdatePRAZOPAG);
 }  // namespace

@@ -2015,3 +2015,23 @@ CREATE INDEX IF NOT EXISTS assinantes_municipio_clientes ON lumo.assinantes (id_
   WHERE cliente_lista = 'S' OR cliente_web = 'S';
 CREATE INDEX IF NOT EXISTS telefones_assinante_tipo ON lumo.telefones (id_assinante, tipo);
 --RUN--
+
+--SEQ 0036
+-- Orders and deliveries of the management software, where it is not installed:
+-- the columns this system reads (payment forms in use, orders to update).
+CREATE TABLE IF NOT EXISTS tov.pedidos (
+  id_pedido serial NOT NULL,
+  id_empresa integer,
+  tipo char(1),
+  situa smallint,
+  cod_formapag integer,
+  cod_formapag2 integer,
+  CONSTRAINT pedidos_pkey PRIMARY KEY (id_pedido)
+);
+ALTER TABLE tov.pedidos
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS tipo char(1),
+  ADD COLUMN IF NOT EXISTS situa smallint,
+  ADD COLUMN IF NOT EXISTS cod_formapag integer,
+  ADD COLUMN IF NOT EXISTS cod_formapag2 integer;
+--RUN--

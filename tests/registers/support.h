@@ -21,6 +21,13 @@
 
 namespace regtest {
 
+// Column `c` of the rows a list shows.
+inline std::vector<std::string> columnOf(rt::ui::headless::Screen& w, std::string_view list, std::size_t c) {
+    std::vector<std::string> out;
+    for (auto& r : w.rows(list)) out.push_back(r.at(c));
+    return out;
+}
+
 inline std::string sqlDir() {
     if (const char* d = std::getenv("LUMO_SQL_DIR")) return d;
     std::string here = __FILE__;
