@@ -11,6 +11,7 @@
 #include "registers/common/errors.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
+#include "registers/sales/formapag_use.h"
 #include "registers/sales/instalments.h"
 #include "runtime/ui/message.h"
 
@@ -35,24 +36,11 @@ bool deleteGuard(List& l, rt::Long action) {
         l.refresh();
         return false;
     }
-    std::string code = std::to_string(formapag.rec.codigo);
-    std::string companies =
-        "id_empresa IN (SELECT id_empresa FROM dulvan.empresa WHERE id_matriz=" + headOffice() + ")";
-    auto exists = [&](const std::string& table, const std::string& column) {
-        return "EXISTS (SELECT 1 FROM " + table + " WHERE " + companies + " AND " + column + "=" + code + ")";
-    };
-    const std::pair<std::string, const char*> checks[] = {
-        {exists("tov.pedidos", "cod_formapag") + " OR " + exists("tov.pedidos", "cod_formapag2"),
-         "Forma de pagamento já vinculada nos pedidos!"},
-        {exists("dulvan.nf", "cod_condpagto"), "Forma de pagamento já vinculada nas Notas Fiscais!"},
-    };
-    for (auto& [condition, text] : checks) {
-        std::string used = QUERYSQL("SELECT CASE WHEN " + condition + " THEN 1 ELSE 0 END");
-        if (used == "0") continue;
-        if (used == "1") notice(text);
-        return false;
-    }
-    return true;
+    std::string used = QUERYSQL(formapag_use::query(formapag.rec.codigo, glo::id_empmatriz));
+    if (used == formapag_use::NotUsed) return true;
+    if (used == formapag_use::InOrders) notice("Forma de pagamento já vinculada nos pedidos!");
+    else if (used == formapag_use::InInvoices) notice("Forma de pagamento já vinculada nas Notas Fiscais!");
+    return false;   // used, or the query failed (QUERYSQL showed why)
 }
 
 template <class M>
