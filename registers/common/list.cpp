@@ -653,10 +653,7 @@ void List::run() {
         auto c = s.sheet.tab(t.caption);
         if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
     }
-    if (!s.tabKey.empty()) {
-        s.tab = rememberedTab(s) - 1;
-        s.sheet.select(s.tab + 1);
-    }
+    if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
     std::vector<rt::ui::Column> cols;
     for (auto& c : s.columns) cols.push_back({c.heading, c.picture, c.width, c.align});
     s.list = w.list(cols);
@@ -701,6 +698,7 @@ void List::run() {
 
     s.running = true;
     w.open();
+    if (s.tab > 0) s.sheet.select(s.tab + 1);   // once the sheet has its tabs
     const int windowId = w.id();
     detail::listNavigation(windowId, true);
     while (auto e = w.next()) {

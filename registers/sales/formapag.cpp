@@ -88,7 +88,7 @@ void BROWSEFORMAPAG() {
 }
 
 void UpdateFORMAPAG() {
-    Form f(formapag, "UpdateFORMAPAG", " Forma de Pagamento", 520, 470);
+    Form f(formapag, "UpdateFORMAPAG", " Forma de Pagamento", 520, 500);
     std::string stored;   // the stored instalments as this form read them
     f.ini("vrk01.INI")
         .titles("Novo", "Editar", "View Record")
@@ -120,6 +120,7 @@ void UpdateFORMAPAG() {
         .column("Nº", prazopag.rec.numparc, "n02")
         .column("Prazo", prazopag.rec.prazo, "n-7", Align::Right)
         .column("% do Pagamento", prazopag.rec.porpag, "n-9.2", Align::Right)
+        .rows(4)
         .form(UpdatePRAZOPAG)
         .temporaryName([&f, &stored] {
             // A delete goes to the stored rows; every other request edits a copy.
@@ -130,7 +131,7 @@ void UpdateFORMAPAG() {
             return instalments::workingName();
         });
     f.check("Integrar com QUB", formapag.rec.integrar_qub);
-    f.check("Vencimento em dia Útil", formapag.rec.vct_dia_util);
+    f.check("Vencimento em dia Útil", formapag.rec.vct_dia_util).control().beside();
 
     // The code can be typed until the new form has instalments.
     f.prime([&](Form& form) {
