@@ -105,10 +105,11 @@ protected:
     static std::string shown(Screen& w) {
         std::string out;
         for (auto& r : w.rows("Nº")) {
-            std::string share(rt::clip(r[2]));
+            std::string days(rt::clip(r[1])), share(rt::clip(r[2]));
+            std::erase(days, '.');   // thousands
             std::replace(share.begin(), share.end(), ',', '.');
             if (!out.empty()) out += " ";
-            out += std::to_string(std::stoi(r[0])) + ":" + std::to_string(std::stol(r[1])) + ":" + share;
+            out += std::to_string(std::stoi(r[0])) + ":" + days + ":" + share;
         }
         return out;
     }
@@ -331,6 +332,44 @@ TEST_F(Formapag, AnotherStationsInstalmentsAreShownAtOk) {
     w.press("&Ok");
     EXPECT_FALSE(d.hasWindow("Editar"));
     EXPECT_EQ(stored(2), "1:30:50.00 2:45:50.00");
+}
+
+TEST_F(Formapag, AnotherStationsCodeIsADuplicateAndTheInputStays) {
+    Driver d;
+    openForm(d, 0, InsertRecord);
+    auto w = d.window("Novo");
+    EXPECT_EQ(w.shows("Código:"), "000008");
+    w.type("Descrição:", "Minha");
+    w.enter("Nº Parcelas:", "2");
+    // Another station saves the same proposal first.
+    db_->exec("INSERT INTO dulvan.formapag (id_empresa, codigo, descr, numparc) VALUES (1, 8, 'Da outra', 0)");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Impossivel gravar registro, chave duplicada ao gravar: Código + Empresa");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(w.shows("Descrição:"), "Minha");
+    EXPECT_EQ(shown(w), "1:0:50.00 2:0:50.00");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag WHERE id_formapag > 20"), "0");
+    w.press("&Cancelar");
+    messageText(d);
+}
+
+TEST_F(Formapag, RowsFromOtherProgramsShowInFullAndRowsAboveTheCountGo) {
+    db_->exec("UPDATE dulvan.prazopag SET prazo=1500, porpag=-10 WHERE id_formapag=2 AND numparc=2; "
+              "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES (2, 5, 90, 60)");
+    Driver d;
+    openForm(d, 2, ChangeRecord);
+    auto w = d.window("Editar");
+    EXPECT_EQ(shown(w), "1:30:50.00 2:1500:-10.00 5:90:60.00");
+    // Row 5 is not counted: 50 - 10 is not 100.
+    w.press("&Ok");
+    EXPECT_EQ(messageText(d), TotalText);
+    edit(d, w, 1, "60", "50");
+    w.enter("Nº Parcelas:", "2");
+    EXPECT_EQ(shown(w), "1:30:50.00 2:60:50.00");
+    w.press("&Ok");
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(stored(2), "1:30:50.00 2:60:50.00");
 }
 
 TEST_F(Formapag, DeleteGuardLooksAtOrdersThenInvoicesOfTheHeadOffice) {
