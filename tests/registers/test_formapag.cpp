@@ -67,22 +67,17 @@ protected:
     }
 
     static void openForm(Driver& d, int id, rt::Long action, rt::Long* response = nullptr) {
-        d.start(
-            [id, action, response] {
+        regtest::startForm(
+            d,
+            []() -> rt::db::Table& {
                 names();
-                formapag.open();
-                formapag.clear();
-                formapag.rec.id = id;
-                if (id) {
-                    formapag.watch();
-                    formapag.get();
-                }
-                GlobalRequest = action;
-                UpdateFORMAPAG();
-                if (response) *response = GlobalResponse;
-                formapag.close();
+                return formapag;
             },
-            "formapag");
+            [id] {
+                formapag.rec.id = id;
+                return id != 0;
+            },
+            action, UpdateFORMAPAG, response);
     }
     static void openList(Driver& d, rt::Long request = 0, rt::Long* response = nullptr, rt::Long* chosen = nullptr) {
         d.start(
@@ -332,6 +327,25 @@ TEST_F(Formapag, AnotherStationsInstalmentsAreShownAtOk) {
     w.press("&Ok");
     EXPECT_FALSE(d.hasWindow("Editar"));
     EXPECT_EQ(stored(2), "1:30:50.00 2:45:50.00");
+}
+
+TEST_F(Formapag, InstalmentsAreNeitherAddedNorDeletedOneByOne) {
+    Driver d;
+    openForm(d, 2, ChangeRecord);
+    auto w = d.window("Editar");
+    w.press("&Novo");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Inserts are not allowed for this procedure.");
+    d.answer(rt::ui::Ok);
+    w.highlight("Nº", 0);
+    w.press("E&xcluir");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Deletes are not allowed for this procedure.");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(shown(w), "1:30:50.00 2:60:50.00");
+    w.press("&Cancelar");
+    messageText(d);
+    EXPECT_EQ(stored(2), "1:30:50.00 2:60:50.00");
 }
 
 TEST_F(Formapag, AnotherStationsCodeIsADuplicateAndTheInputStays) {
