@@ -68,6 +68,12 @@ bool roundingInRange(Form&) {
     return false;
 }
 
+// The head office has a payment form with the new form's code.
+bool codeTaken() {
+    return QUERYSQL("SELECT count(*) FROM dulvan.formapag WHERE codigo=" + std::to_string(formapag.rec.codigo) +
+                    " AND id_empresa=" + std::to_string(formapag.rec.id_empresa)) != "0";
+}
+
 // A count of 0 or 99 has no instalments of its own (99: set on each order).
 bool hasOwnInstalments(int count) { return count != 0 && count != 99; }
 
@@ -155,6 +161,13 @@ void UpdateFORMAPAG() {
             return false;
         }
         if (!roundingInRange(form)) return false;
+        if (form.inserting() && codeTaken()) {
+            // Another station took the proposed code: the user types another one.
+            code.control().enable(true);
+            warning(24, "Código + Empresa");
+            form.focus(code);
+            return false;
+        }
         if (!form.inserting() && instalments::storedSignature(formapag.rec.id) != stored) {
             // Another station changed the instalments: its rows are shown.
             warning(38, prazopag.label());

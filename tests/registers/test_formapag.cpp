@@ -364,6 +364,15 @@ TEST_F(Formapag, AnotherStationsCodeIsADuplicateAndTheInputStays) {
     EXPECT_EQ(w.shows("Descrição:"), "Minha");
     EXPECT_EQ(shown(w), "1:0:50.00 2:0:50.00");
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag WHERE id_formapag > 20"), "0");
+    // The code, off while the form has instalments, can be typed again.
+    EXPECT_TRUE(w.enabled("Código:"));
+    EXPECT_EQ(w.focused(), "Código:");
+    w.enter("Código:", "9");
+    edit(d, w, 1, "30", "50");
+    w.press("&Ok");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(stored(22), "1:0:50.00 2:30:50.00");
+    EXPECT_EQ(one("SELECT codigo FROM dulvan.formapag WHERE id_formapag=22"), "9");
     w.press("&Cancelar");
     messageText(d);
 }
