@@ -81,7 +81,7 @@ bool hasOwnInstalments(int count) { return count != 0 && count != 99; }
 
 void BROWSEFORMAPAG() {
     List l(formapag, "BrowseFORMAPAG", "Formas de Pagamento");
-    l.ini("vrk01.INI").rights("Froma Pag").form(UpdateFORMAPAG).beforeForm(deleteGuard);
+    l.ini("vrk01.INI").rights("Froma Pag").selectCaption("&Seleciona").form(UpdateFORMAPAG).beforeForm(deleteGuard);
     l.column("Código", formapag.rec.codigo, "n06", Align::Right)
         .column("Descrição", formapag.rec.descr, "s30")
         .column("Parcelas", formapag.rec.numparc, "n03", Align::Right);

@@ -478,6 +478,7 @@ TEST_F(Formapag, ListShowsTheHeadOfficeAndRemembersItsTab) {
         Driver d;
         openList(d, SelectRecord, &response, &chosen);
         auto w = d.window("Formas de Pagamento");
+        EXPECT_TRUE(w.visible("&Seleciona"));
         w.doubleClick("list", 1);
         EXPECT_FALSE(d.hasWindow("Formas de Pagamento"));
     }
