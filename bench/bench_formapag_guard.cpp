@@ -2,9 +2,10 @@
 // against the bare index probe of one order column, on the same connection.
 // Run by hand with the test server's variables set (scripts/devdb):
 //   build/bin/bench_formapag_guard
-// The guard is the list's own statement (orders by either column, then
-// invoices) for a code no document uses, its slowest case: every company of
-// the head office (3 of the 20) is probed in every column. The bare probe is
+// The guard is the list's own statement (the schema's function
+// tov.formapag_em_uso: orders by either column, then invoices) for a code no
+// document uses, its slowest case: every company of the head office (3 of
+// the 20) is probed in every column. The bare probe is
 // "SELECT 1 FROM tov.pedidos WHERE id_empresa=... AND cod_formapag=... LIMIT 1".
 // Both plans are printed with EXPLAIN ANALYZE, then the median times of the
 // round trips and their ratio. The indexes are made here; the management
@@ -71,7 +72,12 @@ int main() {
         runGuard();
         runProbe();
     }
-    explain("guard", guard);
+    explain("guard (the function's call)", guard);
+    // The function's own statements, as its plans run them.
+    explain("guard: orders", "SELECT 1 WHERE EXISTS (SELECT 1 FROM tov.pedidos WHERE cod_formapag=999 AND id_empresa = "
+                             "ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz=1)))");
+    explain("guard: invoices", "SELECT 1 WHERE EXISTS (SELECT 1 FROM dulvan.nf WHERE cod_condpagto=999 AND id_empresa = "
+                               "ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz=1)))");
     explain("bare index probe", probe);
     auto [tg, tp] = bench::medians(501, runGuard, runProbe);
     std::printf("\nmedian round trips over the same connection (501 runs each):\n");

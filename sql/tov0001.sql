@@ -2034,4 +2034,24 @@ ALTER TABLE tov.pedidos
   ADD COLUMN IF NOT EXISTS situa smallint,
   ADD COLUMN IF NOT EXISTS cod_formapag integer,
   ADD COLUMN IF NOT EXISTS cod_formapag2 integer;
+-- Where a payment form's code is in use by a company of a head office: 1 in
+-- orders (either payment-form column), else 2 in invoices, else 0. A function,
+-- so that its plans are made once per connection: each EXISTS is then one
+-- index probe over the head office's companies.
+CREATE OR REPLACE FUNCTION tov.formapag_em_uso(p_codigo integer, p_matriz integer) RETURNS integer
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM tov.pedidos WHERE cod_formapag = p_codigo AND id_empresa =
+               ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz = p_matriz)))
+     OR EXISTS (SELECT 1 FROM tov.pedidos WHERE cod_formapag2 = p_codigo AND id_empresa =
+               ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz = p_matriz))) THEN
+    RETURN 1;
+  END IF;
+  IF EXISTS (SELECT 1 FROM dulvan.nf WHERE cod_condpagto = p_codigo AND id_empresa =
+               ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz = p_matriz))) THEN
+    RETURN 2;
+  END IF;
+  RETURN 0;
+END
+$$;
 --RUN--

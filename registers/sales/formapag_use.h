@@ -2,7 +2,8 @@
 // Where a payment form's code is in use: the documents of the management
 // software of every company of a head office, orders first (by either of
 // their two payment-form columns), then invoices (by their payment-condition
-// column). One statement, one EXISTS per column: an index probe per company.
+// column). The schema's function tov.formapag_em_uso answers it in one round
+// trip, one index probe per column.
 #include <string>
 
 #include "runtime/core/numbers.h"
