@@ -2076,3 +2076,43 @@ CREATE UNIQUE INDEX IF NOT EXISTS telefones_assinante_ddd_telefone_ramal
 CREATE UNIQUE INDEX IF NOT EXISTS telefones_destaque_ddd_telefone_ramal
   ON lumo.telefones (id_destaque, ddd, telefone, ramal) WHERE id_destaque IS NOT NULL;
 --RUN--
+
+--SEQ 0039
+-- Orders and deliveries of the management software, where it is not installed:
+-- the columns this system reads (payment forms in use, orders to update).
+CREATE TABLE IF NOT EXISTS tov.pedidos (
+  id_pedido serial NOT NULL,
+  id_empresa integer,
+  tipo char(1),
+  situa smallint,
+  cod_formapag integer,
+  cod_formapag2 integer,
+  CONSTRAINT pedidos_pkey PRIMARY KEY (id_pedido)
+);
+ALTER TABLE tov.pedidos
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS tipo char(1),
+  ADD COLUMN IF NOT EXISTS situa smallint,
+  ADD COLUMN IF NOT EXISTS cod_formapag integer,
+  ADD COLUMN IF NOT EXISTS cod_formapag2 integer;
+-- Where a payment form's code is in use by a company of a head office: 1 in
+-- orders (either payment-form column), else 2 in invoices, else 0. A function,
+-- so that its plans are made once per connection: each EXISTS is then one
+-- index probe over the head office's companies.
+CREATE OR REPLACE FUNCTION tov.formapag_em_uso(p_codigo integer, p_matriz integer) RETURNS integer
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM tov.pedidos WHERE cod_formapag = p_codigo AND id_empresa =
+               ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz = p_matriz)))
+     OR EXISTS (SELECT 1 FROM tov.pedidos WHERE cod_formapag2 = p_codigo AND id_empresa =
+               ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz = p_matriz))) THEN
+    RETURN 1;
+  END IF;
+  IF EXISTS (SELECT 1 FROM dulvan.nf WHERE cod_condpagto = p_codigo AND id_empresa =
+               ANY (ARRAY(SELECT id_empresa FROM dulvan.empresa WHERE id_matriz = p_matriz))) THEN
+    RETURN 2;
+  END IF;
+  RETURN 0;
+END
+$$;
+--RUN--

@@ -139,7 +139,7 @@ struct Form::State {
     std::unique_ptr<rt::ui::Window> win;
     rt::ui::PushButton ok, cancel, log;
     rt::Long action = 0, entryRequest = 0, response = RequestCancelled;
-    Copy snapshot, primed;
+    Copy snapshot, primed, received;   // received: the record as the form got it
     std::string insertedPos;        // the last row this form inserted
     std::string placeholderPos;     // automatic numbering: the held row not yet written
     bool placeholder = false;
@@ -453,6 +453,7 @@ static void duplicateKey(Form& form, Form::State& s, const SavedError& error, co
     std::string found;
     {
         rt::db::Table probe(t.decl(), t.record());
+        probe.setName(t.name());   // the table this thread writes, also when renamed for it
         if (probe.open() == 0) {
             for (auto& [key, description] : s.uniques) {
                 if (!t.decl().key(key)) continue;   // an index name: matched below
@@ -654,6 +655,12 @@ void Form::confirm() {
         s.placeholder = false;
         s.insertedPos = pos;
         if (s.insertMode == InsertMode::StayOpen) {
+            if (s.prime) {
+                // The next row is primed afresh (its defaults may count the rows saved).
+                restore(table_, s.received);
+                s.prime(*this);
+                s.primed = copyOf(table_);
+            }
             restore(table_, s.primed);
             if (s.autoNumber && !numberNewRow(*this, s)) {
                 dropPlaceholder(*this, s);
@@ -835,6 +842,7 @@ void Form::run() {
         return;
     }
     if (s.action == InsertRecord) {
+        s.received = copyOf(table_);
         if (s.prime) s.prime(*this);
         s.primed = copyOf(table_);
         s.snapshot = s.primed;

@@ -200,6 +200,10 @@ public:
     List& searchWhileTyping(std::function<bool()> when = {});
     // The thumb's 100 stops spread between the first and last sort value.
     List& thumbStops(bool on = true);
+    // The tab shown on opening is the number (1-based) kept under `key` in
+    // `section` of `file` (`initial` when missing or not a tab's number); the
+    // current tab is written back when the list closes.
+    List& tabMemory(std::string file, std::string section, std::string key, int initial);
 
     // A drop-down filter outside the tabs; `condition` turns the chosen value
     // into an SQL condition ("" for none).
@@ -341,6 +345,8 @@ public:
     Form& unique(std::string key, std::string description);
     Form& historyKey(int key);                 // default Ctrl+H; 0 none
     Form& confirmCancel(bool on = true);       // warning 23 (default on)
+    // Defaults of a new row, set on the record as received; a form that stays
+    // open after an insert primes the next row again.
     Form& prime(std::function<void(Form&)> defaults);
     // The register's own checks at save; false stops the save.
     Form& saveCheck(std::function<bool(Form&)> check);

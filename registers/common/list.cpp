@@ -8,6 +8,7 @@
 #include "registers/common/frame.h"
 #include "registers/common/pagesource.h"
 #include "runtime/core/text.h"
+#include "runtime/ini/ini.h"
 #include "runtime/ui/message.h"
 
 namespace registers {
@@ -121,6 +122,8 @@ struct List::State {
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
     int visibleRows = 12;
     bool thumbStops = false;
+    std::string tabFile, tabSection, tabKey;
+    int tabInitial = 1;
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
     // Rows from a view or join: its SELECT and its extra columns (the keys first).
     std::string viewSelect;
@@ -242,6 +245,13 @@ List& List::searchWhileTyping(std::function<bool()> when) {
     return *this;
 }
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
+List& List::tabMemory(std::string file, std::string section, std::string key, int initial) {
+    s_->tabFile = std::move(file);
+    s_->tabSection = std::move(section);
+    s_->tabKey = std::move(key);
+    s_->tabInitial = initial;
+    return *this;
+}
 List& List::dropFilter(std::string prompt, std::string items, std::string initial,
                        std::function<std::string(const std::string&)> condition) {
     s_->drops.push_back({std::move(prompt), std::move(items), std::move(initial), std::move(condition), {}});
@@ -667,6 +677,17 @@ static void entryAccepted(List& l, List::State& s, TabSpec& t) {
 
 // ---- running ------------------------------------------------------------------
 
+// The tab number kept in the settings; the declared one when it is missing
+// or names no tab.
+static int rememberedTab(const List::State& s) {
+    std::string v = rt::ini::get(s.tabFile, s.tabSection, s.tabKey);
+    int count = static_cast<int>(s.tabs.size());
+    bool digits = !v.empty() && v.size() < 4 && v.find_first_not_of("0123456789") == std::string::npos;
+    int n = digits ? std::stoi(v) : 0;
+    if (n >= 1 && n <= count) return n;
+    return std::clamp(s.tabInitial, 1, std::max(count, 1));
+}
+
 void List::run() {
     auto& s = *s_;
     s.entryRequest = GlobalRequest;
@@ -706,6 +727,7 @@ void List::run() {
         if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
         if (t.whileTyping) t.entry.reportEdits();
     }
+    if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
     std::vector<rt::ui::Column> cols;
     for (auto& c : s.columns) cols.push_back({c.heading, c.picture, c.width, c.align});
     s.list = w.list(cols);
@@ -756,6 +778,7 @@ void List::run() {
         w.timer(SearchPause / SearchQuietTicks);
     s.running = true;
     w.open();
+    if (s.tab > 0) s.sheet.select(s.tab + 1);   // once the sheet has its tabs
     const int windowId = w.id();
     detail::listNavigation(windowId, true);
     while (auto e = w.next()) {
@@ -840,6 +863,7 @@ void List::run() {
     }
     detail::listNavigation(windowId, false);
     s.running = false;
+    if (!s.tabKey.empty()) rt::ini::put(s.tabFile, s.tabSection, s.tabKey, std::to_string(s.tab + 1));
     GlobalResponse = s.response == 0 ? RequestCancelled : s.response;
 }
 

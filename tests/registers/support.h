@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -20,6 +21,13 @@
 #include "tests/support/testdb.h"
 
 namespace regtest {
+
+// Column `c` of the rows a list shows.
+inline std::vector<std::string> columnOf(rt::ui::headless::Screen& w, std::string_view list, std::size_t c) {
+    std::vector<std::string> out;
+    for (auto& r : w.rows(list)) out.push_back(r.at(c));
+    return out;
+}
 
 inline std::string sqlDir() {
     if (const char* d = std::getenv("LUMO_SQL_DIR")) return d;
@@ -40,6 +48,31 @@ inline std::string blockOf(const std::string& script, const std::string& table) 
     start = start == std::string::npos ? 0 : start + 8;
     std::size_t end = text.find("\n--RUN--", at);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Starts `form` on a procedure thread as its list calls it: `table` names
+// the thread's tables and gives the form's (record buffers are per thread),
+// `key` sets the row's key in its record (false: no row, as for an insert);
+// the row is read by its primary key, watched; the request goes in
+// GlobalRequest and `response` gets the form's answer.
+inline void startForm(rt::ui::headless::Driver& d, std::function<rt::db::Table&()> table,
+                      std::function<bool()> key, rt::Long action, std::function<void()> form,
+                      rt::Long* response = nullptr) {
+    d.start(
+        [table, key, action, form, response] {
+            rt::db::Table& t = table();
+            t.open();
+            t.clear();
+            if (key()) {
+                t.watch();
+                t.get();
+            }
+            GlobalRequest = action;
+            form();
+            if (response) *response = GlobalResponse;
+            t.close();
+        },
+        "form");
 }
 
 class Fixture : public ::testing::Test {

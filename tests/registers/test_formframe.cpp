@@ -41,22 +41,17 @@ protected:
     // The form on a procedure thread, for the row `id` and `action`;
     // `response` gets its answer.
     static void open(Driver& d, int id, rt::Long action, rt::Long* response = nullptr) {
-        d.start(
-            [id, action, response] {
+        regtest::startForm(
+            d,
+            []() -> rt::db::Table& {
                 names();
-                formapag.open();
-                formapag.clear();
-                formapag.rec.id = id;
-                if (id) {
-                    formapag.watch();
-                    formapag.get();
-                }
-                GlobalRequest = action;
-                FormaForm();
-                if (response) *response = GlobalResponse;
-                formapag.close();
+                return formapag;
             },
-            "forma");
+            [id] {
+                formapag.rec.id = id;
+                return id != 0;
+            },
+            action, FormaForm, response);
     }
     static std::vector<std::string> column(rt::ui::headless::Screen& w, std::size_t c) {
         std::vector<std::string> out;

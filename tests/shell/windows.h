@@ -75,6 +75,9 @@ inline const std::vector<Case>& all() {
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),
         byProcedure("pais-form", "Novo", "UPDATEPAIS", InsertRecord),
+        byProcedure("formas-pagamento", "Formas de Pagamento", "BROWSEFORMAPAG", 0),
+        byProcedure("forma-pagamento-form", "Novo", "UPDATEFORMAPAG", InsertRecord),
+        byProcedure("prazo-pagamento-form", "Prazo Parcela", "UPDATEPRAZOPAG", registers::ChangeRecord),
     };
     return cases;
 }
