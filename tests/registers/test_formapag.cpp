@@ -59,7 +59,12 @@ protected:
             "SELECT setval('dulvan.formapag_id_formapag_seq', 20); "
             "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES "
             "(1, 1, 0, 33.33), (1, 2, 30, 33.33), (1, 3, 60, 33.34), (2, 1, 30, 50), (2, 2, 60, 50), "
-            "(7, 1, 30, 25), (7, 2, 60, 25), (7, 3, 90, 25), (7, 4, 120, 25), (0, 1, 999, 100); "
+            "(7, 1, 30, 25), (7, 2, 60, 25), (7, 3, 90, 25), (7, 4, 120, 25); "
+            // A stray instalment of form 0, left by another program before the
+            // foreign key existed.
+            "SET session_replication_role = replica; "
+            "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES (0, 1, 999, 100); "
+            "SET session_replication_role = DEFAULT; "
             "INSERT INTO tov.pedidos (id_empresa, cod_formapag, cod_formapag2) VALUES (2, 1, 5), (5, 2, 2); "
             "INSERT INTO dulvan.nf (id_empresa, cod_condpagto) VALUES (1, 6)");
         registers::forgetLastSaved();
