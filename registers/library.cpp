@@ -3,6 +3,7 @@
 #include "registers/common/shared.h"
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
+#include "registers/sales/vendedor.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -11,4 +12,5 @@ const rt::proc::Registrar regionForm("UPDATEREGIAO", Updateregiao);
 const rt::proc::Registrar countries("BROWSEPAIS", BrowsePais);
 const rt::proc::Registrar countryForm("UPDATEPAIS", Updatepais);
 const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
+const rt::proc::Registrar representatives("BROWSEVENDEDOR", BROWSEVENDEDOR);
 }  // namespace

@@ -130,6 +130,8 @@ struct InnerList::State {
     std::vector<std::pair<Action, std::string>> rights;
     std::vector<InnerAction> extras;
     std::function<std::string()> temporaryName;
+    std::function<void()> prepare;
+    std::function<bool()> active;
 
     // While the form runs.
     rt::ui::ListBox list;
@@ -186,6 +188,15 @@ InnerList& InnerList::action(std::string caption, std::string rightName, std::fu
 }
 InnerList& InnerList::temporaryName(std::function<std::string()> name) {
     s_->temporaryName = std::move(name);
+    return *this;
+}
+
+InnerList& InnerList::prepare(std::function<void()> newRow) {
+    s_->prepare = std::move(newRow);
+    return *this;
+}
+InnerList& InnerList::activeWhen(std::function<bool()> on) {
+    s_->active = std::move(on);
     return *this;
 }
 
@@ -312,6 +323,7 @@ int InnerList::readCurrent(bool watch) {
 
 static bool allowedIn(Form& form, const InnerList::State& s, Action a) {
     if (form.action() == ViewRecord && a != Action::View) return false;
+    if (s.active && !s.active()) return false;
     for (auto& [act, name] : s.rights)
         if (act == a) return form.allowed(name);
     return true;
@@ -330,6 +342,7 @@ void InnerList::callForm(rt::Long action) {
         child_.clear();
         if (s.linkChild >= 0 && s.linkParent >= 0)
             child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));
+        if (s.prepare) s.prepare();
     }
     GlobalRequest = action;
     VCRRequest = 0;
@@ -405,7 +418,8 @@ bool InnerList::handle(const rt::ui::Event& e) {
     else {
         for (auto& x : s.extras)
             if (e.pressed(x.button)) {
-                if (form_.action() != ViewRecord && form_.allowed(x.right) && x.handler) x.handler(*this);
+                if (form_.action() != ViewRecord && form_.allowed(x.right) && (!s.active || s.active()) && x.handler)
+                    x.handler(*this);
                 return true;
             }
         return false;
@@ -421,7 +435,8 @@ void InnerList::sync() {
     if (s.bChange) s.bChange.enable(rows && allowedIn(form_, s, Action::Change));
     if (s.bRemove) s.bRemove.enable(rows && allowedIn(form_, s, Action::Delete));
     if (s.bView) s.bView.enable(rows && allowedIn(form_, s, Action::View));
-    for (auto& x : s.extras) x.button.enable(form_.action() != ViewRecord && form_.allowed(x.right));
+    for (auto& x : s.extras)
+        x.button.enable(form_.action() != ViewRecord && form_.allowed(x.right) && (!s.active || s.active()));
 }
 
 }  // namespace registers
