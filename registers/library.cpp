@@ -3,6 +3,8 @@
 #include "registers/common/shared.h"
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
+#include "registers/sales/comissao.h"
+#include "registers/sales/relcomissao.h"
 #include "registers/sales/vendedor.h"
 #include "runtime/proc/registry.h"
 
@@ -13,4 +15,7 @@ const rt::proc::Registrar countries("BROWSEPAIS", BrowsePais);
 const rt::proc::Registrar countryForm("UPDATEPAIS", Updatepais);
 const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
 const rt::proc::Registrar representatives("BROWSEVENDEDOR", BROWSEVENDEDOR);
+const rt::proc::Registrar representativeForm("UPDATEVENDEDOR", UpdateVENDEDOR);
+const rt::proc::Registrar commissionEntry("UPDCOMISSAO", UpdComissao);
+const rt::proc::Registrar commissionWindow("RELCOMISSAO", RelComissao);
 }  // namespace

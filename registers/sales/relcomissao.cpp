@@ -289,10 +289,9 @@ void RelComissao() {
     auto kindField = w.options("Emitir:", kind, " Ficha|#1| Saldos|#2");
     w.dropList("Empresa:", company, sales::companyChoices(glo::id_empresa));
     auto codeField = w.entry("Representante:", code, "n06");
-    w.entry("", name, "s40").readOnly(true).beside();
+    w.entry("", name, "s40").readOnly(true);
     auto fromField = w.entry("Período de:", from, "d06b");
     auto toField = w.entry("até", to, "d06b");
-    toField.beside();
     auto balanceField = w.entry("Data Saldo:", balanceDate, "d06b");
     auto writeOffButton = w.button("&Baixa Crédito");
     auto emit = w.button("&Emitir").isDefault();

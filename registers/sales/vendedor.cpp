@@ -215,8 +215,8 @@ void UpdateVENDEDOR() {
     f.entry("Bairro:", vendedor.rec.bairro, "s25");
     f.entry("CEP:", vendedor.rec.cep, "s9").check(cepRule);
     f.entry("Municipio:", vendedor.rec.id_municipio, "n06").check(municipioRule);
-    f.entry("", municipio.rec.nome, "s30").readOnly().noHistory().control().beside();
-    f.entry("Estado:", municipio.rec.estado, "s2").readOnly().noHistory().control().beside();
+    f.entry("", municipio.rec.nome, "s30").readOnly().noHistory();
+    f.entry("Estado:", municipio.rec.estado, "s2").readOnly().noHistory();
     f.entry("e-mail:", vendedor.rec.e_mail, "s40").check(emailRule);
     f.entry("Celular:", vendedor.rec.celular, "s15");
     f.entry("Contato:", vendedor.rec.contato, "s20");
@@ -261,9 +261,7 @@ void UpdateVENDEDOR() {
                                     &vendedor.rec.cod_pauta4, &vendedor.rec.cod_pauta5, &vendedor.rec.cod_pauta6};
     std::vector<Field> listFields;
     for (int i = 0; i < 6; ++i) {
-        auto field = f.entry(i == 0 ? "Pauta de Preços:" : "", *lists[i], "n06");
-        if (i > 0) field.control().beside();
-        listFields.push_back(field);
+        listFields.push_back(f.entry(i == 0 ? "Pauta de Preços:" : "", *lists[i], "n06"));
     }
     f.check("Ativo para o QUB (Desktop/Palm)", vendedor.rec.exp_qub);
     f.check("Permitir uso do Flex", vendedor.rec.permitir_flex);

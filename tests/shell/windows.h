@@ -75,6 +75,10 @@ inline const std::vector<Case>& all() {
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),
         byProcedure("pais-form", "Novo", "UPDATEPAIS", InsertRecord),
+        byProcedure("vendedores", "Representantes", "BROWSEVENDEDOR", 0),
+        byProcedure("vendedor-form", "Novo", "UPDATEVENDEDOR", InsertRecord),
+        byProcedure("comissao-form", "Novo", "UPDCOMISSAO", InsertRecord),
+        byProcedure("comissao-relatorio", "Comissão Representante", "RELCOMISSAO", 0),
     };
     return cases;
 }
