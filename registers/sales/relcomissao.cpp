@@ -113,13 +113,21 @@ bool printStatement(rt::Long company, rt::Long code, rt::Long from, rt::Long to,
     return true;
 }
 
+std::string balancesQuery(rt::Long date, const std::string& a, const std::string& b) {
+    auto sumOf = [](const std::string& company) {
+        return "COALESCE(SUM(CASE WHEN c.id_empresa=" + company +
+               " THEN CASE WHEN c.tipo='C' THEN c.valor ELSE -c.valor END END),0)";
+    };
+    return "SELECT v.codigo, v.nome, " + sumOf(a) + ", " + sumOf(b) +
+           " FROM dulvan.vendedor v LEFT JOIN dulvan.comissao c ON c.id_vendedor=v.id_vendedor AND c.id_empresa IN (" +
+           a + "," + b + ") AND c.tipo IN ('D','C') AND c.data<='" + isoDate(date) + "' WHERE v.id_empresa=" +
+           std::to_string(glo::id_empmatriz) + " AND v.ativo=1 GROUP BY v.id_vendedor, v.codigo, v.nome" +
+           " ORDER BY v.nome, v.codigo";
+}
+
 void printBalances(rt::Long date, const std::string& companyName, bool twoColumns) {
     const std::string b = std::to_string(glo::id_empresa);
     const std::string a = std::to_string(twoColumns ? rowCompany(glo::id_empresa) : glo::id_empresa);
-    auto sumOf = [](const std::string& company) {
-        return "COALESCE(SUM(CASE WHEN c.id_empresa=" + company + " THEN CASE WHEN c.tipo='C' THEN c.valor ELSE "
-               "-c.valor END END),0)";
-    };
     printer::PNome = "..\\rel\\Comissão do Representante.rel";
     printer::STARTREPORT(BalancesTitle);
     if (printer::reportPath().empty()) return;
@@ -127,12 +135,7 @@ void printBalances(rt::Long date, const std::string& companyName, bool twoColumn
     const std::string subtitle = "Saldos em " + dateText(rt::today());
     using printer::IMPRIME;
     // Every balance in one pass: the representatives joined to their entries.
-    if (QUERYSQL("SELECT v.codigo, v.nome, " + sumOf(a) + ", " + sumOf(b) +
-                     " FROM dulvan.vendedor v LEFT JOIN dulvan.comissao c ON c.id_vendedor=v.id_vendedor"
-                     " AND c.id_empresa IN (" + a + "," + b + ") AND c.tipo IN ('D','C') AND c.data<='" +
-                     isoDate(date) + "' WHERE v.id_empresa=" + std::to_string(glo::id_empmatriz) +
-                     " AND v.ativo=1 GROUP BY v.id_vendedor, v.codigo, v.nome ORDER BY v.nome, v.codigo",
-                 &sql) == "1") {
+    if (QUERYSQL(balancesQuery(date, a, b), &sql) == "1") {
         do {
             rt::Decimal balanceA = amountOf(sql.rec.c3.clipped()), balanceB = amountOf(sql.rec.c4.clipped());
             if (printer::CABECREPORT96("Saldo de Comissão por Representante", subtitle, companyName, ProgramId)) {
@@ -169,71 +172,71 @@ void printBalances(rt::Long date, const std::string& companyName, bool twoColumn
     printer::ENDREPORT();
 }
 
+std::string writeOffQuery(rt::Long date) {
+    const std::string company = std::to_string(glo::id_empresa);
+    return "SELECT v.id_vendedor, v.codigo, COALESCE(" + balanceSum("c") + " FILTER (WHERE c.tipo IN ('D','C')"
+           " AND c.data<'" + isoDate(date) + "'),0), COALESCE(bool_or(c.tipo='D' AND rtrim(c.descr)=" +
+           TXTSQL(WriteOffText) + " AND c.data>='" + isoDate(date) + "'),false)::int FROM dulvan.vendedor v LEFT JOIN dulvan.comissao c ON "
+           "c.id_vendedor=v.id_vendedor AND c.id_empresa=" + company + " WHERE v.id_empresa=" +
+           std::to_string(glo::id_empmatriz) + " AND v.ativo=1 GROUP BY v.id_vendedor, v.codigo, v.nome"
+           " ORDER BY v.nome, v.codigo";
+}
+
 WriteOffResult writeOff(rt::Long date) {
     WriteOffResult out;
     const std::string company = std::to_string(glo::id_empresa);
-    std::vector<std::pair<std::string, rt::Long>> reps;   // id, code
-    if (QUERYSQL("SELECT id_vendedor, codigo FROM dulvan.vendedor WHERE id_empresa=" +
-                     std::to_string(glo::id_empmatriz) + " AND ativo=1 ORDER BY nome, codigo",
-                 &sql) == "1")
-        do reps.emplace_back(std::string(rt::clip(sql.rec.c1.clipped())),
-                             number(sql.rec.c2.clipped()));
-        while (sql.next() == 0);
+    // Every balance in one pass; only positive ones not yet written off go on.
+    std::vector<std::pair<std::string, rt::Long>> due;   // id, code
+    if (QUERYSQL(writeOffQuery(date), &sql) == "1")
+        do {
+            if (rt::clip(sql.rec.c4.clipped()) == "1") ++out.skipped;
+            else if (amountOf(sql.rec.c3.clipped()).units() > 0)
+                due.emplace_back(std::string(rt::clip(sql.rec.c1.clipped())), number(sql.rec.c2.clipped()));
+        } while (sql.next() == 0);
 
     rt::db::TableOf<ComissaoRecord> entry;
     bool opened = entry.open() == 0;
-    for (auto& [id, code] : reps) {
-        rt::ui::setCursor(rt::ui::Cursor::Wait);
+    rt::ui::setCursor(rt::ui::Cursor::Wait);
+    for (auto& [id, code] : due) {
         auto fail = [&, code = code] {
             std::string err = std::to_string(rt::db::errorcode());
             registers::sendOwn("ROLLBACK;");
             out.failed.push_back(code);
             rt::ui::setCursor(rt::ui::Cursor::Normal);
             rt::ui::message("Erro (" + err + ")/comissao", "Erro", rt::ui::Icon::Stop);
+            rt::ui::setCursor(rt::ui::Cursor::Wait);
         };
-        if (!opened || registers::sendOwn("BEGIN;") != 0) {
-            fail();
-            continue;
-        }
-        // The representative is held until the debit is stored: a second run
-        // waits here and then finds the debit.
-        if (send("SELECT id_vendedor FROM dulvan.vendedor WHERE id_vendedor=" + id + " FOR UPDATE") != 0 ||
+        // The representative is held until its debit is stored: a second
+        // station waits here, then reads again and finds the debit.
+        if (!opened || registers::sendOwn("BEGIN;") != 0 ||
+            send("SELECT id_vendedor FROM dulvan.vendedor WHERE id_vendedor=" + id + " FOR UPDATE") != 0 ||
             (channel.next(), false) ||
-            send("SELECT id_comissao FROM dulvan.comissao WHERE id_vendedor=" + id + " AND id_empresa=" + company +
-                 " AND tipo='D' AND rtrim(descr)=" + TXTSQL(WriteOffText) + " AND data>='" + isoDate(date) +
-                 "' LIMIT 1") != 0) {
+            send("SELECT COALESCE(" + balanceSum() + " FILTER (WHERE tipo IN ('D','C') AND data<'" + isoDate(date) +
+                 "'),0), COALESCE(bool_or(tipo='D' AND rtrim(descr)=" + TXTSQL(WriteOffText) +
+                 " AND data>='" + isoDate(date) + "'),false)::int FROM dulvan.comissao WHERE id_vendedor=" + id + " AND id_empresa=" + company) !=
+                0 ||
+            channel.next() != 0) {
             fail();
             continue;
         }
-        if (channel.next() == 0) {
-            ++out.skipped;
+        rt::Decimal balance = amountOf(channel.rec.c1.clipped());
+        if (rt::clip(channel.rec.c2.clipped()) == "1" || balance.units() <= 0) {
+            if (rt::clip(channel.rec.c2.clipped()) == "1") ++out.skipped;
             registers::sendOwn("ROLLBACK;");
             continue;
         }
-        if (send("SELECT " + balanceSum() + " FROM dulvan.comissao   WHERE id_vendedor=" + id + " AND id_empresa=" +
-                 company + " AND data<'" + isoDate(date) + "' AND tipo IN ('D','C');") != 0) {
+        entry.clear();
+        entry.rec.id_empresa = glo::id_empresa;
+        entry.rec.id_vendedor = number(id);
+        entry.rec.data = static_cast<std::int32_t>(date);
+        entry.rec.descr = WriteOffText;
+        entry.rec.valor = balance;
+        entry.rec.tipo = "D";
+        if (entry.add() != 0 || registers::sendOwn("COMMIT;") != 0) {
             fail();
             continue;
         }
-        rt::Decimal balance = channel.next() == 0 ? amountOf(channel.rec.c1.clipped()) : rt::Decimal(15, 2);
-        if (balance.units() > 0) {
-            entry.clear();
-            entry.rec.id_empresa = glo::id_empresa;
-            entry.rec.id_vendedor = number(id);
-            entry.rec.data = static_cast<std::int32_t>(date);
-            entry.rec.descr = WriteOffText;
-            entry.rec.valor = balance;
-            entry.rec.tipo = "D";
-            if (entry.add() != 0) {
-                fail();
-                continue;
-            }
-            ++out.written;
-        }
-        if (registers::sendOwn("COMMIT;") != 0) {
-            if (balance.units() > 0) --out.written;
-            fail();
-        }
+        ++out.written;
     }
     if (opened) entry.close();
     rt::ui::setCursor(rt::ui::Cursor::Normal);

@@ -31,4 +31,12 @@ struct WriteOffResult {
 // `date`: each in a transaction of its own that holds the representative.
 WriteOffResult writeOff(rt::Long date);
 
+// The one query the balances report reads: code, name, balance A and balance
+// B of every active representative of the head office at `date` (A and B of
+// the companies given, by their ids as text).
+std::string balancesQuery(rt::Long date, const std::string& a, const std::string& b);
+// The one query that finds what to write off: id, code, balance before
+// `date` and whether a write-off on or after `date` is there.
+std::string writeOffQuery(rt::Long date);
+
 }  // namespace sales
