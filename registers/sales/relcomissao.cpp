@@ -1,7 +1,7 @@
 // The commission window and its reports. The reports read the ledger in one
-// streamed query each; the write-off holds each representative while it reads
-// the balance and posts the debit, so that a rerun or a second station never
-// posts the same balance twice.
+// streamed query each; the write-off holds the representatives while it reads
+// the balances and posts the debits, so that a rerun or a second station
+// never posts the same balance twice.
 #include "registers/sales/relcomissao.h"
 
 #include <string>
@@ -182,8 +182,49 @@ std::string writeOffQuery(rt::Long date) {
            " ORDER BY v.nome, v.codigo";
 }
 
+namespace {
+
+// Every debit in one transaction that holds every active representative of
+// the head office: true when it holds, with what it wrote and skipped.
+bool writeOffAll(rt::Long date, WriteOffResult& out) {
+    const std::string candidates = "(" + writeOffQuery(date) + ") b(id, codigo, saldo, baixado)";
+    auto count = [](const std::string& query, int& n) {
+        if (send(query) != 0 || channel.next() != 0) return false;
+        n = static_cast<int>(number(channel.rec.c1.clipped()));
+        return true;
+    };
+    int held = 0, skipped = 0, written = 0;
+    bool ok = registers::sendOwn("BEGIN;") == 0 &&
+              count("SELECT count(*) FROM (SELECT id_vendedor FROM dulvan.vendedor WHERE id_empresa=" +
+                        std::to_string(glo::id_empmatriz) + " AND ativo=1 ORDER BY id_vendedor FOR UPDATE) h",
+                    held) &&
+              count("SELECT count(*) FROM " + candidates + " WHERE baixado=1", skipped) &&
+              count("WITH posted AS (INSERT INTO dulvan.comissao (id_empresa, id_vendedor, data, descr, valor, tipo) "
+                    "SELECT " + std::to_string(glo::id_empresa) + ", id, '" + isoDate(date) + "', " +
+                        TXTSQL(WriteOffText) + ", saldo, 'D' FROM " + candidates +
+                        " WHERE saldo>0 AND baixado=0 RETURNING 1) SELECT count(*) FROM posted",
+                    written) &&
+              registers::sendOwn("COMMIT;") == 0;
+    if (!ok) {
+        registers::sendOwn("ROLLBACK;");
+        rt::db::clearError();
+        return false;
+    }
+    out.written = written;
+    out.skipped = skipped;
+    return true;
+}
+
+}  // namespace
+
 WriteOffResult writeOff(rt::Long date) {
     WriteOffResult out;
+    rt::ui::setCursor(rt::ui::Cursor::Wait);
+    bool done = writeOffAll(date, out);
+    rt::ui::setCursor(rt::ui::Cursor::Normal);
+    if (done) return out;
+    // A debit was refused: representative by representative, so that the
+    // others are posted and each refusal is told.
     const std::string company = std::to_string(glo::id_empresa);
     // Every balance in one pass; only positive ones not yet written off go on.
     std::vector<std::pair<std::string, rt::Long>> due;   // id, code

@@ -28,7 +28,10 @@ struct WriteOffResult {
 };
 // Posts, for each active representative of the head office with a positive
 // balance before `date` in the current company, a debit of that balance on
-// `date`: each in a transaction of its own that holds the representative.
+// `date`, while the representatives are held: all in one transaction, or,
+// when a debit is refused, each in a transaction of its own. A representative
+// already written off on or after `date` is skipped, so a rerun, an earlier
+// date or a second station never posts a balance twice.
 WriteOffResult writeOff(rt::Long date);
 
 // The one query the balances report reads: code, name, balance A and balance
