@@ -133,9 +133,7 @@ inline std::string reportText(const std::string& path) {
     static const std::regex stamp(R"(\d\d/\d\d/\d{4} \d\d:\d\d$)", std::regex::multiline);
     return std::regex_replace(all.str(), stamp, "DD/MM/AAAA HH:MM");
 }
-inline std::string goldenDir() {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/golden";
-}
+// The golden files beside the tests (found from the schema scripts' folder).
+inline std::string goldenDir() { return sqlDir() + "/../tests/registers/golden"; }
 
 }  // namespace regtest

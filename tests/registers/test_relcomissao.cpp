@@ -30,17 +30,12 @@ protected:
     }
     static std::string statementFile() { return "../rel/Ficha de Comissão do Representante.rel"; }
     static std::string balancesFile() { return "../rel/Comissão do Representante.rel"; }
-    // The report against its golden file (tests/registers/golden/NAME); a
-    // missing golden file is written for review.
+    // The report against its golden file (tests/registers/golden/NAME).
     static void matchesGolden(const std::string& report, const std::string& name) {
         std::string got = regtest::reportText(report);
         std::string path = regtest::goldenDir() + "/" + name;
         std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            std::ofstream(path, std::ios::binary) << got;
-            ADD_FAILURE() << "golden file written: " << path;
-            return;
-        }
+        ASSERT_TRUE(in) << path;
         std::stringstream want;
         want << in.rdbuf();
         EXPECT_EQ(got, want.str()) << name;
