@@ -4,6 +4,9 @@
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
 #include "registers/sales/formapag.h"
+#include "registers/sales/comissao.h"
+#include "registers/sales/relcomissao.h"
+#include "registers/sales/vendedor.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -15,4 +18,8 @@ const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
 const rt::proc::Registrar paymentForms("BROWSEFORMAPAG", BROWSEFORMAPAG);
 const rt::proc::Registrar paymentForm("UPDATEFORMAPAG", UpdateFORMAPAG);
 const rt::proc::Registrar instalmentForm("UPDATEPRAZOPAG", UpdatePRAZOPAG);
+const rt::proc::Registrar representatives("BROWSEVENDEDOR", BROWSEVENDEDOR);
+const rt::proc::Registrar representativeForm("UPDATEVENDEDOR", UpdateVENDEDOR);
+const rt::proc::Registrar commissionEntry("UPDCOMISSAO", UpdComissao);
+const rt::proc::Registrar commissionWindow("RELCOMISSAO", RelComissao);
 }  // namespace

@@ -2059,3 +2059,18 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0038
+-- bccomissao: commission calculation-base groups, kept by the management
+-- software; representatives name one of the active groups of their company.
+CREATE TABLE IF NOT EXISTS dulvan.bccomissao (
+  grupo char(20),
+  id_empresa integer,
+  ativo smallint
+);
+ALTER TABLE dulvan.bccomissao
+  ADD COLUMN IF NOT EXISTS grupo char(20),
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS ativo smallint;
+CREATE INDEX IF NOT EXISTS bccomissao_keyempresa ON dulvan.bccomissao (id_empresa, grupo);
+--RUN--

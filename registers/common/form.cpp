@@ -120,7 +120,7 @@ struct Form::State {
     int historyKey = rt::ui::CtrlH;
     bool confirmCancel = true, okRunsChecks = false, navigation = false;
     std::function<void(Form&)> prime;
-    std::vector<std::function<bool(Form&)>> saveChecks;
+    std::vector<std::function<bool(Form&)>> saveChecks, deleteChecks;
     std::function<void(Form&)> afterInsert, afterChange, afterDelete;
     std::function<bool(Form&, const rt::ui::Event&)> onEvent;
     std::vector<FieldSpec> fields;
@@ -203,6 +203,7 @@ Form& Form::historyKey(int key) { s_->historyKey = key; return *this; }
 Form& Form::confirmCancel(bool on) { s_->confirmCancel = on; return *this; }
 Form& Form::prime(std::function<void(Form&)> d) { s_->prime = std::move(d); return *this; }
 Form& Form::saveCheck(std::function<bool(Form&)> c) { s_->saveChecks.push_back(std::move(c)); return *this; }
+Form& Form::deleteCheck(std::function<bool(Form&)> c) { s_->deleteChecks.push_back(std::move(c)); return *this; }
 Form& Form::okRunsChecks(bool on) { s_->okRunsChecks = on; return *this; }
 Form& Form::afterInsert(std::function<void(Form&)> f) { s_->afterInsert = std::move(f); return *this; }
 Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::move(f); return *this; }
@@ -662,6 +663,11 @@ void Form::confirm() {
                 s.primed = copyOf(table_);
             }
             restore(table_, s.primed);
+            // The next row's defaults may follow the one just stored (its number).
+            if (s.prime) {
+                s.prime(*this);
+                s.primed = copyOf(table_);
+            }
             if (s.autoNumber && !numberNewRow(*this, s)) {
                 dropPlaceholder(*this, s);
                 s.win->close();
@@ -740,6 +746,8 @@ void Form::cancel() {
 
 static void deleteRow(Form& form, Form::State& s) {
     if (warning(32) != rt::ui::Ok) return;
+    for (auto& c : s.deleteChecks)
+        if (!c(form)) return;
     const Copy input = copyOf(form.table());
     for (;;) {
         std::optional<SaveTransaction> tx;

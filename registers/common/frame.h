@@ -350,6 +350,8 @@ public:
     Form& prime(std::function<void(Form&)> defaults);
     // The register's own checks at save; false stops the save.
     Form& saveCheck(std::function<bool(Form&)> check);
+    // The register's own checks of a confirmed delete; false stops it.
+    Form& deleteCheck(std::function<bool(Form&)> check);
     // Ok runs every field's check as if each were accepted.
     Form& okRunsChecks(bool on = true);
     Form& afterInsert(std::function<void(Form&)> step);
@@ -513,6 +515,10 @@ public:
     // While the form runs the child table has this physical name on this
     // thread (a per-thread temporary table).
     InnerList& temporaryName(std::function<std::string()> name);
+    // Sets the parent's further values into a new child row (after the link).
+    InnerList& prepare(std::function<void()> newRow);
+    // The list's buttons work only while this says so (a parent not yet saved).
+    InnerList& activeWhen(std::function<bool()> on);
 
     // ---- while running ----
     rt::db::Table& table() { return child_; }

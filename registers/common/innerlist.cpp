@@ -134,6 +134,8 @@ struct InnerList::State {
     std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
     std::function<bool(InnerList&, rt::Long)> beforeForm;
+    std::function<void()> prepare;
+    std::function<bool()> active;
 
     // While the form runs.
     rt::ui::ListBox list;
@@ -202,6 +204,15 @@ InnerList& InnerList::stepLocator() { s_->stepLocator = true; return *this; }
 InnerList& InnerList::note(std::string text) { s_->note = std::move(text); return *this; }
 InnerList& InnerList::temporaryName(std::function<std::string()> name) {
     s_->temporaryName = std::move(name);
+    return *this;
+}
+
+InnerList& InnerList::prepare(std::function<void()> newRow) {
+    s_->prepare = std::move(newRow);
+    return *this;
+}
+InnerList& InnerList::activeWhen(std::function<bool()> on) {
+    s_->active = std::move(on);
     return *this;
 }
 
@@ -337,6 +348,7 @@ int InnerList::readCurrent(bool watch) {
 
 static bool allowedIn(Form& form, const InnerList::State& s, Action a) {
     if (form.action() == ViewRecord && a != Action::View && !s.activeInView) return false;
+    if (s.active && !s.active()) return false;
     for (auto& [act, ok] : s.conditions)
         if (act == a && !ok()) return false;
     for (auto& [act, name] : s.rights)
@@ -363,6 +375,7 @@ void InnerList::callForm(rt::Long action) {
         child_.clear();
         if (s.linkChild >= 0 && s.linkParent >= 0)
             child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));
+        if (s.prepare) s.prepare();
     }
     GlobalRequest = action;
     VCRRequest = 0;
@@ -456,7 +469,7 @@ bool InnerList::handle(const rt::ui::Event& e) {
     else {
         for (auto& x : s.extras)
             if (e.pressed(x.button)) {
-                if ((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right) && x.handler)
+                if ((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right) && (!s.active || s.active()) && x.handler)
                     x.handler(*this);
                 return true;
             }
@@ -474,7 +487,7 @@ void InnerList::sync() {
     if (s.bRemove) s.bRemove.enable(rows && allowedIn(form_, s, Action::Delete));
     if (s.bView) s.bView.enable(rows && allowedIn(form_, s, Action::View));
     for (auto& x : s.extras)
-        x.button.enable((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right));
+        x.button.enable((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right) && (!s.active || s.active()));
 }
 
 }  // namespace registers

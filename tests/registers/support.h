@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,5 +136,37 @@ protected:
     static lumo::test::Database* db_;
 };
 inline lumo::test::Database* Fixture::db_ = nullptr;
+
+// A procedure of a register run on a thread of its own with a request; the
+// answer and whatever `after` reads of the thread's buffers land in the test.
+inline void startWith(rt::ui::headless::Driver& d, std::function<void()> procedure, rt::Long request,
+                      std::function<void()> before = {}, std::function<void()> after = {},
+                      rt::Long* response = nullptr) {
+    d.start(
+        [=] {
+            if (before) before();
+            GlobalRequest = request;
+            try {
+                procedure();
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "the procedure threw: " << e.what();
+            }
+            if (response) *response = GlobalResponse;
+            if (after) after();
+        },
+        "register");
+}
+
+// A text report's lines with the printing date and time of its headings
+// made constant, so that a report compares with its golden file.
+inline std::string reportText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    static const std::regex stamp(R"(\d\d/\d\d/\d{4} \d\d:\d\d$)", std::regex::multiline);
+    return std::regex_replace(all.str(), stamp, "DD/MM/AAAA HH:MM");
+}
+// The golden files beside the tests (found from the schema scripts' folder).
+inline std::string goldenDir() { return sqlDir() + "/../tests/registers/golden"; }
 
 }  // namespace regtest

@@ -78,6 +78,10 @@ inline const std::vector<Case>& all() {
         byProcedure("formas-pagamento", "Formas de Pagamento", "BROWSEFORMAPAG", 0),
         byProcedure("forma-pagamento-form", "Novo", "UPDATEFORMAPAG", InsertRecord),
         byProcedure("prazo-pagamento-form", "Prazo Parcela", "UPDATEPRAZOPAG", registers::ChangeRecord),
+        byProcedure("vendedores", "Representantes", "BROWSEVENDEDOR", 0),
+        byProcedure("vendedor-form", "Novo", "UPDATEVENDEDOR", InsertRecord),
+        byProcedure("comissao-form", "Novo", "UPDCOMISSAO", InsertRecord),
+        byProcedure("comissao-relatorio", "Comissão Representante", "RELCOMISSAO", 0),
     };
     return cases;
 }

@@ -1,0 +1,3 @@
+#pragma once
+// One entry of a representative's commission ledger.
+void UpdComissao();
