@@ -2036,3 +2036,12 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0037
+-- The customer form's questions about other customers read one index each:
+-- the same CNPJ/CPF (letters and digits, case ignored) with the same suffix,
+-- and a customer with the same postal code.
+CREATE INDEX IF NOT EXISTS corrent_cgcpf_normalizado
+  ON tov.corrent ((upper(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'))), suf_cgcpf);
+CREATE INDEX IF NOT EXISTS corrent_cep ON tov.corrent (cep);
+--RUN--

@@ -324,9 +324,8 @@ void declare(Form& f, Screen& s) {
     auto t = f.tab("Cadastro");
     s.tabStarts.push_back(t.handle().id());
     f.options("Pessoa:", c.pesso, " Jurídica|#1| Física|#2| Exportação|#3").check(after);
-    s.documento = f.note("CNPJ:");
-    auto doc = f.entry("", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
-    doc.control().beside();
+    auto doc = f.entry("CNPJ:", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
+    s.documento = rt::ui::Prompt(&f.window(), doc.control().id() - 1);   // made just before its field
     f.entry("Sufixo:", c.suf_cgcpf, "s3").tip("Sufixo do CNPJ/CPF").right("Suf. CNPJ/CPF").control().beside();
     f.entry("Nome/Razão:", c.razao, "s65");
     f.entry("Endereço:", c.endereco, "s50");
