@@ -43,6 +43,12 @@ bool readRow(rt::db::Table& t, std::string_view key, const std::function<void()>
     return false;
 }
 
+// A field and its prompt on the row of the control before them.
+void nextTo(const Field& f) {
+    auto c = f.control();
+    rt::ui::Control(&c.window(), c.id() - 1).beside();
+}
+
 std::string cut(std::string_view text, std::size_t n) { return std::string(rt::charPrefix(rt::clip(text), n)); }
 
 // The form's state while it runs: the texts shown beside the codes, the
@@ -326,14 +332,14 @@ void declare(Form& f, Screen& s) {
     f.options("Pessoa:", c.pesso, " Jurídica|#1| Física|#2| Exportação|#3").check(after);
     auto doc = f.entry("CNPJ:", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
     s.documento = rt::ui::Prompt(&f.window(), doc.control().id() - 1);   // made just before its field
-    f.entry("Sufixo:", c.suf_cgcpf, "s3").tip("Sufixo do CNPJ/CPF").right("Suf. CNPJ/CPF").control().beside();
+    nextTo(f.entry("Sufixo:", c.suf_cgcpf, "s3").tip("Sufixo do CNPJ/CPF").right("Suf. CNPJ/CPF"));
     f.entry("Nome/Razão:", c.razao, "s65");
     f.entry("Endereço:", c.endereco, "s50");
-    f.entry("Nº:", c.num_endereco, "s20").control().beside();
+    nextTo(f.entry("Nº:", c.num_endereco, "s20"));
     f.entry("Complemento:", c.compl_, "s25");
-    f.entry("Caixa Postal:", c.cxpostal, "n05b").control().beside();
+    nextTo(f.entry("Caixa Postal:", c.cxpostal, "n05b"));
     f.entry("Bairro:", c.bairr, "s20");
-    f.entry("CEP:", c.cep, "s9").check([&s](Form&) { return postalCodeAccepted(s); }).control().beside();
+    nextTo(f.entry("CEP:", c.cep, "s9").check([&s](Form&) { return postalCodeAccepted(s); }));
     s.entrega = f.button("End. &Entrega", [&s](Form&) {
         UpdEndEntrega();
         refresh(s);
@@ -342,6 +348,7 @@ void declare(Form& f, Screen& s) {
         UpdEndCobranca();
         refresh(s);
     });
+    s.entrega.beside();
     s.cobranca.beside();
     f.entry("Município:", c.id_municipio, "n06").check([&s](Form&) {
         return lookup(s, corrent.rec.id_municipio, readMunicipio, [] { return pickWith("BROWSEMUNIC"); },
@@ -359,7 +366,7 @@ void declare(Form& f, Screen& s) {
         .check([](Form&) { return !(corrent.rec.pesso == 1 && corrent.rec.telef.blank()); })
         .control()
         .beside();
-    f.entry("Fax:", c.fax, "s8").control().beside();
+    nextTo(f.entry("Fax:", c.fax, "s8"));
     f.check("Consumidor Final", c.consfinal).control().beside();
     rt::Long* reps[3] = {&c.cod_vendedor, &c.cod_vendedor2, &c.cod_vendedor3};
     auto representative = [&s, reps, picker](int i) {
@@ -373,20 +380,20 @@ void declare(Form& f, Screen& s) {
     named(t, s.vendedor[1], "s20");
     f.entry("Região:", c.id_regiao, "n06").check([&s](Form&) { return regionAccepted(s); });
     named(t, s.regiao, "s30");
-    f.entry("Tipo:", c.id_tipo, "n06").check([&s, picker](Form&) {
+    nextTo(f.entry("Tipo:", c.id_tipo, "n06").check([&s, picker](Form&) {
         return lookup(s, corrent.rec.id_tipo, readTipo, picker("BrwTipoCor"), [] { return auxiliar.rec.codigo; });
-    }).control().beside();
+    }));
     named(t, s.tipo, "s30");
     f.entry("Conta Contábil:", c.c_ctb, "n06").tip("Conta Faturamento").check([&s](Form&) {
         return lookup(s, corrent.rec.c_ctb, readConta,
                       [] { return pickWith<void(std::string)>("BrowseCtbConta", std::to_string(glo::id_empctb)); },
                       [] { return ctbconta.rec.codigo; });
     });
-    f.entry("Código Alternativo:", c.codigo, "s10").control().beside();
+    nextTo(f.entry("Código Alternativo:", c.codigo, "s10"));
     f.dropList("Indicador IE:", c.indicador_ie,
                "1-Contribuinte ICMS|#1|2-Contribuinte Isento de Inscrição|#2|9-Não Contribuinte|#9")
         .check([](Form&) { return corrent.rec.indicador_ie != 0; });
-    f.entry("Ins. Estadual:", c.inscr, "s18").check([&s](Form& form) {
+    nextTo(f.entry("Ins. Estadual:", c.inscr, "s18").check([&s](Form& form) {
         auto& r = corrent.rec;
         std::string ie(r.inscr.str());
         ie.erase(0, std::min(ie.find_first_not_of(' '), ie.size()));
@@ -394,19 +401,18 @@ void declare(Form& f, Screen& s) {
         form.display();
         if (form.validating() || r.pesso != 1 || r.inscr.blank()) return true;
         return utils::VALIDAIE(r.inscr.clipped(), utils::Uf(s.estado)) != 0;
-    }).control().beside();
+    }));
     f.dropCombo("ST Específica:", c.st_especifica)
         .choicesFrom("SELECT st_especifica FROM dulvan.sticms A LEFT OUTER JOIN dulvan.st B ON (a.id_st=b.id_st) "
                      "WHERE id_empresa=" + std::to_string(glo::id_empmatriz) +
                      " GROUP BY st_especifica ORDER BY st_especifica;")
         .right("ST Especifica");
-    f.dropCombo("Grupo:", c.grupo_eco).choicesFrom("SELECT DISTINCT grupo_eco FROM tov.corrent ORDER BY grupo_eco;")
-        .control()
-        .beside();
+    nextTo(f.dropCombo("Grupo:", c.grupo_eco).choicesFrom("SELECT DISTINCT grupo_eco FROM tov.corrent ORDER BY grupo_eco;"));
     f.dropList("Situação:", c.ativo, "1-Ativo|#1|2-Ativo/Sem Movto|#2|0-Inativo|#0");
-    f.entry("Dt. Cadastro:", c.data, "d06b").control().beside();
-    s.id = f.entry("Id:", c.id, "n_10").control();
-    s.id.beside();
+    nextTo(f.entry("Dt. Cadastro:", c.data, "d06b"));
+    auto id = f.entry("Id:", c.id, "n_10");
+    nextTo(id);
+    s.id = id.control();
 
     // "PF", shown as "Pessoa Física"
     t = f.tab("PF");
@@ -416,25 +422,25 @@ void declare(Form& f, Screen& s) {
     s.hopTo[0] = f.dropList("Estado Civil:", c.e_civ,
                             " Solteiro(a)|#1| Casado(a)|#2| Divorciado(a)|#3| Viúvo(a)|#4| Concubinado(a)|#5")
                      .control();
-    f.dropList("Sexo:", c.sexo, " Masculino|#1| Feminino|#2").control().beside();
+    nextTo(f.dropList("Sexo:", c.sexo, " Masculino|#1| Feminino|#2"));
     f.entry("Conjuge:", c.conju, "s40");
-    f.entry("Código do SPC:", c.c_spc, "s10").control().beside();
+    nextTo(f.entry("Código do SPC:", c.c_spc, "s10"));
     f.entry("Data de Nascimento:", c.nasct, "d06b");
     f.entry("Nome do Pai:", c.pai, "s40");
     f.entry("Nome da Mãe:", c.mae, "s40");
     t.prompt("Carteira de Identidade");
     f.entry("Número:", c.ci1, "s2");
     f.entry("", c.ci2, "n11b").control().beside();
-    f.entry("Órgão Emissor:", c.orgex, "s5").control().beside();
-    f.entry("UF:", c.uf, "s2").control().beside();
-    f.entry("Data Emissão:", c.dtemi, "d06b").control().beside();
+    nextTo(f.entry("Órgão Emissor:", c.orgex, "s5"));
+    nextTo(f.entry("UF:", c.uf, "s2"));
+    nextTo(f.entry("Data Emissão:", c.dtemi, "d06b"));
     t.prompt("Trabalho");
     f.entry("Cargo:", c.ocupa, "s30");
-    f.entry("Tempo:", c.t_ser, "n2").control().beside();
+    nextTo(f.entry("Tempo:", c.t_ser, "n2"));
     f.entry("Local:", c.l_tra, "s40");
     t.prompt("Carteira de Trabalho");
     f.entry("Número CT:", c.ct_nu, "n06");
-    f.entry("Série:", c.ct_se, "n05").control().beside();
+    nextTo(f.entry("Série:", c.ct_se, "n05"));
     f.entry("Inscrição Produtor:", c.inscr_pro, "s15");
     f.entry("Tempo Residencia no Endereço (anos):", c.t_end, "n2");
 
@@ -444,19 +450,19 @@ void declare(Form& f, Screen& s) {
     s.tabStarts.push_back(s.pj1.id());
     s.hopTo[1] = f.entry("Fantasia:", c.nome, "s40").control();
     f.entry("Contato comercial:", c.conta, "s25");
-    f.entry("Dt. aniver:", c.c_dm_nascto, "p##/##p").control().beside();
-    f.entry("Fone/Ramal:", c.c_fone, "s20").control().beside();
+    nextTo(f.entry("Dt. aniver:", c.c_dm_nascto, "p##/##p"));
+    nextTo(f.entry("Fone/Ramal:", c.c_fone, "s20"));
     f.entry("Contato financeiro:", c.con_f, "s25");
-    f.entry("Dt. aniver. financeiro:", c.f_dm_nascto, "p##/##p").control().beside();
-    f.entry("Fone/Ramal financeiro:", c.f_fone, "s20").control().beside();
+    nextTo(f.entry("Dt. aniver. financeiro:", c.f_dm_nascto, "p##/##p"));
+    nextTo(f.entry("Fone/Ramal financeiro:", c.f_fone, "s20"));
     rt::Long* banks[3] = {&c.banc1, &c.banc2, &c.banc3};
     rt::Text* branches[3] = {&c.agen1, &c.agen2, &c.agen3};
     rt::Text* branchNames[3] = {&c.nagen1, &c.nagen2, &c.nagen3};
     for (int i = 0; i < 3; ++i) {
         std::string n = std::to_string(i + 1);
         s.bancos[static_cast<std::size_t>(i)] = rt::ui::Choice(&f.window(), f.dropList("Banco " + n + ":", *banks[i], "").control().id());
-        f.entry("Agência " + n + ":", *branches[i], "s8").control().beside();
-        f.entry("Nome Agência " + n + ":", *branchNames[i], "s30").control().beside();
+        nextTo(f.entry("Agência " + n + ":", *branches[i], "s8"));
+        nextTo(f.entry("Nome Agência " + n + ":", *branchNames[i], "s30"));
     }
 
     // "Pessoa Jurídica (2)"
@@ -464,32 +470,30 @@ void declare(Form& f, Screen& s) {
     s.pj2 = t.handle();
     s.tabStarts.push_back(s.pj2.id());
     s.hopTo[3] = f.entry("Data Constiuição:", c.dt_const, "d06b").control();
-    f.entry("Inscrição Municipal:", c.inscr_municipal, "s20").control().beside();
+    nextTo(f.entry("Inscrição Municipal:", c.inscr_municipal, "s20"));
     f.entry("Horário descarga:", c.hor_descarga, "s15");
     f.entry("Nº / Data último reg. contratual:", c.no_reg, "s10");
     f.entry("", c.dt_reg, "d06b").control().beside();
     f.entry("Faturamento anual:", c.fat_anul, "n-17.2");
     f.entry("Capital social:", c.cap_social, "n-17.2");
-    f.entry("Capital realizado:", c.cap_realiz, "n-17.2").control().beside();
+    nextTo(f.entry("Capital realizado:", c.cap_realiz, "n-17.2"));
     f.check("Capital aberto", c.cap_aberto);
     f.check("Controle acionário privado", c.con_ac_privado).control().beside();
     f.check("Controle acionário nacional", c.con_ac_nacional).control().beside();
     f.entry("Ramo Atividade:", c.ramo_ativ, "s50");
     f.entry("Código I.R-Principal atividade:", c.cod_ativ_ir, "p####-#p");
-    f.entry("Nº de Empregados:", c.no_empregados, "n05").control().beside();
+    nextTo(f.entry("Nº de Empregados:", c.no_empregados, "n05"));
     f.check("Importa?", c.importa);
-    f.entry("% importado:", c.p_importa, "n3").control().beside();
+    nextTo(f.entry("% importado:", c.p_importa, "n3"));
     f.check("Exporta?", c.exporta).control().beside();
-    f.entry("% exportado:", c.p_exporta, "n3").control().beside();
+    nextTo(f.entry("% exportado:", c.p_exporta, "n3"));
     t.prompt("Principais produtos vendidos");
     rt::Text* products[3] = {&c.princ_produ1, &c.princ_produ2, &c.princ_produ3};
     for (int i = 0; i < 3; ++i) {
         std::string n = std::to_string(i + 1);
         f.entry("Produto " + n + ":", *products[i], "s35");
-        f.entry("% s/vendas " + n + ":", s.shares[static_cast<std::size_t>(i)], "n3")
-            .check([&s, i](Form&) { return shareAccepted(s, i); })
-            .control()
-            .beside();
+        nextTo(f.entry("% s/vendas " + n + ":", s.shares[static_cast<std::size_t>(i)], "n3")
+                   .check([&s, i](Form&) { return shareAccepted(s, i); }));
     }
 
     // "+ Informações (1)"
@@ -509,7 +513,7 @@ void declare(Form& f, Screen& s) {
                "0-Somente Pedido/Entrega|#0|1-Abater Desconto Financeiro no Título/Duplicata|#1|"
                "2-Abater se Quitado até Vencto (Instrução)|#2")
         .check(after);
-    f.entry("Taxa %:", c.tx_desc_financ, "n7.2").tip("Taxa Desconto Financeiro").control().beside();
+    nextTo(f.entry("Taxa %:", c.tx_desc_financ, "n7.2").tip("Taxa Desconto Financeiro"));
     f.entry("Observação NF:", c.cod_obs_nf, "n06").check([&s, picker](Form&) {
         return lookup(s, corrent.rec.cod_obs_nf, readObsNf, picker("BrowseInfComp"),
                       [] { return tabobsfiscal.rec.codigo; });
@@ -517,22 +521,18 @@ void declare(Form& f, Screen& s) {
     named(t, s.obsnf, "s50");
     f.entry("Complemento Obs. NF:", c.descr_obs_nf, "s100");
     f.entry("Suframa ou INCRA:", c.inscr_suframa, "s15");
-    f.entry("Data Validade Suframa:", c.validade_suframa, "d06b")
-        .check([](Form&) { return corrent.rec.inscr_suframa.blank() || corrent.rec.validade_suframa.day != 0; })
-        .control()
-        .beside();
+    nextTo(f.entry("Data Validade Suframa:", c.validade_suframa, "d06b")
+        .check([](Form&) { return corrent.rec.inscr_suframa.blank() || corrent.rec.validade_suframa.day != 0; }));
     f.entry("Cód. Repartição Fiscal:", c.cod_repart_fiscal, "s20");
-    f.entry("Lei Livre Comercio:", c.lei_livre, "s15").control().beside();
+    nextTo(f.entry("Lei Livre Comercio:", c.lei_livre, "s15"));
     s.pauta = rt::ui::Choice(&f.window(), f.dropList("Pauta de preço:", c.cod_pauta, "").right("Pauta de Preço").control().id());
     f.text("Observação Entrega:", c.obs_entrega);
     f.entry("Carga Tributária Média %:", c.perc_carga_trib, "n7.2")
         .tip("Percentual médio da carga tributária, para o cálculo do ICMS-ST pelo regime de estimativa "
              "simplificada do Mato Grosso");
-    f.dropList("Enquadramento:", c.enquadramento,
+    nextTo(f.dropList("Enquadramento:", c.enquadramento,
                "NA - Não se Aplica|#NA|LR - Lucro Real|#LR|LP - Lucro Presumido |#LP|"
-               "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|MEI - Microempreendedor Individual|#MEI")
-        .control()
-        .beside();
+               "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|MEI - Microempreendedor Individual|#MEI"));
     f.entry("Tipo de Cobrança:", c.id_tpcobr, "n06").check([&s](Form&) { return collectionTypeAccepted(s); });
     f.entry("Taxa Limite Tolerância Diferença Pedido x Entrega %:", c.tx_tol_dif_pedido, "n7.2").right(Credit);
 
@@ -554,7 +554,7 @@ void declare(Form& f, Screen& s) {
         return lookup(s, corrent.rec.id_redesp, readTransp, picker("BROWSETRANSP"), [] { return transp.rec.id; });
     });
     named(t, s.redesp, "s30");
-    f.dropList("Mod. Redespacho:", c.redesp_frete, "A Pagar|#1|Pago|#2").control().beside();
+    nextTo(f.dropList("Mod. Redespacho:", c.redesp_frete, "A Pagar|#1|Pago|#2"));
     f.entry("e-mail principal:", c.e_mail, "s80").check([](Form& form) {
         corrent.rec.e_mail = rt::lower(corrent.rec.e_mail.str());
         form.display();
@@ -565,30 +565,30 @@ void declare(Form& f, Screen& s) {
         form.display();
         return true;
     });
-    f.entry("Regra Exclusiva:", c.regra_exclusiva, "s30").tip("FATBARRA = Faturamento p/Barra").control().beside();
+    nextTo(f.entry("Regra Exclusiva:", c.regra_exclusiva, "s30").tip("FATBARRA = Faturamento p/Barra"));
     f.entry("e-mail NFe:", c.email_nfe, "s200");
     f.text("Informações Comerciais:", c.i_com);
-    f.text("Informações Bancárias:", c.i_ban).control().beside();
+    nextTo(f.text("Informações Bancárias:", c.i_ban));
     f.text("Anotações:", c.obs).tip("Observações e Anotações Diversas");
     f.check("Alertar operador sobre esta anotação", c.alerta);
     f.dropList("Classe:", c.classe, " A - Ótimo|#A| B - Bom|#B| C - Ruim|#C| D - Péssimo|#D| X - Bloqueado|#X")
         .right(Credit);
-    f.entry("Atraso Tolerado:", c.tolatr, "n3").right(Credit).control().beside();
-    f.entry("Limite Crédito:", c.limcred, "n-17.2").right(Credit).control().beside();
+    nextTo(f.entry("Atraso Tolerado:", c.tolatr, "n3").right(Credit));
+    nextTo(f.entry("Limite Crédito:", c.limcred, "n-17.2").right(Credit));
     f.entry("Dias Vencimento Crédito:", s.dias, "n3").right(Credit).check([&s](Form& form) {
         if (form.validating()) return true;
         corrent.rec.vencto_cred = rt::today() + s.dias;
         form.display();
         return true;
     });
-    f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after).control().beside();
+    nextTo(f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after));
 }
 
 }  // namespace
 
 void UpdateCLIENTES() {
     Screen s;
-    Form f(corrent, "UpdateCLIENTES", "Clientes", 760, 520);
+    Form f(corrent, "UpdateCLIENTES", "Clientes", 780, 560);
     s.form = &f;
     f.ini("vrk01.INI")
         .rights("Clientes", Rights)
