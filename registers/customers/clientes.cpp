@@ -407,7 +407,7 @@ void declare(Form& f, Screen& s) {
                      "WHERE id_empresa=" + std::to_string(glo::id_empmatriz) +
                      " GROUP BY st_especifica ORDER BY st_especifica;")
         .right("ST Especifica");
-    nextTo(f.dropCombo("Grupo:", c.grupo_eco).choicesFrom("SELECT DISTINCT grupo_eco FROM tov.corrent ORDER BY grupo_eco;"));
+    nextTo(f.dropCombo("Grupo:", c.grupo_eco).choicesFrom(clientes::GroupsQuery));
     f.dropList("Situação:", c.ativo, "1-Ativo|#1|2-Ativo/Sem Movto|#2|0-Inativo|#0");
     nextTo(f.entry("Dt. Cadastro:", c.data, "d06b"));
     auto id = f.entry("Id:", c.id, "n_10");

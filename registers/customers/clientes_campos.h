@@ -24,6 +24,13 @@ std::string postalCode(std::string_view typed);
 // `id`: its id and name are the query's two columns.
 std::string duplicateQuery(rt::Long id, rt::Long empresa, std::string_view document, std::string_view suffix);
 
+// The economic groups customers already have, in order: one index probe a
+// group, so the form opens as fast over many customers as over few.
+inline constexpr const char* GroupsQuery =
+    "WITH RECURSIVE g(grupo) AS (SELECT min(grupo_eco) FROM tov.corrent"
+    " UNION ALL SELECT (SELECT min(grupo_eco) FROM tov.corrent WHERE grupo_eco > g.grupo) FROM g"
+    " WHERE g.grupo IS NOT NULL) SELECT grupo FROM g WHERE grupo IS NOT NULL ORDER BY grupo;";
+
 // The municipality of another customer with this postal code.
 std::string suggestionQuery(rt::Long id, std::string_view cep);
 

@@ -83,6 +83,8 @@ protected:
             " (4, 3, NULL, '', 'Foreign Inc', NULL, NULL, NULL, NULL),"
             " (5, 1, '12.ABC.345/01DE-35', '', 'Letras SA', NULL, NULL, NULL, NULL),"
             " (6, 1, '45.723.174/0001-10', '', 'Outra Empresa', NULL, NULL, 2, NULL)");
+        db_->exec("UPDATE tov.corrent SET grupo_eco = CASE WHEN id_corrent IN (3, 5) THEN 'Alfa' ELSE 'Beta' END "
+                  "WHERE id_corrent IN (2, 3, 5)");
         db_->exec("INSERT INTO dulvan.municipio (id_municipio, nome, estado) VALUES"
                   " (1, 'Montevideo', 'EX'), (2, 'Florianópolis', 'SC')");
         db_->exec("INSERT INTO dulvan.pais (cod_pais, nome_pais) VALUES (1058, 'Brasil'), (8451, 'Uruguai')");
@@ -215,6 +217,7 @@ TEST_F(Clientes, TabsFollowThePersonKindAndTheCountryTheMunicipality) {
     // The drop lists: active price lists after "Sem pauta", collecting bearers after a blank.
     EXPECT_EQ(f.items("Pauta de preço:"), (std::vector<std::string>{"000000 - Sem pauta", "000003 - Atacado"}));
     EXPECT_EQ(f.items("Banco 1:"), (std::vector<std::string>{"", "Banco Azul"}));
+    EXPECT_EQ(f.items("Grupo:"), (std::vector<std::string>{"Alfa", "Beta"}));
     f.press("&Cancelar");
     EXPECT_EQ(out.response, registers::RequestCancelled);
 }
