@@ -22,8 +22,7 @@ std::string customers(int n) {
     return "INSERT INTO tov.corrent (id_corrent, pesso, cgcpf, suf_cgcpf, razao, cep, id_municipio, grupo_eco) "
            "SELECT i, 1, regexp_replace(lpad(i::text, 14, '0'), '(..)(...)(...)(....)(..)', '\\1.\\2.\\3/\\4-\\5'), "
            "'', 'Cliente ' || i, lpad((i % 90000)::text, 5, '0') || '-000', i % 5000, 'Grupo ' || (i % 40) "
-           "FROM generate_series(1, " + std::to_string(n) + ") i;"
-           "VACUUM ANALYZE tov.corrent;";
+           "FROM generate_series(1, " + std::to_string(n) + ") i";
 }
 
 void plan(const std::string& title, const std::string& query) {
@@ -42,6 +41,8 @@ int main() {
     lumo::test::Database small;
     big.exec(customers(200000));
     small.exec(customers(1000));
+    big.exec("VACUUM ANALYZE tov.corrent");
+    small.exec("VACUUM ANALYZE tov.corrent");
     big.connectRuntime();
     glo::versao_postgresql = 15;
     bench::Psql onBig(big.db()), onSmall(small);
