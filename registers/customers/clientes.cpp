@@ -366,7 +366,7 @@ void declare(Form& f, Screen& s) {
         .check([](Form&) { return !(corrent.rec.pesso == 1 && corrent.rec.telef.blank()); })
         .control()
         .beside();
-    nextTo(f.entry("Fax:", c.fax, "s8"));
+    f.entry("Fax:", c.fax, "s8");
     f.check("Consumidor Final", c.consfinal).control().beside();
     rt::Long* reps[3] = {&c.cod_vendedor, &c.cod_vendedor2, &c.cod_vendedor3};
     auto representative = [&s, reps, picker](int i) {
@@ -376,13 +376,13 @@ void declare(Form& f, Screen& s) {
     };
     f.entry("Repres. 1/2:", c.cod_vendedor, "n06").check(representative(0));
     named(t, s.vendedor[0], "s30");
-    f.entry("", c.cod_vendedor2, "n06").tip("Vendedor 2").check(representative(1)).control().beside();
+    f.entry("", c.cod_vendedor2, "n06").tip("Vendedor 2").check(representative(1));
     named(t, s.vendedor[1], "s20");
     f.entry("Região:", c.id_regiao, "n06").check([&s](Form&) { return regionAccepted(s); });
     named(t, s.regiao, "s30");
-    nextTo(f.entry("Tipo:", c.id_tipo, "n06").check([&s, picker](Form&) {
+    f.entry("Tipo:", c.id_tipo, "n06").check([&s, picker](Form&) {
         return lookup(s, corrent.rec.id_tipo, readTipo, picker("BrwTipoCor"), [] { return auxiliar.rec.codigo; });
-    }));
+    });
     named(t, s.tipo, "s30");
     f.entry("Conta Contábil:", c.c_ctb, "n06").tip("Conta Faturamento").check([&s](Form&) {
         return lookup(s, corrent.rec.c_ctb, readConta,
@@ -431,9 +431,9 @@ void declare(Form& f, Screen& s) {
     t.prompt("Carteira de Identidade");
     f.entry("Número:", c.ci1, "s2");
     f.entry("", c.ci2, "n11b").control().beside();
-    nextTo(f.entry("Órgão Emissor:", c.orgex, "s5"));
+    f.entry("Órgão Emissor:", c.orgex, "s5");
     nextTo(f.entry("UF:", c.uf, "s2"));
-    nextTo(f.entry("Data Emissão:", c.dtemi, "d06b"));
+    f.entry("Data Emissão:", c.dtemi, "d06b");
     t.prompt("Trabalho");
     f.entry("Cargo:", c.ocupa, "s30");
     nextTo(f.entry("Tempo:", c.t_ser, "n2"));
@@ -451,10 +451,10 @@ void declare(Form& f, Screen& s) {
     s.hopTo[1] = f.entry("Fantasia:", c.nome, "s40").control();
     f.entry("Contato comercial:", c.conta, "s25");
     nextTo(f.entry("Dt. aniver:", c.c_dm_nascto, "p##/##p"));
-    nextTo(f.entry("Fone/Ramal:", c.c_fone, "s20"));
+    f.entry("Fone/Ramal:", c.c_fone, "s20");
     f.entry("Contato financeiro:", c.con_f, "s25");
     nextTo(f.entry("Dt. aniver. financeiro:", c.f_dm_nascto, "p##/##p"));
-    nextTo(f.entry("Fone/Ramal financeiro:", c.f_fone, "s20"));
+    f.entry("Fone/Ramal financeiro:", c.f_fone, "s20");
     rt::Long* banks[3] = {&c.banc1, &c.banc2, &c.banc3};
     rt::Text* branches[3] = {&c.agen1, &c.agen2, &c.agen3};
     rt::Text* branchNames[3] = {&c.nagen1, &c.nagen2, &c.nagen3};
@@ -462,7 +462,7 @@ void declare(Form& f, Screen& s) {
         std::string n = std::to_string(i + 1);
         s.bancos[static_cast<std::size_t>(i)] = rt::ui::Choice(&f.window(), f.dropList("Banco " + n + ":", *banks[i], "").control().id());
         nextTo(f.entry("Agência " + n + ":", *branches[i], "s8"));
-        nextTo(f.entry("Nome Agência " + n + ":", *branchNames[i], "s30"));
+        f.entry("Nome Agência " + n + ":", *branchNames[i], "s30");
     }
 
     // "Pessoa Jurídica (2)"
@@ -485,7 +485,7 @@ void declare(Form& f, Screen& s) {
     nextTo(f.entry("Nº de Empregados:", c.no_empregados, "n05"));
     f.check("Importa?", c.importa);
     nextTo(f.entry("% importado:", c.p_importa, "n3"));
-    f.check("Exporta?", c.exporta).control().beside();
+    f.check("Exporta?", c.exporta);
     nextTo(f.entry("% exportado:", c.p_exporta, "n3"));
     t.prompt("Principais produtos vendidos");
     rt::Text* products[3] = {&c.princ_produ1, &c.princ_produ2, &c.princ_produ3};
@@ -554,7 +554,7 @@ void declare(Form& f, Screen& s) {
         return lookup(s, corrent.rec.id_redesp, readTransp, picker("BROWSETRANSP"), [] { return transp.rec.id; });
     });
     named(t, s.redesp, "s30");
-    nextTo(f.dropList("Mod. Redespacho:", c.redesp_frete, "A Pagar|#1|Pago|#2"));
+    f.dropList("Mod. Redespacho:", c.redesp_frete, "A Pagar|#1|Pago|#2");
     f.entry("e-mail principal:", c.e_mail, "s80").check([](Form& form) {
         corrent.rec.e_mail = rt::lower(corrent.rec.e_mail.str());
         form.display();
@@ -568,13 +568,13 @@ void declare(Form& f, Screen& s) {
     nextTo(f.entry("Regra Exclusiva:", c.regra_exclusiva, "s30").tip("FATBARRA = Faturamento p/Barra"));
     f.entry("e-mail NFe:", c.email_nfe, "s200");
     f.text("Informações Comerciais:", c.i_com);
-    nextTo(f.text("Informações Bancárias:", c.i_ban));
+    f.text("Informações Bancárias:", c.i_ban);
     f.text("Anotações:", c.obs).tip("Observações e Anotações Diversas");
     f.check("Alertar operador sobre esta anotação", c.alerta);
     f.dropList("Classe:", c.classe, " A - Ótimo|#A| B - Bom|#B| C - Ruim|#C| D - Péssimo|#D| X - Bloqueado|#X")
         .right(Credit);
     nextTo(f.entry("Atraso Tolerado:", c.tolatr, "n3").right(Credit));
-    nextTo(f.entry("Limite Crédito:", c.limcred, "n-17.2").right(Credit));
+    f.entry("Limite Crédito:", c.limcred, "n-17.2").right(Credit);
     f.entry("Dias Vencimento Crédito:", s.dias, "n3").right(Credit).check([&s](Form& form) {
         if (form.validating()) return true;
         corrent.rec.vencto_cred = rt::today() + s.dias;
