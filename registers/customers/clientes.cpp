@@ -72,11 +72,16 @@ struct Screen {
 
 bool readMunicipio(rt::Long id) { return readRow(municipio, "KEYID", [id] { municipio.rec.id = id; }); }
 bool readPais(rt::Long code) { return readRow(pais, "KEY_CODIGO", [code] { pais.rec.cod_pais = code; }); }
-bool readVendedor(rt::Long code) {
-    return readRow(vendedor, "KEYCODIGO", [code] {
-        vendedor.rec.codigo = code;
-        vendedor.rec.id_empresa = glo::id_empmatriz;
+// A row of a company's register by its code (key KEYCODIGO).
+template <class R>
+bool readCoded(rt::db::TableOf<R>& t, rt::Long R::*code, rt::Long R::*company, rt::Long of, rt::Long value) {
+    return readRow(t, "KEYCODIGO", [&] {
+        t.rec.*code = value;
+        t.rec.*company = of;
     });
+}
+bool readVendedor(rt::Long code) {
+    return readCoded(vendedor, &VendedorRecord::codigo, &VendedorRecord::id_empresa, glo::id_empmatriz, code);
 }
 bool readRegiao(rt::Long id) { return readRow(regiao, "PK_REGIAO", [id] { regiao.rec.id_regiao = id; }); }
 bool readTipo(rt::Long code) {
@@ -86,16 +91,10 @@ bool readTipo(rt::Long code) {
     });
 }
 bool readConta(rt::Long code) {
-    return readRow(ctbconta, "KEYCODIGO", [code] {
-        ctbconta.rec.codigo = code;
-        ctbconta.rec.id_empresa = glo::id_empctb;
-    });
+    return readCoded(ctbconta, &CtbcontaRecord::codigo, &CtbcontaRecord::id_empresa, glo::id_empctb, code);
 }
 bool readFormapag(rt::Long code) {
-    return readRow(formapag, "KEYCODIGO", [code] {
-        formapag.rec.codigo = code;
-        formapag.rec.id_empresa = glo::id_empmatriz;
-    });
+    return readCoded(formapag, &FormapagRecord::codigo, &FormapagRecord::id_empresa, glo::id_empmatriz, code);
 }
 bool readMoeda(rt::Long id) { return readRow(moeind, "KEYID", [id] { moeind.rec.id = id; }); }
 bool readObsNf(rt::Long code) {
@@ -106,10 +105,7 @@ bool readObsNf(rt::Long code) {
     });
 }
 bool readTes(rt::Long code) {
-    return readRow(tes, "KEYCODIGO", [code] {
-        tes.rec.codigo = code;
-        tes.rec.id_empresa = glo::id_empmatriz;
-    });
+    return readCoded(tes, &TesRecord::codigo, &TesRecord::id_empresa, glo::id_empmatriz, code);
 }
 bool readTransp(rt::Long id) { return readRow(transp, "KEYID", [id] { transp.rec.id = id; }); }
 bool readTpcobr(rt::Long id) { return readRow(tpcobr, "KEYID", [id] { tpcobr.rec.id = id; }); }
