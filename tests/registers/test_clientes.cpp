@@ -82,7 +82,9 @@ protected:
             " (3, 2, '111.444.777-35', '', 'Fulano', NULL, NULL, NULL, NULL),"
             " (4, 3, NULL, '', 'Foreign Inc', NULL, NULL, NULL, NULL),"
             " (5, 1, '12.ABC.345/01DE-35', '', 'Letras SA', NULL, NULL, NULL, NULL),"
-            " (6, 1, '45.723.174/0001-10', '', 'Outra Empresa', NULL, NULL, 2, NULL)");
+            " (6, 1, '45.723.174/0001-10', '', 'Outra Empresa', NULL, NULL, 2, NULL),"
+            " (1234567, 3, NULL, '1', 'Grande', NULL, NULL, NULL, NULL)");
+        db_->exec("UPDATE tov.corrent SET id_redesp = 12345 WHERE id_corrent = 1234567");
         db_->exec("UPDATE tov.corrent SET grupo_eco = CASE WHEN id_corrent IN (3, 5) THEN 'Alfa' ELSE 'Beta' END "
                   "WHERE id_corrent IN (2, 3, 5)");
         db_->exec("INSERT INTO dulvan.municipio (id_municipio, nome, estado) VALUES"
@@ -328,7 +330,7 @@ TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {
     f.press("&OK");
     EXPECT_FALSE(d.hasMessage());
     EXPECT_TRUE(d.hasWindow("Novo"));   // valid; the save comes with the customer save
-    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "6");
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "7");
 
     // A natural person who pays no ICMS becomes an end consumer on Ok.
     f.tab("Cadastro");
@@ -408,6 +410,13 @@ TEST_F(Clientes, ViewModeIsReadOnly) {
     EXPECT_TRUE(f.enabled("Log"));
     f.press("&Cancelar");
     EXPECT_EQ(out.response, registers::RequestCancelled);
+
+    // Ids beyond the usual digits are shown whole.
+    startForm(d, out, registers::ViewRecord, 1234567);
+    auto big = d.window("Consultar");
+    EXPECT_EQ(big.shows("Id:"), "1234567");
+    EXPECT_EQ(big.shows("Redes:"), "12345");
+    big.press("&Cancelar");
 }
 
 TEST_F(Clientes, AddressWindowsKeepWhatIsTypedOnlyInTheBuffer) {
