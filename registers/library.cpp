@@ -1,6 +1,8 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
 #include "registers/common/shared.h"
+#include "registers/customers/clientes.h"
+#include "registers/customers/enderecos.h"
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
 #include "registers/sales/formapag.h"
@@ -14,6 +16,9 @@ const rt::proc::Registrar regions("BRWREGIAO", BrwRegiao);
 const rt::proc::Registrar regionForm("UPDATEREGIAO", Updateregiao);
 const rt::proc::Registrar countries("BROWSEPAIS", BrowsePais);
 const rt::proc::Registrar countryForm("UPDATEPAIS", Updatepais);
+const rt::proc::Registrar customerForm("UPDATECLIENTES", UpdateCLIENTES);
+const rt::proc::Registrar deliveryAddress("UPDENDENTREGA", UpdEndEntrega);
+const rt::proc::Registrar billingAddress("UPDENDCOBRANCA", UpdEndCobranca);
 const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
 const rt::proc::Registrar paymentForms("BROWSEFORMAPAG", BROWSEFORMAPAG);
 const rt::proc::Registrar paymentForm("UPDATEFORMAPAG", UpdateFORMAPAG);

@@ -2116,3 +2116,13 @@ BEGIN
 END
 $$;
 --RUN--
+
+--SEQ 0040
+-- The customer form's questions about other customers read one index each:
+-- the same CNPJ/CPF (letters and digits, case ignored) with the same suffix,
+-- a customer with the same postal code, and the economic groups in use.
+CREATE INDEX IF NOT EXISTS corrent_cgcpf_normalizado
+  ON tov.corrent ((upper(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'))), suf_cgcpf);
+CREATE INDEX IF NOT EXISTS corrent_cep ON tov.corrent (cep);
+CREATE INDEX IF NOT EXISTS corrent_grupo_eco ON tov.corrent (grupo_eco);
+--RUN--

@@ -119,7 +119,7 @@ struct Form::State {
     std::vector<std::pair<std::string, std::string>> uniques;
     int historyKey = rt::ui::CtrlH;
     bool confirmCancel = true, okRunsChecks = false, navigation = false;
-    std::function<void(Form&)> prime;
+    std::function<void(Form&)> prime, beforeConfirm;
     std::vector<std::function<bool(Form&)>> saveChecks, deleteChecks;
     std::function<void(Form&)> afterInsert, afterChange, afterDelete;
     std::function<bool(Form&, const rt::ui::Event&)> onEvent;
@@ -145,6 +145,7 @@ struct Form::State {
     bool placeholder = false;
     bool windowOpen = false;
     bool saving = false;
+    bool validating = false;        // Ok runs the fields' checks
     bool saveFailed = false;        // a step called failSave()
     std::string saveFailure;
     rt::Long mask = 0;
@@ -205,6 +206,7 @@ Form& Form::prime(std::function<void(Form&)> d) { s_->prime = std::move(d); retu
 Form& Form::saveCheck(std::function<bool(Form&)> c) { s_->saveChecks.push_back(std::move(c)); return *this; }
 Form& Form::deleteCheck(std::function<bool(Form&)> c) { s_->deleteChecks.push_back(std::move(c)); return *this; }
 Form& Form::okRunsChecks(bool on) { s_->okRunsChecks = on; return *this; }
+Form& Form::beforeConfirm(std::function<void(Form&)> step) { s_->beforeConfirm = std::move(step); return *this; }
 Form& Form::afterInsert(std::function<void(Form&)> f) { s_->afterInsert = std::move(f); return *this; }
 Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::move(f); return *this; }
 Form& Form::afterDelete(std::function<void(Form&)> f) { s_->afterDelete = std::move(f); return *this; }
@@ -358,6 +360,7 @@ bool Form::changed() const {
     Copy now = copyOf(table_);
     return now.texts != s_->snapshot.texts;
 }
+bool Form::validating() const { return s_->validating; }
 void Form::display() { s_->win->display(); }
 
 void Form::focusFirst() {
@@ -616,12 +619,19 @@ void Form::confirm() {
         ~Guard() { b = false; }
     } guard{s.saving};
     s.saving = true;
+    if (s.beforeConfirm) s.beforeConfirm(*this);
 
     if (s.win->validate()) return;
-    if (s.okRunsChecks)
+    if (s.okRunsChecks) {
+        struct Validating {
+            bool& b;
+            ~Validating() { b = false; }
+        } validating{s.validating};
+        s.validating = true;
         for (auto& f : s.fields)
             if ((f.check || f.lookupTable) && f.control.enabled() && !f.readOnly && !runFieldRules(*this, s, f))
                 return;
+    }
     for (auto& c : s.saveChecks)
         if (!c(*this)) return;
 

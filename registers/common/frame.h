@@ -354,6 +354,8 @@ public:
     Form& deleteCheck(std::function<bool(Form&)> check);
     // Ok runs every field's check as if each were accepted.
     Form& okRunsChecks(bool on = true);
+    // Ok's first step, before anything is validated.
+    Form& beforeConfirm(std::function<void(Form&)> step);
     Form& afterInsert(std::function<void(Form&)> step);
     Form& afterChange(std::function<void(Form&)> step);
     Form& afterDelete(std::function<void(Form&)> step);
@@ -413,6 +415,7 @@ public:
     rt::Long action() const;
     bool inserting() const;
     bool changed() const;            // the record differs from the snapshot
+    bool validating() const;         // Ok is running the fields' checks before saving
     void focusFirst();
     void focus(const Field& f);
     void display();

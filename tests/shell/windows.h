@@ -8,7 +8,9 @@
 
 #include "data/connection.h"
 #include "platform/access/access.h"
+#include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/customers/enderecos.h"
 
 namespace windows {
 
@@ -47,6 +49,14 @@ inline void statusOf(startup::StatusWindow w) {
     startup::closeStatus(w);
 }
 
+// An address window of the customer form, over an empty customer.
+inline void customerAddress(void (*window)()) {
+    corrent.open();
+    corrent.clear();
+    window();
+    corrent.close();
+}
+
 inline const std::vector<Case>& all() {
     using registers::InsertRecord;
     static const std::vector<Case> cases{
@@ -82,6 +92,8 @@ inline const std::vector<Case>& all() {
         byProcedure("vendedor-form", "Novo", "UPDATEVENDEDOR", InsertRecord),
         byProcedure("comissao-form", "Novo", "UPDCOMISSAO", InsertRecord),
         byProcedure("comissao-relatorio", "Comissão Representante", "RELCOMISSAO", 0),
+        byCall("cliente-entrega", "Endereço de Entrega", [] { customerAddress(UpdEndEntrega); }),
+        byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
     };
     return cases;
 }

@@ -1,0 +1,3 @@
+#pragma once
+// The customer form (the customer list calls it with the request protocol).
+void UpdateCLIENTES();
