@@ -5,6 +5,7 @@
 #include "directory/lumologr.h"
 #include "directory/lumomun.h"
 #include "directory/remanejo.h"
+#include "directory/typesetting.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -17,4 +18,5 @@ const rt::proc::Registrar streetTypes("BROWSELUMOLOGR", BROWSELUMOLOGR);
 const rt::proc::Registrar streetTypeForm("UPDATELUMOLOGR", UPDATELUMOLOGR);
 const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
 const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
+const rt::proc::Registrar typesetting("EXPARQTXT", EXPARQTXT);
 }  // namespace
