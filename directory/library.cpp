@@ -4,6 +4,7 @@
 #include "directory/lumobair.h"
 #include "directory/lumologr.h"
 #include "directory/lumomun.h"
+#include "directory/relassinantes.h"
 #include "directory/remanejo.h"
 #include "directory/typesetting.h"
 #include "runtime/proc/registry.h"
@@ -19,4 +20,6 @@ const rt::proc::Registrar streetTypeForm("UPDATELUMOLOGR", UPDATELUMOLOGR);
 const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
 const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
 const rt::proc::Registrar typesetting("EXPARQTXT", EXPARQTXT);
+const rt::proc::Registrar subscriberReport("RELASSINANTES", RELASSINANTES);
+const rt::proc::Registrar changeLog("RELLOG", RELLOG);
 }  // namespace
