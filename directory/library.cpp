@@ -1,5 +1,6 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "directory/confere.h"
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
 #include "directory/lumologr.h"
@@ -22,4 +23,5 @@ const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
 const rt::proc::Registrar typesetting("EXPARQTXT", EXPARQTXT);
 const rt::proc::Registrar subscriberReport("RELASSINANTES", RELASSINANTES);
 const rt::proc::Registrar changeLog("RELLOG", RELLOG);
+const rt::proc::Registrar oldSystemCheck("CONFEREASSINANTES", CONFEREASSINANTES);
 }  // namespace

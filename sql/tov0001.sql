@@ -2036,3 +2036,9 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0037
+-- A number looked up without its area code (the check against the old
+-- system) reads an index, not the whole table.
+CREATE INDEX IF NOT EXISTS telefones_telefone ON lumo.telefones (telefone);
+--RUN--
