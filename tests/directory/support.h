@@ -11,6 +11,7 @@
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
+#include "platform/access/access.h"
 #include "registers/common/frame.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
@@ -90,6 +91,24 @@ protected:
                 if (chosen) *chosen = id();
             },
             name);
+    }
+
+    // Logs in a user holding `mask` on the rights key `key` (created on first use).
+    static void loginWith(const std::string& key, rt::Long mask, const std::string& login = "joao") {
+        useraccess::ensureSchema();
+        if (!useraccess::findUser(login)) {
+            useraccess::User u;
+            u.login = login;
+            u.name = login;
+            std::string err;
+            ASSERT_NE(useraccess::createUser(u, "senha-" + login, &err), 0) << err;
+        }
+        auto user = useraccess::findUser(login);
+        ASSERT_TRUE(useraccess::setRights(user->id, key, mask));
+        auto r = useraccess::login(login, "senha-" + login);
+        ASSERT_EQ(r.status, useraccess::LoginResult::Ok) << r.message;
+        AppNumQueue.clear();
+        AppNumQueue.add({r.op.number()});
     }
 
     static lumo::test::Database* db_;

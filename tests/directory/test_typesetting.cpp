@@ -8,7 +8,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/tables/lumo.h"
 #include "directory/typesetting.h"
+#include "runtime/ini/ini.h"
+#include "runtime/proc/registry.h"
 #include "tests/directory/support.h"
 
 namespace {
@@ -175,6 +178,40 @@ TEST_F(Typesetting, FileErrorsKeepThePreviousFile) {
     EXPECT_TRUE(run().written);
     EXPECT_TRUE(run("M", "C").written);
     EXPECT_EQ(file(path), expected({}));
+}
+
+TEST_F(Typesetting, WindowRightsEditionAndSettings) {
+    setenv("LUMO_USER_DIR", ".", 1);
+    std::remove("ListLumo");
+    loginWith("Exporta Assinantes", 0);
+    rt::ui::headless::Driver d;
+    d.start([] { EXPARQTXT(); }, "EXPARQTXT");
+    EXPECT_EQ(answer(d).rfind("Acesso não permitido.", 0), 0u);
+    EXPECT_FALSE(d.hasWindow("Exporta Assinantes"));
+
+    workedExample();
+    loginWith("Exporta Assinantes", 1);
+    // A stand-in edition picker: chooses edition 1.
+    rt::proc::registerProcedure("BROWSELUMOLIST", [] {
+        lumolist.rec.id = 1;
+        lumolist.get();
+        GlobalResponse = registers::RequestCompleted;
+    });
+    d.start([] { EXPARQTXT(); }, "EXPARQTXT");
+    auto w = d.window("Exporta Assinantes");
+    w.enter("Nome arquivo:", path);
+    w.highlight("list", 1);
+    w.highlight("list", 0);
+    w.press("&Gerar");
+    EXPECT_EQ(answer(d), "Lista não informada!");
+    EXPECT_EQ(rt::ini::get(rt::ini::userFile("ListLumo"), "Exportar Texto", "Nome Arquivo"), path);
+    EXPECT_EQ(rt::ini::get(rt::ini::userFile("ListLumo"), "Exportar Texto", "Municipio"), "1");
+    w.enter("Lista:", "0");   // no such edition: the picker chooses
+    EXPECT_EQ(w.shows("Lista:"), "000001");
+    w.press("&Gerar");
+    EXPECT_EQ(answer(d), "Exportados 2 assinantes.");
+    EXPECT_NE(file(path).find("Auto Pecas Rota Sul"), std::string::npos);
+    w.press("&Fechar");
 }
 
 }  // namespace
