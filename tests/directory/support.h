@@ -11,11 +11,11 @@
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
-#include "platform/access/access.h"
 #include "registers/common/frame.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
 #include "runtime/ui/message.h"
+#include "tests/support/login.h"
 #include "tests/support/testdb.h"
 
 namespace dirtest {
@@ -96,19 +96,7 @@ protected:
     // Logs in a user holding `mask` on the rights key `key` (created on first use).
     static void loginWith(const std::string& key, rt::Long mask, const std::string& login = "joao") {
         useraccess::ensureSchema();
-        if (!useraccess::findUser(login)) {
-            useraccess::User u;
-            u.login = login;
-            u.name = login;
-            std::string err;
-            ASSERT_NE(useraccess::createUser(u, "senha-" + login, &err), 0) << err;
-        }
-        auto user = useraccess::findUser(login);
-        ASSERT_TRUE(useraccess::setRights(user->id, key, mask));
-        auto r = useraccess::login(login, "senha-" + login);
-        ASSERT_EQ(r.status, useraccess::LoginResult::Ok) << r.message;
-        AppNumQueue.clear();
-        AppNumQueue.add({r.op.number()});
+        lumo::test::loginWith(key, mask, login);
     }
 
     static lumo::test::Database* db_;
