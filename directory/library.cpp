@@ -1,5 +1,6 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "directory/confere.h"
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
 #include "directory/lumodest.h"
@@ -7,7 +8,9 @@
 #include "directory/lumolog.h"
 #include "directory/lumomun.h"
 #include "directory/lumotel.h"
+#include "directory/relassinantes.h"
 #include "directory/remanejo.h"
+#include "directory/typesetting.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -23,4 +26,8 @@ const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
 const rt::proc::Registrar phoneForm("UPDATELUMOTEL", UPDATELUMOTEL);
 const rt::proc::Registrar contactLogForm("UPDATELUMOLOG", UPDATELUMOLOG);
 const rt::proc::Registrar highlightForm("UPDATELUMODEST", UPDATELUMODEST);
+const rt::proc::Registrar typesetting("EXPARQTXT", EXPARQTXT);
+const rt::proc::Registrar subscriberReport("RELASSINANTES", RELASSINANTES);
+const rt::proc::Registrar changeLog("RELLOG", RELLOG);
+const rt::proc::Registrar oldSystemCheck("CONFEREASSINANTES", CONFEREASSINANTES);
 }  // namespace

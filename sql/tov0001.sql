@@ -2126,3 +2126,9 @@ CREATE INDEX IF NOT EXISTS corrent_cgcpf_normalizado
 CREATE INDEX IF NOT EXISTS corrent_cep ON tov.corrent (cep);
 CREATE INDEX IF NOT EXISTS corrent_grupo_eco ON tov.corrent (grupo_eco);
 --RUN--
+
+--SEQ 0041
+-- A number looked up without its area code (the check against the old
+-- system) reads an index, not the whole table.
+CREATE INDEX IF NOT EXISTS telefones_telefone ON lumo.telefones (telefone);
+--RUN--

@@ -93,6 +93,7 @@ struct TableDecl {
     std::function<std::string()> physicalFrom; // or read from a variable when opened
     bool perThread = true;
     bool createWhenMissing = false;
+    bool readOnlyFile = false;                 // local files: opened for reading only
     int layoutVersion = 1;                     // local files: bumped when the layout changes
     Encoding encoding = Encoding::Guess;       // DOS and ASCII files
     std::vector<FieldDecl> fields;
@@ -125,6 +126,7 @@ public:
     Declare& physicalFrom(std::function<std::string()> f) { d_.physicalFrom = std::move(f); return *this; }
     Declare& processWide() { d_.perThread = false; return *this; }
     Declare& create() { d_.createWhenMissing = true; return *this; }
+    Declare& readOnlyFile() { d_.readOnlyFile = true; return *this; }
     Declare& layoutVersion(int v) { d_.layoutVersion = v; return *this; }
     Declare& encoding(Encoding e) { d_.encoding = e; return *this; }
 

@@ -432,7 +432,7 @@ public:
                 }
             }
         } else {
-            int rc = openExisting(path_, shown_, SQLITE_OPEN_READWRITE, db);
+            int rc = openExisting(path_, shown_, d.readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, db);
             if (rc) return rc;
         }
         StoredLayout stored;

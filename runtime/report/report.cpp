@@ -97,6 +97,11 @@ void Report::finishPage() {
 
 void Report::endPage() { finishPage(); }
 
+int Report::groupBand(int height, const std::function<void(Band&)>& fill, bool ownPage) {
+    if (ownPage && pageOpen_ && cursor_ != margins_.top + headerHeight_) finishPage();
+    return band(height, fill);
+}
+
 Item& Report::text(int x, int y, std::string_view t, const Font& f, int width, Align a, int height) {
     Item i;
     i.kind = ItemKind::Text;

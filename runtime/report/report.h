@@ -138,6 +138,10 @@ public:
     // Places a band of `height` at the current position, beginning a new page
     // first when it does not fit above the footer. Returns the band's top.
     int band(int height, const std::function<void(Band&)>& fill);
+    // The band that opens a group of rows (a neighbourhood, a kind of
+    // person). With `ownPage` the group starts on a new page, unless the
+    // current page holds no band yet.
+    int groupBand(int height, const std::function<void(Band&)>& fill, bool ownPage = false);
     // Ends the current page now (its footer runs; the next band or item
     // begins a new page). The entry points below end the last page.
     void endPage();

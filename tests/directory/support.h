@@ -18,6 +18,7 @@
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
 #include "runtime/ui/message.h"
+#include "tests/support/login.h"
 #include "tests/support/testdb.h"
 
 namespace dirtest {
@@ -161,6 +162,12 @@ protected:
                 if (chosen) *chosen = id();
             },
             name);
+    }
+
+    // Logs in a user holding `mask` on the rights key `key` (created on first use).
+    static void loginWith(const std::string& key, rt::Long mask, const std::string& login = "joao") {
+        useraccess::ensureSchema();
+        lumo::test::loginWith(key, mask, login);
     }
 
     static lumo::test::Database* db_;

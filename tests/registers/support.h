@@ -20,6 +20,7 @@
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
 #include "runtime/ui/message.h"
+#include "tests/support/login.h"
 #include "tests/support/testdb.h"
 
 namespace regtest {
@@ -112,19 +113,7 @@ protected:
 
     // Logs in a user holding `mask` on `key` (created on first use).
     static void loginWith(const std::string& key, rt::Long mask, const std::string& login = "joao") {
-        if (!useraccess::findUser(login)) {
-            useraccess::User u;
-            u.login = login;
-            u.name = login;
-            std::string err;
-            ASSERT_NE(useraccess::createUser(u, "senha-" + login, &err), 0) << err;
-        }
-        auto user = useraccess::findUser(login);
-        ASSERT_TRUE(useraccess::setRights(user->id, key, mask));
-        auto r = useraccess::login(login, "senha-" + login);
-        ASSERT_EQ(r.status, useraccess::LoginResult::Ok) << r.message;
-        AppNumQueue.clear();
-        AppNumQueue.add({r.op.number()});
+        lumo::test::loginWith(key, mask, login);
     }
     static void setRights(const std::string& key, rt::Long mask, const std::string& login = "joao") {
         auto user = useraccess::findUser(login);

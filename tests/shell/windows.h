@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "data/connection.h"
+#include "directory/confere.h"
+#include "runtime/ini/ini.h"
 #include "platform/access/access.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
@@ -36,6 +40,23 @@ inline Case byButton(std::string name, std::string caption, std::string from, st
 }
 inline Case byCall(std::string name, std::string caption, std::function<void()> call) {
     return {std::move(name), std::move(caption), {}, {}, 0, {}, {}, std::move(call)};
+}
+
+// Empty old-system files in a folder of the test's own, for the check window.
+inline void oldSystemFiles() {
+    rt::ini::put("lumo3.INI", "ConfereAssinantes", "Pasta", "antigo");
+    ::mkdir("antigo", 0755);
+    auto create = [](rt::db::TableDecl d, void* rec) {
+        d.createWhenMissing = true;
+        d.readOnlyFile = false;
+        rt::db::Table t(d, rec);
+        t.open();
+        t.close();
+    };
+    lumo3::Ass2Record a;
+    lumo3::Mun2Record m;
+    create(lumo3::Ass2Record::decl(), &a);
+    create(lumo3::Mun2Record::decl(), &m);
 }
 
 // A status window of the start-up with a line or a script's command in it.
@@ -81,6 +102,13 @@ inline const std::vector<Case>& all() {
         byProcedure("tipo-logradouro-form", "Novo", "UPDATELUMOLOGR", InsertRecord),
         byMenu("atividades", "Atividades", "&Assinantes>Ativi&dades"),
         byProcedure("atividade-form", "Novo", "UPDATELUMOATIV", InsertRecord),
+        byMenu("exporta-assinantes", "Exporta Assinantes", "&Assinantes>&Exportar Assinantes"),
+        byProcedure("relatorio-assinantes", "Relatório Assinantes", "RELASSINANTES", 0),
+        byMenu("relatorio-log", "Relatório de LOG", "&Assinantes>&Relatorios>&Log Inclusões/Alterações"),
+        byCall("confere-assinantes", "Confere Assinantes", [] {
+            oldSystemFiles();
+            CONFEREASSINANTES();
+        }),
         byProcedure("regioes", "Regiões", "BRWREGIAO", 0),
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),

@@ -1,0 +1,232 @@
+#include "directory/typesetting.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "data/sql.h"
+#include "data/tables/passthrough.h"
+#include "directory/phone.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/text.h"
+#include "runtime/db/table.h"
+#include "runtime/ini/path.h"
+#include "runtime/ui/message.h"
+
+namespace lumo3 {
+
+namespace {
+
+// One line of the file: the runtime's text driver writes it in the Windows
+// code page ('?' for a character the page lacks), cut at 255 characters,
+// without trailing blanks, ended by CR LF.
+struct LineRecord {
+    rt::String<255> linha;
+    static const rt::db::TableDecl& decl() {
+        static const rt::db::TableDecl d =
+            rt::db::declare<LineRecord>("arqtxt", "ARQTXT", rt::db::Driver::ASCII)
+                .create()
+                .encoding(rt::db::Encoding::Windows1252)
+                .field("LINHA", &LineRecord::linha)
+                .done();
+        return d;
+    }
+};
+
+// A text read as a number: leading blanks, then the digits up to the first
+// other character (0 when none).
+long long leadingNumber(std::string_view text) {
+    std::size_t i = text.find_first_not_of(' ');
+    long long v = 0;
+    for (; i != std::string_view::npos && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        v = v * 10 + (text[i] - '0');
+    return v;
+}
+
+constexpr std::string_view Tab = "\t";
+constexpr std::string_view WideTab = "<GTABS(165.35 l \".\")>";
+constexpr std::string_view NarrowTab = "<GTABS(168.65 l \".\")>";
+
+std::string padded(std::string_view text, std::size_t n) {
+    std::string s(rt::charPrefix(text, n));
+    s.append(n - rt::charCount(s), ' ');
+    return s;
+}
+
+std::string quoted(std::string_view text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
+    return q + "'";
+}
+
+// The letter as the statement compares it: its capital, the blank kept a blank.
+std::string letter(std::string_view typed) {
+    std::string l(rt::charPrefix(rt::upper(typed), 1));
+    return l.empty() ? std::string(" ") : l;
+}
+
+void say(const std::string& text, std::string_view caption, rt::ui::Icon icon) {
+    rt::ui::message(text, caption, icon);
+}
+
+// The listing being written: its first number gives two lines, each further one.
+struct Listing {
+    std::string key;
+    int numbers = 0;
+};
+
+}  // namespace
+
+const std::vector<std::string>& typesettingHeader() {
+    static const std::vector<std::string> lines = {
+        "<PMTags1.0 win><C-COLORTABLE (\"Preto\" 1 0 0 0)><@Tabula=<FONT \"Arial\"><CCOLOR \"Preto",
+        "\"><SIZE 6><HORIZONTAL 100><LETTERSPACE 0><CTRACK 127><CSSIZE 70><C+SIZE 58.3><C-POSITION",
+        "33.3><C+POSITION 33.3><P><CBASELINE 0><CNOBREAK 0><CLEADING -0.05><GGRID 0><GLEFT",
+        "0><GRIGHT 0><GFIRST 0><G+BEFORE 0><G+AFTER 0><GALIGNMENT \"left\"><GMETHOD \"proportional",
+        "\"><G& \"ENGLISH\"><GPAIRS 4><G% 120><GKNEXT 0><GKWIDOW 0><GKORPHAN 0><GTABS(168.65 l \".\"",
+        ")><GHYPHENATION 2 34 0><GWORDSPACE 75 100 150><GSPACE -5 0 25>>",
+        "<@Tabula:>",
+    };
+    return lines;
+}
+
+std::string typesetNumber(std::string_view telefone) {
+    std::string digits(rt::clip(telefone));
+    if (tollFree(telefone)) return rt::format(digits, "p####-###-####p");
+    if (leadingNumber(telefone) > 9999999) return rt::format(digits, "p<<###-####p");
+    return rt::format(digits, "p###-####p");
+}
+
+std::string firstNumberTab(std::string_view telefone) {
+    return !tollFree(telefone) && leadingNumber(telefone) <= 9999999 ? std::string(NarrowTab) : std::string(WideTab);
+}
+
+std::string typesettingQuery(const TypesettingChoice& c) {
+    const std::string mun = std::to_string(c.municipio), lista = std::to_string(c.lista);
+    const std::string initial = "upper(to_ascii(substring(v.nome,1,1)))";
+    // A listing with a contract of this edition prints its mobiles; one of
+    // another municipality's subscriber is printed only for this edition.
+    const std::string ownEdition = "(coalesce(v.id_contrato,0)<>0 AND coalesce(c.id_lista,0)=" + lista + ")";
+    return "SELECT v.nome, v.tipologr, v.endereco, v.numero, v.id_assinante, v.origem, v.cliente, v.id_destaque, "
+           "v.azul, t.id_telefone, t.telefone, t.tipo, t.ramal, t.descricao "
+           "FROM lumo.vlista1 v "
+           "LEFT JOIN lumo.assinantes a ON a.id_assinante=v.id_assinante "
+           "LEFT JOIN lumo.contrato c ON c.id=v.id_contrato "
+           "LEFT JOIN lumo.telefones t ON (t.id_assinante=v.id_assinante OR "
+           "(coalesce(v.id_destaque,0)<>0 AND t.id_destaque=v.id_destaque)) "
+           "AND CASE v.origem WHEN 'P' THEN t.listar IN ('A','P') WHEN 'D' THEN t.listar IN ('A','D','S') "
+           "ELSE true END AND (t.tipo NOT IN ('C') OR " + ownEdition + ") "
+           "WHERE v.id_municipio=" + mun + " AND " + initial + ">=" + quoted(letter(c.first)) + " AND " +
+           quoted(letter(c.last)) + ">=" + initial +
+           " AND NOT (coalesce(v.id_contrato,0)<>0 AND coalesce(a.id_municipio,0)<>" + mun + " AND NOT " +
+           ownEdition + ") "
+           "ORDER BY upper(to_ascii(v.nome)), v.origem, v.id_assinante, v.id_destaque, t.id_telefone";
+}
+
+TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function<void(long)>& progress) {
+    TypesettingRun run;
+    const std::string target = rt::path::resolve(c.path), temporary = target + ".tmp";
+    const std::string shown(rt::clip(c.path));
+
+    // The previous file stays until the new one is whole: a target that
+    // cannot be replaced is refused before anything is written.
+    if (!target.empty() && ::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) {
+        say("Erro (5) ao criar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
+        return run;
+    }
+    rt::db::TableOf<LineRecord> out;
+    std::remove(temporary.c_str());
+    out.setName(target.empty() ? std::string() : temporary);
+    if (int err = out.open(); err != 0) {
+        if (err == rt::db::FileNotFoundErr)
+            say(" Arquivo \"" + shown + "\" nao encontrado!", "Aviso", rt::ui::Icon::Exclamation);
+        else if (err == rt::db::PathNotFoundErr)
+            say(" Diretório inválido!", "Aviso", rt::ui::Icon::Exclamation);
+        else
+            say("Erro (" + std::to_string(err) + ") ao criar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
+        return run;
+    }
+
+    bool failed = false;
+    auto write = [&](const std::string& line) {
+        if (failed) return;
+        out.rec.linha = line;
+        if (out.add() != 0) failed = true;
+    };
+    for (const auto& line : typesettingHeader()) write(line);
+
+    rt::db::TableOf<SqlRecord> rows;
+    rows.open();
+    Listing current;
+    auto finishListing = [&] {
+        if (current.key.empty()) return;
+        ++run.exported;
+        if (progress) progress(run.exported);
+    };
+    if (!failed && rows.sendSQL(typesettingQuery(c)) != 0) {
+        ++run.readErrors;
+        say(rt::db::fileerror(), "Erro", rt::ui::Icon::Stop);
+    } else {
+        int err;
+        while (!failed && (err = rows.next()) == 0) {
+            const auto& r = rows.rec;
+            std::string key = std::string(r.c5.clipped()) + "|" + std::string(r.c6.clipped()) + "|" +
+                              std::string(r.c8.clipped());
+            if (key != current.key) {
+                finishListing();
+                current = {key, 0};
+                std::this_thread::yield();
+                std::string_view origem = r.c6.clipped();
+                if (origem != "P" && origem != "D")
+                    say("ORIGEM: " + std::string(origem) + " - CLIENTE: " + std::string(r.c7.clipped()),
+                            "ERRO - NÃO CONFIGURADO", rt::ui::Icon::None);
+            }
+            if (r.c10.blank()) continue;   // a listing without numbers
+            std::string_view telefone = r.c11.clipped();
+            bool extension = r.c12.clipped() == "R";
+            std::string ramal(r.c13.clipped()), descricao = padded(r.c14.clipped(), 20);
+            std::string number = typesetNumber(telefone);
+            if (current.numbers++ == 0) {
+                write((r.c9.clipped() == "1" ? "<CCOLOR \"Azul\"><B>" : "<CCOLOR \"Preto\"><B>") +
+                      std::string(r.c1.clipped()) + "<P>");
+                std::string numero(r.c4.clipped());
+                if (leadingNumber(numero) == 0) numero.clear();
+                write(firstNumberTab(telefone) + "    " + std::string(r.c2.clipped()) + " " +
+                      std::string(r.c3.clipped()) + " " + numero + (extension ? " - Ramal " + ramal : "") +
+                      std::string(Tab) + number);
+            } else if (extension) {
+                write(std::string(WideTab) + " " + descricao + "  Ramal " + ramal + std::string(Tab) + descricao +
+                      std::string(Tab) + number);
+            } else {
+                write(std::string(NarrowTab) + "    " + std::string(Tab) + descricao + std::string(Tab) + number);
+            }
+        }
+        if (!failed) {
+            finishListing();
+            if (err != rt::db::RecordNotAvailable) {
+                ++run.readErrors;
+                say(rt::db::fileerror(), "Erro", rt::ui::Icon::Stop);
+            }
+        }
+    }
+    rows.close();
+    std::string code = rt::db::fileerrorcode();
+    out.close();
+    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) {
+        failed = true;
+        code = std::to_string(errno);
+    }
+    if (failed) {
+        std::remove(temporary.c_str());
+        say("Erro (" + code + ") ao gravar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
+        return run;
+    }
+    run.written = true;
+    std::string closing = "Exportados " + std::to_string(run.exported) + " assinantes.";
+    if (run.readErrors) closing += "|" + std::to_string(run.readErrors) + " erro(s) de leitura.";
+    say(closing, "Aviso", rt::ui::Icon::None);
+    return run;
+}
+
+}  // namespace lumo3
