@@ -246,7 +246,6 @@ void Updatelumocont() {
         .check(show);
     f.entry("", formapag.rec.descr, "s30").readOnly().control().beside();
     f.entry("Data Faturamento:", lumocont.rec.data_faturamento, "d06b").readOnly();
-    f.text("Observação:", lumocont.rec.obs);
 
     f.tab("Assinantes");
     f.innerList(contratoxass)
@@ -258,6 +257,7 @@ void Updatelumocont() {
         .joined("Nome", "nome_assinante", "s60", Align::Left, 30)
         .joined("Municipio", "nome_municipio", "s30", Align::Left, 18)
         .rows(8)
+        .noPopup()
         .action("Adicionar", "", [&shown](InnerList& l) { addLink(l, shown); })
         .action("Remover", "", removeLink);
     f.entry("Id Assinante", shown.subscriber, "n06")
@@ -265,7 +265,9 @@ void Updatelumocont() {
         .check(show);
     f.entry("", lumoassi.rec.nome, "s60").readOnly().control().beside();
 
+    // The notes want a paragraph's room, which the contract's tab has not.
     f.tab("Outras Informações");
+    f.text("Observação:", lumocont.rec.obs);
     f.onEvent([&shown](Form& form, const rt::ui::Event& e) {
         if (!e.open()) return false;
         showValues(form, shown);

@@ -68,6 +68,18 @@ protected:
             },
             "UPDATELUMOCONT");
     }
+    // A stored contract's form on its first tab.
+    static Screen edit(Driver& d, rt::Long id) {
+        open(d, registers::ChangeRecord, id);
+        auto f = d.window("Editar");
+        f.tab("Dados do Contrato");
+        return f;
+    }
+    static void cancel(Driver& d, Screen& f) {
+        f.press("Cancela");
+        if (d.hasMessage()) d.answer(rt::ui::Yes);
+        EXPECT_FALSE(f.open());
+    }
     static void link(Screen& f, rt::Long subscriber) {
         f.tab("Assinantes");
         f.type("Id Assinante", std::to_string(subscriber));
@@ -154,8 +166,7 @@ TEST_F(ContractForm, ProposalLinksAndOkChecks) {
     // The next one gets a link and is cancelled: neither it nor its link stays.
     link(f, 11);
     EXPECT_EQ(links("7"), "11");
-    f.press("Cancela");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    cancel(d, f);
     EXPECT_FALSE(f.open());
     EXPECT_EQ(one("SELECT count(*) FROM lumo.contrato WHERE id=7"), "0");
     EXPECT_EQ(links("7"), "");
@@ -181,8 +192,7 @@ TEST_F(ContractForm, CommissionFollowsTheRepresentative) {
     EXPECT_NE(d.message().text.find("Comissão %"), std::string::npos);
     d.answer(rt::ui::Ok);
     EXPECT_EQ(f.shows("Comissão %:"), "5,00");
-    f.press("Cancela");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    cancel(d, f);
     EXPECT_EQ(one("SELECT count(*) FROM lumo.contrato"), "1");
 }
 
@@ -212,8 +222,7 @@ TEST_F(ContractForm, PrepaidReceivable) {
     link(f, 10);
     f.press("&Ok");
     EXPECT_FALSE(d.hasMessage()) << d.message().text;
-    f.press("Cancela");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    cancel(d, f);
     EXPECT_EQ(prepaidRow("6"), "000123/A 100.00 100.00 100.00 0.00 2");
     EXPECT_EQ(one("SELECT rtrim(docto)||' '||porta||' '||deved||' '||emiss||' '||vecto||' '||rtrim(especie)||' '||"
                   "id_tpcobr||' '||coalesce(id_nf::text,'null') FROM tov.ctr WHERE id_lumocont=6"),
@@ -222,9 +231,7 @@ TEST_F(ContractForm, PrepaidReceivable) {
     // Another station books 40.00 received, with no collection expenses
     // (NULL): a change of the date keeps the receipt, the balance from it.
     exec("UPDATE tov.ctr SET recbt=40.00, saldo=60.00, desp_cobranca=NULL WHERE id_lumocont=6");
-    open(d, registers::ChangeRecord, 6);
-    f = d.window("Editar");
-    f.tab("Dados do Contrato");
+    f = edit(d, 6);
     EXPECT_FALSE(f.enabled("Valor Recebido Antecipado:"));
     EXPECT_TRUE(f.enabled("Valor:"));
     f.type("Data:", "11/03/2026");
@@ -242,9 +249,7 @@ TEST_F(ContractForm, PrepaidAmountsAgainstReceiptsAndBilling) {
     Driver d;
     // 150 after another station booked a receipt while the form was open:
     // refused, the receivable and the contract as they were.
-    open(d, registers::ChangeRecord, 30);
-    auto f = d.window("Editar");
-    f.tab("Dados do Contrato");
+    auto f = edit(d, 30);
     exec("UPDATE tov.ctr SET recbt=100.00, saldo=0 WHERE id_lumocont=30");
     f.type("Valor Recebido Antecipado:", "150,00");
     f.press("&Ok");
@@ -257,28 +262,37 @@ TEST_F(ContractForm, PrepaidAmountsAgainstReceiptsAndBilling) {
     f.press("&Ok");
     EXPECT_EQ(answer(d), "Já existe valor recebido! Impossivel excluir o contas a receber.");
     EXPECT_EQ(prepaidRow("30"), "000300/A 100.00 100.00 0.00 100.00 2");
-    f.press("Cancela");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    cancel(d, f);
 
     // Zero without money received: the row goes.
-    open(d, registers::ChangeRecord, 31);
-    f = d.window("Editar");
-    f.tab("Dados do Contrato");
+    f = edit(d, 31);
     f.type("Valor Recebido Antecipado:", "0");
     f.press("&Ok");
     EXPECT_FALSE(d.hasMessage()) << d.message().text;
     EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE id_lumocont=31"), "0");
 
-    // A billed contract keeps its amounts: both disabled.
+    // Billed by another station while open: warning 38 with its values; a
+    // changed amount is then refused, the receivables were cut from it.
+    f = edit(d, 31);
+    f.type("Valor:", "2000,00");
     exec("UPDATE lumo.contrato SET data_faturamento='2026-04-01' WHERE id=31");
-    open(d, registers::ChangeRecord, 31);
-    f = d.window("Editar");
-    f.tab("Dados do Contrato");
+    f.press("&Ok");
+    EXPECT_EQ(d.message().caption, "Registro não pode ser gravado");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(f.shows("Data Faturamento:"), "01/04/2026");
+    EXPECT_EQ(f.shows("Valor:"), "1.000,00");
+    f.type("Valor:", "2000,00");
+    f.press("&Ok");
+    EXPECT_EQ(d.message().caption, "Aviso");
+    EXPECT_EQ(answer(d), "Contrato já faturado! Cancele o faturamento antes de alterar os valores.");
+    EXPECT_EQ(one("SELECT valor_contrato FROM lumo.contrato WHERE id=31"), "1000.00");
+    cancel(d, f);
+
+    // Opened billed: both amounts disabled.
+    f = edit(d, 31);
     EXPECT_FALSE(f.enabled("Valor:"));
     EXPECT_FALSE(f.enabled("Valor Recebido Antecipado:"));
-    EXPECT_EQ(f.shows("Data Faturamento:"), "01/04/2026");
-    f.press("Cancela");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    cancel(d, f);
 }
 
 TEST_F(ContractForm, BadInputStoredAsTyped) {
@@ -292,12 +306,12 @@ TEST_F(ContractForm, BadInputStoredAsTyped) {
     f.tab("Dados do Contrato");
     f.type("Valor:", "-5,00");
     f.type("Valor Recebido Antecipado:", "99.999.999.999,99");
+    f.tab("Outras Informações");
     f.type("Observação:", notes);
     link(f, 11);
     f.press("&Ok");
     EXPECT_FALSE(d.hasMessage()) << d.message().text;
-    f.press("Cancela");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    cancel(d, f);
     EXPECT_EQ(one("SELECT valor_contrato||' '||valor_rec_antecipado FROM lumo.contrato WHERE numero=77"),
               "-5.00 99999999999.99");
     EXPECT_EQ(one("SELECT (rtrim(obs) = " + TXTSQL(notes) + ")::text FROM lumo.contrato WHERE numero=77"), "true");

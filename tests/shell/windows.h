@@ -75,6 +75,7 @@ inline const std::vector<Case>& all() {
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),
         byProcedure("pais-form", "Novo", "UPDATEPAIS", InsertRecord),
+        byProcedure("contrato-form", "Novo", "UPDATELUMOCONT", InsertRecord),
     };
     return cases;
 }
