@@ -90,7 +90,7 @@ int main() {
     const std::string page = "SELECT x.id_assinante, x.id, x.id_contrato, a.nome, m.nome FROM lumo.contratoxass x "
                              "LEFT JOIN lumo.assinantes a ON a.id_assinante = x.id_assinante LEFT JOIN "
                              "dulvan.municipio m ON m.id_municipio = a.id_municipio WHERE x.id_contrato = " + id +
-                             " ORDER BY x.id LIMIT 10";
+                             " ORDER BY x.id LIMIT 9";
     auto bare = [&] {
         bench::bareRead("SELECT * FROM lumo.contrato WHERE id = " + id);
         bench::bareRead("SELECT * FROM tov.corrent WHERE id_corrent = 1");
@@ -110,7 +110,8 @@ int main() {
     };
     form();
     bare();
-    formIds.resize(std::min(formIds.size(), bareIds.size()));
+    // The list shows 8 rows of the 9 it reads.
+    bareIds.resize(std::min(formIds.size(), bareIds.size()));
     bench::sameRows("contract links page", {{"form", bench::digestOf(formIds)}, {"bare", bench::digestOf(bareIds)}});
 
     std::vector<bench::Side> sides{{"contract form: open and save", bench::wall(form)},
