@@ -489,6 +489,8 @@ public:
                     bool view = false);
     // A button's right name of the parent form's rights.
     InnerList& right(Action a, std::string name);
+    // No right-click menu on the list.
+    InnerList& noPopup();
     // A button of the register's own (up/down...), tied to a right name.
     InnerList& action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler);
     // While the form runs the child table has this physical name on this

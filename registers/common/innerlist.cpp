@@ -133,6 +133,7 @@ struct InnerList::State {
     std::function<std::string()> temporaryName;
     std::string viewSelect;
     std::vector<std::string> viewColumns;
+    bool popup = true;
 
     // While the form runs.
     rt::ui::ListBox list;
@@ -164,6 +165,7 @@ InnerList& InnerList::column(std::string heading, std::function<std::string(cons
     s_->columns.push_back({std::move(heading), -1, -1, std::move(value), std::move(picture), align, width});
     return *this;
 }
+InnerList& InnerList::noPopup() { s_->popup = false; return *this; }
 InnerList& InnerList::source(std::string select) { s_->viewSelect = std::move(select); return *this; }
 InnerList& InnerList::joined(std::string heading, std::string column, std::string picture, rt::ui::Align align,
                              int width) {
@@ -409,7 +411,7 @@ bool InnerList::handle(const rt::ui::Event& e) {
                 act(Action::Change, ChangeRecord);
             }
             break;
-        case Key::MouseRight: popupOf(*this, s, form_); break;
+        case Key::MouseRight: if (s.popup) popupOf(*this, s, form_); break;
         default: break;
         }
         return true;
