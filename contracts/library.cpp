@@ -1,5 +1,6 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "contracts/lumocont.h"
 #include "contracts/lumolist.h"
 #include "contracts/lumopub.h"
 #include "runtime/proc/registry.h"
@@ -7,4 +8,5 @@
 namespace {
 const rt::proc::Registrar editions("BROWSELUMOLIST", BROWSELUMOLIST);
 const rt::proc::Registrar advertisingKinds("BROWSELUMOPUB", BROWSELUMOPUB);
+const rt::proc::Registrar contracts("UPDATELUMOCONT", Updatelumocont);
 }  // namespace

@@ -2132,3 +2132,14 @@ CREATE INDEX IF NOT EXISTS corrent_grupo_eco ON tov.corrent (grupo_eco);
 -- system) reads an index, not the whole table.
 CREATE INDEX IF NOT EXISTS telefones_telefone ON lumo.telefones (telefone);
 --RUN--
+
+--SEQ 0042
+-- New contracts take their ids from the sequence, set past every id a
+-- contract, a subscriber link or a receivable names already, so that no new
+-- contract inherits the links or receivables of a deleted one.
+SELECT setval('lumo.contrato_id_contrato_seq',
+              greatest((SELECT max(id) FROM lumo.contrato), (SELECT max(id_contrato) FROM lumo.contratoxass),
+                       (SELECT max(id_lumocont) FROM tov.ctr), 0) + 1, false);
+-- A contract's links are read a page at a time in id order.
+CREATE INDEX IF NOT EXISTS contratoxass_contrato ON lumo.contratoxass (id_contrato, id);
+--RUN--

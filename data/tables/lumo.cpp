@@ -181,7 +181,7 @@ thread_local rt::db::TableOf<LumolistRecord> lumolist;
 const rt::db::TableDecl& LumocontRecord::decl() {
     static const rt::db::TableDecl d = rt::db::declare<LumocontRecord>("lumocont", "LUMOCONT", rt::db::Driver::ODBC)
         .physical("lumo.contrato")
-        .field("ID", &LumocontRecord::id)
+        .field("ID", &LumocontRecord::id, rt::db::readOnly)
         .field("NUMERO", &LumocontRecord::numero)
         .field("DATA", &LumocontRecord::data)
         .field("ID_LISTA", &LumocontRecord::id_lista)

@@ -121,7 +121,7 @@ struct Form::State {
     bool confirmCancel = true, okRunsChecks = false, navigation = false;
     std::function<void(Form&)> prime, beforeConfirm;
     std::vector<std::function<bool(Form&)>> saveChecks, deleteChecks;
-    std::function<void(Form&)> afterInsert, afterChange, afterDelete;
+    std::function<void(Form&)> afterInsert, afterChange, afterDelete, afterDiscard;
     std::function<bool(Form&, const rt::ui::Event&)> onEvent;
     std::vector<FieldSpec> fields;
     struct Button {
@@ -210,6 +210,7 @@ Form& Form::beforeConfirm(std::function<void(Form&)> step) { s_->beforeConfirm =
 Form& Form::afterInsert(std::function<void(Form&)> f) { s_->afterInsert = std::move(f); return *this; }
 Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::move(f); return *this; }
 Form& Form::afterDelete(std::function<void(Form&)> f) { s_->afterDelete = std::move(f); return *this; }
+Form& Form::afterDiscard(std::function<void(Form&)> f) { s_->afterDiscard = std::move(f); return *this; }
 Form& Form::onEvent(std::function<bool(Form&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
 Form& Form::navigation(bool on) { s_->navigation = on; return *this; }
 Form& Form::buttons(std::string ok, std::string cancel) {
@@ -462,6 +463,10 @@ static void duplicateKey(Form& form, Form::State& s, const SavedError& error, co
             for (auto& [key, description] : s.uniques) {
                 if (!t.decl().key(key)) continue;   // an index name: matched below
                 restore(t, mine);
+                // The probe's own NULL flags are those of the row it read last.
+                for (int i = 0; i < probe.fieldCount(); ++i)
+                    if (mine.nulls[static_cast<std::size_t>(i)]) probe.setNull(i);
+                    else probe.clearNull(i);
                 if (probe.get(key) == 0 && (ownPosition.empty() || probe.position() != ownPosition)) {
                     found = description;
                     break;
@@ -528,7 +533,16 @@ static void dropPlaceholder(Form& form, Form::State& s) {
     if (!s.placeholder) return;
     auto& t = form.table();
     Copy keep = copyOf(t);
-    if (t.reget(s.placeholderPos) == 0) t.remove();
+    std::optional<SaveTransaction> tx;
+    if (s.afterDiscard && s.oneTransaction) tx.emplace(t);
+    s.saveFailed = false;
+    if (t.reget(s.placeholderPos) == 0 && t.remove() == 0 && s.afterDiscard) {
+        s.afterDiscard(form);
+        if (tx && tx->ok() && !s.saveFailed) tx->commit();
+    }
+    tx.reset();   // rolls back what failed
+    s.saveFailed = false;
+    s.saveFailure.clear();
     restore(t, keep);
     s.placeholder = false;
 }
@@ -684,6 +698,7 @@ void Form::confirm() {
                 return;
             }
             s.snapshot = copyOf(table_);
+            for (auto& l : s.inner) l->refresh();   // the new row's children
             display();
             focusFirst();
         } else {

@@ -359,6 +359,10 @@ public:
     Form& afterInsert(std::function<void(Form&)> step);
     Form& afterChange(std::function<void(Form&)> step);
     Form& afterDelete(std::function<void(Form&)> step);
+    // After the automatic numbering's proposal is removed unsaved (its own
+    // rows elsewhere); in one transaction with the removal when the form saves
+    // in one.
+    Form& afterDiscard(std::function<void(Form&)> step);
     Form& onEvent(std::function<bool(Form&, const rt::ui::Event&)> handler);
     // Captions of the confirm and cancel buttons (default "&Ok", "&Cancela").
     Form& buttons(std::string ok, std::string cancel);
@@ -492,12 +496,19 @@ public:
     InnerList& filter(std::function<std::string()> condition);
     InnerList& rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style);
     InnerList& rows(int visible);
+    // Rows from a view or join over the child table, as List::source, and a
+    // read-only column of it.
+    InnerList& source(std::string select);
+    InnerList& joined(std::string heading, std::string column, std::string picture = {},
+                      rt::ui::Align align = rt::ui::Align::Left, int width = 0);
     // The child's form, and which of its buttons the list shows
     // ("&Novo", "&Editar", "E&xcluir", "&Consultar").
     InnerList& form(std::function<void()> childForm, bool insert = true, bool change = true, bool remove = true,
                     bool view = false);
     // A button's right name of the parent form's rights.
     InnerList& right(Action a, std::string name);
+    // No right-click menu on the list.
+    InnerList& noPopup();
     // A button of the register's own (up/down...), tied to a right name,
     // with an optional icon.
     InnerList& action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler,

@@ -86,6 +86,7 @@ namespace {
 struct InnerColumn {
     std::string heading;
     int field = -1;
+    int joined = -1;    // extra column of the list's view
     std::function<std::string(const RowView&)> value;
     std::string picture;
     rt::ui::Align align = rt::ui::Align::Left;
@@ -136,6 +137,9 @@ struct InnerList::State {
     std::function<bool(InnerList&, rt::Long)> beforeForm;
     std::function<void()> prepare;
     std::function<bool()> active;
+    std::string viewSelect;
+    std::vector<std::string> viewColumns;
+    bool popup = true;
 
     // While the form runs.
     rt::ui::ListBox list;
@@ -159,12 +163,23 @@ InnerList& InnerList::linkOf(int childField, int parentField) {
 }
 InnerList& InnerList::columnOf(std::string heading, int field, std::string picture, rt::ui::Align align,
                                int width) {
-    s_->columns.push_back({std::move(heading), field, {}, std::move(picture), align, width});
+    s_->columns.push_back({std::move(heading), field, -1, {}, std::move(picture), align, width});
     return *this;
 }
 InnerList& InnerList::column(std::string heading, std::function<std::string(const RowView&)> value,
                              std::string picture, rt::ui::Align align, int width) {
-    s_->columns.push_back({std::move(heading), -1, std::move(value), std::move(picture), align, width});
+    s_->columns.push_back({std::move(heading), -1, -1, std::move(value), std::move(picture), align, width});
+    return *this;
+}
+InnerList& InnerList::noPopup() { s_->popup = false; return *this; }
+InnerList& InnerList::source(std::string select) { s_->viewSelect = std::move(select); return *this; }
+InnerList& InnerList::joined(std::string heading, std::string column, std::string picture, rt::ui::Align align,
+                             int width) {
+    auto& cols = s_->viewColumns;
+    auto at = std::find(cols.begin(), cols.end(), column);
+    int k = static_cast<int>(at - cols.begin());
+    if (at == cols.end()) cols.push_back(std::move(column));
+    s_->columns.push_back({std::move(heading), -1, k, {}, std::move(picture), align, width});
     return *this;
 }
 InnerList& InnerList::order(std::string key) { s_->key = std::move(key); return *this; }
@@ -241,10 +256,14 @@ void InnerList::build() {
     for (auto& c : s_->columns) cols.push_back({c.heading, c.picture, c.width, c.align});
     s_->list = box.list(cols);
     s_->src = std::make_unique<detail::PageSource>(child_);
+    if (!s_->viewSelect.empty()) s_->src->pager().setView(s_->viewSelect, s_->viewColumns);
     s_->src->cells = [this](const rt::db::PageRow& row) {
         std::vector<std::string> cells;
         RowView view(child_, s_->src->pager(), row);
-        for (auto& c : s_->columns) cells.push_back(c.value ? c.value(view) : view.textAt(c.field));
+        for (auto& c : s_->columns)
+            cells.push_back(c.value       ? c.value(view)
+                            : c.joined >= 0 ? s_->src->pager().extra(row, static_cast<std::size_t>(c.joined))
+                                            : view.textAt(c.field));
         return cells;
     };
     if (s_->style)
@@ -454,7 +473,7 @@ bool InnerList::handle(const rt::ui::Event& e) {
                 act(Action::Change, ChangeRecord);
             }
             break;
-        case Key::MouseRight: popupOf(*this, s, form_); break;
+        case Key::MouseRight: if (s.popup) popupOf(*this, s, form_); break;
         default:
             if (s.stepLocator && e.typed()) stepTo(*this, s, e.text);
             break;

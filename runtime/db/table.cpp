@@ -263,5 +263,6 @@ void Table::setNull(int i) {
     field::clear(record_, field(i), 0);
     impl_->nullFlags.at(static_cast<std::size_t>(i)) = true;
 }
+void Table::clearNull(int i) { impl_->nullFlags.at(static_cast<std::size_t>(i)) = false; }
 
 }  // namespace rt::db

@@ -235,6 +235,8 @@ public:
     // written as NULL.
     bool isNull(int i) const;
     void setNull(int i);
+    // Forgets the flag: the zero or blank value is written as it stands.
+    void clearNull(int i);
 
     // Implementation state (drivers); not for library code.
     struct Impl;

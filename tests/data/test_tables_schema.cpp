@@ -235,10 +235,14 @@ void checkSchema(const lumo::test::Database& db) {
             }
             std::string why = incompatibility(f, it->second);
             EXPECT_TRUE(why.empty()) << name << "." << f.column << " for " << f.name << ": " << why;
-            // Serial keys draw from <schema>.<table>_<column>_seq.
+            // Serial keys draw from <schema>.<table>_<column>_seq, or the
+            // sequence the schema names for them.
+            static const std::map<std::string, std::string> namedSequences{
+                {"lumo.contrato.id", "lumo.contrato_id_contrato_seq"}};
             if (f.readOnly() && f.type == rt::db::FieldType::Long && f.name.rfind("ID", 0) == 0) {
-                EXPECT_EQ(it->second.defaultValue,
-                          "nextval('" + name + "_" + f.column + "_seq'::regclass)")
+                auto named = namedSequences.find(name + "." + f.column);
+                std::string sequence = named != namedSequences.end() ? named->second : name + "_" + f.column + "_seq";
+                EXPECT_EQ(it->second.defaultValue, "nextval('" + sequence + "'::regclass)")
                     << name << "." << f.column;
             }
         }

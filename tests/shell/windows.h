@@ -122,6 +122,7 @@ inline const std::vector<Case>& all() {
         byProcedure("comissao-relatorio", "Comissão Representante", "RELCOMISSAO", 0),
         byCall("cliente-entrega", "Endereço de Entrega", [] { customerAddress(UpdEndEntrega); }),
         byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
+        byProcedure("contrato-form", "Novo", "UPDATELUMOCONT", InsertRecord),
     };
     return cases;
 }

@@ -1,0 +1,25 @@
+#pragma once
+// A contract's prepaid receivable: the one row of tov.ctr with the contract's
+// id and status 2, numbered "NNNNNN/A", written when the contract is stored
+// with a prepaid amount and deleted when the amount returns to zero. The
+// management software books receipts on it: a row with money received is
+// never deleted, and its amount never changed.
+#include <optional>
+#include <string>
+
+#include "data/tables/lumo.h"
+#include "runtime/core/numbers.h"
+
+namespace lumo2 {
+
+// The received amount of the contract's prepaid row; none without such a row.
+std::optional<rt::Decimal> prepaidReceived(rt::Long contract);
+
+// Writes the prepaid row after the contract `c` was stored: changed (only the
+// contract's columns, the balance from the row as stored) or added while the
+// prepaid amount is not zero, deleted when it is. A write error is shown and
+// leaves the contract stored. False when money received on the row refuses
+// the change or the delete: `refusal` says so and nothing was written.
+bool writePrepaid(const LumocontRecord& c, std::string& refusal);
+
+}  // namespace lumo2
