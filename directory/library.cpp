@@ -2,8 +2,11 @@
 // the main program and the other libraries call them without linking them.
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
+#include "directory/lumodest.h"
 #include "directory/lumologr.h"
+#include "directory/lumolog.h"
 #include "directory/lumomun.h"
+#include "directory/lumotel.h"
 #include "directory/remanejo.h"
 #include "runtime/proc/registry.h"
 
@@ -17,4 +20,7 @@ const rt::proc::Registrar streetTypes("BROWSELUMOLOGR", BROWSELUMOLOGR);
 const rt::proc::Registrar streetTypeForm("UPDATELUMOLOGR", UPDATELUMOLOGR);
 const rt::proc::Registrar activities("BROWSELUMOATIV", BROWSELUMOATIV);
 const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
+const rt::proc::Registrar phoneForm("UPDATELUMOTEL", UPDATELUMOTEL);
+const rt::proc::Registrar contactLogForm("UPDATELUMOLOG", UPDATELUMOLOG);
+const rt::proc::Registrar highlightForm("UPDATELUMODEST", UPDATELUMODEST);
 }  // namespace

@@ -2036,3 +2036,18 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0037
+-- DDD, number and extension identify a phone among the subscribers' own
+-- phones, and within one highlight: a highlight may print a number its
+-- subscriber or another highlight also has (a duplicated highlight copies
+-- its numbers). The declared key over the three columns allows duplicates
+-- and pages with the phone's id last.
+DROP INDEX IF EXISTS lumo.telefones_key_telefones_ddd_telefone_ramal;
+CREATE INDEX telefones_key_telefones_ddd_telefone_ramal
+  ON lumo.telefones (ddd, telefone, ramal, id_telefone);
+CREATE UNIQUE INDEX IF NOT EXISTS telefones_assinante_ddd_telefone_ramal
+  ON lumo.telefones (ddd, telefone, ramal) WHERE id_destaque IS NULL;
+CREATE UNIQUE INDEX IF NOT EXISTS telefones_destaque_ddd_telefone_ramal
+  ON lumo.telefones (id_destaque, ddd, telefone, ramal) WHERE id_destaque IS NOT NULL;
+--RUN--

@@ -78,7 +78,7 @@ const rt::db::TableDecl& LumotelRecord::decl() {
         .field("ORDEM", &LumotelRecord::ordem)
         .key("PK_TELEFONES", rt::db::Primary, {"ID_TELEFONE"})
         .key("KEY_ID_ASSINANTE", rt::db::Duplicates, {"ID_ASSINANTE", "ID_TELEFONE"})
-        .key("KEY_TELEFONES_DDD_TELEFONE_RAMAL", rt::db::Unique, {"DDD", "TELEFONE", "RAMAL"})
+        .key("KEY_TELEFONES_DDD_TELEFONE_RAMAL", rt::db::Duplicates, {"DDD", "TELEFONE", "RAMAL", "ID_TELEFONE"})
         .key("KEYORDEM", rt::db::Duplicates, {"ORDEM", "ID_TELEFONE"})
         .done();
     return d;

@@ -455,6 +455,7 @@ static void duplicateKey(Form& form, Form::State& s, const SavedError& error, co
         rt::db::Table probe(t.decl(), t.record());
         if (probe.open() == 0) {
             for (auto& [key, description] : s.uniques) {
+                if (!t.decl().key(key)) continue;   // an index name: matched below
                 restore(t, mine);
                 if (probe.get(key) == 0 && (ownPosition.empty() || probe.position() != ownPosition)) {
                     found = description;
@@ -465,7 +466,16 @@ static void duplicateKey(Form& form, Form::State& s, const SavedError& error, co
         }
     }
     restore(t, mine);
-    if (found.empty()) found = constraintOf(error.fileText);
+    if (found.empty()) {
+        // The constraint the database named, by its description when the form
+        // gives one (a unique index the declaration does not know as a key).
+        found = constraintOf(error.fileText);
+        for (auto& [key, description] : s.uniques)
+            if (!found.empty() && rt::lower(key) == rt::lower(found)) {
+                found = description;
+                break;
+            }
+    }
     if (!found.empty()) {
         clearSavedError();
         warning(24, found);

@@ -154,6 +154,7 @@ public:
 
     // Columns of the list box, from fields of the table or computed.
     template <class M>
+        requires(!std::is_invocable_v<const M&, const RowView&>)
     List& column(std::string heading, const M& member, std::string picture = {},
                  rt::ui::Align align = rt::ui::Align::Left, int width = 0) {
         return columnOf(std::move(heading), fieldIndexOf(table_, &member), std::move(picture), align, width);
@@ -331,7 +332,9 @@ public:
     // (0, or an error code: the read failed); the frame adds the placeholder,
     // retries, holds it, writes it on Ok and deletes it on every other way out.
     Form& autoNumber(std::function<int(Form&)> number);
-    // Unique keys in the order warning 24 tests them, with their descriptions.
+    // Unique keys in the order warning 24 tests them, with their descriptions;
+    // a name that is no declared key is a unique index of the database, matched
+    // by the name its duplicate-key error gives.
     Form& unique(std::string key, std::string description);
     Form& historyKey(int key);                 // default Ctrl+H; 0 none
     Form& confirmCancel(bool on = true);       // warning 23 (default on)
@@ -462,6 +465,7 @@ public:
         return linkOf(fieldIndexOf(child_, &childField), fieldIndexOf(form_.table(), &parentField));
     }
     template <class M>
+        requires(!std::is_invocable_v<const M&, const RowView&>)
     InnerList& column(std::string heading, const M& member, std::string picture = {},
                       rt::ui::Align align = rt::ui::Align::Left, int width = 0) {
         return columnOf(std::move(heading), fieldIndexOf(child_, &member), std::move(picture), align, width);
@@ -480,8 +484,21 @@ public:
                     bool view = false);
     // A button's right name of the parent form's rights.
     InnerList& right(Action a, std::string name);
-    // A button of the register's own (up/down...), tied to a right name.
-    InnerList& action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler);
+    // A button of the register's own (up/down...), tied to a right name,
+    // with an optional icon.
+    InnerList& action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler,
+                      std::string icon = {});
+    // The buttons and the list's keys work in view mode too (the child rows
+    // are kept there although the parent's fields are not).
+    InnerList& activeInView(bool on = true);
+    // The action is allowed only while `ok` says so (besides rights and mode).
+    InnerList& allowWhen(Action a, std::function<bool()> ok);
+    // Before the child form is called for a row (its page values in the
+    // child's buffer): false stops the call.
+    InnerList& beforeForm(std::function<bool(InnerList&, rt::Long action)> check);
+    // A typed digit or letter moves to the first row whose order field is at
+    // or after it.
+    InnerList& stepLocator();
     // While the form runs the child table has this physical name on this
     // thread (a per-thread temporary table).
     InnerList& temporaryName(std::function<std::string()> name);

@@ -93,7 +93,7 @@ struct InnerColumn {
 };
 
 struct InnerAction {
-    std::string caption, right;
+    std::string caption, right, icon;
     std::function<void(InnerList&)> handler;
     rt::ui::PushButton button;
 };
@@ -130,6 +130,9 @@ struct InnerList::State {
     std::vector<std::pair<Action, std::string>> rights;
     std::vector<InnerAction> extras;
     std::function<std::string()> temporaryName;
+    bool activeInView = false, stepLocator = false;
+    std::vector<std::pair<Action, std::function<bool()>>> conditions;
+    std::function<bool(InnerList&, rt::Long)> beforeForm;
 
     // While the form runs.
     rt::ui::ListBox list;
@@ -180,10 +183,21 @@ InnerList& InnerList::right(Action a, std::string name) {
     s_->rights.emplace_back(a, std::move(name));
     return *this;
 }
-InnerList& InnerList::action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler) {
-    s_->extras.push_back({std::move(caption), std::move(rightName), std::move(handler), {}});
+InnerList& InnerList::action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler,
+                             std::string icon) {
+    s_->extras.push_back({std::move(caption), std::move(rightName), std::move(icon), std::move(handler), {}});
     return *this;
 }
+InnerList& InnerList::activeInView(bool on) { s_->activeInView = on; return *this; }
+InnerList& InnerList::allowWhen(Action a, std::function<bool()> ok) {
+    s_->conditions.emplace_back(a, std::move(ok));
+    return *this;
+}
+InnerList& InnerList::beforeForm(std::function<bool(InnerList&, rt::Long)> check) {
+    s_->beforeForm = std::move(check);
+    return *this;
+}
+InnerList& InnerList::stepLocator() { s_->stepLocator = true; return *this; }
 InnerList& InnerList::temporaryName(std::function<std::string()> name) {
     s_->temporaryName = std::move(name);
     return *this;
@@ -206,6 +220,8 @@ void InnerList::end() {
     if (s_->temporaryName) child_.setName({});
 }
 
+static void applyOrder(InnerList& l, InnerList::State& s);
+
 void InnerList::build() {
     auto& box = *s_->box;
     std::vector<rt::ui::Column> cols;
@@ -222,14 +238,20 @@ void InnerList::build() {
         s_->src->style = [this](const rt::db::PageRow& row) {
             return s_->style(RowView(child_, s_->src->pager(), row));
         };
+    // The first page is already the form's rows in the list's order.
+    applyOrder(*this, *s_);
     s_->list.source(*s_->src).rows(s_->visible);
     using rt::ui::Key;
     s_->list.alert({Key::Insert, Key::Delete, rt::ui::CtrlEnter, Key::MouseRight, Key::DoubleClick});
+    if (s_->stepLocator) s_->list.alert({Key::Printable});
     if (s_->form && s_->insert) s_->bInsert = box.button("&Novo");
     if (s_->form && s_->change) s_->bChange = box.button("&Editar");
     if (s_->form && s_->remove) s_->bRemove = box.button("E&xcluir");
     if (s_->form && s_->view) s_->bView = box.button("&Consultar");
-    for (auto& x : s_->extras) x.button = box.button(x.caption);
+    for (auto& x : s_->extras) {
+        x.button = box.button(x.caption);
+        if (!x.icon.empty()) x.button.icon(x.icon);
+    }
 }
 
 namespace {
@@ -311,7 +333,9 @@ int InnerList::readCurrent(bool watch) {
 }
 
 static bool allowedIn(Form& form, const InnerList::State& s, Action a) {
-    if (form.action() == ViewRecord && a != Action::View) return false;
+    if (form.action() == ViewRecord && a != Action::View && !s.activeInView) return false;
+    for (auto& [act, ok] : s.conditions)
+        if (act == a && !ok()) return false;
     for (auto& [act, name] : s.rights)
         if (act == a) return form.allowed(name);
     return true;
@@ -321,6 +345,12 @@ void InnerList::callForm(rt::Long action) {
     auto& s = *s_;
     if (!s.form || !s.opened) return;
     if (action != InsertRecord) {
+        if (s.beforeForm) {
+            const rt::ui::Row* r = s.list.current();
+            if (!r) return;
+            s.src->load(r->position);
+            if (!s.beforeForm(*this, action)) return;
+        }
         int rc = detail::readForForm(child_, action, [this] { return readCurrent(true); });
         if (rc != 0) {
             if (rc != rt::db::IsHeldErr) refresh();
@@ -371,6 +401,22 @@ static void popupOf(InnerList& l, InnerList::State& s, Form& form) {
         acts[static_cast<std::size_t>(chosen - 1)]();
 }
 
+// The step locator: the first row whose order field is at or after the
+// typed character (a digit for a numeric field).
+static void stepTo(InnerList& l, InnerList::State& s, const std::string& typed) {
+    const rt::db::KeyDecl* k = keyOf(l.table(), s.key);
+    if (typed.empty() || !k || k->fields.empty()) return;
+    int field = k->fields.front();
+    std::string value = rt::upper(typed);
+    if (!isText(l.table().field(field))) {
+        if (value[0] < '0' || value[0] > '9') return;
+        value.resize(1);
+    }
+    applyOrder(l, s);
+    s.list.locate(s.src->seekPosition(field, value));
+    reportFailure(s, l.table());
+}
+
 bool InnerList::handle(const rt::ui::Event& e) {
     auto& s = *s_;
     if (!s.src) return false;
@@ -393,7 +439,9 @@ bool InnerList::handle(const rt::ui::Event& e) {
             }
             break;
         case Key::MouseRight: popupOf(*this, s, form_); break;
-        default: break;
+        default:
+            if (s.stepLocator && e.typed()) stepTo(*this, s, e.text);
+            break;
         }
         return true;
     }
@@ -405,7 +453,8 @@ bool InnerList::handle(const rt::ui::Event& e) {
     else {
         for (auto& x : s.extras)
             if (e.pressed(x.button)) {
-                if (form_.action() != ViewRecord && form_.allowed(x.right) && x.handler) x.handler(*this);
+                if ((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right) && x.handler)
+                    x.handler(*this);
                 return true;
             }
         return false;
@@ -421,7 +470,8 @@ void InnerList::sync() {
     if (s.bChange) s.bChange.enable(rows && allowedIn(form_, s, Action::Change));
     if (s.bRemove) s.bRemove.enable(rows && allowedIn(form_, s, Action::Delete));
     if (s.bView) s.bView.enable(rows && allowedIn(form_, s, Action::View));
-    for (auto& x : s.extras) x.button.enable(form_.action() != ViewRecord && form_.allowed(x.right));
+    for (auto& x : s.extras)
+        x.button.enable((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right));
 }
 
 }  // namespace registers

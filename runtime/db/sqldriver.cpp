@@ -262,6 +262,20 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         }
         if (!multiSegment()) simple = true;
     }
+    // Only the leading column may be NULL and the edge holds a value in every
+    // column: one predicate still does, since NULLs come after every value in
+    // an ascending read (so they are beyond the edge) and before them in a
+    // descending one (so the row comparison rightly leaves them out).
+    bool nullsBeyond = false;
+    if (prefix > 0 && !simple) {
+        bool lead = true;
+        for (std::size_t i = 0; i < prefix; ++i)
+            if (!(*edge)[i] || effDesc(i) != effDesc(0) || (i > 0 && !cols_[items[i].column].notNull)) lead = false;
+        if (lead) {
+            simple = true;
+            nullsBeyond = !effDesc(0);
+        }
+    }
     if (prefix > 0 && simple) {
         Segment s;
         std::string lhs, rhs;
@@ -276,7 +290,9 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             s.params.push_back({items[i].column, (*edge)[i]});
         }
         std::string op = effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
-        s.preds.push_back(prefix == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")");
+        std::string pred = prefix == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
+        if (nullsBeyond) pred = "(" + pred + " OR " + cols_[items[0].column].sql + " IS NULL)";
+        s.preds.push_back(pred);
         segs.push_back(std::move(s));
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {

@@ -1091,6 +1091,16 @@ Entry& Entry::range(std::string_view low, std::string_view high) {
     return *this;
 }
 const std::string& Entry::picture() const { return C(w_, id_).v.picture; }
+Entry& Entry::picture(std::string_view p) {
+    auto& c = C(w_, id_);
+    if (c.v.picture == p) return *this;
+    c.v.picture = std::string(p);
+    if (p.empty()) c.pic.reset();
+    else c.pic.emplace(p);
+    refresh(c);
+    sendControl(w_->state(), c);
+    return *this;
+}
 
 Check& Check::values(std::string_view on, std::string_view off) {
     auto& c = C(w_, id_);

@@ -336,6 +336,8 @@ public:
     Entry& upper(bool on = true);      // typed letters become capitals
     Entry& range(std::string_view low, std::string_view high);  // spin
     const std::string& picture() const;
+    // A new picture; the variable is shown through it at once.
+    Entry& picture(std::string_view p);
 };
 class Check : public Control {
 public:

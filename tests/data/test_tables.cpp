@@ -67,9 +67,10 @@ TEST(Tables, DeclarationsCarryTheCataloguesAttributes) {
     // Keys as the catalogue lists them: kind and components in order.
     const auto* k = lumotel.decl().key("KEY_TELEFONES_DDD_TELEFONE_RAMAL");
     ASSERT_NE(k, nullptr);
-    EXPECT_EQ(k->kind, rt::db::KeyKind::Unique);
-    ASSERT_EQ(k->fields.size(), 3u);
+    EXPECT_EQ(k->kind, rt::db::KeyKind::Duplicates);
+    ASSERT_EQ(k->fields.size(), 4u);
     EXPECT_EQ(lumotel.decl().fields[k->fields[2]].name, "RAMAL");
+    EXPECT_EQ(lumotel.decl().fields[k->fields[3]].name, "ID_TELEFONE");
     EXPECT_EQ(produto.decl().key("KEYID_PRODMOD")->fields.size(), 14u);
     EXPECT_TRUE(produto.decl().key("KEYTMP")->fields.empty());  // dynamic key
     EXPECT_EQ(regiao.decl().primaryKey()->name, "PK_REGIAO");

@@ -10,7 +10,10 @@
 
 #include "data/globals.h"
 #include "data/sql.h"
+#include "data/tables/local.h"
+#include "data/tables/lumo.h"
 #include "data/tables/passthrough.h"
+#include "directory/globals.h"
 #include "registers/common/frame.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
@@ -38,9 +41,77 @@ protected:
         rt::ui::clearRecordedMessages();
         glo::versao_postgresql = 15;
         registers::forgetLastSaved();
-        db_->exec("TRUNCATE lumo.assinantes, lumo.telefones, lumo.destaques, lumo.bairros, lumo.municipios, "
-                  "lumo.atividades, lumo.tipologr RESTART IDENTITY");
+        db_->exec("TRUNCATE lumo.assinantes, lumo.telefones, lumo.destaques, lumo.lumolog, lumo.bairros, "
+                  "lumo.municipios, lumo.atividades, lumo.tipologr RESTART IDENTITY");
         std::remove("vrklumo.ini");
+        // The physical names the connection set-up puts in the folder table.
+        diret.rec.lumotel = "lumo.telefones";
+        diret.rec.lumodest = "lumo.destaques";
+    }
+
+    // A subscriber of municipality 1 ("Alpha", DDD 48) as most directory
+    // tests need one: subscriber 1 "Ana" with two phones of her own (10:
+    // 48 3222-1234, listed in both; 11: extension 12 of 48 3222-1235, own
+    // listing only), highlight 1 "Ana Destaque" with its own phones 20 and 21
+    // (ordem 1 and 2), and one contact-log entry (id 1).
+    static void seedSubscriber() {
+        exec("INSERT INTO lumo.municipios (id_municipio, nome, estado, ddd) VALUES (1, 'Alpha', 'SC', 48);"
+             "INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, id_municipio) VALUES (1, 'F', 'Ana', 1);"
+             "INSERT INTO lumo.telefones (id_telefone, id_assinante, ddd, telefone, tipo, ramal, listar) VALUES "
+             "(10, 1, 48, '32221234', 'T', 0, 'A'), (11, 1, 48, '32221235', 'R', 12, 'P');"
+             "INSERT INTO lumo.destaques (id_destaque, id_assinante, nome, tipo, id_municipio) VALUES "
+             "(1, 1, 'Ana Destaque', 'I', 1);"
+             "INSERT INTO lumo.telefones (id_telefone, id_destaque, ddd, telefone, tipo, ramal, listar, ordem) VALUES "
+             "(20, 1, 48, '32230001', 'T', 0, 'D', 1), (21, 1, 48, '08001234567', 'T', 0, 'D', 2);"
+             "INSERT INTO lumo.lumolog (id_lumolog, id_lumoassi, data, hora, usuario, solicitante, descricao) VALUES "
+             "(1, 1, '2026-01-05', '10:30', 'maria', 'Ana', 'Nome de: Ana');"
+             "SELECT setval('lumo.telefones_id_telefone_seq', 100), setval('lumo.destaques_id_destaque_seq', 100),"
+             " setval('lumo.lumolog_id_lumolog_seq', 100)");
+    }
+
+    // Runs a child form of the subscriber form (phone, highlight, contact
+    // log) on a procedure thread of its own, as the subscriber form would:
+    // subscriber `subscriber` in the lumoassi buffer, the thread's change
+    // description `description`, then `load` fills the child's buffer (a
+    // stored row by id, or a cleared one with its owner) and the form runs
+    // with `request`. Its GlobalResponse and the thread's change description
+    // and flag after it come back when asked (`out` must outlive the driver,
+    // which ends a form still open).
+    struct Outcome {
+        rt::Long response = 0;
+        std::string description;
+        int flag = -1;
+    };
+    template <class Load>
+    static void runChild(rt::ui::headless::Driver& d, void (*form)(), rt::Long subscriber, Load load,
+                         rt::Long request, Outcome* out = nullptr, std::string description = {}) {
+        d.start(
+            [=] {
+                lumoassi.open();
+                lumoassi.clear();
+                lumoassi.rec.id_assinante = subscriber;
+                if (subscriber) lumoassi.get("PK_LUMOASSI");
+                glo::alteracao = description;
+                glo::alterou_telefone = 0;
+                load();
+                GlobalRequest = request;
+                form();
+                if (out) *out = {GlobalResponse, std::string(glo::alteracao.str()), glo::alterou_telefone};
+                lumoassi.close();
+            },
+            "child form");
+    }
+    // Loads a stored row of `t` by its primary key into the thread's
+    // buffer, watched, as a list hands it to its form (the table stays open
+    // for the thread's life).
+    template <class T, class Id>
+    static void loadRow(T& t, Id& idField, rt::Long id) {
+        t.open();
+        t.clear();
+        idField = id;
+        t.get();
+        t.watch();
+        t.reget(t.position());
     }
     static void exec(const std::string& sql) { db_->exec(sql); }
     // The first column of the first row, on the test's own connection.

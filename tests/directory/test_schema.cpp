@@ -41,7 +41,7 @@ TEST_F(Schema, RowsWrittenThroughSqlGetTheModelsDefaults) {
     // import (never 'N'), with extension 0 so that its number is unique.
     EXPECT_EQ(one("SELECT tipo || listar || conferido || ramal FROM lumo.telefones"), "TAS0");
     EXPECT_EQ(one("INSERT INTO lumo.telefones (id_assinante, ddd, telefone) VALUES (1, 48, '32220000')"), "");
-    EXPECT_NE(answer(rt::ui::recordedMessages()).find("telefones_key_telefones_ddd_telefone_ramal"), std::string::npos);
+    EXPECT_NE(answer(rt::ui::recordedMessages()).find("telefones_assinante_ddd_telefone_ramal"), std::string::npos);
     EXPECT_EQ(one("SELECT tipo || inf_endereco || destaque_azul FROM lumo.destaques"), "I00");
     EXPECT_EQ(one("SELECT tipo || '[' || nome || ']' FROM lumo.bairros"), "B[]");
     EXPECT_EQ(one("SELECT (data_hora > now() - interval '1 hour')::text || id_log FROM lumo.log"), "true1");

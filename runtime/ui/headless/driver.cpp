@@ -149,7 +149,17 @@ HCtl& find(HWin& w, std::string_view label) {
     } else {
         // The name as written first ("Nome:" the entry, "Nome" the tab), then
         // without its colon.
+        // A field by its tip: one without a prompt (a number beside its
+        // DDD) after the names as written, any field last.
+        auto byTip = [&](bool unprompted) -> HCtl* {
+            if (label.empty()) return nullptr;
+            for (auto& [id, c] : w.ctls)
+                if (isFieldKind(c.v.kind) && (!unprompted || c.v.label.empty()) && c.v.tip == label) return &c;
+            return nullptr;
+        };
         for (bool exact : {true, false}) {
+            if (!exact)
+                if (HCtl* c = byTip(true)) return *c;
             std::string want = norm(label, exact);
             HCtl* hidden = nullptr;
             for (auto& [id, c] : w.ctls) {
@@ -162,6 +172,7 @@ HCtl& find(HWin& w, std::string_view label) {
             }
             if (hidden) return *hidden;
         }
+        if (HCtl* c = byTip(false)) return *c;
     }
     throw std::runtime_error("headless driver: no control \"" + std::string(label) + "\" in window \"" +
                              w.v.caption + "\"");

@@ -11,7 +11,7 @@
 //
 // Controls are named by what the user reads: a button, check, tab, group or
 // menu item by its caption ("&Ok" or "Ok"), a field by its prompt
-// ("Descrição:" or "Descrição"), a list by the heading of its first column or
+// ("Descrição:" or "Descrição"; else by its tip), a list by the heading of its first column or
 // "list" (the first list of the window); "#12" names control 12.
 #include <string>
 #include <string_view>
