@@ -125,9 +125,9 @@ bool Run::resolve() {
             "imp_linha) GROUP BY 1, 2) c WHERE l.criador AND l.pessoa = 'J' AND c.id_municipio = l.mun AND c.k = " +
             folded("l.nome"),
         // New subscribers: every person's line, the first line of a company.
-        "UPDATE imp_linha l SET novo = true WHERE criador AND sub IS NULL AND (pessoa IS DISTINCT FROM 'J' OR "
-        "seq = (SELECT min(o.seq) FROM imp_linha o WHERE o.criador AND o.sub IS NULL AND o.pessoa = 'J' AND "
-        "o.mun = l.mun AND " + folded("o.nome") + " = " + folded("l.nome") + "))",
+        "UPDATE imp_linha SET novo = true WHERE criador AND sub IS NULL AND pessoa IS DISTINCT FROM 'J'",
+        "UPDATE imp_linha l SET novo = true FROM (SELECT min(seq) seq FROM imp_linha WHERE criador AND sub IS NULL "
+        "AND pessoa = 'J' GROUP BY mun, " + folded("nome") + ") f WHERE l.seq = f.seq",
         "UPDATE imp_linha l SET sub = n.id FROM (SELECT seq, nextval('lumo.assinantes_id_assinante_seq') id FROM "
         "(SELECT seq FROM imp_linha WHERE novo ORDER BY seq) o) n WHERE l.seq = n.seq",
         "UPDATE imp_linha l SET sub = f.sub, reusa = true FROM imp_linha f WHERE l.criador AND l.sub IS NULL AND "
