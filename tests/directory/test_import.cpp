@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "directory/importa.h"
+#include "platform/access/access.h"
 #include "runtime/ini/ini.h"
 #include "tests/directory/support.h"
 
@@ -272,6 +273,78 @@ TEST_F(Import, SecondStationIsRefused) {
                           "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
                           "Importação deste município em andamento em outra estação!\n");
     EXPECT_EQ(everything(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The window, as user "ana" with or without the import right.
+class ImportWindow : public Import {
+protected:
+    void SetUp() override {
+        Import::SetUp();
+        useraccess::ensureSchema();
+        std::string error;
+        if (ana_ == 0) {
+            useraccess::User u;
+            u.login = "ana";
+            u.name = "Ana";
+            ana_ = useraccess::createUser(u, "senha-ana1", &error);
+        }
+        ASSERT_NE(ana_, 0) << error;
+        auto r = useraccess::login("ana", "senha-ana1");
+        ASSERT_EQ(r.status, useraccess::LoginResult::Ok) << r.message;
+        AppNumQueue.clear();
+        AppNumQueue.add({r.op.number()});
+        std::remove("listlumo.ini");
+    }
+    void TearDown() override { AppNumQueue.clear(); }
+    static inline rt::Long ana_ = 0;
+};
+
+TEST_F(ImportWindow, RunsOnAThreadOfItsOwn) {
+    ASSERT_TRUE(useraccess::setRights(ana_, "Importa Assinantes", 0));
+    {
+        rt::ui::headless::Driver d;
+        d.start("IMPORTAASSINANTES");
+        EXPECT_TRUE(d.hasMessage());
+        answer(d);
+        EXPECT_FALSE(d.hasWindow("Importar Assinantes"));
+    }
+    ASSERT_TRUE(useraccess::setRights(ana_, "Importa Assinantes", 1));
+    dirtest::writeLines(file, {FixedLine{.phone = "33330001", .name = "A", .address = "X, R"}.text()});
+    std::string before = everything();
+    {
+        rt::ui::headless::Driver d;
+        d.start("IMPORTAASSINANTES");
+        auto w = d.window("Importar Assinantes");
+        // "Listlumo" does nothing; System without a municipality is refused.
+        w.choose("Origem:", "Listlumo");
+        w.press("&Importar");
+        EXPECT_FALSE(d.hasMessage());
+        w.choose("Origem:", "System");
+        w.enter("Arquivo:", file);
+        w.press("&Importar");
+        EXPECT_EQ(answer(d), "Selecione o município!");
+        w.enter("Município:", "1");
+        EXPECT_EQ(w.shows("Município:"), "000001");
+        // No to the question: nothing happens.
+        w.press("&Importar");
+        EXPECT_EQ(answer(d, rt::ui::No), "Confirme importar assinantes do arquivo \"importa.txt\"?");
+        EXPECT_EQ(everything(), before);
+        EXPECT_TRUE(w.enabled("&Importar"));
+        w.press("&Importar");
+        EXPECT_EQ(answer(d, rt::ui::Yes), "Confirme importar assinantes do arquivo \"importa.txt\"?");
+        EXPECT_EQ(answer(d), "Fim do processamento!|0 Assinantes não foram importados por seus telefones já "
+                             "constarem no sistema!");
+        EXPECT_TRUE(w.enabled("&Importar"));
+        EXPECT_TRUE(w.enabled("&Fechar"));
+        w.press("&Fechar");
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "1");
+    EXPECT_EQ(one("SELECT rtrim(usuario) FROM lumo.lumolog WHERE descricao LIKE 'TELEFONE%'"), "ana");
+    EXPECT_EQ(rt::ini::get("listlumo.ini", "Impotar", "Arquivo"), file);
 }
 
 }  // namespace
