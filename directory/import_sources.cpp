@@ -46,24 +46,43 @@ bool confirmed(const std::string& question) {
     return rt::ui::message(question, "Confirme", rt::ui::Icon::Question, rt::ui::Yes | rt::ui::No) == rt::ui::Yes;
 }
 
-// Opens the import file with other writers kept out; false after the
-// message of what went wrong.
-bool openFile(rt::db::Table& t, const std::string& file) {
-    t.setName(file);
-    if (t.openExclusive() == 0) return true;
-    std::string quoted = "\"" + file + "\"";
-    int code = rt::db::errorcode();
-    if (code == rt::db::FileNotFoundErr || code == rt::db::PathNotFoundErr) {
-        auto slash = file.rfind('/');
-        struct stat st;
-        bool folder = slash == std::string::npos || slash == 0 ||
-                      (::stat(file.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-        lumo3::aviso(folder ? "Arquivo " + quoted + " nao encontrado!" : std::string("Diretório inválido!"));
-    } else {
-        erro("Erro (" + std::to_string(code) + ") ao abrir o arquivo " + quoted + "!");
+// The import file of a run: asked for, opened with other writers kept out
+// (or the message of what went wrong), under the wait cursor; closed and
+// the cursor restored when the run ends.
+class Reading {
+public:
+    Reading(rt::db::Table& t, const std::string& file) : t_(t) {
+        if (!confirmed("Confirme importar assinantes do arquivo \"" + file + "\"?")) return;
+        t.setName(file);
+        if (t.openExclusive() != 0) {
+            std::string quoted = "\"" + file + "\"";
+            int code = rt::db::errorcode();
+            if (code == rt::db::FileNotFoundErr || code == rt::db::PathNotFoundErr) {
+                auto slash = file.rfind('/');
+                struct stat st;
+                bool folder = slash == std::string::npos || slash == 0 ||
+                              (::stat(file.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+                lumo3::aviso(folder ? "Arquivo " + quoted + " nao encontrado!" : std::string("Diretório inválido!"));
+            } else {
+                erro("Erro (" + std::to_string(code) + ") ao abrir o arquivo " + quoted + "!");
+            }
+            return;
+        }
+        open_ = true;
+        rt::ui::setCursor(rt::ui::Cursor::Wait);
+        t.set();
     }
-    return false;
-}
+    ~Reading() {
+        if (!open_) return;
+        t_.close();
+        rt::ui::setCursor(rt::ui::Cursor::Normal);
+    }
+    explicit operator bool() const { return open_; }
+
+private:
+    rt::db::Table& t_;
+    bool open_ = false;
+};
 
 std::string cut(std::string_view s, std::size_t n) { return std::string(rt::clip(rt::charPrefix(s, n))); }
 
@@ -224,20 +243,12 @@ void pipeAddress(const std::string& field, std::string& type, std::string& stree
 namespace lumo3 {
 
 bool importFixedWidth(const std::string& file, rt::Long municipality, const ImportProgress& progress) {
-    if (!confirmed("Confirme importar assinantes do arquivo \"" + file + "\"?")) return false;
-    if (!openFile(fixedFile, file)) return false;
-    struct Close {
-        ~Close() { fixedFile.close(); }
-    } close;
-    rt::ui::setCursor(rt::ui::Cursor::Wait);
-    struct Cursor {
-        ~Cursor() { rt::ui::setCursor(rt::ui::Cursor::Normal); }
-    } cursor;
+    Reading reading(fixedFile, file);
+    if (!reading) return false;
 
     import::Run run(import::Compare::Exact, "INCLUINDO NOVO ASSINANTE");
     if (!run.begin() || !run.municipality(municipality)) return false;
     std::map<std::string, rt::Long> municipalities;
-    fixedFile.set();
     rt::Long n = 0;
     while (fixedFile.next() == 0) {
         if (!keepGoing(progress, ++n)) return false;
@@ -369,15 +380,8 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
 }
 
 bool importPipe(const std::string& file, rt::Long municipality, const ImportProgress& progress) {
-    if (!confirmed("Confirme importar assinantes do arquivo \"" + file + "\"?")) return false;
-    if (!openFile(pipeFile, file)) return false;
-    struct Close {
-        ~Close() { pipeFile.close(); }
-    } close;
-    rt::ui::setCursor(rt::ui::Cursor::Wait);
-    struct Cursor {
-        ~Cursor() { rt::ui::setCursor(rt::ui::Cursor::Normal); }
-    } cursor;
+    Reading reading(pipeFile, file);
+    if (!reading) return false;
     // Another station importing this municipality is refused at once.
     std::string lock = "(19, " + std::to_string(municipality) + ")";
     std::string got = QUERYSQL("SELECT CASE WHEN pg_try_advisory_lock" + lock + " THEN 1 ELSE 0 END");
@@ -390,7 +394,6 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         ~Unlock() { QUERYSQL("SELECT pg_advisory_unlock" + lock); }
     } unlock{lock};
 
-    pipeFile.set();
     rt::Long n = 0;
     while (pipeFile.next() == 0) {
         if (!keepGoing(progress, ++n)) return false;
