@@ -1,6 +1,7 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
 #include "directory/confere.h"
+#include "directory/importa.h"
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
 #include "directory/lumodest.h"
@@ -30,4 +31,5 @@ const rt::proc::Registrar typesetting("EXPARQTXT", EXPARQTXT);
 const rt::proc::Registrar subscriberReport("RELASSINANTES", RELASSINANTES);
 const rt::proc::Registrar changeLog("RELLOG", RELLOG);
 const rt::proc::Registrar oldSystemCheck("CONFEREASSINANTES", CONFEREASSINANTES);
+const rt::proc::Registrar subscriberImport("IMPORTAASSINANTES", IMPORTAASSINANTES);
 }  // namespace

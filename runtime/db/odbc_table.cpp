@@ -186,7 +186,8 @@ public:
         std::unique_ptr<odbc::Stream> s;
         int rc = conn->send(sql, s);
         if (rc) return rc;
-        stream_ = std::make_unique<OdbcRows>(std::move(s));
+        // A ROLLBACK of a transaction lost with the link succeeds with no result.
+        if (s) stream_ = std::make_unique<OdbcRows>(std::move(s));
         streamRows_ = true;
         return ok();
     }
@@ -226,7 +227,7 @@ protected:
         std::unique_ptr<odbc::Stream> s;
         int rc = conn->send(sql, s);
         if (rc) return rc;
-        out = std::make_unique<OdbcRows>(std::move(s));
+        if (s) out = std::make_unique<OdbcRows>(std::move(s));
         return ok();
     }
 

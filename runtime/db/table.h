@@ -134,7 +134,9 @@ public:
     // Local files: the first open takes the file for this table instance
     // alone (the maintenance program's exclusive open) until it is closed;
     // any other open of the file, in any thread or program, waits 2 seconds
-    // and then fails with 5. Other drivers open as open() does.
+    // and then fails with 5. DOS and ASCII files: the open shares the file
+    // with readers only (fails with 5 while a program writes it, and keeps
+    // writers out until closed). ODBC tables open as open() does.
     int openExclusive();
     void close();
     void forceClose();

@@ -1,6 +1,7 @@
 // Plain files for import and export: DOS (fixed-length records, the record's
 // fields back to back) and ASCII (a text file, one line per record into the
 // record's first field).
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -103,6 +104,13 @@ public:
         f_ = std::fopen(path_.c_str(), "r+b");
         if (!f_) f_ = std::fopen(path_.c_str(), "rb");
         if (!f_) return fail(AccessDenied, "Não foi possível abrir " + shown_ + ": " + std::strerror(errno), "5");
+        // An exclusive open reads the file while no other program writes it:
+        // it shares the file only with readers (a writer's exclusive lock
+        // makes it fail, and no writer gets one until it is closed).
+        if (t_.impl().exclusive && ::flock(fileno(f_), LOCK_SH | LOCK_NB) != 0) {
+            close();
+            return fail(AccessDenied, "Arquivo em uso por outro programa: " + shown_, "5");
+        }
         // A UTF-8 byte-order mark is no part of the first record.
         char bom[3] = {};
         start_ = std::fread(bom, 1, 3, f_) == 3 && std::memcmp(bom, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
@@ -350,15 +358,25 @@ private:
         std::string line;
         int c;
         bool any = false;
-        while ((c = std::fgetc(f_)) != EOF) {
+        // Lines end in CR LF, LF or CR alone; an end-of-file mark (0x1A)
+        // closing the file is no part of its last line.
+        while ((c = getc_unlocked(f_)) != EOF) {
             any = true;
             if (c == '\n') break;
+            if (c == '\r') {
+                int n = getc_unlocked(f_);
+                if (n != '\n' && n != EOF) ungetc(n, f_);
+                break;
+            }
             line += char(c);
+        }
+        if (c == EOF && !line.empty() && line.back() == '\x1A') {
+            line.pop_back();
+            if (line.empty()) any = false;
         }
         if (!any) return fail(RecordNotAvailable);
         last_ = at;
         pos_ = ftello(f_);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (t_.decl().fields.empty()) return ok();
         const FieldDecl& fd = t_.decl().fields[0];
         if (field::isText(fd)) field::text(t_.record(), fd).assign(decodeText(line));

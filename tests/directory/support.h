@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,42 @@
 #include "tests/support/testdb.h"
 
 namespace dirtest {
+
+
+// A line of the fixed-width subscriber file from its field values, each
+// written at its byte positions (Windows-1252: give accented letters as
+// their single bytes), blank between them, 600 bytes in all.
+struct FixedLine {
+    std::string phone, ddd = "48", name, given, surname, address, abbreviated, number, neighbourhood,
+        municipality = "ALPHA", activity, person = "T";
+    std::string text() const {
+        std::string l(600, ' ');
+        auto put = [&l](std::size_t from, std::size_t width, const std::string& v) {
+            l.replace(from - 1, std::min(width, v.size()), v.substr(0, width));
+        };
+        put(1, 8, phone);
+        put(11, 2, ddd);
+        put(13, 60, name);
+        put(148, 20, given);
+        put(168, 40, surname);
+        put(283, 80, address);
+        put(363, 40, abbreviated);
+        put(403, 6, number);
+        put(429, 30, neighbourhood);
+        put(459, 30, municipality);
+        put(497, 50, activity);
+        put(577, 1, person);
+        return l;
+    }
+};
+
+// Writes the lines to `path`, each followed by `end`; `tail` after the last.
+inline void writeLines(const std::string& path, const std::vector<std::string>& lines, const std::string& end = "\r\n",
+                       const std::string& tail = {}) {
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& l : lines) out << l << end;
+    out << tail;
+}
 
 class Fixture : public ::testing::Test {
 protected:

@@ -98,6 +98,7 @@ inline const std::vector<Case>& all() {
         byMenu("bairros", "Bairros", "&Assinantes>&Bairros"),
         byProcedure("bairro-form", "Novo", "UPDATELUMOBAIR", InsertRecord),
         byProcedure("remanejar-bairros", "Remanejar Bairros", "REMANEJOBAIIRO", 0),
+        byProcedure("importar-assinantes", "Importar Assinantes", "IMPORTAASSINANTES", 0),
         byMenu("tipos-logradouro", "Tipos", "&Assinantes>&Tipos Logradouros"),
         byProcedure("tipo-logradouro-form", "Novo", "UPDATELUMOLOGR", InsertRecord),
         byMenu("atividades", "Atividades", "&Assinantes>Ativi&dades"),

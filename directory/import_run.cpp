@@ -1,0 +1,214 @@
+#include "directory/import_run.h"
+
+#include <algorithm>
+
+#include "data/globals.h"
+#include "data/sql.h"
+#include "directory/registers.h"
+#include "directory/text.h"
+#include "platform/access/access.h"
+#include "runtime/ui/message.h"
+
+namespace lumo3::import {
+
+namespace {
+
+constexpr std::size_t Batch = 500;
+
+bool run(const std::string& statement) { return !QUERYSQL(statement).empty(); }
+
+std::string num(rt::Long v) { return std::to_string(v); }
+
+// Case- and accent-free form of an SQL expression, as the indexes hold it.
+std::string folded(const std::string& expr) { return "upper(to_ascii((" + expr + ")::text))"; }
+
+}  // namespace
+
+Run::Run(Compare compare, std::string novoAssinante) : compare_(compare), novoAssinante_(std::move(novoAssinante)) {}
+
+Run::~Run() { rollback(); }
+
+void Run::rollback() {
+    if (open_) QUERYSQL("rollback");
+    open_ = false;
+}
+
+bool Run::begin() {
+    if (!run("begin")) return false;
+    open_ = true;
+    if (run("CREATE TEMP TABLE imp_linha (seq integer PRIMARY KEY, mun integer, pessoa char(1), nome text, "
+            "tipologr text, endereco text, numero integer, bairro text, bairro_novo text, atividade text, "
+            "nome_abrev text, endereco_abrev text, ddd integer, telefone char(13), rua text, divend text, "
+            "inctel text, sub integer, id_bairro integer, id_atividade integer, criador boolean DEFAULT false, "
+            "novo boolean DEFAULT false, reusa boolean DEFAULT false) ON COMMIT DROP"))
+        return true;
+    rollback();
+    return false;
+}
+
+bool Run::municipality(rt::Long id) {
+    if (std::find(municipalities_.begin(), municipalities_.end(), id) != municipalities_.end()) return true;
+    // A second station importing the same municipality would wait on this
+    // run's rows until it ends: it is refused at once instead.
+    std::string got = QUERYSQL("SELECT CASE WHEN pg_try_advisory_xact_lock(19, " + num(id) + ") THEN 1 ELSE 0 END");
+    if (got.empty()) return false;
+    if (got != "1") {
+        aviso("Importação deste município em andamento em outra estação!");
+        return false;
+    }
+    municipalities_.push_back(id);
+    return run("UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a "
+               "WHERE a.id_assinante = t.id_assinante AND a.id_municipio = " + num(id));
+}
+
+bool Run::add(Line line) {
+    pending_.push_back(std::move(line));
+    return pending_.size() < Batch || flush();
+}
+
+bool Run::flush() {
+    if (pending_.empty()) return true;
+    std::string s = "INSERT INTO imp_linha (seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, "
+                    "atividade, nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel) VALUES ";
+    bool first = true;
+    for (const Line& l : pending_) {
+        if (!first) s += ',';
+        first = false;
+        s += '(' + num(++seq_) + ',' + num(l.municipio) + ',' + TXTSQL(l.pessoa) + ',' + TXTSQL(l.nome) + ',' +
+             TXTSQL(l.tipologr) + ',' + TXTSQL(l.endereco) + ',' + num(l.numero) + ',' + TXTSQL(l.bairro) + ',' +
+             TXTSQL(l.bairroNovo) + ',' + TXTSQL(l.atividade) + ',' + TXTSQL(l.nomeAbrev) + ',' +
+             TXTSQL(l.enderecoAbrev) + ',' + num(l.ddd) + ',' + TXTSQL(l.telefone) + ',' + TXTSQL(l.rua) + ',' +
+             TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ')';
+    }
+    pending_.clear();
+    return run(s);
+}
+
+// The lines in order decide as one after the other would: the first line of
+// a phone the directory lacks creates it (and what it needs), every other
+// line of that phone finds it known.
+bool Run::resolve() {
+    const std::string fb = folded("b.nome"), fl = folded("l.bairro");
+    const std::string steps[] = {
+        "ANALYZE imp_linha",
+        // Known phones: the first subscriber phone with the number (a
+        // highlight's own phone is no subscriber's).
+        "UPDATE imp_linha l SET sub = (SELECT t.id_assinante FROM lumo.telefones t WHERE t.ddd = l.ddd "
+        "AND t.telefone = l.telefone AND t.id_assinante > 0 ORDER BY t.id_telefone LIMIT 1)",
+        "UPDATE imp_linha l SET criador = true FROM (SELECT min(seq) seq FROM imp_linha WHERE sub IS NULL "
+        "GROUP BY ddd, telefone) c WHERE l.seq = c.seq",
+        // Neighbourhoods by name in the line's municipality; the missing ones
+        // made by the first line naming them.
+        "UPDATE imp_linha l SET id_bairro = (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = l.mun "
+        "AND " + fb + " = " + fl + ") WHERE l.criador AND l.bairro IS NOT NULL",
+        "INSERT INTO lumo.bairros (id_municipio, tipo, nome) SELECT mun, 'B', bairro_novo FROM (SELECT DISTINCT ON "
+        "(mun, " + folded("bairro") + ") mun, bairro_novo, seq FROM imp_linha WHERE criador AND bairro IS NOT NULL "
+        "AND id_bairro IS NULL ORDER BY mun, " + folded("bairro") + ", seq) n ORDER BY seq",
+        "UPDATE imp_linha l SET id_bairro = (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = l.mun "
+        "AND " + fb + " = " + fl + ") WHERE l.criador AND l.bairro IS NOT NULL AND l.id_bairro IS NULL",
+        // Activities likewise, over the whole directory.
+        "UPDATE imp_linha l SET id_atividade = (SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " +
+            folded("a.descricao") + " = " + folded("l.atividade") + ") WHERE l.criador AND l.atividade IS NOT NULL",
+        "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (" + folded("atividade") +
+            ") atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL AND id_atividade IS NULL "
+            "ORDER BY " + folded("atividade") + ", seq) n ORDER BY seq",
+        "UPDATE imp_linha l SET id_atividade = (SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " +
+            folded("a.descricao") + " = " + folded("l.atividade") +
+            ") WHERE l.criador AND l.atividade IS NOT NULL AND l.id_atividade IS NULL",
+        // Street types the directory lacks.
+        "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
+        "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
+        "l.tipologr::char(4))",
+        // A company joins the first one of its name in its municipality.
+        "UPDATE imp_linha l SET sub = c.id, reusa = true FROM (SELECT id_municipio, " + folded("nome") +
+            " k, min(id_assinante) id FROM lumo.assinantes WHERE pessoa = 'J' AND id_municipio IN (SELECT mun FROM "
+            "imp_linha) GROUP BY 1, 2) c WHERE l.criador AND l.pessoa = 'J' AND c.id_municipio = l.mun AND c.k = " +
+            folded("l.nome"),
+        // New subscribers: every person's line, the first line of a company.
+        "UPDATE imp_linha SET novo = true WHERE criador AND sub IS NULL AND pessoa IS DISTINCT FROM 'J'",
+        "UPDATE imp_linha l SET novo = true FROM (SELECT min(seq) seq FROM imp_linha WHERE criador AND sub IS NULL "
+        "AND pessoa = 'J' GROUP BY mun, " + folded("nome") + ") f WHERE l.seq = f.seq",
+        "UPDATE imp_linha l SET sub = n.id FROM (SELECT seq, nextval('lumo.assinantes_id_assinante_seq') id FROM "
+        "(SELECT seq FROM imp_linha WHERE novo ORDER BY seq) o) n WHERE l.seq = n.seq",
+        "UPDATE imp_linha l SET sub = f.sub, reusa = true FROM imp_linha f WHERE l.criador AND l.sub IS NULL AND "
+        "f.novo AND f.pessoa = 'J' AND l.pessoa = 'J' AND f.mun = l.mun AND " + folded("f.nome") + " = " +
+            folded("l.nome"),
+        "INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, id_bairro, "
+        "id_municipio, id_atividade, nome_abrev, endereco_abrev) SELECT sub, pessoa, nome, tipologr, endereco, "
+        "numero, id_bairro, mun, id_atividade, nome_abrev, endereco_abrev FROM imp_linha WHERE novo ORDER BY seq",
+        // A joined company takes the activity of its last line that gives one.
+        "UPDATE lumo.assinantes a SET id_atividade = x.id_atividade FROM (SELECT DISTINCT ON (sub) sub, "
+        "id_atividade FROM imp_linha WHERE reusa AND id_atividade IS NOT NULL ORDER BY sub, seq DESC) x "
+        "WHERE a.id_assinante = x.sub",
+        "INSERT INTO lumo.telefones (id_assinante, ddd, telefone, tipo) SELECT sub, ddd, telefone, 'T' "
+        "FROM imp_linha WHERE criador ORDER BY seq",
+        // Later lines of a phone made in this run find it known.
+        "UPDATE imp_linha l SET sub = c.sub FROM imp_linha c WHERE c.criador AND NOT l.criador AND l.sub IS NULL "
+        "AND c.ddd = l.ddd AND c.telefone = l.telefone",
+        "UPDATE lumo.telefones t SET conferido = 'S' FROM (SELECT DISTINCT ddd, telefone FROM imp_linha WHERE NOT "
+        "criador) k WHERE t.ddd = k.ddd AND t.telefone = k.telefone",
+    };
+    for (const std::string& s : steps)
+        if (!run(s)) return false;
+
+    // The known lines compared with their subscribers (a subscriber id
+    // without a row compares as an empty record).
+    std::string nameDiffers, addressDiffers;
+    if (compare_ == Compare::Exact) {
+        nameDiffers = "coalesce(rtrim(a.nome), '') <> coalesce(rtrim(l.nome), '')";
+        addressDiffers = "coalesce(rtrim(a.endereco), '') <> coalesce(rtrim(l.endereco), '')";
+    } else {
+        // Only a false answer is a difference: a blank side answers null.
+        nameDiffers = "NOT coalesce(" + folded("nullif(rtrim(a.nome), '')") + " = " + folded("l.nome") + ", true)";
+        addressDiffers = "NOT coalesce(" +
+                         folded("coalesce(rtrim(a.endereco), '') || ' ' || CASE WHEN coalesce(a.numero, 0) = 0 "
+                                "THEN 'S N' ELSE a.numero::text END") +
+                         " = " + folded("l.rua") + ", true)";
+    }
+    const std::string rows =
+        "SELECT seq, 1 k, sub, 'INCASS' op, 'INCLUIDO NOVO ASSINANTE' txt FROM imp_linha WHERE novo "
+        "UNION ALL SELECT seq, 2, sub, 'INCTEL', inctel FROM imp_linha WHERE criador "
+        "UNION ALL SELECT l.seq, 3 + d.k, l.sub, CASE d.k WHEN 0 THEN 'DIVNOME' WHEN 1 THEN 'DIVEND' ELSE 'CONFERIDO' "
+        "END, CASE d.k WHEN 0 THEN 'NOME DIVERGE: ' || rtrim(l.nome) WHEN 1 THEN l.divend ELSE "
+        "'NOME E ENDEREÇO CONFERIDOS' END FROM imp_linha l LEFT JOIN lumo.assinantes a ON a.id_assinante = l.sub "
+        "CROSS JOIN LATERAL (SELECT 0 k WHERE " + nameDiffers + " UNION ALL SELECT 1 WHERE " + addressDiffers +
+        " UNION ALL SELECT 2 WHERE NOT (" + nameDiffers + ") AND NOT (" + addressDiffers + ")) d WHERE NOT l.criador";
+    std::string login(rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12));
+    if (!run("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT sub, 'IMPORTACAO', op, txt "
+             "FROM (" + rows + ") r ORDER BY seq, k"))
+        return false;
+    if (!run("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT sub, "
+             "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE k WHEN 1 THEN " +
+             TXTSQL(novoAssinante_) + " ELSE inctel END FROM (SELECT seq, 1 k, sub, inctel FROM imp_linha WHERE novo "
+             "UNION ALL SELECT seq, 2, sub, inctel FROM imp_linha WHERE criador) r ORDER BY seq, k"))
+        return false;
+    std::string count = QUERYSQL("SELECT count(*) FROM imp_linha WHERE NOT criador");
+    if (count.empty()) return false;
+    known_ = std::strtol(count.c_str(), nullptr, 10);
+    // The phones of each municipality the source no longer holds.
+    for (rt::Long m : municipalities_)
+        if (!run("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT t.id_assinante, "
+                 "'IMPORTACAO', 'NAOCONSTA', 'TELEFONE (' || coalesce(t.ddd, 0) || ') ' || rpad(coalesce(t.telefone, "
+                 "''), 13) || ' NÃO CONSTA' FROM lumo.telefones t JOIN lumo.assinantes a ON a.id_assinante = "
+                 "t.id_assinante WHERE a.id_municipio = " + num(m) + " AND t.tipo IS DISTINCT FROM 'C' AND "
+                 "t.conferido = 'N' ORDER BY t.id_telefone"))
+            return false;
+    return true;
+}
+
+bool Run::commit() {
+    if (!open_) return false;
+    if (!flush() || !resolve() || !run("commit")) {
+        rollback();
+        return false;
+    }
+    open_ = false;
+    return true;
+}
+
+void endMessage(rt::Long known) {
+    aviso("Fim do processamento!|" + std::to_string(known) +
+          " Assinantes não foram importados por seus telefones já constarem no sistema!");
+}
+
+}  // namespace lumo3::import

@@ -1,0 +1,72 @@
+#pragma once
+// One run of the subscriber import from a list of phones (the fixed-width
+// file and the lumoimp table): one transaction; the parsed lines are staged
+// in a temporary table with multi-row statements and resolved set-based,
+// with the outcome the lines would have one after the other (a phone or a
+// company twice, a neighbourhood made by an earlier line).
+#include <string>
+#include <vector>
+
+#include "runtime/core/numbers.h"
+
+namespace lumo3::import {
+
+// How a known phone's subscriber is compared with its line.
+enum class Compare {
+    Exact,    // name and street character by character (trailing blanks aside)
+    Folded,   // case and accents aside, name and "street number" against the line's street
+};
+
+// One phone line, its texts already cut to the columns' widths.
+struct Line {
+    rt::Long municipio = 0;
+    std::string pessoa;                  // "F", "J" or "" (stored as null)
+    std::string nome, tipologr, endereco;
+    rt::Long numero = 0;
+    std::string bairro, bairroNovo;      // as given; the name a new neighbourhood gets
+    std::string atividade;
+    std::string nomeAbrev, enderecoAbrev;
+    rt::Long ddd = 0;
+    std::string telefone;
+    std::string rua;                     // Folded: the street the address is compared with
+    std::string divend;                  // "ENDEREÇO DIVERGE: ..." for a differing address
+    std::string inctel;                  // "TELEFONE (..) ... INCLUIDO NO ASSINANTE"
+};
+
+class Run {
+public:
+    // `novoAssinante`: the contact-log text of a new subscriber.
+    Run(Compare compare, std::string novoAssinante);
+    ~Run();   // a run neither committed nor failed is rolled back
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // "begin" and the staging table; false (message shown) when refused.
+    bool begin();
+    // The municipality's advisory lock and its phones marked unchecked, once
+    // per id; false when another station imports it (message shown) or a
+    // statement failed.
+    bool municipality(rt::Long id);
+    // Stages a line (sent in batches); false when a batch failed.
+    bool add(Line line);
+    // Resolves the staged lines, writes the logs and the not-listed pass,
+    // commits. False (rolled back) when a statement failed.
+    bool commit();
+    void rollback();
+    rt::Long known() const { return known_; }
+
+private:
+    bool flush();
+    bool resolve();
+    Compare compare_;
+    std::string novoAssinante_;
+    std::vector<Line> pending_;
+    std::vector<rt::Long> municipalities_;
+    rt::Long seq_ = 0, known_ = 0;
+    bool open_ = false;
+};
+
+// Shows the end message of a committed run.
+void endMessage(rt::Long known);
+
+}  // namespace lumo3::import

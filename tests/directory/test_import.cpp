@@ -1,0 +1,350 @@
+// Subscriber import: the fixed-width file, the lumoimp table and the pipe
+// file against a real database, and the window.
+#include <atomic>
+#include <thread>
+
+#include "directory/importa.h"
+#include "platform/access/access.h"
+#include "runtime/ini/ini.h"
+#include "tests/directory/support.h"
+
+namespace {
+
+using dirtest::FixedLine;
+
+class Import : public dirtest::Fixture {
+protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        exec("TRUNCATE lumo.log RESTART IDENTITY; DROP TABLE IF EXISTS lumoimp");
+        seedSubscriber();
+        exec("INSERT INTO lumo.municipios (id_municipio, nome, estado, ddd) VALUES (2, 'São José', 'SC', 48), "
+             "(3, 'Beta', 'SC', 48); INSERT INTO lumo.tipologr (abrev, descricao) VALUES ('Av.', 'Av.');"
+             "SELECT setval('lumo.assinantes_id_assinante_seq', 1)");
+    }
+    // Every row of the tables the import writes, for before/after checks.
+    static std::string everything() {
+        std::string out;
+        for (const char* t : {"lumo.assinantes", "lumo.telefones", "lumo.bairros", "lumo.atividades", "lumo.tipologr",
+                              "lumo.log", "lumo.lumolog"})
+            for (const auto& r : column(std::string("SELECT t::text FROM ") + t + " t ORDER BY 1")) out += r + "\n";
+        return out;
+    }
+    static std::vector<std::string> log() {
+        return column("SELECT coalesce(id_assinante, 0) || ' ' || operacao || ' ' || historico FROM lumo.log "
+                      "ORDER BY id_log");
+    }
+    static std::string messages() {
+        std::string out;
+        for (const auto& m : rt::ui::recordedMessages()) out += m.text + "\n";
+        return out;
+    }
+    std::string file = "importa.txt";
+};
+
+TEST_F(Import, FixedWidthLinesLeaveTheirRows) {
+    std::vector<std::string> lines = {
+        FixedLine{.phone = "32990001", .name = "TP SERVICOS", .address = "X, R"}.text(),
+        FixedLine{.phone = "09999999", .name = "ZE", .address = "X, R"}.text(),
+        FixedLine{.phone = "10000000", .name = "JOAO SILVA", .given = "JOAO", .surname = "SILVA",
+                  .address = "BRASIL, AV", .abbreviated = "R. PAULO, SAO", .number = "12", .neighbourhood = "CENTRO"}
+            .text(),
+        // Known, the name differs only in case; the address as stored.
+        FixedLine{.phone = "32221234", .name = "ANA", .address = "", .number = ""}.text(),
+        FixedLine{.phone = "33330001", .name = "ACME LTDA", .address = "PAULO, SAO, R", .neighbourhood = "centro",
+                  .activity = "PADARIA", .person = "F"}
+            .text(),
+        FixedLine{.phone = "33330002", .name = "ACME LTDA", .address = "PAULO, SAO, R", .activity = "padaria",
+                  .person = "F"}
+            .text(),
+        FixedLine{.phone = "33330003", .name = "JOAO SILVA", .address = "FLORES", .person = "T"}.text(),
+        FixedLine{.phone = "33330001", .name = "ACME LTDA", .address = "PAULO, SAO, R", .person = "F"}.text(),
+        // A highlight's own number is no subscriber's.
+        FixedLine{.phone = "32230001", .name = "MARIA", .address = "MAR, R"}.text(),
+    };
+    dirtest::writeLines(file, lines);
+    ASSERT_TRUE(lumo3::importFixedWidth(file, 1)) << messages();
+    EXPECT_EQ(messages(), "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
+                          "Fim do processamento!|2 Assinantes não foram importados por seus telefones já constarem no "
+                          "sistema!\n");
+    EXPECT_EQ(column("SELECT concat(id_assinante, ' ', coalesce(pessoa, '-'), ' ', rtrim(nome), '/', rtrim(tipologr), "
+                     "'/', rtrim(endereco), '/', numero, '/', coalesce(id_bairro, 0), '/', coalesce(id_atividade, 0), "
+                     "'/', rtrim(nome_abrev), '/', rtrim(endereco_abrev)) FROM lumo.assinantes ORDER BY id_assinante"),
+              (std::vector<std::string>{"1 F Ana////0/0//", "2 F JOAO SILVA/AV/BRASIL/12/1/0/SILVA JOAO/R. SAO PAULO",
+                                        "3 J ACME LTDA/R/SAO PAULO/0/1/1/ACME LTDA/", "4 F JOAO SILVA//FLORES/0/0/0//",
+                                        "5 F MARIA/R/MAR/0/0/0//"}));
+    EXPECT_EQ(column("SELECT rtrim(nome) || ' ' || tipo FROM lumo.bairros"), std::vector<std::string>{"Centro B"});
+    EXPECT_EQ(column("SELECT rtrim(descricao) FROM lumo.atividades"), std::vector<std::string>{"PADARIA"});
+    EXPECT_EQ(column("SELECT rtrim(abrev) FROM lumo.tipologr ORDER BY 1"),
+              (std::vector<std::string>{"AV", "Av.", "R"}));
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "2 INCASS INCLUIDO NOVO ASSINANTE", "2 INCTEL TELEFONE (48) 10000000 INCLUIDO NO ASSINANTE",
+                         "1 DIVNOME NOME DIVERGE: ANA", "3 INCASS INCLUIDO NOVO ASSINANTE",
+                         "3 INCTEL TELEFONE (48) 33330001 INCLUIDO NO ASSINANTE",
+                         "3 INCTEL TELEFONE (48) 33330002 INCLUIDO NO ASSINANTE",
+                         "4 INCASS INCLUIDO NOVO ASSINANTE", "4 INCTEL TELEFONE (48) 33330003 INCLUIDO NO ASSINANTE",
+                         "3 CONFERIDO NOME E ENDEREÇO CONFERIDOS", "5 INCASS INCLUIDO NOVO ASSINANTE",
+                         "5 INCTEL TELEFONE (48) 32230001 INCLUIDO NO ASSINANTE",
+                         "1 NAOCONSTA TELEFONE (48) 32221235      NÃO CONSTA"}));
+    EXPECT_EQ(one("SELECT count(*) || ' ' || min(solicitante) || ' ' || min(descricao) FROM lumo.lumolog WHERE "
+                  "descricao LIKE 'INCLU%'"),
+              "4 IMPORTAÇÃO INCLUINDO NOVO ASSINANTE");
+    // Every phone of the municipality is confirmed, or still unconfirmed with its NAOCONSTA row.
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones t JOIN lumo.assinantes a USING (id_assinante) WHERE "
+                  "a.id_municipio = 1 AND t.conferido = 'N' AND NOT EXISTS (SELECT 1 FROM lumo.log l WHERE "
+                  "l.operacao = 'NAOCONSTA' AND l.historico LIKE '%' || rtrim(t.telefone) || '%')"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones WHERE conferido <> 'S' OR conferido IS NULL"), "1");
+}
+
+TEST_F(Import, FixedWidthFailuresLeaveEveryTableAsItWas) {
+    std::string before = everything();
+    struct Case {
+        std::vector<FixedLine> lines;
+        std::string message;
+    } cases[] = {
+        {{{.phone = "33330001", .name = "A", .address = "X, R"},
+          {.phone = "33330002", .name = "B", .address = "X, R"},
+          {.phone = "33330003", .name = "C", .address = "X, R", .number = "12A"}},
+         "Linha 3: número inválido!"},
+        {{{.phone = "33330001", .name = "A", .address = "X, R"}, {.phone = "33330002", .ddd = "4X", .name = "B"}},
+         "Linha 2: DDD inválido!"},
+        {{{.phone = "33330001", .name = "A", .address = "X, R"},
+          {.phone = "33330002", .name = "B", .municipality = "SAO JOSE"}},
+         "Município selecionado não confere com município do arquivo!"},
+    };
+    for (const auto& c : cases) {
+        rt::ui::clearRecordedMessages();
+        std::vector<std::string> text;
+        for (const auto& l : c.lines) text.push_back(l.text());
+        dirtest::writeLines(file, text);
+        EXPECT_FALSE(lumo3::importFixedWidth(file, 1));
+        EXPECT_EQ(answer(rt::ui::recordedMessages()), c.message);
+        EXPECT_EQ(everything(), before) << c.message;
+    }
+    // The connection lost mid-run.
+    rt::ui::clearRecordedMessages();
+    dirtest::writeLines(file, {FixedLine{.phone = "33330001", .name = "A", .address = "X, R"}.text(),
+                               FixedLine{.phone = "33330002", .name = "B", .address = "X, R"}.text()});
+    // (on a thread of its own, whose connection ends with it)
+    std::string shown;
+    bool done = true;
+    std::thread run([&] {
+        done = lumo3::importFixedWidth(file, 1, [](rt::Long n) {
+            if (n == 2) exec("SELECT pg_terminate_backend(" + QUERYSQL("SELECT pg_backend_pid()") + ")");
+            return true;
+        });
+        shown = messages();
+        rt::db::disconnect();
+    });
+    run.join();
+    EXPECT_FALSE(done);
+    EXPECT_NE(shown.find("INSERT INTO imp_linha"), std::string::npos) << shown;
+    EXPECT_EQ(everything(), before);
+}
+
+TEST_F(Import, FixedWidthFileEdges) {
+    // Missing file and folder, an empty file, line ends and the end mark.
+    EXPECT_FALSE(lumo3::importFixedWidth("nao-existe.txt", 1));
+    EXPECT_EQ(answer(rt::ui::recordedMessages()), "Arquivo \"nao-existe.txt\" nao encontrado!");
+    EXPECT_FALSE(lumo3::importFixedWidth("/nao/existe/arquivo.txt", 1));
+    EXPECT_EQ(answer(rt::ui::recordedMessages()), "Diretório inválido!");
+    dirtest::writeLines(file, {});
+    EXPECT_TRUE(lumo3::importFixedWidth(file, 1));
+    EXPECT_EQ(answer(rt::ui::recordedMessages()),
+              "Fim do processamento!|0 Assinantes não foram importados por seus telefones já constarem no sistema!");
+    for (std::string end : {"\r\n", "\n", "\r"}) {
+        exec("TRUNCATE lumo.log; DELETE FROM lumo.telefones WHERE id_telefone > 100; "
+             "DELETE FROM lumo.assinantes WHERE id_assinante > 1");
+        // A Windows-1252 name: bytes, one a position.
+        std::string name = "JO\xC3O";
+        dirtest::writeLines(file,
+                            {FixedLine{.phone = "33330001", .name = name, .address = "X, R"}.text(),
+                             "", "short line",
+                             FixedLine{.phone = "33330002", .name = "B", .address = "X, R"}.text() + "LONGER"},
+                            end, "\x1A");
+        ASSERT_TRUE(lumo3::importFixedWidth(file, 1)) << messages();
+        EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "2");
+        EXPECT_EQ(one("SELECT count(*) FROM lumo.assinantes WHERE nome = 'JOÃO'"), "1");
+    }
+}
+
+TEST_F(Import, TableSource) {
+    exec("CREATE TABLE lumoimp (id integer PRIMARY KEY, nome varchar(120), logradouro varchar(20), rua varchar(120), "
+         "numero varchar(20), complemento varchar(60), bairro varchar(60), municipio varchar(60), uf varchar(20), "
+         "ddd integer, telefone varchar(20), atividade varchar(120), data_cadastro date, operadora varchar(60))");
+    exec("UPDATE lumo.assinantes SET endereco = 'Rua das Flores', numero = 0 WHERE id_assinante = 1;"
+         "INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, id_municipio) VALUES (2, 'F', 'Bia', 2);"
+         "INSERT INTO lumo.telefones (id_telefone, id_assinante, ddd, telefone, tipo, conferido) VALUES "
+         "(30, 2, 48, '30001111', 'T', 'S'); SELECT setval('lumo.assinantes_id_assinante_seq', 2)");
+    std::string longName(120, 'N');
+    exec("INSERT INTO lumoimp (id, nome, logradouro, rua, bairro, municipio, ddd, telefone, atividade) VALUES "
+         "(1, 'ANA', 'R', 'RUA DAS FLORES S N', 'CENTRO', 'Alpha', 48, '3222 1234', NULL),"
+         "(2, 'PEDRO', 'AV', 'BRASIL', 'JARDIM', 'São José', 48, '3333 4444', NULL),"
+         "(3, 'X', 'AV', 'BRASIL', '', 'sao jose', 48, '1000 0000', NULL),"
+         "(4, 'Y', 'AV', 'BRASIL', '', 'sao jose', 48, '3333-4444', NULL),"
+         "(5, '" + longName + "', '', '', 'jardim', 'sao jose', 48, '33335555', 'PADARIA'),"
+         "(6, 'Z', 'R', 'A', '', 'sao jose', NULL, '33336666', NULL),"
+         "(7, 'W', 'R', 'A', '', 'Gama', 48, '33337777', NULL),"
+         "(8, 'V', 'R', 'A', '', 'Alpha', 48, '33338888', NULL)");
+    ASSERT_TRUE(lumo3::importTable()) << messages();
+    EXPECT_EQ(messages(), "Confirme importar assinantes da tabela do banco de dados (lumoimp)?\n"
+                          "Município (Gama) não encontrado!\n"
+                          "Fim do processamento!|1 Assinantes não foram importados por seus telefones já constarem no "
+                          "sistema!\n");
+    EXPECT_EQ(column("SELECT id_assinante || ' ' || pessoa || ' ' || length(rtrim(nome)) || '/' || rtrim(tipologr) || "
+                     "'/' || rtrim(endereco) || '/' || coalesce(id_bairro, 0) || '/' || id_municipio FROM "
+                     "lumo.assinantes WHERE id_assinante > 2 ORDER BY 1"),
+              (std::vector<std::string>{"3 F 5/av/Brasil/1/2", "4 J 60/././1/2"}));
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "1 CONFERIDO NOME E ENDEREÇO CONFERIDOS", "3 INCASS INCLUIDO NOVO ASSINANTE",
+                         "3 INCTEL TELEFONE (48) 33334444 INCLUIDO NO ASSINANTE", "4 INCASS INCLUIDO NOVO ASSINANTE",
+                         "4 INCTEL TELEFONE (48) 33335555 INCLUIDO NO ASSINANTE",
+                         "1 NAOCONSTA TELEFONE (48) 32221235      NÃO CONSTA",
+                         "2 NAOCONSTA TELEFONE (48) 30001111      NÃO CONSTA"}));
+    EXPECT_EQ(one("SELECT min(descricao) FROM lumo.lumolog WHERE descricao LIKE 'INCLUIDO N%'"),
+              "INCLUIDO NOVO ASSINANTE");
+    exec("DROP TABLE lumoimp");
+    rt::ui::clearRecordedMessages();
+    EXPECT_FALSE(lumo3::importTable());
+    EXPECT_EQ(answer(rt::ui::recordedMessages()), "Tabela de importação (lumoimp) não encontrada!");
+}
+
+TEST_F(Import, PipeSource) {
+    exec("UPDATE lumo.assinantes SET endereco = 'Velha' WHERE id_assinante = 1;"
+         "INSERT INTO lumo.bairros (id_bairro, id_municipio, nome) VALUES (7, 1, 'Centro');"
+         "INSERT INTO lumo.tipologr (abrev, descricao) VALUES ('Rua', 'Rua')");
+    std::string sixteen = "P|Rua A|x|33330010|";
+    for (int i = 0; i < 12; ++i) sixteen += "|";
+    dirtest::writeLines(file, {
+                                  "Ana Maria|Rua Nova|CENTRO|3222-1234||33330001|12|3222 1235|12",
+                                  "Bruno|Avenida Beira Mar|centro|33330002||33330002|",
+                                  "Carla|Travessa X||33330003|12",
+                                  "Dora|Av. Beira Mar||||33330004",
+                                  sixteen,
+                                  "Edu|Rua B||33330011||||||||||",
+                              });
+    ASSERT_TRUE(lumo3::importPipe(file, 1));
+    EXPECT_EQ(messages(), "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
+                          "Telefone 1 em branco! Linha ignorada.|Linha: 4\n"
+                          "Mais de 15 campos! Limite de campos excedido!|Linha: 5|Registro: P\n");
+    EXPECT_EQ(column("SELECT concat(id_assinante, ' ', rtrim(nome), '/', rtrim(tipologr), '/', rtrim(endereco), "
+                     "'/', coalesce(id_bairro, 0)) FROM lumo.assinantes ORDER BY id_assinante"),
+              (std::vector<std::string>{"1 Ana Maria//Nova/0", "2 Bruno/Av./Beira Mar/7", "3 Carla/./Travessa X/0",
+                                        "4 P/Rua/A/0", "5 Edu/Rua/B/0"}));
+    EXPECT_EQ(column("SELECT coalesce(id_assinante, 0) || ' ' || rtrim(telefone) || ' ' || tipo || ramal FROM "
+                     "lumo.telefones WHERE id_telefone > 100 ORDER BY id_telefone"),
+              (std::vector<std::string>{"1 33330001 R12", "2 33330002 T0", "3 33330003 R12", "4 33330010 T0",
+                                        "5 33330011 T0"}));
+    EXPECT_EQ(log()[0], "1 DIVNOME NOME ANTERIOR: Ana");
+    EXPECT_EQ(log()[1], "1 DIVEND ENDEREÇO ANTERIOR: Velha");
+    EXPECT_EQ(log()[2], "1 INCTEL TELEFONE (48) 33330001      INCLUIDO NO ASSINANTE");
+
+    // A failure on line 3 keeps lines 1 and 2 whole and nothing of line 3.
+    exec("TRUNCATE lumo.log; CREATE FUNCTION lumo.falha() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "IF NEW.telefone = '44440003' THEN RAISE EXCEPTION 'falha'; END IF; RETURN NEW; END $$;"
+         "CREATE TRIGGER falha BEFORE INSERT ON lumo.telefones FOR EACH ROW EXECUTE FUNCTION lumo.falha()");
+    rt::ui::clearRecordedMessages();
+    dirtest::writeLines(file, {"L1|Rua A||44440001", "L2|Rua A||44440002", "L3|Rua A||44440003", "L4|Rua A||44440004"});
+    EXPECT_FALSE(lumo3::importPipe(file, 1));
+    EXPECT_EQ(column("SELECT rtrim(nome) FROM lumo.assinantes WHERE nome LIKE 'L%' ORDER BY 1"),
+              (std::vector<std::string>{"L1", "L2"}));
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.log"), "4");
+    exec("DROP TRIGGER falha ON lumo.telefones; DROP FUNCTION lumo.falha()");
+}
+
+TEST_F(Import, SecondStationIsRefused) {
+    std::atomic<int> step{0};
+    std::thread other([&] {
+        QUERYSQL("SELECT pg_advisory_lock(19, 1)");
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        rt::db::disconnect();
+    });
+    while (step != 1) std::this_thread::yield();
+    dirtest::writeLines(file, {FixedLine{.phone = "33330001", .name = "A", .address = "X, R"}.text()});
+    std::string before = everything();
+    EXPECT_FALSE(lumo3::importFixedWidth(file, 1));
+    EXPECT_FALSE(lumo3::importPipe(file, 1));
+    step = 2;
+    other.join();
+    EXPECT_EQ(messages(), "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
+                          "Importação deste município em andamento em outra estação!\n"
+                          "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
+                          "Importação deste município em andamento em outra estação!\n");
+    EXPECT_EQ(everything(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The window, as user "ana" with or without the import right.
+class ImportWindow : public Import {
+protected:
+    void SetUp() override {
+        Import::SetUp();
+        useraccess::ensureSchema();
+        std::string error;
+        if (ana_ == 0) {
+            useraccess::User u;
+            u.login = "ana";
+            u.name = "Ana";
+            ana_ = useraccess::createUser(u, "senha-ana1", &error);
+        }
+        ASSERT_NE(ana_, 0) << error;
+        auto r = useraccess::login("ana", "senha-ana1");
+        ASSERT_EQ(r.status, useraccess::LoginResult::Ok) << r.message;
+        AppNumQueue.clear();
+        AppNumQueue.add({r.op.number()});
+        std::remove("listlumo.ini");
+    }
+    void TearDown() override { AppNumQueue.clear(); }
+    static inline rt::Long ana_ = 0;
+};
+
+TEST_F(ImportWindow, RunsOnAThreadOfItsOwn) {
+    ASSERT_TRUE(useraccess::setRights(ana_, "Importa Assinantes", 0));
+    {
+        rt::ui::headless::Driver d;
+        d.start("IMPORTAASSINANTES");
+        EXPECT_TRUE(d.hasMessage());
+        answer(d);
+        EXPECT_FALSE(d.hasWindow("Importar Assinantes"));
+    }
+    ASSERT_TRUE(useraccess::setRights(ana_, "Importa Assinantes", 1));
+    dirtest::writeLines(file, {FixedLine{.phone = "33330001", .name = "A", .address = "X, R"}.text()});
+    std::string before = everything();
+    {
+        rt::ui::headless::Driver d;
+        d.start("IMPORTAASSINANTES");
+        auto w = d.window("Importar Assinantes");
+        // "Listlumo" does nothing; System without a municipality is refused.
+        w.choose("Origem:", "Listlumo");
+        w.press("&Importar");
+        EXPECT_FALSE(d.hasMessage());
+        w.choose("Origem:", "System");
+        w.enter("Arquivo:", file);
+        w.press("&Importar");
+        EXPECT_EQ(answer(d), "Selecione o município!");
+        w.enter("Município:", "1");
+        EXPECT_EQ(w.shows("Município:"), "000001");
+        // No to the question: nothing happens.
+        w.press("&Importar");
+        EXPECT_EQ(answer(d, rt::ui::No), "Confirme importar assinantes do arquivo \"importa.txt\"?");
+        EXPECT_EQ(everything(), before);
+        EXPECT_TRUE(w.enabled("&Importar"));
+        w.press("&Importar");
+        EXPECT_EQ(answer(d, rt::ui::Yes), "Confirme importar assinantes do arquivo \"importa.txt\"?");
+        EXPECT_EQ(answer(d), "Fim do processamento!|0 Assinantes não foram importados por seus telefones já "
+                             "constarem no sistema!");
+        EXPECT_TRUE(w.enabled("&Importar"));
+        EXPECT_TRUE(w.enabled("&Fechar"));
+        w.press("&Fechar");
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "1");
+    EXPECT_EQ(one("SELECT rtrim(usuario) FROM lumo.lumolog WHERE descricao LIKE 'TELEFONE%'"), "ana");
+    EXPECT_EQ(rt::ini::get("listlumo.ini", "Impotar", "Arquivo"), file);
+}
+
+}  // namespace
