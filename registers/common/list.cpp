@@ -78,6 +78,7 @@ struct TabSpec {
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
+    std::string fixed;               // a fixed condition while the tab is current
     // Searching while the user types (when `typingWhen` allows): the text
     // last seen by the timer, the quiet ticks since, and the text searched.
     bool whileTyping = false;
@@ -239,6 +240,10 @@ List& List::searchWhileTyping(std::function<bool()> when) {
     return *this;
 }
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
+List& List::tabFilter(std::string condition) {
+    s_->tabs.back().fixed = std::move(condition);
+    return *this;
+}
 List& List::dropFilter(std::string prompt, std::string items, std::string initial,
                        std::function<std::string(const std::string&)> condition) {
     s_->drops.push_back({std::move(prompt), std::move(items), std::move(initial), std::move(condition), {}});
@@ -343,6 +348,7 @@ static void applyOrderAndFilter(List::State& s) {
     for (auto& d : s.drops)
         if (d.condition) parts.push_back(d.condition(d.value));
     if (t.filter) parts.push_back(t.filter(t.value));
+    if (!t.fixed.empty()) parts.push_back(t.fixed);
     s.src->setFilter(joinConditions(parts));
 }
 
@@ -739,7 +745,10 @@ void List::run() {
     if (!s.viewCaption.empty()) s.view = w.button(s.viewCaption);
     for (auto& x : s.extras) {
         x.button = w.button(x.caption);
-        if (x.locked) s.locked.push_back(x.button);
+        if (x.locked) {
+            x.button.hide();
+            s.locked.push_back(x.button);
+        }
     }
     s.close = w.button(s.closeCaption);
     s.close.tip("Fechar Janela");
