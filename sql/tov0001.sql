@@ -2036,3 +2036,9 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0038
+-- A customer type is not deleted while customers have it: the count of one
+-- type's customers reads this index alone.
+CREATE INDEX IF NOT EXISTS corrent_id_tipo ON tov.corrent (id_tipo);
+--RUN--

@@ -75,6 +75,10 @@ inline const std::vector<Case>& all() {
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),
         byProcedure("pais-form", "Novo", "UPDATEPAIS", InsertRecord),
+        byMenu("municipios-cadastro", "Municípios", "&Tabelas>&Municípios"),
+        byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
+        byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
+        byProcedure("tipo-correntista-form", "Novo", "UPDATETIPOCOR", InsertRecord),
     };
     return cases;
 }
