@@ -24,7 +24,7 @@
 namespace municipios {
 namespace {
 
-constexpr std::size_t BatchRows = 500;
+constexpr std::size_t BatchRows = 2000;
 
 // One line of an import file (at most 512 characters are read).
 struct LineRecord {
