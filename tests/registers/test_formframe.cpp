@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         regtest::Fixture::SetUp();
         if (!db_) return;
-        db_->exec("TRUNCATE dulvan.formapag RESTART IDENTITY; TRUNCATE dulvan.prazopag; TRUNCATE dulvan.log; "
+        db_->exec("TRUNCATE dulvan.formapag, dulvan.prazopag RESTART IDENTITY; TRUNCATE dulvan.log; "
                   "INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc) VALUES "
                   "(1, 1, 'A vista', 1), (2, 2, 'Parcelado', 5), (3, 3, 'Boleto', 0); "
                   "SELECT setval('dulvan.formapag_id_formapag_seq', 10); "

@@ -64,7 +64,7 @@ protected:
 };
 
 TEST_F(QtFormFrame, InnerListShowsStyledRowsAndCallsTheChildForm) {
-    db_->exec("TRUNCATE dulvan.formapag; TRUNCATE dulvan.prazopag; "
+    db_->exec("TRUNCATE dulvan.formapag, dulvan.prazopag; "
               "INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc) VALUES (2, 2, 'Parcelado', 3); "
               "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES "
               "(2, 1, 30, 33.33), (2, 2, 60, 33.33), (2, 3, 90, 33.34)");
@@ -99,7 +99,7 @@ TEST_F(QtFormFrame, InnerListShowsStyledRowsAndCallsTheChildForm) {
 }
 
 TEST_F(QtFormFrame, ViewModeShowsCloseInsteadOfOk) {
-    db_->exec("TRUNCATE dulvan.formapag; TRUNCATE dulvan.prazopag; "
+    db_->exec("TRUNCATE dulvan.formapag, dulvan.prazopag; "
               "INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc) VALUES (2, 2, 'Parcelado', 1)");
     loginWith("TestForma", 1 | 2 | 4);
     auto ended = start(registers::ViewRecord);
