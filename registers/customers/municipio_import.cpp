@@ -173,14 +173,14 @@ std::string updateStatement(const std::vector<FederalRow>& rows) {
            " RETURNING m.codigo_ibge) SELECT count(*) FROM v WHERE codigo_ibge IN (SELECT codigo_ibge FROM feitos)";
 }
 
-void updateBatch(const std::vector<FederalRow>& rows, ImportCounts& c) {
-    if (rows.empty()) return;
+bool updateBatch(const std::vector<FederalRow>& rows, ImportCounts& c) {
+    if (rows.empty()) return true;
     std::string error, code;
     long n = countOf(updateStatement(rows), error, code);
     if (n >= 0) {
         c.added += static_cast<int>(n);
         c.existing += static_cast<int>(rows.size() - n);
-        return;
+        return true;
     }
     // Line by line: a failing line is counted, logged, and the rest go on.
     for (const FederalRow& r : rows) {
@@ -192,6 +192,7 @@ void updateBatch(const std::vector<FederalRow>& rows, ImportCounts& c) {
             (n ? c.added : c.existing) += 1;
         }
     }
+    return true;
 }
 
 struct BusyCursor {
@@ -199,32 +200,42 @@ struct BusyCursor {
     ~BusyCursor() { rt::ui::setCursor(rt::ui::Cursor::Normal); }
 };
 
+// Reads the file line by line: `parse` makes a row of a line (false: the
+// line is malformed), `send` writes each batch of rows (false: stop reading).
+// False when the file could not be opened (said so).
+template <class Row>
+bool readInBatches(const std::string& path, ImportCounts& c, bool (*parse)(std::string_view, Row&),
+                   bool (*send)(const std::vector<Row>&, ImportCounts&)) {
+    rt::db::TableOf<LineRecord> file;
+    if (!openFile(file, path)) return false;
+    c.opened = true;
+    BusyCursor busy;
+    std::vector<Row> batch;
+    bool more = true;
+    while (more && file.next() == 0) {
+        Row row;
+        if (!parse(file.rec.lin.clipped(), row)) {
+            ++c.malformed;
+            continue;
+        }
+        batch.push_back(std::move(row));
+        if (batch.size() == BatchRows) {
+            more = send(batch, c);
+            batch.clear();
+        }
+    }
+    if (more) send(batch, c);
+    return true;
+}
+
 }  // namespace
 
 ImportCounts importIbge(const std::string& path) {
     ImportCounts c;
-    rt::db::TableOf<LineRecord> file;
-    if (!openFile(file, path)) return c;
-    c.opened = true;
+    if (!readInBatches<IbgeRow>(path, c, parseIbge, addBatch)) return c;
     {
-        BusyCursor busy;
-        std::vector<IbgeRow> batch;
-        bool ok = true;
-        while (ok && file.next() == 0) {
-            IbgeRow row;
-            if (!parseIbge(file.rec.lin.clipped(), row)) {
-                ++c.malformed;
-                continue;
-            }
-            batch.push_back(std::move(row));
-            if (batch.size() == BatchRows) {
-                ok = addBatch(batch, c);
-                batch.clear();
-            }
-        }
-        if (ok) addBatch(batch, c);
-        file.close();
         // Every name of the register in capitals without accents, also after a failed add.
+        BusyCursor busy;
         QUERYSQL("UPDATE dulvan.municipio SET nome=UPPER(TO_ASCII(nome)) WHERE NOT nome=UPPER(TO_ASCII(nome));");
     }
     summary("Importação de municípios concluída.", c, "Incluídos: ", "Já cadastrados (ignorados): ");
@@ -233,27 +244,7 @@ ImportCounts importIbge(const std::string& path) {
 
 ImportCounts importFederal(const std::string& path) {
     ImportCounts c;
-    rt::db::TableOf<LineRecord> file;
-    if (!openFile(file, path)) return c;
-    c.opened = true;
-    {
-        BusyCursor busy;
-        std::vector<FederalRow> batch;
-        while (file.next() == 0) {
-            FederalRow row;
-            if (!parseFederal(file.rec.lin.clipped(), row)) {
-                ++c.malformed;
-                continue;
-            }
-            batch.push_back(row);
-            if (batch.size() == BatchRows) {
-                updateBatch(batch, c);
-                batch.clear();
-            }
-        }
-        updateBatch(batch, c);
-        file.close();
-    }
+    if (!readInBatches<FederalRow>(path, c, parseFederal, updateBatch)) return c;
     summary("Atualização do código federal concluída.", c, "Municípios atualizados: ",
             "Código IBGE não cadastrado: ");
     return c;
