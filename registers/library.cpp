@@ -3,10 +3,12 @@
 #include "registers/common/shared.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/enderecos.h"
+#include "registers/customers/municipio.h"
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
-#include "registers/sales/formapag.h"
+#include "registers/customers/tipocor.h"
 #include "registers/sales/comissao.h"
+#include "registers/sales/formapag.h"
 #include "registers/sales/relcomissao.h"
 #include "registers/sales/vendedor.h"
 #include "runtime/proc/registry.h"
@@ -27,4 +29,8 @@ const rt::proc::Registrar representatives("BROWSEVENDEDOR", BROWSEVENDEDOR);
 const rt::proc::Registrar representativeForm("UPDATEVENDEDOR", UpdateVENDEDOR);
 const rt::proc::Registrar commissionEntry("UPDCOMISSAO", UpdComissao);
 const rt::proc::Registrar commissionWindow("RELCOMISSAO", RelComissao);
+const rt::proc::Registrar municipalities("BROWSEMUNIC", BROWSEMUNIC);
+const rt::proc::Registrar municipalityForm("UPDATEMUNIC", UpdateMunic);
+const rt::proc::Registrar customerTypes("BRWTIPOCOR", BrwTipoCor);
+const rt::proc::Registrar customerTypeForm("UPDATETIPOCOR", UpdateTipoCor);
 }  // namespace

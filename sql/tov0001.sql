@@ -2143,3 +2143,9 @@ SELECT setval('lumo.contrato_id_contrato_seq',
 -- A contract's links are read a page at a time in id order.
 CREATE INDEX IF NOT EXISTS contratoxass_contrato ON lumo.contratoxass (id_contrato, id);
 --RUN--
+
+--SEQ 0043
+-- A customer type is not deleted while customers have it: the count of one
+-- type's customers reads this index alone.
+CREATE INDEX IF NOT EXISTS corrent_id_tipo ON tov.corrent (id_tipo);
+--RUN--

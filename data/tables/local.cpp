@@ -477,3 +477,15 @@ const rt::db::TableDecl& ContasRecord::decl() {
     return d;
 }
 thread_local rt::db::TableOf<ContasRecord> contas;
+
+int upgradeLocalKeys() {
+    std::string path = fromDiret(diret.rec.auxiliar);
+    rt::db::StoredLayout stored;
+    // No file yet: it is made with the declared keys when first opened.
+    if (path.empty() || rt::db::readStoredLayout(path, stored) != 0) return 0;
+    const rt::db::TableDecl& d = AuxiliarRecord::decl();
+    bool same = stored.keys.size() == d.keys.size();
+    for (std::size_t i = 0; same && i < d.keys.size(); ++i)
+        same = stored.keys[i].name == d.keys[i].name && stored.keys[i].options == d.keys[i].options;
+    return same ? 0 : rt::db::rebuildKeys(path, &d);
+}

@@ -123,6 +123,7 @@ struct Form::State {
     std::vector<std::function<bool(Form&)>> saveChecks, deleteChecks;
     std::function<void(Form&)> afterInsert, afterChange, afterDelete, afterDiscard;
     std::function<bool(Form&, const rt::ui::Event&)> onEvent;
+    std::function<void(Form&)> onRefresh;
     std::vector<FieldSpec> fields;
     struct Button {
         rt::ui::PushButton button;
@@ -212,6 +213,7 @@ Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::m
 Form& Form::afterDelete(std::function<void(Form&)> f) { s_->afterDelete = std::move(f); return *this; }
 Form& Form::afterDiscard(std::function<void(Form&)> f) { s_->afterDiscard = std::move(f); return *this; }
 Form& Form::onEvent(std::function<bool(Form&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
+Form& Form::onRefresh(std::function<void(Form&)> step) { s_->onRefresh = std::move(step); return *this; }
 Form& Form::navigation(bool on) { s_->navigation = on; return *this; }
 Form& Form::buttons(std::string ok, std::string cancel) {
     s_->okCaption = std::move(ok);
@@ -934,6 +936,7 @@ void Form::run() {
     detail::listNavigation(windowId, !s.inner.empty() && !viewing);
     for (auto& l : s.inner) l->sync();
     applyRights(s);
+    if (s.onRefresh) s.onRefresh(*this);
     focusFirst();
     while (auto e = w.next()) {
         if (e.open())
@@ -1003,6 +1006,7 @@ void Form::run() {
         if (w.isOpen()) {
             for (auto& l : s.inner) l->sync();
             applyRights(s);
+            if (s.onRefresh) s.onRefresh(*this);
         }
     }
     detail::listNavigation(windowId, false);

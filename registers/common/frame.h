@@ -204,6 +204,8 @@ public:
     // `section` of `file` (`initial` when missing or not a tab's number); the
     // current tab is written back when the list closes.
     List& tabMemory(std::string file, std::string section, std::string key, int initial);
+    // A fixed condition (SQL) while the tab is current: the rows it lists.
+    List& tabFilter(std::string condition);
 
     // A drop-down filter outside the tabs; `condition` turns the chosen value
     // into an SQL condition ("" for none).
@@ -220,7 +222,7 @@ public:
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
     List& buttons(std::string insert, std::string change, std::string remove, std::string close);
     // An extra button (and popup item) guarded by a right name ("" none);
-    // a locked one stays disabled until Ctrl+A.
+    // a locked one stays hidden until Ctrl+A.
     List& action(std::string caption, std::string rightName, std::function<void(List&)> handler,
                  bool lockedUntilCtrlA = false);
     // Before the form is called for an action: false stops the call.
@@ -364,6 +366,9 @@ public:
     // in one.
     Form& afterDiscard(std::function<void(Form&)> step);
     Form& onEvent(std::function<bool(Form&, const rt::ui::Event&)> handler);
+    // After the window opens and after every event: controls that follow
+    // the record (enabled while..., a name read beside an id).
+    Form& onRefresh(std::function<void(Form&)> step);
     // Captions of the confirm and cancel buttons (default "&Ok", "&Cancela").
     Form& buttons(std::string ok, std::string cancel);
     // Record navigation keys (Ctrl+Down/Up/PgDn/PgUp/Home/End, Ctrl+Insert):

@@ -79,6 +79,7 @@ struct TabSpec {
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
+    std::string fixed;               // a fixed condition while the tab is current
     // Searching while the user types (when `typingWhen` allows): the text
     // last seen by the timer, the quiet ticks since, and the text searched.
     bool whileTyping = false;
@@ -250,6 +251,8 @@ List& List::tabMemory(std::string file, std::string section, std::string key, in
     s_->tabSection = std::move(section);
     s_->tabKey = std::move(key);
     s_->tabInitial = initial;
+List& List::tabFilter(std::string condition) {
+    s_->tabs.back().fixed = std::move(condition);
     return *this;
 }
 List& List::dropFilter(std::string prompt, std::string items, std::string initial,
@@ -356,6 +359,7 @@ static void applyOrderAndFilter(List::State& s) {
     for (auto& d : s.drops)
         if (d.condition) parts.push_back(d.condition(d.value));
     if (t.filter) parts.push_back(t.filter(t.value));
+    if (!t.fixed.empty()) parts.push_back(t.fixed);
     s.src->setFilter(joinConditions(parts));
 }
 
@@ -765,7 +769,10 @@ void List::run() {
     if (!s.viewCaption.empty()) s.view = w.button(s.viewCaption);
     for (auto& x : s.extras) {
         x.button = w.button(x.caption);
-        if (x.locked) s.locked.push_back(x.button);
+        if (x.locked) {
+            x.button.hide();
+            s.locked.push_back(x.button);
+        }
     }
     s.close = w.button(s.closeCaption);
     s.close.tip("Fechar Janela");

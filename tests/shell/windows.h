@@ -124,6 +124,10 @@ inline const std::vector<Case>& all() {
         byCall("cliente-entrega", "Endereço de Entrega", [] { customerAddress(UpdEndEntrega); }),
         byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
         byProcedure("contrato-form", "Novo", "UPDATELUMOCONT", InsertRecord),
+        byMenu("municipios-cadastro", "Municípios", "&Tabelas>&Municípios"),
+        byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
+        byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
+        byProcedure("tipo-correntista-form", "Novo", "UPDATETIPOCOR", InsertRecord),
     };
     return cases;
 }

@@ -1393,15 +1393,20 @@ Gui* gui = nullptr;
 
 }  // namespace
 
+void installFileDialog();    // filedialog.cpp
+void uninstallFileDialog();
+
 void install() {
     if (gui) return;
     gui = new Gui;
     gui->updateScreen();
     setBackend(std::make_shared<QtBackend>(gui));
     installReport();
+    installFileDialog();
 }
 
 void uninstall() {
+    uninstallFileDialog();
     uninstallReport();
     setBackend(nullptr);
     if (!gui) return;
