@@ -1,5 +1,7 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "directory/consultadestaques.h"
+#include "directory/lumoassi.h"
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
 #include "directory/lumodest.h"
@@ -23,4 +25,7 @@ const rt::proc::Registrar activityForm("UPDATELUMOATIV", UPDATELUMOATIV);
 const rt::proc::Registrar phoneForm("UPDATELUMOTEL", UPDATELUMOTEL);
 const rt::proc::Registrar contactLogForm("UPDATELUMOLOG", UPDATELUMOLOG);
 const rt::proc::Registrar highlightForm("UPDATELUMODEST", UPDATELUMODEST);
+const rt::proc::Registrar subscribers("BROWSELUMOASSI", BROWSELUMOASSI);
+const rt::proc::Registrar subscriberForm("UPDATELUMOASSI", UPDATELUMOASSI);
+const rt::proc::Registrar highlightSearch("CONSULTADESTAQUES", CONSULTADESTAQUES);
 }  // namespace
