@@ -55,8 +55,8 @@ void CONSULTADESTAQUES(std::string text, rt::Long municipality) {
     w.remember("lumo3.INI", "ConsultaDestaques");
     using rt::ui::Align;
     auto list = w.list({{"Nome", "s60", 0, Align::Left}, {"Logr", "s4", 0, Align::Left},
-                        {"Endereço", "s60", 0, Align::Left}, {"Nº", "n05", 0, Align::Right},
-                        {"DDD", "n3", 0, Align::Right}, {"Telefone", "", 10, Align::Left}});
+                        {"Endereço", "s60", 0, Align::Left}, {"Nº", "", 5, Align::Right},
+                        {"DDD", "", 3, Align::Right}, {"Telefone", "", 10, Align::Left}});
     rt::ui::VectorSource rows;
     list.source(rows).rows(15);
     auto edit = w.button("&Editar");

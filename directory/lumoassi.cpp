@@ -340,7 +340,7 @@ void UPDATELUMOASSI() {
     }
     bool demand = false;        // the save to come asks for a contact-log entry
     rt::Long pendingLog = 0;    // a saved subscriber whose entry is due
-    constexpr int LogDue = 0x4C41;
+    constexpr int Saved = 0x4C41;   // an insert run's save has ended
 
     Form f(lumoassi, "Updatelumoassi", "Assinante", 700, 560);
     f.ini("lumo3.INI")
@@ -497,14 +497,16 @@ void UPDATELUMOASSI() {
         }
         if (!printedHighlight()) return failWith(form);
         if (demand) pendingLog = lumoassi.rec.id_assinante;
-        if (form.inserting() && demand) form.window().post(LogDue);
+        if (form.inserting()) form.window().post(Saved);
     };
     f.afterInsert(afterSave);
     f.afterChange(afterSave);
 
     f.onEvent([&](Form& form, const rt::ui::Event& e) {
-        if (e.posted(LogDue)) {
-            // Only a subscriber the save really wrote gets its entry.
+        if (e.posted(Saved)) {
+            // The fresh subscriber's (empty) lists; only a subscriber the
+            // save really wrote gets its contact-log entry.
+            for (InnerList* l : {&phones, &highlights, logs}) l->refresh();
             rt::Long id = pendingLog;
             pendingLog = 0;
             if (id > 0 && QUERYSQL("SELECT count(*) FROM lumo.assinantes WHERE id_assinante=" + std::to_string(id)) == "1")
