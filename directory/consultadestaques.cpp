@@ -50,12 +50,12 @@ std::vector<rt::ui::Row> search(const std::string& text, rt::Long municipality) 
 }  // namespace
 
 void CONSULTADESTAQUES(std::string text, rt::Long municipality) {
-    rt::ui::Window w("Consulta Destaques", 760, 400);
+    rt::ui::Window w("Consulta Destaques", 780, 420);
     w.resizable(true);
     w.remember("lumo3.INI", "ConsultaDestaques");
     using rt::ui::Align;
-    auto list = w.list({{"Nome", "s60", 0, Align::Left}, {"Logr", "s4", 0, Align::Left},
-                        {"Endereço", "s60", 0, Align::Left}, {"Nº", "", 5, Align::Right},
+    auto list = w.list({{"Nome", "s60", 26, Align::Left}, {"Logr", "s4", 5, Align::Left},
+                        {"Endereço", "s60", 20, Align::Left}, {"Nº", "", 5, Align::Right},
                         {"DDD", "", 3, Align::Right}, {"Telefone", "", 10, Align::Left}});
     rt::ui::VectorSource rows;
     list.source(rows).rows(15);

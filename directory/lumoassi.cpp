@@ -83,7 +83,7 @@ void BROWSELUMOASSI() {
     std::string phoneNumber;
     List* list = nullptr;
 
-    List l(lumoassi, "BrowseLumoAssi", "Assinantes", 760, 420);
+    List l(lumoassi, "BrowseLumoAssi", "Assinantes", 780, 440);
     list = &l;
     l.ini("lumo3.INI").form(UPDATELUMOASSI).onEvent(search.watcher());
     // One row per phone of the subscriber (a subscriber without phones shows
@@ -104,9 +104,9 @@ void BROWSELUMOASSI() {
         return id == "0" ? std::string("1=0") : "id_municipio=" + id;
     });
     l.column("Id", lumoassi.rec.id_assinante, "n08", Align::Right)
-        .column("Nome", lumoassi.rec.nome, "s60")
-        .column("Logr", lumoassi.rec.tipologr, "s4")
-        .column("Endereço", lumoassi.rec.endereco, "s60")
+        .column("Nome", lumoassi.rec.nome, "s60", Align::Left, 26)
+        .column("Logr", lumoassi.rec.tipologr, "s4", Align::Left, 5)
+        .column("Endereço", lumoassi.rec.endereco, "s60", Align::Left, 20)
         .column("Nº", lumoassi.rec.numero, "n05", Align::Right)
         .column("DDD", [](const RowView& r) { return r.joined("ddd"); }, "", Align::Right, 3)
         .column("Telefone", [](const RowView& r) { return lumo3::phoneText(r.joined("telefone")); }, "",
@@ -342,7 +342,7 @@ void UPDATELUMOASSI() {
     rt::Long pendingLog = 0;    // a saved subscriber whose entry is due
     constexpr int Saved = 0x4C41;   // an insert run's save has ended
 
-    Form f(lumoassi, "Updatelumoassi", "Assinante", 700, 560);
+    Form f(lumoassi, "Updatelumoassi", "Assinante", 740, 600);
     f.ini("lumo3.INI")
         .titles("Novo", "Editar", "View Record")
         .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
@@ -363,8 +363,8 @@ void UPDATELUMOASSI() {
         });
 
     f.tab("Assinante");
-    f.entry("", lumoassi.rec.id_assinante, "n08").readOnly();
     Field pessoa = f.dropList("Pessoa:", lumoassi.rec.pessoa, " Física|#F| Judídica|#J").tip("Pessoa");
+    f.entry("", lumoassi.rec.id_assinante, "n08").readOnly().control().beside();
     f.entry("Nome:", lumoassi.rec.nome, "s60");
     Field logr = f.dropCombo("Endereço:", lumoassi.rec.tipologr).tip("Tipo Logradouro");
     logr.choicesFrom("select abrev from lumo.tipologr order by abrev");
@@ -373,14 +373,18 @@ void UPDATELUMOASSI() {
     f.entry("Complemento:", lumoassi.rec.complemento, "s20");
     Field bairro = f.entry("Bairro:", lumoassi.rec.id_bairro, "n06");
     f.entry("", lumobair.rec.nome, "s30").readOnly().control().beside();
+    // The two flags beside the neighbourhood: the tab holds the phones too.
+    Field lista = f.check("Cliente Lista", lumoassi.rec.cliente_lista, "S", "N");
+    lista.control().beside();
+    Field web = f.check("Cliente WEB", lumoassi.rec.cliente_web, "S", "N");
+    web.control().beside();
     Field municipio = f.entry("Município:", lumoassi.rec.id_municipio, "n06");
     f.entry("", lumomun.rec.nome, "s40").readOnly().control().beside();
     f.entry("", lumomun.rec.estado, "s2").readOnly().control().beside();
     Field atividade = f.entry("Atividade:", lumoassi.rec.id_atividade, "n06");
     f.entry("", lumoativ.rec.descricao, "s60").readOnly().control().beside();
-    Field lista = f.check("Cliente Lista", lumoassi.rec.cliente_lista, "S", "N");
-    Field web = f.check("Cliente WEB", lumoassi.rec.cliente_web, "S", "N");
 
+    InnerList* logs = nullptr;
     const int telefone = fieldIndexOf(lumotel, &lumotel.rec.telefone);
     InnerList& phones = f.innerList(lumotel, "Telefones:")
         .link(lumotel.rec.id_assinante, lumoassi.rec.id_assinante)
@@ -392,13 +396,14 @@ void UPDATELUMOASSI() {
         .column("Tipo", lumotel.rec.tipo, "s1", Align::Left, 4)
         .column("Ramal", lumotel.rec.ramal, "n4b")
         .column("Listar", lumotel.rec.listar, "s1", Align::Left, 5)
+        .rows(3)
         .form(UPDATELUMOTEL);
-    if (!run.phones.empty()) phones.temporaryName([&run] { return run.phones; });
-
-    InnerList* logs = nullptr;
+    // Entries belong to a stored subscriber: off while one is entered.
     rt::ui::PushButton plusLog = f.button("+ Log", [&logs](Form&) {
         if (lumoassi.rec.id_assinante > 0 && logs) logs->callForm(InsertRecord);
     });
+    if (!run.phones.empty()) phones.temporaryName([&run] { return run.phones; });
+
 
     f.tab("General (cont.)");
     f.entry("CNPJ/CPF:", lumoassi.rec.cnpj_cpf, "s18");
@@ -412,12 +417,12 @@ void UPDATELUMOASSI() {
               destMun = fieldIndexOf(lumodest, &lumodest.rec.id_municipio);
     InnerList& highlights = f.innerList(lumodest)
         .link(lumodest.rec.id_assinante, lumoassi.rec.id_assinante)
-        .column("Nome para Destaque", lumodest.rec.nome, "s60")
+        .column("Nome para Destaque", lumodest.rec.nome, "s60", Align::Left, 40)
         .column("(*)", [azul](const RowView& r) { return number(r.textAt(azul)) != 0 ? "em azul" : ""; }, "s7")
         .column("Município do Destaque", [destMun](const RowView& r) {
             return QUERYSQL("select nome from lumo.municipios where id_municipio=" +
                             std::to_string(number(r.textAt(destMun))));
-        }, "s40")
+        }, "s40", Align::Left, 25)
         .form(UPDATELUMODEST)
         .action("&Duplicar", "", duplicate);
     if (!run.highlights.empty()) highlights.temporaryName([&run] { return run.highlights; });
@@ -431,7 +436,7 @@ void UPDATELUMOASSI() {
         .column("Usuário", lumolog.rec.usuario, "s12")
         .column("Solicitante", lumolog.rec.solicitante, "s30")
         .column("Descrição", [logData](const RowView& r) { return std::string(rt::charPrefix(r.textAt(logData), 255)); },
-                "s255")
+                "s255", Align::Left, 30)
         .form(UPDATELUMOLOG, false, true, true, true);
 
     // The activity belongs to companies and web customers only; the names

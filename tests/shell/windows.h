@@ -9,6 +9,7 @@
 #include "data/connection.h"
 #include "platform/access/access.h"
 #include "registers/common/frame.h"
+#include "runtime/proc/registry.h"
 
 namespace windows {
 
@@ -71,6 +72,10 @@ inline const std::vector<Case>& all() {
         byProcedure("tipo-logradouro-form", "Novo", "UPDATELUMOLOGR", InsertRecord),
         byMenu("atividades", "Atividades", "&Assinantes>Ativi&dades"),
         byProcedure("atividade-form", "Novo", "UPDATELUMOATIV", InsertRecord),
+        byMenu("assinantes", "Assinantes", "&Assinantes>&Assinantes"),
+        byProcedure("assinante-form", "Novo", "UPDATELUMOASSI", InsertRecord),
+        byCall("consulta-destaques", "Consulta Destaques",
+               [] { rt::proc::call<void(std::string, rt::Long)>("CONSULTADESTAQUES", std::string("%"), rt::Long(0)); }),
         byProcedure("regioes", "Regiões", "BRWREGIAO", 0),
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),
