@@ -160,6 +160,63 @@ TEST_F(AssinanteForm, InsertRunSavesEachSubscriberWithItsRowsAndOnePrintedHighli
     EXPECT_EQ(one("SELECT count(*) FROM lumo.lumolog WHERE id_lumoassi=" + davi), "0");
 }
 
+TEST_F(AssinanteForm, TwoInsertRunsOnTwoThreadsKeepTheirOwnRows) {
+    Result r1, r2;
+    Driver d;
+    open(d, InsertRecord, 0, &r1);
+    auto a = d.window("Novo");
+    open(d, InsertRecord, 0, &r2);
+    auto b = d.window("Novo");
+    ASSERT_NE(a.id(), b.id());
+    a.enter("Nome:", "Gil");
+    a.enter("Município:", "1");
+    b.enter("Nome:", "Hugo");
+    b.enter("Município:", "1");
+    addPhone(d, a, "34440001");
+    addPhone(d, b, "34440002");
+    addPhone(d, a, "34440003");
+    EXPECT_EQ(a.rows("list").size(), 2u);
+    EXPECT_EQ(b.rows("list").size(), 1u);
+    b.press("&Ok");
+    d.active().press("&Cancela");   // the demanded entry
+    a.press("&Ok");
+    d.active().press("&Cancela");
+    a.press("&Cancela");
+    b.press("&Cancela");
+    d.idle();
+    EXPECT_EQ(one("SELECT string_agg(telefone, ',' ORDER BY telefone) FROM ONLY lumo.telefones t JOIN lumo.assinantes "
+                  "s USING (id_assinante) WHERE s.nome='Gil'"), "34440001,34440003");
+    EXPECT_EQ(one("SELECT string_agg(telefone, ',') FROM ONLY lumo.telefones t JOIN lumo.assinantes s "
+                  "USING (id_assinante) WHERE s.nome='Hugo'"), "34440002");
+}
+
+TEST_F(AssinanteForm, ActivityOnlyForCompaniesAndWebCustomers) {
+    exec("INSERT INTO lumo.atividades (id_atividade, descricao) VALUES (5, 'Padaria');"
+         "UPDATE lumo.assinantes SET pessoa='J', id_atividade=5 WHERE id_assinante=1");
+    Result r;
+    Driver d;
+    open(d, ChangeRecord, 1, &r);
+    auto w = d.window("Editar");
+    EXPECT_TRUE(w.enabled("Atividade:"));
+    w.choose("Pessoa:", " Física");
+    EXPECT_FALSE(w.enabled("Atividade:"));
+    w.press("Cliente WEB");
+    EXPECT_TRUE(w.enabled("Atividade:"));
+    w.press("Cliente WEB");
+    EXPECT_FALSE(w.enabled("Atividade:"));
+    w.press("&Ok");
+    d.window("Novo").press("&Cancela");
+    d.idle();
+    EXPECT_EQ(one("SELECT coalesce(id_atividade::text, 'NULL') FROM lumo.assinantes WHERE id_assinante=1"), "NULL");
+    // A street type the register does not hold is refused at once.
+    open(d, ChangeRecord, 1, &r);
+    w = d.window("Editar");
+    w.enter("Endereço:", "XYZ");
+    EXPECT_EQ(answer(d), "Tipo de logradouro inválido!");
+    EXPECT_EQ(w.focused(), "Endereço:");
+    w.press("&Cancela");
+}
+
 TEST_F(AssinanteForm, NumberTakenBeforeTheMergeRollsBackAndKeepsTheRows) {
     // Another station stores the number as the subscriber is written.
     exec("CREATE FUNCTION lumo.rouba() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
