@@ -281,19 +281,22 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     }
     if (prefix > 0 && simple) {
         Segment s;
-        std::string lhs, rhs;
-        for (std::size_t i = 0; i < prefix; ++i) {
-            const SqlColumn& c = colAt(items[i].column);
-            if (i) {
-                lhs += ", ";
-                rhs += ", ";
+        // The row of the first n items compared with the edge's values by `op`.
+        auto rowComparison = [&](std::size_t n, const std::string& op) {
+            std::string lhs, rhs;
+            for (std::size_t i = 0; i < n; ++i) {
+                const SqlColumn& c = colAt(items[i].column);
+                if (i) {
+                    lhs += ", ";
+                    rhs += ", ";
+                }
+                lhs += items[i].over(c.sql);
+                rhs += items[i].over(placeholder(c));
+                s.params.push_back({items[i].column, (*edge)[i]});
             }
-            lhs += items[i].over(c.sql);
-            rhs += items[i].over(placeholder(c));
-            s.params.push_back({items[i].column, (*edge)[i]});
-        }
-        std::string op = effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
-        std::string pred = prefix == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
+            return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
+        };
+        std::string pred = rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">"));
         if (nullsBeyond) pred = "(" + pred + " OR " + cols_[items[0].column].sql + " IS NULL)";
         s.preds.push_back(pred);
         // A view's rows beyond the edge also lie at or beyond it in the
@@ -301,21 +304,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         // the bound reaches the table's index through the join.
         std::size_t own = 0;
         while (own < prefix && items[own].column < static_cast<int>(cols_.size())) ++own;
-        if (view_ && own > 0 && own < prefix && !nullsBeyond) {
-            std::string l2, r2;
-            for (std::size_t i = 0; i < own; ++i) {
-                const SqlColumn& c = colAt(items[i].column);
-                if (i) {
-                    l2 += ", ";
-                    r2 += ", ";
-                }
-                l2 += items[i].over(c.sql);
-                r2 += items[i].over(placeholder(c));
-                s.params.push_back({items[i].column, (*edge)[i]});
-            }
-            std::string op2 = effDesc(0) ? "<=" : ">=";
-            s.preds.push_back(own == 1 ? l2 + " " + op2 + " " + r2 : "(" + l2 + ") " + op2 + " (" + r2 + ")");
-        }
+        if (view_ && own > 0 && own < prefix && !nullsBeyond)
+            s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
         segs.push_back(std::move(s));
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {
