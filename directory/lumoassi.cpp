@@ -170,6 +170,11 @@ struct NewRun {
         lumodest.forceClose();
         return true;
     }
+    // Both tables are still there: the connection that made them lives.
+    bool alive() const {
+        return QUERYSQL("SELECT (to_regclass('" + phones + "') IS NOT NULL AND to_regclass('" + highlights +
+                        "') IS NOT NULL)::int") == "1";
+    }
     void drop() {
         if (phones.empty()) return;
         lumotel.forceClose();
@@ -486,6 +491,14 @@ void UPDATELUMOASSI() {
     // A new subscriber's phones must be free; a save of a changed record (or
     // of phones changed meanwhile) asks for a contact-log entry once written.
     f.saveCheck([&](Form& form) {
+        if (form.inserting() && !run.alive()) {
+            // What was entered went with the connection: nothing to save.
+            rt::ui::message("A conexão com o banco de dados foi perdida e os telefones e destaques deste assinante "
+                            "não estão mais disponíveis.|Nada foi gravado; a janela será fechada.",
+                            "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
+            form.cancel();
+            return false;
+        }
         if (form.inserting() && !phonesFree(run)) return false;
         demand = form.changed() || glo::alterou_telefone == 1;
         return true;

@@ -17,6 +17,9 @@ using namespace registers;
 
 namespace {
 
+// The server process of the last form's connection.
+std::string formConnection;
+
 class AssinanteForm : public dirtest::Fixture {
 protected:
     void SetUp() override {
@@ -42,6 +45,7 @@ protected:
                 if (id) loadRow(lumoassi, lumoassi.rec.id_assinante, id);
                 lumotel.clear();
                 lumotel.rec.id_telefone = phone;
+                formConnection = QUERYSQL("SELECT pg_backend_pid()");
                 GlobalRequest = request;
                 UPDATELUMOASSI();
                 if (out) *out = {GlobalResponse, lumoassi.rec.id_assinante};
@@ -215,6 +219,25 @@ TEST_F(AssinanteForm, ActivityOnlyForCompaniesAndWebCustomers) {
     EXPECT_EQ(answer(d), "Tipo de logradouro inválido!");
     EXPECT_EQ(w.focused(), "Endereço:");
     w.press("&Cancela");
+}
+
+TEST_F(AssinanteForm, ALostConnectionEndsTheInsertRunWithNothingSaved) {
+    Result r;
+    Driver d;
+    open(d, InsertRecord, 0, &r);
+    auto w = d.window("Novo");
+    w.enter("Nome:", "Ivo");
+    w.enter("Município:", "1");
+    addPhone(d, w, "35550001");
+    exec("SELECT pg_terminate_backend(" + formConnection + ")");
+    w.press("&Ok");
+    std::string told = drain(d, rt::ui::Ok);
+    EXPECT_NE(told.find("conexão com o banco de dados foi perdida"), std::string::npos) << told;
+    d.idle();
+    EXPECT_FALSE(w.open());
+    EXPECT_EQ(r.response, RequestCancelled);
+    EXPECT_EQ(count("lumo.assinantes"), "1");
+    EXPECT_EQ(count("lumo.telefones WHERE telefone='35550001'"), "0");
 }
 
 TEST_F(AssinanteForm, NumberTakenBeforeTheMergeRollsBackAndKeepsTheRows) {
