@@ -2,6 +2,8 @@
 // the main program and the other libraries call them without linking them.
 #include "directory/confere.h"
 #include "directory/importa.h"
+#include "directory/consultadestaques.h"
+#include "directory/lumoassi.h"
 #include "directory/lumoativ.h"
 #include "directory/lumobair.h"
 #include "directory/lumodest.h"
@@ -32,4 +34,7 @@ const rt::proc::Registrar subscriberReport("RELASSINANTES", RELASSINANTES);
 const rt::proc::Registrar changeLog("RELLOG", RELLOG);
 const rt::proc::Registrar oldSystemCheck("CONFEREASSINANTES", CONFEREASSINANTES);
 const rt::proc::Registrar subscriberImport("IMPORTAASSINANTES", IMPORTAASSINANTES);
+const rt::proc::Registrar subscribers("BROWSELUMOASSI", BROWSELUMOASSI);
+const rt::proc::Registrar subscriberForm("UPDATELUMOASSI", UPDATELUMOASSI);
+const rt::proc::Registrar highlightSearch("CONSULTADESTAQUES", CONSULTADESTAQUES);
 }  // namespace

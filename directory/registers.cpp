@@ -9,16 +9,21 @@ namespace lumo3 {
 
 struct NameSearch::State {
     std::string column, picture;
-    bool asTyped = false;
+    bool asTyped = false, noneWhenEmpty = false;
     bool searched = false;       // the user has accepted the search field
+    std::string pattern;         // the text last searched
     rt::ui::Control entry;
 };
 
-NameSearch::NameSearch(std::string column, std::string picture, bool asTyped) : s_(std::make_shared<State>()) {
+NameSearch::NameSearch(std::string column, std::string picture, bool asTyped, bool noneWhenEmpty)
+    : s_(std::make_shared<State>()) {
     s_->column = std::move(column);
     s_->picture = std::move(picture);
     s_->asTyped = asTyped;
+    s_->noneWhenEmpty = noneWhenEmpty;
 }
+
+std::string NameSearch::searched() const { return s_->pattern; }
 
 std::function<void()> NameSearch::accepted() {
     auto s = s_;
@@ -29,11 +34,17 @@ std::function<std::string(const std::string&)> NameSearch::condition() {
     auto s = s_;
     return [s](const std::string& value) -> std::string {
         std::string typed(rt::clip(value));
+        if (s->noneWhenEmpty && (typed.empty() || typed == "%")) {
+            if (s->entry && !typed.empty() && rt::clip(s->entry.text()) == typed) s->entry.text("");
+            s->pattern.clear();
+            return "1=0";
+        }
         if (!s->searched && typed.empty()) return "1=0";
         auto found = registers::search::like(s->column, typed,
                                              s->asTyped ? registers::search::Like::AsTyped : registers::search::Like::Begins);
         // The field keeps the extended text, as long as it shows what was searched.
         if (s->entry && found.pattern != typed && rt::clip(s->entry.text()) == typed) s->entry.text(found.pattern);
+        s->pattern = found.pattern;
         return found.condition;
     };
 }

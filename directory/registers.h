@@ -30,11 +30,15 @@ public:
     // `asTyped`: a text holding "%" is the whole pattern; otherwise it also
     // finds the names that begin with what it matches ("%JOSE" finds every
     // name containing JOSE).
-    NameSearch(std::string column, std::string picture, bool asTyped = false);
+    // `noneWhenEmpty`: an empty text, or "%" alone (which the field then
+    // drops), finds nothing rather than every row.
+    NameSearch(std::string column, std::string picture, bool asTyped = false, bool noneWhenEmpty = false);
     std::function<std::string(const std::string&)> condition();
     std::function<void()> accepted();
     std::function<bool(registers::List&, const rt::ui::Event&)> watcher();
     std::string order() const;
+    // The text last searched, as the field shows it ("" before any).
+    std::string searched() const;
 
 private:
     struct State;

@@ -2149,3 +2149,27 @@ CREATE INDEX IF NOT EXISTS contratoxass_contrato ON lumo.contratoxass (id_contra
 -- type's customers reads this index alone.
 CREATE INDEX IF NOT EXISTS corrent_id_tipo ON tov.corrent (id_tipo);
 --RUN--
+
+--SEQ 0044
+-- The subscriber list pages one municipality's subscribers in the
+-- accent-free order of their names: one index gives the rows a name prefix
+-- matches and their order. The name is never NULL (a row written without
+-- one gets a blank name), so a page edge is one row comparison.
+CREATE OR REPLACE FUNCTION lumo.assinantes_nome_em_branco() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  NEW.nome := coalesce(NEW.nome, '');
+  RETURN NEW;
+END $$;
+DROP TRIGGER IF EXISTS assinantes_nome_em_branco ON lumo.assinantes;
+CREATE TRIGGER assinantes_nome_em_branco BEFORE INSERT OR UPDATE OF nome ON lumo.assinantes
+  FOR EACH ROW WHEN (NEW.nome IS NULL) EXECUTE FUNCTION lumo.assinantes_nome_em_branco();
+UPDATE lumo.assinantes SET nome = '' WHERE nome IS NULL;
+ALTER TABLE lumo.assinantes ALTER COLUMN nome SET DEFAULT '', ALTER COLUMN nome SET NOT NULL;
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS assinantes_municipio_nome_folded
+      ON lumo.assinantes (id_municipio, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_assinante);
+  END IF;
+END $$;
+--RUN--

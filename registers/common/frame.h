@@ -126,6 +126,8 @@ public:
     RowView(const rt::db::Table& t, const rt::db::Pager& p, const rt::db::PageRow& row) : t_(t), p_(p), r_(row) {}
     // Canonical text of field i (as Table::fieldText gives it).
     std::string textAt(int field) const;
+    // A column of the list's view or join as read ("" for NULL).
+    std::string joined(std::string_view column) const;
     // The same of a member of the record buffer (never its value as an index).
     template <class M>
     std::string text(const M& member) const;
@@ -168,6 +170,9 @@ public:
     // row of the table more than once. Tabs, filters, locating, selecting and
     // the form still work on the table's row.
     List& source(std::string select, std::vector<std::string> key = {});
+    // Columns of the source read with every row without a column of their
+    // own, for computed columns (RowView::joined) and handlers (joinedText).
+    List& reads(std::vector<std::string> columns);
     // A read-only column of the source's.
     List& joined(std::string heading, std::string column, std::string picture = {},
                  rt::ui::Align align = rt::ui::Align::Left, int width = 0);
@@ -198,6 +203,9 @@ public:
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.
     List& searchWhileTyping(std::function<bool()> when = {});
+    // A further entry of the tab's filter, bound to `value` (which outlives
+    // the list): accepting it reads the list again as the tab's entry does.
+    List& moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip = {});
     // The thumb's 100 stops spread between the first and last sort value.
     List& thumbStops(bool on = true);
     // The tab shown on opening is the number (1-based) kept under `key` in
@@ -227,6 +235,9 @@ public:
                  bool lockedUntilCtrlA = false);
     // Before the form is called for an action: false stops the call.
     List& beforeForm(std::function<bool(List&, rt::Long action)> check);
+    // In select mode, once the chosen row is read again into the record
+    // buffer: false keeps the list open.
+    List& onSelected(std::function<bool(List&)> chosen);
     // Events the frame does not handle itself; true when handled.
     List& onEvent(std::function<bool(List&, const rt::ui::Event&)> handler);
     List& rows(int visible);
@@ -244,6 +255,10 @@ public:
     rt::Long rightsMask() const;
     bool allowed(Action a) const;
     bool hasRow() const;
+    // The current tab, 0-based.
+    int currentTab() const;
+    // A column of the view or join in the highlighted row ("" when none).
+    std::string joinedText(std::string_view column) const;
     // The highlighted row read again in full into the record buffer (watched
     // when asked): 0 or the error code.
     int readCurrent(bool watch);

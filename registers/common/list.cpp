@@ -45,6 +45,7 @@ std::string RowView::textAt(int field) const {
     if (field < 0) return {};
     return p_.text(r_, field);
 }
+std::string RowView::joined(std::string_view column) const { return p_.extra(r_, column); }
 
 namespace {
 
@@ -89,6 +90,12 @@ struct TabSpec {
     std::function<void()> filterAccepted;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
+    struct More {
+        std::string prompt, picture, tip;
+        std::string* value;
+        rt::ui::Entry entry;
+    };
+    std::vector<More> more;          // further entries of the filter
 };
 
 struct DropSpec {
@@ -120,6 +127,7 @@ struct List::State {
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
+    std::function<bool(List&)> onSelected;
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
     int visibleRows = 12;
     bool thumbStops = false;
@@ -181,6 +189,12 @@ List& List::source(std::string select, std::vector<std::string> key) {
     s_->viewKeys = key.size();
     for (auto& c : s_->columns)
         if (c.joined >= 0) c.joined += static_cast<int>(key.size());
+    return *this;
+}
+List& List::reads(std::vector<std::string> columns) {
+    auto& cols = s_->viewColumns;
+    for (auto& c : columns)
+        if (std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(std::move(c));
     return *this;
 }
 List& List::joined(std::string heading, std::string column, std::string picture, rt::ui::Align align, int width) {
@@ -245,6 +259,10 @@ List& List::searchWhileTyping(std::function<bool()> when) {
     t.typingWhen = std::move(when);
     return *this;
 }
+List& List::moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip) {
+    s_->tabs.back().more.push_back({std::move(prompt), std::move(picture), std::move(tip), &value, {}});
+    return *this;
+}
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
 List& List::tabMemory(std::string file, std::string section, std::string key, int initial) {
     s_->tabFile = std::move(file);
@@ -281,6 +299,7 @@ List& List::action(std::string caption, std::string rightName, std::function<voi
     return *this;
 }
 List& List::beforeForm(std::function<bool(List&, rt::Long)> check) { s_->beforeForm = std::move(check); return *this; }
+List& List::onSelected(std::function<bool(List&)> chosen) { s_->onSelected = std::move(chosen); return *this; }
 List& List::onEvent(std::function<bool(List&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
 List& List::rows(int visible) { s_->visibleRows = visible; return *this; }
 List& List::rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style) {
@@ -293,6 +312,13 @@ rt::ui::ListBox& List::listBox() { return s_->list; }
 bool List::selectMode() const { return s_->entryRequest == SelectRecord; }
 rt::Long List::rightsMask() const { return s_->mask; }
 bool List::hasRow() const { return s_->running && !s_->list.empty() && s_->list.current(); }
+int List::currentTab() const { return s_->tab; }
+std::string List::joinedText(std::string_view column) const {
+    const rt::ui::Row* r = s_->running ? s_->list.current() : nullptr;
+    rt::db::PageRow row;
+    if (!r || !detail::PageSource::decode(r->position, row)) return {};
+    return s_->src->pager().extra(row, column);
+}
 
 rt::Long rightBit(std::string_view names, std::string_view name) {
     if (name.empty()) return 0;
@@ -527,6 +553,7 @@ static void doAction(List& l, List::State& s, Action a) {
             l.refresh();
             return;
         }
+        if (s.onSelected && !s.onSelected(l)) return;
         s.response = RequestCompleted;
         l.close();
         return;
@@ -648,7 +675,7 @@ static bool typingTick(List& l, List::State& s) {
     return true;
 }
 
-static void entryAccepted(List& l, List::State& s, TabSpec& t) {
+static void entryAccepted(List& l, List::State& s, TabSpec& t, bool last = true) {
     if (t.filter) {
         t.seen = t.searched = t.value;
         t.quiet = SearchQuietTicks;
@@ -657,7 +684,8 @@ static void entryAccepted(List& l, List::State& s, TabSpec& t) {
         applyOrderAndFilter(s);
         s.list.reset(rt::ui::Direction::Forward);
         afterRead(l, s);
-        s.win->select(s.list);
+        // The filter's further entries come before the rows.
+        if (last) s.win->select(s.list);
         return;
     }
     if (t.locator == Locator::Incremental) {
@@ -730,6 +758,11 @@ void List::run() {
         auto c = s.sheet.tab(t.caption);
         if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
         if (t.whileTyping) t.entry.reportEdits();
+        for (auto& m : t.more) {
+            m.entry = c.entry(m.prompt, *m.value, m.picture);
+            if (m.prompt.empty()) m.entry.beside();
+            if (!m.tip.empty()) m.entry.tip(m.tip);
+        }
     }
     if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
     std::vector<rt::ui::Column> cols;
@@ -845,11 +878,14 @@ void List::run() {
             doAction(*this, s, Action::Close);
         } else {
             bool handled = false;
-            for (auto& t : s.tabs)
-                if (t.hasEntry && e.accepted(t.entry)) {
-                    entryAccepted(*this, s, t);
+            for (auto& t : s.tabs) {
+                bool more = std::any_of(t.more.begin(), t.more.end(),
+                                        [&](const TabSpec::More& m) { return e.accepted(m.entry); });
+                if (t.hasEntry && (more || e.accepted(t.entry))) {
+                    entryAccepted(*this, s, t, t.more.empty() || e.accepted(t.more.back().entry));
                     handled = true;
                 }
+            }
             for (auto& d : s.drops)
                 if (e.accepted(d.control)) {
                     refresh();

@@ -91,6 +91,9 @@ LikeSearch like(std::string_view column, std::string_view text, Like kind) {
         s.pattern = typed;
         query = "%" + typed + "%";
         break;
+    case Like::Pattern:
+        s.pattern = query = typed;
+        break;
     }
     // ESCAPE '': a backslash in the text is a character like any other.
     s.condition = folded(column) + " LIKE upper(compat.to_ascii(" + literal(query) + ")) ESCAPE ''";

@@ -40,6 +40,9 @@ enum class Like {
     Begins,
     // The text anywhere ("%" on both sides).
     Contains,
+    // The text is the whole pattern, as given: without "%" or "_" it
+    // matches the whole value only.
+    Pattern,
 };
 
 struct LikeSearch {

@@ -216,4 +216,11 @@ std::string Pager::extra(const PageRow& row, std::size_t k) const {
     return at < row.values.size() && row.values[at] ? *row.values[at] : std::string();
 }
 
+std::string Pager::extra(const PageRow& row, std::string_view column) const {
+    if (!view_) return {};
+    const auto& names = view_->extra;
+    auto at = std::find(names.begin(), names.end(), column);
+    return at == names.end() ? std::string() : extra(row, static_cast<std::size_t>(at - names.begin()));
+}
+
 }  // namespace rt::db

@@ -44,8 +44,8 @@ public:
     // Reads from a view or join in place of the table: `select` gives every
     // column of the table under its own name; the `extra` columns of it come
     // after the table's in each row (extra()), and the first `keyCount` of
-    // them, after the table's key, tell its rows apart. Orders, filters and
-    // load() stay the table's.
+    // them, after the table's key, tell its rows apart (they are never NULL:
+    // coalesce them). Orders, filters and load() stay the table's.
     void setView(std::string select, std::vector<std::string> extra = {}, std::size_t keyCount = 0);
 
     // Each read replaces rows() (top to bottom in key order) and returns 0 or
@@ -80,6 +80,8 @@ public:
     std::string text(const PageRow& row, int field) const;
     // Extra column k of the view as read ("" for NULL).
     std::string extra(const PageRow& row, std::size_t k) const;
+    // The same by the column's name ("" when the view has no such column).
+    std::string extra(const PageRow& row, std::string_view column) const;
     // The last statement sent (for messages and tests).
     const std::string& lastStatement() const { return lastSql_; }
 

@@ -100,8 +100,11 @@ std::string SqlDriver::selectList() const {
 void SqlDriver::setView(const ViewSource* v) {
     view_ = v;
     viewCols_.clear();
+    // The key columns that tell a view's rows apart are never NULL, so a page
+    // edge over them is one row comparison.
     if (v)
-        for (auto& name : v->extra) viewCols_.push_back(SqlColumn{name, -1, {}, false});
+        for (std::size_t k = 0; k < v->extra.size(); ++k)
+            viewCols_.push_back(SqlColumn{v->extra[k], -1, {}, k < v->keyCount});
 }
 
 const SqlColumn& SqlDriver::colAt(int i) const {
@@ -270,7 +273,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     if (prefix > 0 && !simple) {
         bool lead = true;
         for (std::size_t i = 0; i < prefix; ++i)
-            if (!(*edge)[i] || effDesc(i) != effDesc(0) || (i > 0 && !cols_[items[i].column].notNull)) lead = false;
+            if (!(*edge)[i] || effDesc(i) != effDesc(0) || (i > 0 && !colAt(items[i].column).notNull)) lead = false;
         if (lead) {
             simple = true;
             nullsBeyond = !effDesc(0);
@@ -278,21 +281,31 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     }
     if (prefix > 0 && simple) {
         Segment s;
-        std::string lhs, rhs;
-        for (std::size_t i = 0; i < prefix; ++i) {
-            const SqlColumn& c = colAt(items[i].column);
-            if (i) {
-                lhs += ", ";
-                rhs += ", ";
+        // The row of the first n items compared with the edge's values by `op`.
+        auto rowComparison = [&](std::size_t n, const std::string& op) {
+            std::string lhs, rhs;
+            for (std::size_t i = 0; i < n; ++i) {
+                const SqlColumn& c = colAt(items[i].column);
+                if (i) {
+                    lhs += ", ";
+                    rhs += ", ";
+                }
+                lhs += items[i].over(c.sql);
+                rhs += items[i].over(placeholder(c));
+                s.params.push_back({items[i].column, (*edge)[i]});
             }
-            lhs += items[i].over(c.sql);
-            rhs += items[i].over(placeholder(c));
-            s.params.push_back({items[i].column, (*edge)[i]});
-        }
-        std::string op = effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">");
-        std::string pred = prefix == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
+            return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
+        };
+        std::string pred = rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">"));
         if (nullsBeyond) pred = "(" + pred + " OR " + cols_[items[0].column].sql + " IS NULL)";
         s.preds.push_back(pred);
+        // A view's rows beyond the edge also lie at or beyond it in the
+        // table's own columns of the order: said once more over those alone,
+        // the bound reaches the table's index through the join.
+        std::size_t own = 0;
+        while (own < prefix && items[own].column < static_cast<int>(cols_.size())) ++own;
+        if (view_ && own > 0 && own < prefix && !nullsBeyond)
+            s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
         segs.push_back(std::move(s));
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {

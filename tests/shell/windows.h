@@ -15,6 +15,7 @@
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
 #include "registers/customers/enderecos.h"
+#include "runtime/proc/registry.h"
 
 namespace windows {
 
@@ -110,6 +111,10 @@ inline const std::vector<Case>& all() {
             oldSystemFiles();
             CONFEREASSINANTES();
         }),
+        byMenu("assinantes", "Assinantes", "&Assinantes>&Assinantes"),
+        byProcedure("assinante-form", "Novo", "UPDATELUMOASSI", InsertRecord),
+        byCall("consulta-destaques", "Consulta Destaques",
+               [] { rt::proc::call<void(std::string, rt::Long)>("CONSULTADESTAQUES", std::string("%"), rt::Long(0)); }),
         byProcedure("regioes", "Regiões", "BRWREGIAO", 0),
         byProcedure("regiao-form", "Novo", "UPDATEREGIAO", InsertRecord),
         byProcedure("paises", "País", "BROWSEPAIS", 0),

@@ -157,6 +157,11 @@ HCtl& find(HWin& w, std::string_view label) {
                 if (isFieldKind(c.v.kind) && (!unprompted || c.v.label.empty()) && c.v.tip == label) return &c;
             return nullptr;
         };
+        // "tip:Telefone": the field with that tip, whatever else bears the name.
+        if (label.rfind("tip:", 0) == 0) {
+            label.remove_prefix(4);
+            if (HCtl* c = byTip(false)) return *c;
+        }
         for (bool exact : {true, false}) {
             if (!exact)
                 if (HCtl* c = byTip(true)) return *c;
