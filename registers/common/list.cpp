@@ -269,6 +269,8 @@ List& List::tabMemory(std::string file, std::string section, std::string key, in
     s_->tabSection = std::move(section);
     s_->tabKey = std::move(key);
     s_->tabInitial = initial;
+    return *this;
+}
 List& List::tabFilter(std::string condition) {
     s_->tabs.back().fixed = std::move(condition);
     return *this;
