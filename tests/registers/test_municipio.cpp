@@ -13,10 +13,7 @@ using rt::ui::headless::Driver;
 
 namespace {
 
-std::string fixture(const std::string& name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/fixtures/municipios/" + name;
-}
+std::string fixture(const std::string& name) { return sqlDir() + "/../tests/registers/fixtures/municipios/" + name; }
 
 TEST(MunicipioCodes, StateFromTheIbgeCodeAndTheStateCodesCheckDigit) {
     struct { rt::Long ibge; const char* uf; } states[] = {
