@@ -198,6 +198,14 @@ public:
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.
     List& searchWhileTyping(std::function<bool()> when = {});
+    // Controls of the register's own on the last tab, after its entry, and
+    // on the window before the tabs (check boxes, lists of their own).
+    List& tabControls(std::function<void(rt::ui::Container&)> build);
+    List& windowControls(std::function<void(rt::ui::Window&)> build);
+    // Sets the text of tab `tab`'s entry (0-based), also before the list runs.
+    List& entryText(std::size_t tab, std::string text);
+    // After a read failed and was reported: the error's runtime code.
+    List& onReadError(std::function<void(List&, int code)> handler);
     // The thumb's 100 stops spread between the first and last sort value.
     List& thumbStops(bool on = true);
     // The tab shown on opening is the number (1-based) kept under `key` in
@@ -238,6 +246,9 @@ public:
     rt::ui::Window& window();
     rt::ui::ListBox& listBox();
     rt::db::Table& table() { return table_; }
+    // The entry of tab `tab` (0-based) and the tab shown now (0-based).
+    rt::ui::Entry tabEntry(std::size_t tab);
+    int currentTab() const;
     bool selectMode() const;
     rt::Long rightsMask() const;
     bool allowed(Action a) const;

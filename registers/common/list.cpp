@@ -88,6 +88,7 @@ struct TabSpec {
     std::function<void()> filterAccepted;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
+    std::function<void(rt::ui::Container&)> controls;
 };
 
 struct DropSpec {
@@ -125,6 +126,8 @@ struct List::State {
     std::string tabFile, tabSection, tabKey;
     int tabInitial = 1;
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
+    std::function<void(rt::ui::Window&)> windowControls;
+    std::function<void(List&, int)> onReadError;
     // Rows from a view or join: its SELECT and its extra columns (the keys first).
     std::string viewSelect;
     std::vector<std::string> viewColumns;
@@ -244,6 +247,25 @@ List& List::searchWhileTyping(std::function<bool()> when) {
     t.typingWhen = std::move(when);
     return *this;
 }
+List& List::tabControls(std::function<void(rt::ui::Container&)> build) {
+    s_->tabs.back().controls = std::move(build);
+    return *this;
+}
+List& List::windowControls(std::function<void(rt::ui::Window&)> build) {
+    s_->windowControls = std::move(build);
+    return *this;
+}
+List& List::entryText(std::size_t tab, std::string text) {
+    if (tab >= s_->tabs.size()) return *this;
+    auto& t = s_->tabs[tab];
+    t.value = std::move(text);
+    if (t.entry) t.entry.display();
+    return *this;
+}
+List& List::onReadError(std::function<void(List&, int)> handler) {
+    s_->onReadError = std::move(handler);
+    return *this;
+}
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
 List& List::tabMemory(std::string file, std::string section, std::string key, int initial) {
     s_->tabFile = std::move(file);
@@ -287,6 +309,8 @@ List& List::rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style) {
 
 rt::ui::Window& List::window() { return *s_->win; }
 rt::ui::ListBox& List::listBox() { return s_->list; }
+rt::ui::Entry List::tabEntry(std::size_t tab) { return tab < s_->tabs.size() ? s_->tabs[tab].entry : rt::ui::Entry(); }
+int List::currentTab() const { return s_->tab; }
 bool List::selectMode() const { return s_->entryRequest == SelectRecord; }
 rt::Long List::rightsMask() const { return s_->mask; }
 bool List::hasRow() const { return s_->running && !s_->list.empty() && s_->list.current(); }
@@ -444,9 +468,11 @@ static bool reportReadError(List& l, List::State& s) {
     keepError(e);
     if (afterReset) {
         warning(36);
+        if (s.onReadError) s.onReadError(l, e.code);
         return false;
     }
     warning(35, l.table().label());
+    if (s.onReadError) s.onReadError(l, e.code);
     if (e.fileCode != "S1000") l.close();
     return true;
 }
@@ -721,11 +747,13 @@ void List::run() {
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
 
     for (auto& d : s.drops) d.control = w.dropList(d.prompt, d.value, d.items);
+    if (s.windowControls) s.windowControls(w);
     s.sheet = w.sheet();
     for (auto& t : s.tabs) {
         auto c = s.sheet.tab(t.caption);
         if (t.hasEntry) t.entry = c.entry(t.prompt, t.value, t.picture);
         if (t.whileTyping) t.entry.reportEdits();
+        if (t.controls) t.controls(c);
     }
     if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
     std::vector<rt::ui::Column> cols;
