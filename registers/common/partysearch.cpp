@@ -164,7 +164,7 @@ void PartySearch::nameTab(List& l) {
              s->name.clear();
              return std::string("1=0");
          }
-         auto found = search::like(s->c.name, typed, search::Like::AsTyped);
+         auto found = search::like(s->c.name, typed, search::Like::Begins);
          s->name = found.pattern;
          // The entry shows the text as searched ("SAO%").
          if (found.pattern != typed) lp->entryText(NameTab, found.pattern);
@@ -192,7 +192,7 @@ void PartySearch::tradeNameTab(List& l) {
             s->tradeName.clear();
             return std::string("1=0");
         }
-        auto found = search::like(s->c.tradeName, typed, search::Like::AsTyped);
+        auto found = search::like(s->c.tradeName, typed, search::Like::Begins);
         s->tradeName = found.pattern;
         if (found.pattern != typed) lp->entryText(TradeNameTab, found.pattern);
         return found.condition;
