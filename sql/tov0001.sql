@@ -2126,3 +2126,19 @@ CREATE INDEX IF NOT EXISTS corrent_cgcpf_normalizado
 CREATE INDEX IF NOT EXISTS corrent_cep ON tov.corrent (cep);
 CREATE INDEX IF NOT EXISTS corrent_grupo_eco ON tov.corrent (grupo_eco);
 --RUN--
+
+--SEQ 0041
+-- The customer list's city tab pages a city's customers in the accent-free
+-- order of their names, with or without one neighbourhood, and offers the
+-- city's neighbourhoods from one DISTINCT over the second index.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS corrent_municipio_razao_folded
+      ON tov.corrent (id_municipio, (upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent);
+    CREATE INDEX IF NOT EXISTS corrent_municipio_bairro_folded
+      ON tov.corrent (id_municipio, (upper(compat.to_ascii(bairr::text))) COLLATE "C",
+                      (upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent);
+  END IF;
+END $$;
+--RUN--

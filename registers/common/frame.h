@@ -198,10 +198,9 @@ public:
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.
     List& searchWhileTyping(std::function<bool()> when = {});
-    // Controls of the register's own on the last tab, after its entry, and
-    // on the window before the tabs (check boxes, lists of their own).
+    // Controls of the register's own on the last tab, after its entry
+    // (check boxes, lists of their own).
     List& tabControls(std::function<void(rt::ui::Container&)> build);
-    List& windowControls(std::function<void(rt::ui::Window&)> build);
     // Sets the text of tab `tab`'s entry (0-based), also before the list runs.
     List& entryText(std::size_t tab, std::string text);
     // After a read failed and was reported: the error's runtime code.

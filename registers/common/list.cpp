@@ -126,7 +126,6 @@ struct List::State {
     std::string tabFile, tabSection, tabKey;
     int tabInitial = 1;
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
-    std::function<void(rt::ui::Window&)> windowControls;
     std::function<void(List&, int)> onReadError;
     // Rows from a view or join: its SELECT and its extra columns (the keys first).
     std::string viewSelect;
@@ -249,10 +248,6 @@ List& List::searchWhileTyping(std::function<bool()> when) {
 }
 List& List::tabControls(std::function<void(rt::ui::Container&)> build) {
     s_->tabs.back().controls = std::move(build);
-    return *this;
-}
-List& List::windowControls(std::function<void(rt::ui::Window&)> build) {
-    s_->windowControls = std::move(build);
     return *this;
 }
 List& List::entryText(std::size_t tab, std::string text) {
@@ -747,7 +742,6 @@ void List::run() {
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
 
     for (auto& d : s.drops) d.control = w.dropList(d.prompt, d.value, d.items);
-    if (s.windowControls) s.windowControls(w);
     s.sheet = w.sheet();
     for (auto& t : s.tabs) {
         auto c = s.sheet.tab(t.caption);

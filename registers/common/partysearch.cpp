@@ -128,10 +128,6 @@ void PartySearch::filters(List& l) {
         if (lp->currentTab() != static_cast<int>(CityTab)) s->filledFor = -1;
         return s->perCompany ? s->c.company + "=" + std::to_string(glo::id_empresa) : std::string();
     });
-    l.windowControls([s](rt::ui::Window& w) {
-        s->ftsBox = w.check("FTS", s->fts);
-        s->ftsBox.tip("Busca de Texto Avançada");
-    });
     l.onReadError([s](List& list, int code) {
         if (code != 90) return;
         s->name.clear();
@@ -170,6 +166,10 @@ void PartySearch::nameTab(List& l) {
          if (found.pattern != typed) lp->entryText(NameTab, found.pattern);
          return found.condition;
      }).searchWhileTyping([s] { return s->fts != "0"; });
+    l.tabControls([s](rt::ui::Container& c) {
+        s->ftsBox = c.check("FTS", s->fts);
+        s->ftsBox.tip("Busca de Texto Avançada");
+    });
     l.entryText(NameTab, s->name);
 }
 

@@ -18,7 +18,7 @@ void BROWSECLIENTES() {
     // Version 8 servers search in their default configuration on this connection.
     if (glo::versao_postgresql == 8) QUERYSQL("SELECT set_curcfg('default');");
 
-    List l(corrent, "BrowseClientes", "Correntistas", 860, 400);
+    List l(corrent, "BrowseClientes", "Correntistas", 760, 400);
     l.rights("Correntistas", "Novo|Editar|Excluir|Consultar").viewButton().form(UpdateCLIENTES);
     l.source("SELECT c.*, m.nome AS municipio_nome, m.estado AS municipio_uf FROM tov.corrent c"
              " LEFT JOIN dulvan.municipio m ON m.id_municipio = c.id_municipio");
@@ -28,9 +28,9 @@ void BROWSECLIENTES() {
                 [lp](const registers::RowView& r) {
                     return lp->currentTab() == 3 ? r.text(corrent.rec.nome) : r.text(corrent.rec.razao);
                 },
-                "s65", Align::Left, 80)
+                "s40")
         .column("CNPJ/CPF/Inscr.", corrent.rec.cgcpf, "s18")
-        .joined("Municipio", "municipio_nome", "s30")
+        .joined("Municipio", "municipio_nome", "s25")
         .joined("UF", "municipio_uf", "s2", Align::Center);
     find.filters(l);
     l.tabOrder("Nome / Razão Social", search::foldedOrder("razao"), corrent.rec.razao);
@@ -45,6 +45,6 @@ void BROWSECLIENTES() {
     // Buttons of the management software's own; here they change nothing.
     l.action("&Grava CALBET", "", [](List&) {});
     l.action("At Dulvan", "", [](List&) {}, true);
-    l.run();
+    l.rows(8).run();
     find.writeSettings();
 }
