@@ -111,6 +111,20 @@ std::string cityText(long city) {
     return t;
 }
 
+// A prefix search on `column` ("%" typed is a wildcard); an empty text lists
+// nothing. The entry shows, and the settings keep, the text as searched ("SAO%").
+std::string prefixCondition(List& l, std::size_t tab, const std::string& column, const std::string& typed,
+                            std::string& kept) {
+    if (typed.empty()) {
+        kept.clear();
+        return "1=0";
+    }
+    auto found = search::like(column, typed, search::Like::Begins);
+    kept = found.pattern;
+    if (found.pattern != typed) l.entryText(tab, found.pattern);
+    return found.condition;
+}
+
 }  // namespace
 
 std::vector<std::string> PartySearch::districts(long city) const { return districtsOf(s_->c, city); }
@@ -156,15 +170,7 @@ void PartySearch::nameTab(List& l) {
              s->name = typed;
              return fullTextCondition(s->c.fullText, typed, glo::versao_postgresql);
          }
-         if (typed.empty()) {
-             s->name.clear();
-             return std::string("1=0");
-         }
-         auto found = search::like(s->c.name, typed, search::Like::Begins);
-         s->name = found.pattern;
-         // The entry shows the text as searched ("SAO%").
-         if (found.pattern != typed) lp->entryText(NameTab, found.pattern);
-         return found.condition;
+         return prefixCondition(*lp, NameTab, s->c.name, typed, s->name);
      }).searchWhileTyping([s] { return s->fts != "0"; });
     l.tabControls([s](rt::ui::Container& c) {
         s->ftsBox = c.check("FTS", s->fts);
@@ -187,15 +193,7 @@ void PartySearch::tradeNameTab(List& l) {
     State* s = s_.get();
     List* lp = &l;
     l.filterEntry("Fantasia:", "s99", [s, lp](const std::string& v) {
-        std::string typed = clipped(v);
-        if (typed.empty()) {
-            s->tradeName.clear();
-            return std::string("1=0");
-        }
-        auto found = search::like(s->c.tradeName, typed, search::Like::Begins);
-        s->tradeName = found.pattern;
-        if (found.pattern != typed) lp->entryText(TradeNameTab, found.pattern);
-        return found.condition;
+        return prefixCondition(*lp, TradeNameTab, s->c.tradeName, clipped(v), s->tradeName);
     });
     l.entryText(TradeNameTab, s->tradeName);
 }
