@@ -227,7 +227,7 @@ public:
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
     List& buttons(std::string insert, std::string change, std::string remove, std::string close);
     // An extra button (and popup item) guarded by a right name ("" none);
-    // a locked one stays disabled until Ctrl+A.
+    // a locked one stays hidden until Ctrl+A.
     List& action(std::string caption, std::string rightName, std::function<void(List&)> handler,
                  bool lockedUntilCtrlA = false);
     // Before the form is called for an action: false stops the call.

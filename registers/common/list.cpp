@@ -787,7 +787,10 @@ void List::run() {
     if (!s.viewCaption.empty()) s.view = w.button(s.viewCaption);
     for (auto& x : s.extras) {
         x.button = w.button(x.caption);
-        if (x.locked) s.locked.push_back(x.button);
+        if (x.locked) {
+            s.locked.push_back(x.button);
+            x.button.hide();
+        }
     }
     s.close = w.button(s.closeCaption);
     s.close.tip("Fechar Janela");

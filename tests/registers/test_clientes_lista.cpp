@@ -1,6 +1,7 @@
 // The customer list through the headless driver: the full-text and prefix
 // name searches, CNPJ/CPF, trade name, city and neighbourhood, the situation
 // and per-company filters, the settings kept in vrktov.ini and select mode.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -307,10 +308,43 @@ TEST_F(ClientesLista, SelectModeOpensAtTheCustomerInTheBufferAndHandsItBack) {
     auto w = d.window("Correntistas");
     EXPECT_TRUE(w.visible("&Selecionar"));
     EXPECT_EQ(w.rows("list").at(static_cast<std::size_t>(w.highlighted("list"))).at(0), "000020");
+    // The management software's buttons change nothing; one shows on Ctrl+A.
+    EXPECT_FALSE(w.visible("At Dulvan"));
+    w.key(rt::ui::Key::Ctrl | 'A');
+    EXPECT_TRUE(w.visible("At Dulvan"));
+    w.press("&Grava CALBET");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(w.rows("list").at(static_cast<std::size_t>(w.highlighted("list"))).at(0), "000020");
     w.press("&Selecionar");
     d.idle();
     EXPECT_EQ(response, registers::RequestCompleted);
     EXPECT_EQ(chosen, 20);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientesLista, ARowDeletedByAnotherStationIsReadAgainWithoutHarm) {
+    db_->exec("INSERT INTO tov.corrent (id_corrent, razao, suf_cgcpf, id_municipio, ativo) VALUES"
+              " (31, 'Apagada', '31', 30, 1), (32, 'Anterior', '32', 30, 1)");
+    Driver d;
+    start(d);
+    auto w = d.window("Correntistas");
+    w.tab("Município");
+    w.enter("Município:", "30");
+    EXPECT_EQ(ids(w).at(1), "000031");
+    w.highlight("list", 1);
+    db_->exec("DELETE FROM tov.corrent WHERE id_corrent = 31");
+    w.press("&Editar");
+    ASSERT_TRUE(d.hasMessage());                  // the row is gone: said, and the page read again
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage());
+    auto after = ids(w);
+    EXPECT_EQ(std::count(after.begin(), after.end(), "000031"), 0);
+    EXPECT_EQ(after.at(0), "000032");
+    w.press("&Fechar");
+    db_->exec("DELETE FROM tov.corrent WHERE id_corrent = 32");
 }
 
 }  // namespace
