@@ -2,6 +2,7 @@
 // the main program and the other libraries call them without linking them.
 #include "registers/common/shared.h"
 #include "registers/customers/clientes.h"
+#include "registers/customers/clientes_lista.h"
 #include "registers/customers/enderecos.h"
 #include "registers/customers/municipio.h"
 #include "registers/customers/pais.h"
@@ -18,6 +19,7 @@ const rt::proc::Registrar regions("BRWREGIAO", BrwRegiao);
 const rt::proc::Registrar regionForm("UPDATEREGIAO", Updateregiao);
 const rt::proc::Registrar countries("BROWSEPAIS", BrowsePais);
 const rt::proc::Registrar countryForm("UPDATEPAIS", Updatepais);
+const rt::proc::Registrar customers("BROWSECLIENTES", BROWSECLIENTES);
 const rt::proc::Registrar customerForm("UPDATECLIENTES", UpdateCLIENTES);
 const rt::proc::Registrar deliveryAddress("UPDENDENTREGA", UpdEndEntrega);
 const rt::proc::Registrar billingAddress("UPDENDCOBRANCA", UpdEndCobranca);

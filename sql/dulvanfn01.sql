@@ -62,7 +62,9 @@ END $$;
 
 -- Trigger function that keeps a table's idxfti column: the text of the
 -- columns named as trigger arguments, as a search vector. funcoes.sql
--- attaches it to the tables searched by full text.
+-- attaches it to the tables searched by full text. The vector is built in
+-- compat.portugues, which the searches name, whatever the session's default
+-- (a database whose default could not be set, or a copy of one).
 CREATE OR REPLACE FUNCTION dulvan.fn_idxfti() RETURNS trigger
   LANGUAGE plpgsql AS $$
 DECLARE
@@ -73,7 +75,10 @@ BEGIN
   FOREACH c IN ARRAY TG_ARGV LOOP
     t := t || ' ' || coalesce(r ->> c, '');
   END LOOP;
-  NEW.idxfti := to_tsvector(t);
+  NEW.idxfti := to_tsvector(coalesce(
+      (SELECT c.oid FROM pg_ts_config c JOIN pg_namespace n ON n.oid = c.cfgnamespace
+        WHERE n.nspname = 'compat' AND c.cfgname = 'portugues')::regconfig,
+      current_setting('default_text_search_config')::regconfig), t);
   RETURN NEW;
 END $$;
 --RUN--

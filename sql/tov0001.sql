@@ -2170,6 +2170,20 @@ BEGIN
   IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
     CREATE INDEX IF NOT EXISTS assinantes_municipio_nome_folded
       ON lumo.assinantes (id_municipio, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_assinante);
+--RUN--
+
+--SEQ 0045
+-- The customer list's city tab pages a city's customers in the accent-free
+-- order of their names, with or without one neighbourhood, and offers the
+-- city's neighbourhoods from one DISTINCT over the second index.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS corrent_municipio_razao_folded
+      ON tov.corrent (id_municipio, (upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent);
+    CREATE INDEX IF NOT EXISTS corrent_municipio_bairro_folded
+      ON tov.corrent (id_municipio, (upper(compat.to_ascii(bairr::text))) COLLATE "C",
+                      (upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent);
   END IF;
 END $$;
 --RUN--

@@ -206,6 +206,13 @@ public:
     // A further entry of the tab's filter, bound to `value` (which outlives
     // the list): accepting it reads the list again as the tab's entry does.
     List& moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip = {});
+    // Controls of the register's own on the last tab, after its entry
+    // (check boxes, lists of their own).
+    List& tabControls(std::function<void(rt::ui::Container&)> build);
+    // Sets the text of tab `tab`'s entry (0-based), also before the list runs.
+    List& entryText(std::size_t tab, std::string text);
+    // After a read failed and was reported: the error's runtime code.
+    List& onReadError(std::function<void(List&, int code)> handler);
     // The thumb's 100 stops spread between the first and last sort value.
     List& thumbStops(bool on = true);
     // The tab shown on opening is the number (1-based) kept under `key` in
@@ -251,12 +258,13 @@ public:
     rt::ui::Window& window();
     rt::ui::ListBox& listBox();
     rt::db::Table& table() { return table_; }
+    // The entry of tab `tab` (0-based) and the tab shown now (0-based).
+    rt::ui::Entry tabEntry(std::size_t tab);
+    int currentTab() const;
     bool selectMode() const;
     rt::Long rightsMask() const;
     bool allowed(Action a) const;
     bool hasRow() const;
-    // The current tab, 0-based.
-    int currentTab() const;
     // A column of the view or join in the highlighted row ("" when none).
     std::string joinedText(std::string_view column) const;
     // The highlighted row read again in full into the record buffer (watched

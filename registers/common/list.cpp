@@ -96,6 +96,7 @@ struct TabSpec {
         rt::ui::Entry entry;
     };
     std::vector<More> more;          // further entries of the filter
+    std::function<void(rt::ui::Container&)> controls;
 };
 
 struct DropSpec {
@@ -134,6 +135,7 @@ struct List::State {
     std::string tabFile, tabSection, tabKey;
     int tabInitial = 1;
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
+    std::function<void(List&, int)> onReadError;
     // Rows from a view or join: its SELECT and its extra columns (the keys first).
     std::string viewSelect;
     std::vector<std::string> viewColumns;
@@ -261,6 +263,19 @@ List& List::searchWhileTyping(std::function<bool()> when) {
 }
 List& List::moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip) {
     s_->tabs.back().more.push_back({std::move(prompt), std::move(picture), std::move(tip), &value, {}});
+List& List::tabControls(std::function<void(rt::ui::Container&)> build) {
+    s_->tabs.back().controls = std::move(build);
+    return *this;
+}
+List& List::entryText(std::size_t tab, std::string text) {
+    if (tab >= s_->tabs.size()) return *this;
+    auto& t = s_->tabs[tab];
+    t.value = std::move(text);
+    if (t.entry) t.entry.display();
+    return *this;
+}
+List& List::onReadError(std::function<void(List&, int)> handler) {
+    s_->onReadError = std::move(handler);
     return *this;
 }
 List& List::thumbStops(bool on) { s_->thumbStops = on; return *this; }
@@ -311,10 +326,11 @@ List& List::rowStyle(std::function<rt::ui::RowStyle(const RowView&)> style) {
 
 rt::ui::Window& List::window() { return *s_->win; }
 rt::ui::ListBox& List::listBox() { return s_->list; }
+rt::ui::Entry List::tabEntry(std::size_t tab) { return tab < s_->tabs.size() ? s_->tabs[tab].entry : rt::ui::Entry(); }
+int List::currentTab() const { return s_->tab; }
 bool List::selectMode() const { return s_->entryRequest == SelectRecord; }
 rt::Long List::rightsMask() const { return s_->mask; }
 bool List::hasRow() const { return s_->running && !s_->list.empty() && s_->list.current(); }
-int List::currentTab() const { return s_->tab; }
 std::string List::joinedText(std::string_view column) const {
     const rt::ui::Row* r = s_->running ? s_->list.current() : nullptr;
     rt::db::PageRow row;
@@ -476,9 +492,11 @@ static bool reportReadError(List& l, List::State& s) {
     keepError(e);
     if (afterReset) {
         warning(36);
+        if (s.onReadError) s.onReadError(l, e.code);
         return false;
     }
     warning(35, l.table().label());
+    if (s.onReadError) s.onReadError(l, e.code);
     if (e.fileCode != "S1000") l.close();
     return true;
 }
@@ -765,6 +783,9 @@ void List::run() {
             if (m.prompt.empty()) m.entry.beside();
             if (!m.tip.empty()) m.entry.tip(m.tip);
         }
+    return *this;
+}
+        if (t.controls) t.controls(c);
     }
     if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
     std::vector<rt::ui::Column> cols;
@@ -807,6 +828,8 @@ void List::run() {
         if (x.locked) {
             x.button.hide();
             s.locked.push_back(x.button);
+            s.locked.push_back(x.button);
+            x.button.hide();
         }
     }
     s.close = w.button(s.closeCaption);

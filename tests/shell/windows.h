@@ -126,6 +126,7 @@ inline const std::vector<Case>& all() {
         byProcedure("vendedor-form", "Novo", "UPDATEVENDEDOR", InsertRecord),
         byProcedure("comissao-form", "Novo", "UPDCOMISSAO", InsertRecord),
         byProcedure("comissao-relatorio", "Comissão Representante", "RELCOMISSAO", 0),
+        byProcedure("correntistas", "Correntistas", "BROWSECLIENTES", 0),
         byCall("cliente-entrega", "Endereço de Entrega", [] { customerAddress(UpdEndEntrega); }),
         byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
         byProcedure("contrato-form", "Novo", "UPDATELUMOCONT", InsertRecord),

@@ -1,0 +1,248 @@
+#include "registers/common/partysearch.h"
+
+#include <algorithm>
+
+#include "data/globals.h"
+#include "data/sql.h"
+#include "data/tables/passthrough.h"
+#include "platform/utils.h"
+#include "registers/common/search.h"
+#include "runtime/core/text.h"
+#include "runtime/ini/ini.h"
+#include "runtime/proc/registry.h"
+#include "data/tables/dulvan.h"
+
+namespace registers {
+
+namespace {
+
+constexpr const char* AllDistricts = "<TODOS>";
+constexpr int FocusCity = 0x5043;   // posted: the city entry takes the focus back
+
+// Tabs in the order the lists declare them.
+enum TabIndex : std::size_t { NameTab = 0, IdTab = 1, DocumentTab = 2, TradeNameTab = 3, CityTab = 4 };
+
+long number(std::string_view text) {
+    std::string t(rt::clip(std::string(text)));
+    t.erase(0, t.find_first_not_of(' '));
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(t);
+}
+
+std::string clipped(std::string_view s) { return std::string(rt::clip(std::string(s))); }
+
+}  // namespace
+
+std::string fullTextCondition(std::string_view vector, std::string_view typed, int serverVersion) {
+    if (serverVersion != 8) return search::fullText(vector, typed);
+    std::string q = search::tsQuery(typed);
+    if (q.empty()) return "1=0";
+    return std::string(vector) + " @@ to_tsquery('default', " + search::literal(q) + ")";
+}
+
+std::string documentSearchText(std::string_view typed) {
+    std::string t = clipped(typed);
+    std::size_t n = rt::charCount(t);
+    return n == 11 || n == 14 ? utils::CNPJCPF(t) : t;
+}
+
+bool customersPerCompany() {
+    return number(utils::LEREGISTRO("dulvan", "Configuração", "Cadastro Correntista e Fornecedor por Empresa", "0")) != 0;
+}
+
+struct PartySearch::State {
+    PartyColumns c;
+    std::string name, tradeName, fts = "1", situation = "1", district = AllDistricts;
+    long city = 0;
+    long filledFor = -1;          // the city whose neighbourhoods the list holds; -1: refill
+    bool perCompany = false;
+    rt::ui::Choice districts;
+    rt::ui::Check ftsBox;
+    rt::ui::Prompt cityName;
+};
+
+PartySearch::PartySearch(PartyColumns c) : s_(std::make_unique<State>()) { s_->c = std::move(c); }
+PartySearch::~PartySearch() = default;
+
+void PartySearch::readSettings() {
+    auto& s = *s_;
+    s.name = rt::ini::get(s.c.iniFile, s.c.iniSection, "filtro_nome");
+    s.tradeName = rt::ini::get(s.c.iniFile, s.c.iniSection, "filtro_fantasia");
+    s.city = number(rt::ini::get(s.c.iniFile, s.c.iniSection, "cod_cidade", "0"));
+    std::string fts = clipped(rt::ini::get(s.c.iniFile, s.c.iniSection, "FTS", "1"));
+    s.fts = fts == "0" ? "0" : "1";
+    s.perCompany = customersPerCompany();
+}
+
+void PartySearch::writeSettings() {
+    auto& s = *s_;
+    // A read-only file keeps what it holds: the list closes all the same.
+    rt::ini::put(s.c.iniFile, s.c.iniSection, "filtro_nome", s.name);
+    rt::ini::put(s.c.iniFile, s.c.iniSection, "filtro_fantasia", s.tradeName);
+    rt::ini::put(s.c.iniFile, s.c.iniSection, "cod_cidade", std::to_string(s.city));
+    rt::ini::put(s.c.iniFile, s.c.iniSection, "FTS", s.fts);
+}
+
+namespace {
+
+std::vector<std::string> districtsOf(const PartyColumns& c, long city) {
+    std::vector<std::string> out{AllDistricts};
+    const std::string f = search::folded(c.district);
+    sql.open();
+    sql.sendSQL("SELECT DISTINCT " + f + " FROM " + c.table + " WHERE " + c.city + "=" + std::to_string(city) +
+                " ORDER BY 1");
+    while (sql.next() == 0) {
+        std::string d = clipped(sql.rec.c1.clipped());
+        if (!d.empty()) out.push_back(d);
+    }
+    sql.close();
+    return out;
+}
+
+// The city's name and state, blank when no municipality has the code.
+std::string cityText(long city) {
+    if (city == 0) return {};
+    municipio.open();
+    municipio.rec.id = city;
+    std::string t = municipio.get() == 0 ? clipped(municipio.rec.nome.clipped()) + " - " +
+                                               clipped(municipio.rec.estado.clipped())
+                                         : std::string();
+    municipio.close();
+    return t;
+}
+
+// A prefix search on `column` ("%" typed is a wildcard); an empty text lists
+// nothing. The entry shows, and the settings keep, the text as searched ("SAO%").
+std::string prefixCondition(List& l, std::size_t tab, const std::string& column, const std::string& typed,
+                            std::string& kept) {
+    if (typed.empty()) {
+        kept.clear();
+        return "1=0";
+    }
+    auto found = search::like(column, typed, search::Like::Begins);
+    kept = found.pattern;
+    if (found.pattern != typed) l.entryText(tab, found.pattern);
+    return found.condition;
+}
+
+}  // namespace
+
+std::vector<std::string> PartySearch::districts(long city) const { return districtsOf(s_->c, city); }
+
+void PartySearch::filters(List& l) {
+    State* s = s_.get();
+    l.dropFilter("Situação:", "1-Ativo|#1|2-Ativo/Sem Movto|#2|0-Inativo|#0|Todos|#99", "1",
+                 [s](const std::string& v) {
+                     long n = number(v);
+                     return v.empty() || n == 99 ? std::string() : s->c.situation + "=" + std::to_string(n);
+                 });
+    List* lp = &l;
+    l.filter([s, lp] {
+        // Leaving the city tab: its neighbourhoods are read again on return.
+        if (lp->currentTab() != static_cast<int>(CityTab)) s->filledFor = -1;
+        return s->perCompany ? s->c.company + "=" + std::to_string(glo::id_empresa) : std::string();
+    });
+    l.onReadError([s](List& list, int code) {
+        if (code != 90) return;
+        s->name.clear();
+        s->tradeName.clear();
+        list.entryText(NameTab, "").entryText(DocumentTab, "").entryText(TradeNameTab, "");
+    });
+    l.onEvent([s](List& list, const rt::ui::Event& e) {
+        if (e.posted(FocusCity)) {
+            list.window().select(list.tabEntry(CityTab));
+            return true;
+        }
+        if (s->districts && e.accepted(s->districts)) {
+            list.refresh();
+            return true;
+        }
+        return false;
+    });
+}
+
+void PartySearch::nameTab(List& l) {
+    State* s = s_.get();
+    List* lp = &l;
+    l.filterEntry("Nome:", "s99", [s, lp](const std::string& v) {
+         std::string typed = clipped(v);
+         if (s->fts != "0") {
+             s->name = typed;
+             return fullTextCondition(s->c.fullText, typed, glo::versao_postgresql);
+         }
+         return prefixCondition(*lp, NameTab, s->c.name, typed, s->name);
+     }).searchWhileTyping([s] { return s->fts != "0"; });
+    l.tabControls([s](rt::ui::Container& c) {
+        s->ftsBox = c.check("FTS", s->fts);
+        s->ftsBox.tip("Busca de Texto Avançada");
+    });
+    l.entryText(NameTab, s->name);
+}
+
+void PartySearch::documentTab(List& l) {
+    State* s = s_.get();
+    List* lp = &l;
+    l.filterEntry("CNPJ / CPF:", utils::CnpjCpfPicture, [s, lp](const std::string& v) {
+        std::string text = documentSearchText(v);
+        if (text != clipped(v)) lp->entryText(DocumentTab, text);
+        return s->c.document + "=" + search::literal(text);
+    });
+}
+
+void PartySearch::tradeNameTab(List& l) {
+    State* s = s_.get();
+    List* lp = &l;
+    l.filterEntry("Fantasia:", "s99", [s, lp](const std::string& v) {
+        return prefixCondition(*lp, TradeNameTab, s->c.tradeName, clipped(v), s->tradeName);
+    });
+    l.entryText(TradeNameTab, s->tradeName);
+}
+
+void PartySearch::cityTab(List& l) {
+    State* s = s_.get();
+    List* lp = &l;
+    auto condition = [s](const std::string& v) {
+        s->city = number(v);
+        if (s->filledFor != s->city) {
+            std::vector<rt::ui::Choice::Item> items;
+            for (auto& d : districtsOf(s->c, s->city)) items.push_back({d, d});
+            s->district = AllDistricts;
+            if (s->districts) s->districts.items(items);
+            s->filledFor = s->city;
+        }
+        if (s->districts) {
+            s->districts.enable(s->city != 0);
+            s->districts.display();
+            s->cityName.text(cityText(s->city));
+        }
+        std::string cond = s->c.city + "=" + std::to_string(s->city);
+        if (s->district != AllDistricts) cond += " AND " + search::equalFolded(s->c.district, s->district);
+        return cond;
+    };
+    // A code that no municipality has goes to the municipality list to choose.
+    auto lookup = [s, lp] {
+        long typed = number(lp->tabEntry(CityTab).text());
+        if (typed == 0) return;
+        municipio.open();
+        municipio.rec.id = typed;
+        bool found = municipio.get() == 0;
+        if (!found) {
+            GlobalRequest = SelectRecord;
+            rt::proc::call("BROWSEMUNIC");
+            if (GlobalResponse == RequestCompleted) {
+                lp->entryText(CityTab, std::to_string(municipio.rec.id));
+            } else {
+                lp->window().post(FocusCity);
+            }
+        }
+        municipio.close();
+    };
+    l.filterEntry("Município:", "n06", condition, lookup);
+    l.tabControls([s](rt::ui::Container& c) {
+        s->cityName = c.prompt("");
+        s->districts = c.dropList("Bairro:", s->district);
+    });
+    l.entryText(CityTab, std::to_string(s->city));
+}
+
+}  // namespace registers
