@@ -13,7 +13,7 @@ using rt::ui::headless::Driver;
 
 namespace {
 
-std::string fixture(const std::string& name) { return sqlDir() + "/../tests/registers/fixtures/municipios/" + name; }
+std::string fixture(const std::string& name) { return regtest::sqlDir() + "/../tests/registers/fixtures/municipios/" + name; }
 
 TEST(MunicipioCodes, StateFromTheIbgeCodeAndTheStateCodesCheckDigit) {
     struct { rt::Long ibge; const char* uf; } states[] = {
