@@ -263,6 +263,8 @@ List& List::searchWhileTyping(std::function<bool()> when) {
 }
 List& List::moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip) {
     s_->tabs.back().more.push_back({std::move(prompt), std::move(picture), std::move(tip), &value, {}});
+    return *this;
+}
 List& List::tabControls(std::function<void(rt::ui::Container&)> build) {
     s_->tabs.back().controls = std::move(build);
     return *this;
@@ -783,8 +785,6 @@ void List::run() {
             if (m.prompt.empty()) m.entry.beside();
             if (!m.tip.empty()) m.entry.tip(m.tip);
         }
-    return *this;
-}
         if (t.controls) t.controls(c);
     }
     if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
