@@ -2170,6 +2170,8 @@ BEGIN
   IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
     CREATE INDEX IF NOT EXISTS assinantes_municipio_nome_folded
       ON lumo.assinantes (id_municipio, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_assinante);
+  END IF;
+END $$;
 --RUN--
 
 --SEQ 0045
