@@ -5,6 +5,7 @@
 #include "registers/customers/enderecos.h"
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
+#include "registers/customers/socios.h"
 #include "registers/sales/formapag.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/relcomissao.h"
@@ -19,6 +20,7 @@ const rt::proc::Registrar countryForm("UPDATEPAIS", Updatepais);
 const rt::proc::Registrar customerForm("UPDATECLIENTES", UpdateCLIENTES);
 const rt::proc::Registrar deliveryAddress("UPDENDENTREGA", UpdEndEntrega);
 const rt::proc::Registrar billingAddress("UPDENDCOBRANCA", UpdEndCobranca);
+const rt::proc::Registrar partnerForm("UPDSOCIOS", UpdSOCIOS);
 const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
 const rt::proc::Registrar paymentForms("BROWSEFORMAPAG", BROWSEFORMAPAG);
 const rt::proc::Registrar paymentForm("UPDATEFORMAPAG", UpdateFORMAPAG);

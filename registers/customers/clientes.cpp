@@ -74,6 +74,7 @@ struct Screen {
     clientes::SaveFields saveFields;
     CorrentRecord before;   // the customer as the form read or primed it
     clientes::NewPartners partners;
+    InnerList* partnerList = nullptr;
 };
 
 bool readMunicipio(rt::Long id) { return readRow(municipio, "KEYID", [id] { municipio.rec.id = id; }); }
@@ -467,12 +468,12 @@ void declare(Form& f, Screen& s) {
         nextTo(f.entry("Agência " + n + ":", *branches[i], "s8"));
         f.entry("Nome Agência " + n + ":", *branchNames[i], "s30");
     }
-    f.innerList(socios, "Sócios")
-        .link(socios.rec.id_corrent, c.id)
+    s.partnerList = &f.innerList(socios, "Sócios");
+    s.partnerList->link(socios.rec.id_corrent, c.id)
         .order("PK_ID_SOCIO")
         .column("Nome", socios.rec.nome, "s40")
         .column("CPF", socios.rec.cpf, "s14")
-        .column("Entrada", socios.rec.ma_entrada, "d14b")
+        .column("Entrada", socios.rec.ma_entrada, "d014b")
         .column("Vl. Quotas", socios.rec.vl_quotas, "n17.2", rt::ui::Align::Right)
         .rows(4)
         .form(UpdSOCIOS)
@@ -636,6 +637,7 @@ void UpdateCLIENTES() {
         c.id = clientes::nextId();
         if (s.perCompany) c.id_empresa = glo::id_empresa;
         s.before = c;
+        s.partnerList->refresh();
     });
     // A natural person who pays no ICMS is an end consumer.
     f.beforeConfirm([](Form& form) {

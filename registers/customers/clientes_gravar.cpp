@@ -7,6 +7,7 @@
 #include "data/globals.h"
 #include "data/options.h"
 #include "data/sql.h"
+#include "registers/common/transaction.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/picture.h"
 #include "runtime/ui/message.h"
@@ -109,14 +110,15 @@ void creditCopy(const CorrentRecord& before) {
                         "Confirme", rt::ui::Icon::Question, rt::ui::Yes | rt::ui::No) != rt::ui::Yes)
         return;
     // A failed copy is the copy's alone: the customer's own save stands.
-    QUERYSQL("SAVEPOINT copia_limite");
+    bool inSave = registers::inSaveTransaction();
+    if (inSave) QUERYSQL("SAVEPOINT copia_limite");
     if (QUERYSQL("UPDATE tov.corrent SET limcred=" + c.limcred.str() + ",vencto_cred=" + DTSQL(c.vencto_cred.day) +
                  " WHERE id_corrent IN (SELECT id_corrent" + others + ")")
             .empty()) {
-        QUERYSQL("ROLLBACK TO SAVEPOINT copia_limite");
+        if (inSave) QUERYSQL("ROLLBACK TO SAVEPOINT copia_limite");
         return;
     }
-    QUERYSQL("RELEASE SAVEPOINT copia_limite");
+    if (inSave) QUERYSQL("RELEASE SAVEPOINT copia_limite");
     audit("Atualizado Limite Crédito de R$ " + limit + " em outro(s) " + n + " estabelecimento(s)");
 }
 

@@ -75,7 +75,7 @@ void UpdSOCIOS() {
     f.entry("Nome:", socios.rec.nome, "s40");
     f.entry("CPF:", socios.rec.cpf, "s14").check(cpfAccepted);
     f.entry("Nacionalidade:", socios.rec.naciona, "s20");
-    f.entry("Mês/Ano de entrada:", socios.rec.ma_entrada, "d14b");
+    f.entry("Mês/Ano de entrada:", socios.rec.ma_entrada, "d014b");
     f.entry("Valor das quotas:", socios.rec.vl_quotas, "n14.2");
     f.entry("Função na empresa:", socios.rec.funcao, "s20");
     f.run();

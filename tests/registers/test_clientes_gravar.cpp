@@ -178,3 +178,156 @@ TEST_F(ClientesGravar, ExpiryBeyondAYearAndAMissingPostalCodeStopTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new export customer typed as far as Ok.
+void typeNewCustomer(rt::ui::headless::Screen& f, const std::string& name) {
+    f.choose("Pessoa:", " Exportação");
+    f.enter("Nome/Razão:", name);
+    f.enter("Região:", "1");
+    f.choose("Indicador IE:", "9-Não Contribuinte");
+}
+
+void addPartner(Driver& d, rt::ui::headless::Screen& f, const std::string& name, const std::string& cpf) {
+    f.tab(" Pessoa Jurídica (1)");
+    f.press("&Novo");
+    auto p = d.window("Novo Sócio");
+    p.enter("Nome:", name);
+    p.enter("CPF:", cpf);
+    p.enter("Mês/Ano de entrada:", "03/2020");
+    p.enter("Valor das quotas:", "1500,5");
+    p.press("&Ok");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+}
+
+}  // namespace
+
+TEST_F(ClientesGravar, PartnersOfANewCustomerReachItsFinalIdOnlyWhenItIsSaved) {
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Com Socios");
+    addPartner(d, f, "Ana", "12345678901");
+    addPartner(d, f, "Bia", "123.456");
+    EXPECT_EQ(f.rows("Nome"), (std::vector<std::vector<std::string>>{
+                                  {"Ana", "123.456.789-01", "03/2020", "1.500,50"},
+                                  {"Bia", "123.456", "03/2020", "1.500,50"}}));
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.socios"), "0");   // not before the customer
+    f.tab("Cadastro");
+    f.enter("Id:", "50");
+    f.press("&OK");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT string_agg(trim(nome) || ':' || id_cliente, ',' ORDER BY id_socio) FROM dulvan.socios"),
+              "Ana:50,Bia:50");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE operacao='INC' AND tabela='socios'"), "2");
+
+    // The next customer starts with no partners; one typed and then cancelled
+    // leaves none behind for a later customer with that id.
+    f.tab(" Pessoa Jurídica (1)");
+    EXPECT_TRUE(f.rows("Nome").empty());
+    addPartner(d, f, "Caio", "");
+    f.press("&Cancelar");
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.socios WHERE id_cliente=51"), "0");
+}
+
+TEST_F(ClientesGravar, AFailedPartnerCopyKeepsTheCustomerTypedAndItsPartners) {
+    db_->exec("CREATE OR REPLACE FUNCTION public.refuse_partner() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$BEGIN IF NEW.nome LIKE 'Recusado%' THEN RAISE EXCEPTION 'socio recusado'; END IF; RETURN NEW; END$$");
+    db_->exec("CREATE TRIGGER refuse BEFORE INSERT ON dulvan.socios FOR EACH ROW EXECUTE FUNCTION public.refuse_partner()");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Recusa");
+    addPartner(d, f, "Recusado", "");
+    f.tab("Cadastro");
+    f.press("&OK");
+    ASSERT_TRUE(d.hasMessage());   // the database's words
+    EXPECT_NE(d.message().text.find("socio recusado"), std::string::npos) << d.message().text;
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "0");
+    EXPECT_EQ(f.shows("Nome/Razão:"), "Recusa");
+    f.tab(" Pessoa Jurídica (1)");
+    EXPECT_EQ(f.rows("Nome").size(), 1u);
+    db_->exec("DROP TRIGGER refuse ON dulvan.socios");
+    f.press("&OK");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT trim(nome) || ':' || id_cliente FROM dulvan.socios"), "Recusado:1");
+    f.press("&Cancelar");
+}
+
+TEST_F(ClientesGravar, DeleteTakesThePartnersAndAuthorisedPersonsWithTheCustomer) {
+    customer(10, "Exportadora");
+    customer(11, "Outra");
+    db_->exec("INSERT INTO dulvan.socios (id_cliente, nome) VALUES (10, 'Ana'), (11, 'Bia')");
+    db_->exec("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) VALUES "
+              "('CLI', 10, 1, '12345678901'), ('NF', 10, 1, '12345678901')");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::DeleteRecord, 10);
+    ASSERT_TRUE(d.hasMessage());
+    d.answer(rt::ui::Ok);
+    d.idle();
+    EXPECT_EQ(response, registers::RequestCompleted);
+    EXPECT_EQ(one("SELECT string_agg(id_corrent::text, ',') FROM tov.corrent"), "11");
+    EXPECT_EQ(one("SELECT string_agg(trim(nome), ',') FROM dulvan.socios"), "Bia");
+    EXPECT_EQ(one("SELECT string_agg(trim(tab_origem), ',') FROM dulvan.autorizadoxml"), "NF");
+    EXPECT_EQ(auditLines(), (std::vector<std::string>{"EXC correntistas 10 Exportadora"}));
+}
+
+TEST_F(ClientesGravar, CreditLimitGoesToTheSameRootOnlyWhenConfirmed) {
+    // Root 11222333 in two companies, another root, an alphanumeric root and a
+    // natural person.
+    db_->exec("INSERT INTO tov.corrent (id_corrent, pesso, cgcpf, suf_cgcpf, razao, id_empresa, limcred) VALUES"
+              " (1, 1, '11.222.333/0001-81', '', 'Matriz', 1, 0),"
+              " (2, 1, '11.222.333/0002-62', '', 'Filial', 1, 0),"
+              " (3, 1, '11222333000343', '', 'Filial SP', 2, 0),"
+              " (4, 1, '45.723.174/0001-10', '', 'Outra', 1, 0),"
+              " (5, 1, '12.ABC.345/01DE-35', '', 'Letras', 1, 0),"
+              " (6, 1, '12abc34502de00', '', 'Letras 2', 1, 0)");
+    auto copy = [&](rt::Long id, const char* limit, int answer) {
+        db_->exec("UPDATE tov.corrent SET limcred = " + std::string(limit) + " WHERE id_corrent = " +
+                  std::to_string(id));
+        Driver d;
+        d.start([id] {
+            corrent.open();
+            corrent.clear();
+            corrent.rec.id = id;
+            corrent.get("KEYID");
+            CorrentRecord before = corrent.rec;
+            corrent.rec.limcred.setFromText("2500.75");
+            clientes::creditCopy(before);
+            corrent.close();
+        }, "copy");
+        std::string asked;
+        if (d.hasMessage()) {
+            asked = d.message().text;
+            d.answer(answer);
+        }
+        d.idle();
+        return asked;
+    };
+    EXPECT_EQ(copy(1, "0", rt::ui::No), "Cliente com outro(s) 2 estabelecimento(s) cadastrado(s) no sistema!|"
+                                          "Deseja atualizar o limite de crédito (R$      2.500,75) para este(s) "
+                                          "estabelecimento(s)?");
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent WHERE limcred <> 0"), "0");
+    copy(1, "0", rt::ui::Yes);
+    EXPECT_EQ(one("SELECT string_agg(id_corrent::text, ',' ORDER BY id_corrent) FROM tov.corrent WHERE limcred = 2500.75"),
+              "2,3");
+    EXPECT_EQ(one("SELECT descricao FROM dulvan.log"),
+              "Atualizado Limite Crédito de R$      2.500,75 em outro(s) 2 estabelecimento(s)");
+    copy(5, "0", rt::ui::Yes);
+    EXPECT_EQ(one("SELECT string_agg(id_corrent::text, ',' ORDER BY id_corrent) FROM tov.corrent WHERE limcred = 2500.75"),
+              "2,3,6");
+    // A quote in the document reaches no other row.
+    db_->exec("UPDATE tov.corrent SET limcred = 0");
+    db_->exec("UPDATE tov.corrent SET cgcpf = '11''%' WHERE id_corrent = 4");
+    EXPECT_EQ(copy(4, "0", rt::ui::Yes), "");
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent WHERE limcred <> 0"), "0");
+    // A natural person's limit is never copied.
+    db_->exec("UPDATE tov.corrent SET pesso = 2 WHERE id_corrent = 1");
+    EXPECT_EQ(copy(1, "0", rt::ui::Yes), "");
+}

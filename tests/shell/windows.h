@@ -94,6 +94,8 @@ inline const std::vector<Case>& all() {
         byProcedure("comissao-relatorio", "Comissão Representante", "RELCOMISSAO", 0),
         byCall("cliente-entrega", "Endereço de Entrega", [] { customerAddress(UpdEndEntrega); }),
         byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
+        byProcedure("cliente-form", "Novo", "UPDATECLIENTES", InsertRecord),
+        byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
     };
     return cases;
 }
