@@ -1,6 +1,7 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
 #include "registers/common/shared.h"
+#include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/enderecos.h"
 #include "registers/customers/pais.h"
@@ -21,6 +22,8 @@ const rt::proc::Registrar customerForm("UPDATECLIENTES", UpdateCLIENTES);
 const rt::proc::Registrar deliveryAddress("UPDENDENTREGA", UpdEndEntrega);
 const rt::proc::Registrar billingAddress("UPDENDCOBRANCA", UpdEndCobranca);
 const rt::proc::Registrar partnerForm("UPDSOCIOS", UpdSOCIOS);
+const rt::proc::Registrar authorisedList("BROWSEAUTXML", &BrowseAutXML);
+const rt::proc::Registrar authorisedForm("UPDATEAUTXML", UpdateAutXML);
 const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
 const rt::proc::Registrar paymentForms("BROWSEFORMAPAG", BROWSEFORMAPAG);
 const rt::proc::Registrar paymentForm("UPDATEFORMAPAG", UpdateFORMAPAG);

@@ -23,6 +23,8 @@
 #include "registers/customers/clientes_gravar.h"
 #include "registers/customers/enderecos.h"
 #include "registers/customers/socios.h"
+#include "registers/customers/staging.h"
+#include "registers/customers/autxml.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
@@ -73,7 +75,10 @@ struct Screen {
     bool perCompany = false;
     clientes::SaveFields saveFields;
     CorrentRecord before;   // the customer as the form read or primed it
-    clientes::NewPartners partners;
+    clientes::Staging partners{"dulvan.socios", "socios_novos",
+                               "id_socio, id_cliente, nome, cpf, naciona, ma_entrada, vl_quotas, funcao", "id_cliente"};
+    clientes::Staging authorised{"dulvan.autorizadoxml", "autorizadoxml_novos", "tab_origem, id_origem, tipo, cnpj_cpf",
+                                 "id_origem"};
     InnerList* partnerList = nullptr;
 };
 
@@ -603,6 +608,18 @@ void declare(Form& f, Screen& s) {
     });
     s.saveFields.expiry = f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after);
     nextTo(s.saveFields.expiry);
+    // A new customer's authorised persons wait, like its partners, for its save.
+    f.button("Autoriza Acesso ao XML", [&s](Form& form) {
+        if (corrent.rec.id == 0) return;
+        bool staged = form.inserting();
+        if (staged) {
+            if (!s.authorised.create()) return;
+            autorizadoxml.setName(s.authorised.name());
+        }
+        BrowseAutXML("CLI");
+        if (staged) autorizadoxml.setName({});
+        refresh(s);
+    });
 }
 
 }  // namespace
@@ -649,7 +666,7 @@ void UpdateCLIENTES() {
     f.saveCheck([&s](Form& form) { return clientes::readyToSave(form, s.saveFields); });
     // The customer, its partners and its audit lines are saved together.
     f.afterInsert([&s](Form& form) {
-        if (!s.partners.moveTo(corrent.rec.id)) return form.failSave();
+        if (!s.partners.moveTo(corrent.rec.id) || !s.authorised.moveTo(corrent.rec.id)) return form.failSave();
         clientes::auditDetails(s.before);
         clientes::creditCopy(s.before);
     });

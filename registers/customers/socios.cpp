@@ -1,7 +1,5 @@
 #include "registers/customers/socios.h"
 
-#include <atomic>
-
 #include "data/tables/dulvan.h"
 #include "data/tables/tov.h"
 #include "data/sql.h"
@@ -11,36 +9,6 @@
 #include "runtime/ui/window.h"
 
 using namespace registers;
-
-namespace clientes {
-
-namespace {
-constexpr const char* Columns = "id_socio, id_cliente, nome, cpf, naciona, ma_entrada, vl_quotas, funcao";
-std::atomic<int> tables{0};
-}  // namespace
-
-// Two customer forms of one connection each get their own table.
-NewPartners::NewPartners() : name_("pg_temp.socios_novos_" + std::to_string(++tables)) {}
-
-NewPartners::~NewPartners() {
-    if (ready_) QUERYSQL("DROP TABLE IF EXISTS " + name_);
-}
-
-bool NewPartners::create() {
-    if (!ready_)
-        ready_ = !QUERYSQL("CREATE TEMP TABLE " + name_.substr(8) + " (LIKE dulvan.socios INCLUDING DEFAULTS)").empty();
-    return ready_;
-}
-
-bool NewPartners::moveTo(rt::Long id) {
-    if (!ready_) return true;
-    return !QUERYSQL(std::string("INSERT INTO dulvan.socios (") + Columns + ") SELECT id_socio, " + std::to_string(id) +
-                     ", nome, cpf, naciona, ma_entrada, vl_quotas, funcao FROM " + name_)
-                .empty() &&
-           !QUERYSQL("DELETE FROM " + name_).empty();
-}
-
-}  // namespace clientes
 
 namespace {
 

@@ -46,6 +46,7 @@ protected:
         diret.rec.socios = "dulvan.socios";
         registers::forgetLastSaved();
         loginWith("Clientes", 1 | 2 | 4 | 8 | 16 | 32);
+        setRights("AutorizadoXML", 1 | 2 | 4 | 8 | 16);
         db_->exec("TRUNCATE tov.corrent, dulvan.socios, dulvan.autorizadoxml, dulvan.log");
     }
     // An export customer passes the fields' checks as it stands.
@@ -330,4 +331,83 @@ TEST_F(ClientesGravar, CreditLimitGoesToTheSameRootOnlyWhenConfirmed) {
     // A natural person's limit is never copied.
     db_->exec("UPDATE tov.corrent SET pesso = 2 WHERE id_corrent = 1");
     EXPECT_EQ(copy(1, "0", rt::ui::Yes), "");
+}
+
+TEST_F(ClientesGravar, AuthorisedPersonsOfACustomerUpToTenAndNotItsOwnNumber) {
+    customer(5, "Exportadora", "cgcpf = '11.222.333/0001-81'");
+    // Nine of the customer's and one of invoice 5, which is not the customer's.
+    db_->exec("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) "
+              "SELECT 'CLI', 5, 1, lpad(i::text, 14, '0') FROM generate_series(1, 9) i");
+    db_->exec("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) VALUES ('NF', 5, 2, '01234567890')");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 5);
+    auto f = d.window("Editar");
+    f.tab("+ Informações (2)");
+    f.press("Autoriza Acesso ao XML");
+    auto l = d.window("Pessoas autorizadas a acessar o XML");
+    EXPECT_EQ(l.rows("Tipo").size(), 9u);
+
+    l.press("&Novo");
+    auto x = d.window("Novo");
+    x.enter("CNPJ / CPF:", "11222333000181");   // the customer's own, bare
+    x.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Cliente já está autorizado!");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(x.focused(), "CNPJ / CPF:");
+    x.choose("Tipo de inscrição:", "CPF");
+    x.enter("CNPJ / CPF:", "01234567891");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "CPF inválido!");
+    EXPECT_EQ(d.message().caption, "Erro");
+    d.answer(rt::ui::Ok);
+    x.enter("CNPJ / CPF:", "01234567890");
+    x.press("&Ok");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.autorizadoxml WHERE tab_origem='CLI' AND id_origem=5 "
+                  "AND cnpj_cpf='01234567890' AND tipo=2"),
+              "1");
+    EXPECT_EQ(l.rows("Tipo").size(), 10u);
+    l.press("&Novo");   // the eleventh
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Limite de autorização de acesso ao XML é 10 pessoas!");
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    l.press("&Fechar");
+    f.press("&Cancelar");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE tabela <> 'correntistas'"), "0");   // no audit
+}
+
+TEST_F(ClientesGravar, AuthorisedPersonsOfANewCustomerAreStoredOnlyWithIt) {
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Nova");
+    auto authorise = [&](const char* cnpj) {
+        f.tab("+ Informações (2)");
+        f.press("Autoriza Acesso ao XML");
+        auto l = d.window("Pessoas autorizadas a acessar o XML");
+        l.press("&Novo");
+        auto x = d.window("Novo");
+        x.enter("CNPJ / CPF:", cnpj);
+        x.press("&Ok");
+        ASSERT_FALSE(d.hasMessage()) << d.message().text;
+        EXPECT_EQ(l.rows("Tipo").size(), 1u);
+        l.press("&Fechar");
+    };
+    authorise("12abc34501de35");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.autorizadoxml"), "0");
+    f.tab("Cadastro");
+    f.enter("Id:", "40");
+    f.press("&OK");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT tab_origem || id_origem || cnpj_cpf FROM dulvan.autorizadoxml"), "CLI4012ABC34501DE35");
+
+    // The next one is cancelled: nothing waits for customer 41.
+    typeNewCustomer(f, "Desistida");
+    authorise("11222333000181");
+    f.press("&Cancelar");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.autorizadoxml"), "1");
 }

@@ -10,6 +10,7 @@
 #include "platform/access/access.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 
 namespace windows {
@@ -96,6 +97,8 @@ inline const std::vector<Case>& all() {
         byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
         byProcedure("cliente-form", "Novo", "UPDATECLIENTES", InsertRecord),
         byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
+        byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
+        byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
     };
     return cases;
 }
