@@ -2126,3 +2126,10 @@ CREATE INDEX IF NOT EXISTS corrent_cgcpf_normalizado
 CREATE INDEX IF NOT EXISTS corrent_cep ON tov.corrent (cep);
 CREATE INDEX IF NOT EXISTS corrent_grupo_eco ON tov.corrent (grupo_eco);
 --RUN--
+
+--SEQ 0041
+-- The credit limit a customer shares with the other establishments of its
+-- company finds them by the CNPJ's root: its first eight letters and digits.
+CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj
+  ON tov.corrent ((upper(substr(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'), 1, 8))));
+--RUN--

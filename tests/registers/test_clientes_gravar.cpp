@@ -121,6 +121,7 @@ TEST_F(ClientesGravar, NewCustomerIsNumberedFromOneSavedWithItsDetailsAndTheForm
     f.enter("Região:", "1");
     f.choose("Indicador IE:", "9-Não Contribuinte");
     f.enter("Ins. Estadual:", "123");
+    f.type("ST Específica:", "ST1");
     f.press("&OK");
     ASSERT_FALSE(d.hasMessage()) << d.message().text;
     EXPECT_TRUE(d.hasWindow("Novo"));
@@ -129,6 +130,7 @@ TEST_F(ClientesGravar, NewCustomerIsNumberedFromOneSavedWithItsDetailsAndTheForm
                   "AND cgcpf IS NULL AND dt_atual = current_date"),
               "1");
     EXPECT_EQ(auditLines(), (std::vector<std::string>{"INC correntistas 1 Nova Export/CF: 0",
+                                                      "ALT correntistas 1 ST Especifica: ST1                 /TES: 0",
                                                       "ALT correntistas 1 Indicador IE: 9/IE: 123"}));
     EXPECT_EQ(f.shows("Id:"), "2");   // primed for the next one
     EXPECT_EQ(f.shows("Nome/Razão:"), "");
@@ -410,4 +412,28 @@ TEST_F(ClientesGravar, AuthorisedPersonsOfANewCustomerAreStoredOnlyWithIt) {
     authorise("11222333000181");
     f.press("&Cancelar");
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.autorizadoxml"), "1");
+}
+
+TEST_F(ClientesGravar, AuthorisedPersonsWithTheViewRightOnly) {
+    setRights("AutorizadoXML", 1 | 2);
+    customer(5, "Exportadora");
+    db_->exec("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) VALUES ('CLI', 5, 2, '01234567890')");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 5);
+    auto f = d.window("Editar");
+    f.tab("+ Informações (2)");
+    f.press("Autoriza Acesso ao XML");
+    auto l = d.window("Pessoas autorizadas a acessar o XML");
+    EXPECT_EQ(l.rows("Tipo"), (std::vector<std::vector<std::string>>{{"CPF", "012.345.678-90"}}));
+    EXPECT_FALSE(l.enabled("&Novo"));
+    EXPECT_FALSE(l.enabled("&Editar"));
+    EXPECT_FALSE(l.enabled("E&xcluir"));
+    ASSERT_TRUE(l.enabled("Con&sulta"));
+    l.press("Con&sulta");
+    auto x = d.window("Consultar");
+    EXPECT_EQ(x.shows("CNPJ / CPF:"), "012.345.678-90");
+    x.press("&Cancela");
+    l.press("&Fechar");
+    f.press("&Cancelar");
 }
