@@ -95,13 +95,17 @@ std::string cnpjRoot(std::string_view document) {
     return plain.size() == 14 ? plain.substr(0, 8) : std::string();
 }
 
+std::string otherEstablishments(std::string_view root, rt::Long id) {
+    return std::string(" FROM tov.corrent WHERE ") + RootOfColumn + "=" + TXTSQL(root) +
+           " AND length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'))=14 AND NOT id_corrent=" + std::to_string(id);
+}
+
 void creditCopy(const CorrentRecord& before) {
     auto& c = corrent.rec;
     if (c.limcred.str() == before.limcred.str() || c.pesso != 1) return;
     std::string root = cnpjRoot(c.cgcpf.str());
     if (root.empty()) return;
-    std::string others = std::string(" FROM tov.corrent WHERE ") + RootOfColumn + "=" + TXTSQL(root) +
-                         " AND length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'))=14 AND NOT id_corrent=" + id();
+    std::string others = otherEstablishments(root, c.id);
     std::string n = QUERYSQL("SELECT count(*)" + others);
     if (std::strtol(n.c_str(), nullptr, 10) == 0) return;
     std::string limit = rt::format(c.limcred.str(), "n13.2");

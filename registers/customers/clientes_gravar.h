@@ -29,6 +29,9 @@ void auditDetails(const CorrentRecord& before);
 // document is no 14-character CNPJ.
 std::string cnpjRoot(std::string_view document);
 
+// " FROM tov.corrent WHERE ..." the other customers whose CNPJ has `root`.
+std::string otherEstablishments(std::string_view root, rt::Long id);
+
 // Offers the changed credit limit to the customer's other establishments.
 void creditCopy(const CorrentRecord& before);
 
