@@ -13,7 +13,8 @@
 //   listread.h), for opening, page down, End and a locator jump, with the
 //   plans (the subscriber's name may be NULL, so the list's keyset is the
 //   NULL-aware union of keyed parts where the plain query compares rows).
-//   build/bin/bench_searches            (server: bench/run-all or scripts/devdb)
+//   build/bin/bench_searches [rows]     (server: bench/run-all or scripts/devdb;
+//                                        rows: of each table, 1,000,000 by default)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -143,29 +144,30 @@ constexpr int NomeField = 2;
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (!bench::serverGiven("bench_searches")) return 0;
+    const std::string rows = argc > 1 ? std::to_string(std::stol(argv[1])) : "1000000";
     bench::Scratch scratch("searches");
     scratch.exec(
         // Country names: a tenth "São ...", the rest ten capital hex digits.
         "INSERT INTO dulvan.pais (cod_pais, nome_pais) SELECT n, CASE WHEN n % 10 = 0 THEN 'São ' || n "
-        "ELSE upper(substr(md5(n::text), 1, 10)) END FROM generate_series(1, 1000000) n;"
+        "ELSE upper(substr(md5(n::text), 1, 10)) END FROM generate_series(1, " + rows + ") n;"
         // Product descriptions: a word in one row of 100, one in one of 10,000.
         "INSERT INTO dulvan.produto (descr_det) SELECT 'Produto ' || substr(md5(n::text), 1, 8) || "
         "CASE WHEN n % 100 = 0 THEN ' caixa de papelão' WHEN n % 10000 = 1 THEN ' parafuso sextavado' ELSE '' END "
-        "FROM generate_series(1, 1000000) n;"
+        "FROM generate_series(1, " + rows + ") n;"
         // Customers with their full-text vectors (as the trigger fills them).
         "ALTER TABLE tov.corrent DISABLE TRIGGER USER;"
         "INSERT INTO tov.corrent (id_corrent, razao, nome, id_municipio, ativo, idxfti) SELECT n, r, r, 1 + n % 100, 1, "
         "to_tsvector('compat.portugues', r) FROM (SELECT n, 'Cliente ' || substr(md5(n::text), 1, 6) || "
         "CASE WHEN n % 100 = 0 THEN ' Comércio de Papéis' WHEN n % 10000 = 1 THEN ' Ferragens Sextavado' ELSE ' Ltda' END "
-        "AS r FROM generate_series(1, 1000000) n) s;"
+        "AS r FROM generate_series(1, " + rows + ") n) s;"
         "ALTER TABLE tov.corrent ENABLE TRIGGER USER;"
         // Subscribers in 100 municipalities, for the joined column.
         "INSERT INTO lumo.municipios (id_municipio, nome, estado) SELECT n, 'Cidade ' || n, 'SC' "
         "FROM generate_series(1, 100) n;"
         "INSERT INTO lumo.assinantes (id_assinante, nome, id_municipio) SELECT n, 'Assinante ' || "
-        "substr(md5(n::text), 1, 12), 1 + n % 100 FROM generate_series(1, 1000000) n");
+        "substr(md5(n::text), 1, 12), 1 + n % 100 FROM generate_series(1, " + rows + ") n");
     // As autovacuum leaves a settled table: statistics and the visibility map.
     scratch.exec("VACUUM ANALYZE");
     scratch.connectRuntime();
