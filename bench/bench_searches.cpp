@@ -109,11 +109,15 @@ void measure(const Search& s, bench::Psql& psql) {
         Run last;
     } reads[] = {{"first page", s.first(), {}}, {"next page", s.next(), {}}};
     std::vector<bench::Side> sides;
+    long firstRows = 0;
     for (auto& r : reads) {
         std::vector<std::string> ids;
         const long n = bench::bareRead(r.sql, &ids);
-        if (!s.matches) {
-            if (n != 0 || psql.rows(r.sql).rows != 0) bench::fail(s.name + ": rows where none match");
+        // A next page exists only when the first page did not hold every match.
+        const bool rows = s.matches && (sides.empty() || firstRows > Page);
+        if (sides.empty()) firstRows = n;
+        if (!rows) {
+            if (n != 0 || psql.rows(r.sql).rows != 0) bench::fail(s.name + ", " + r.page + ": rows where none should be");
         } else {
             bench::sameRows(s.name + ", " + r.page, {{"ODBC", bench::digestOf(ids)}, {"psql", psql.rows(r.sql)}});
         }
