@@ -6,6 +6,7 @@
 
 #include "data/globals.h"
 #include "data/sql.h"
+#include "registers/common/columns.h"
 #include "registers/common/errors.h"
 #include "registers/common/frame.h"
 #include "registers/common/pagesource.h"
@@ -83,16 +84,6 @@ int readForForm(rt::db::Table& t, rt::Long action, const std::function<int()>& r
 
 namespace {
 
-struct InnerColumn {
-    std::string heading;
-    int field = -1;
-    int joined = -1;    // extra column of the list's view
-    std::function<std::string(const RowView&)> value;
-    std::string picture;
-    rt::ui::Align align = rt::ui::Align::Left;
-    int width = 0;
-};
-
 struct InnerAction {
     std::string caption, right, icon;
     std::function<void(InnerList&)> handler;
@@ -121,7 +112,7 @@ bool isNumber(const std::string& v) {
 struct InnerList::State {
     std::optional<rt::ui::Container> box;
     int linkChild = -1, linkParent = -1;
-    std::vector<InnerColumn> columns;
+    std::vector<detail::ColumnSpec> columns;
     std::string key;
     std::vector<std::function<std::string()>> filters;
     std::function<rt::ui::RowStyle(const RowView&)> style;
@@ -252,24 +243,10 @@ static void applyOrder(InnerList& l, InnerList::State& s);
 
 void InnerList::build() {
     auto& box = *s_->box;
-    std::vector<rt::ui::Column> cols;
-    for (auto& c : s_->columns) cols.push_back({c.heading, c.picture, c.width, c.align});
-    s_->list = box.list(cols);
+    s_->list = box.list(detail::headings(s_->columns));
     s_->src = std::make_unique<detail::PageSource>(child_);
     if (!s_->viewSelect.empty()) s_->src->pager().setView(s_->viewSelect, s_->viewColumns);
-    s_->src->cells = [this](const rt::db::PageRow& row) {
-        std::vector<std::string> cells;
-        RowView view(child_, s_->src->pager(), row);
-        for (auto& c : s_->columns)
-            cells.push_back(c.value       ? c.value(view)
-                            : c.joined >= 0 ? s_->src->pager().extra(row, static_cast<std::size_t>(c.joined))
-                                            : view.textAt(c.field));
-        return cells;
-    };
-    if (s_->style)
-        s_->src->style = [this](const rt::db::PageRow& row) {
-            return s_->style(RowView(child_, s_->src->pager(), row));
-        };
+    detail::showColumns(*s_->src, child_, s_->columns, s_->style);
     // The first page is already the form's rows in the list's order.
     applyOrder(*this, *s_);
     s_->list.source(*s_->src).rows(s_->visible);

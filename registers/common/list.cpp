@@ -4,6 +4,7 @@
 
 #include "data/globals.h"
 #include "platform/access/access.h"
+#include "registers/common/columns.h"
 #include "registers/common/errors.h"
 #include "registers/common/frame.h"
 #include "registers/common/pagesource.h"
@@ -62,15 +63,7 @@ bool blankOrZero(const std::string& v) {
 
 }  // namespace
 
-struct ColumnSpec {
-    std::string heading;
-    int field = -1;
-    int joined = -1;     // extra column of the list's view
-    std::function<std::string(const RowView&)> value;
-    std::string picture;
-    rt::ui::Align align = rt::ui::Align::Left;
-    int width = 0;
-};
+using detail::ColumnSpec;
 
 struct TabSpec {
     std::string caption, key, order;
@@ -788,24 +781,10 @@ void List::run() {
         if (t.controls) t.controls(c);
     }
     if (!s.tabKey.empty()) s.tab = rememberedTab(s) - 1;
-    std::vector<rt::ui::Column> cols;
-    for (auto& c : s.columns) cols.push_back({c.heading, c.picture, c.width, c.align});
-    s.list = w.list(cols);
+    s.list = w.list(detail::headings(s.columns));
     s.src = std::make_unique<detail::PageSource>(table_);
     s.src->thumbStops = s.thumbStops;
-    s.src->cells = [this](const rt::db::PageRow& row) {
-        std::vector<std::string> cells;
-        RowView view(table_, s_->src->pager(), row);
-        for (auto& c : s_->columns)
-            cells.push_back(c.value                ? c.value(view)
-                            : c.joined >= 0        ? s_->src->pager().extra(row, static_cast<std::size_t>(c.joined))
-                                                   : view.textAt(c.field));
-        return cells;
-    };
-    if (s.rowStyle)
-        s.src->style = [this](const rt::db::PageRow& row) {
-            return s_->rowStyle(RowView(table_, s_->src->pager(), row));
-        };
+    detail::showColumns(*s.src, table_, s.columns, s.rowStyle);
     if (!s.viewSelect.empty()) s.src->pager().setView(s.viewSelect, s.viewColumns, s.viewKeys);
     rt::ui::Window* wp = &w;
     s.src->onError = [wp] { wp->post(ReadFailed); };
