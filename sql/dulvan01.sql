@@ -2074,3 +2074,25 @@ ALTER TABLE dulvan.bccomissao
   ADD COLUMN IF NOT EXISTS ativo smallint;
 CREATE INDEX IF NOT EXISTS bccomissao_keyempresa ON dulvan.bccomissao (id_empresa, grupo);
 --RUN--
+
+--SEQ 0039
+-- correntista: account holders of the management software. A customer or a
+-- supplier is linked to its holder through cod_erp_cli / cod_erp_for.
+CREATE TABLE IF NOT EXISTS dulvan.correntista (
+  id_correntista serial PRIMARY KEY,
+  id_empresa integer,
+  codigo integer,
+  cod_erp_cli integer,
+  cod_erp_for integer,
+  cnpj_cpf char(18)
+);
+ALTER TABLE dulvan.correntista
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS codigo integer,
+  ADD COLUMN IF NOT EXISTS cod_erp_cli integer,
+  ADD COLUMN IF NOT EXISTS cod_erp_for integer,
+  ADD COLUMN IF NOT EXISTS cnpj_cpf char(18);
+CREATE INDEX IF NOT EXISTS correntista_keycodigo ON dulvan.correntista (id_empresa, codigo);
+CREATE INDEX IF NOT EXISTS correntista_keycli ON dulvan.correntista (id_empresa, cod_erp_cli);
+CREATE INDEX IF NOT EXISTS correntista_keyfor ON dulvan.correntista (id_empresa, cod_erp_for);
+--RUN--
