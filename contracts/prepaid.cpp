@@ -50,31 +50,8 @@ void writeError() {
 }
 
 int addRow(const LumocontRecord& c) {
-    int rc = ctr.open();
-    if (rc) return rc;
-    ctr.clear();
-    auto& r = ctr.rec;
-    r.numer = rcv::number(c.numero, rcv::PrepaidLetter);
-    r.docto = rcv::document(c.numero);
-    r.porta = 1;
-    r.deved = c.id_cliente;
-    r.emiss = c.data;
-    r.vecto = c.data;
-    r.valor = c.valor_rec_antecipado;
-    r.saldo = rcv::balance(c.valor_rec_antecipado, r.recbt, r.desco, r.juros, r.desp_cobranca);
-    r.cod_vendedor = c.id_vendedor;
-    r.bcomis = c.valor_rec_antecipado;
-    r.comis = c.taxa_comissao;
-    r.especie = "DS";
-    r.id_tpcobr = c.id_cobranca;
-    r.id_empresa = glo::id_empresa;
-    r.status = rcv::PrepaidStatus;
-    r.id_lumocont = c.id;
-    ctr.setNull(ctr.fieldIndex("ID_NF"));
-    ctr.setNull(ctr.fieldIndex("ID_ENTREGA"));
-    rc = ctr.add();
-    ctr.close();
-    return rc;
+    return addReceivable(c, {rcv::number(c.numero, rcv::PrepaidLetter), c.data, c.data, c.valor_rec_antecipado,
+                             rcv::PrepaidStatus, false});
 }
 
 // Only the contract's columns; the balance from the row's own amounts as stored.
@@ -103,6 +80,35 @@ struct Apart {
 };
 
 }  // namespace
+
+int addReceivable(const LumocontRecord& c, const ReceivableRow& row) {
+    int rc = ctr.open();
+    if (rc) return rc;
+    ctr.clear();
+    auto& r = ctr.rec;
+    r.numer = row.number;
+    r.docto = rcv::document(c.numero);
+    r.porta = 1;
+    r.deved = c.id_cliente;
+    r.emiss = row.issue;
+    r.vecto = row.due;
+    r.valor = row.value;
+    r.saldo = rcv::balance(row.value, r.recbt, r.desco, r.juros, r.desp_cobranca);
+    r.cod_vendedor = c.id_vendedor;
+    r.bcomis = row.value;
+    r.comis = c.taxa_comissao;
+    r.especie = "DS";
+    r.id_tpcobr = c.id_cobranca;
+    r.id_empresa = glo::id_empresa;
+    r.status = row.status;
+    r.id_lumocont = c.id;
+    ctr.setNull(ctr.fieldIndex("ID_NF"));
+    ctr.setNull(ctr.fieldIndex("ID_ENTREGA"));
+    if (row.nullBank) ctr.setNull(ctr.fieldIndex("NBANCO"));
+    rc = ctr.add();
+    ctr.close();
+    return rc;
+}
 
 std::optional<rt::Decimal> prepaidReceived(rt::Long contract) {
     PrepaidRow row;

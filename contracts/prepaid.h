@@ -12,6 +12,19 @@
 
 namespace lumo2 {
 
+// A new receivable of contract `c`: its document number, issue and due
+// dates, amount (also the commission base and the open balance) and status;
+// the rest from the contract. `nullBank` writes the bank's number as SQL null.
+struct ReceivableRow {
+    std::string number;
+    rt::Long issue = 0, due = 0;
+    rt::Decimal value;
+    rt::Byte status = 0;
+    bool nullBank = false;
+};
+// Adds it: 0 or the error code (the database's message in fileerror()).
+int addReceivable(const LumocontRecord& c, const ReceivableRow& row);
+
 // The received amount of the contract's prepaid row; none without such a row.
 std::optional<rt::Decimal> prepaidReceived(rt::Long contract);
 

@@ -2189,3 +2189,8 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0046
+-- The billing run reads the contracts of one edition (and representative).
+CREATE INDEX IF NOT EXISTS contrato_lista_vendedor ON lumo.contrato (id_lista, id_vendedor, id);
+--RUN--

@@ -1,0 +1,294 @@
+#include "contracts/billing.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "contracts/prepaid.h"
+#include "contracts/receivables.h"
+#include "data/sql.h"
+#include "data/tables/passthrough.h"
+#include "registers/common/transaction.h"
+#include "runtime/core/datetime.h"
+#include "runtime/ui/message.h"
+
+namespace lumo2::billing {
+
+namespace rcv = receivables;
+
+namespace {
+
+rt::Long number(std::string_view t) {
+    return static_cast<rt::Long>(std::strtol(std::string(t).c_str(), nullptr, 10));
+}
+
+rt::Decimal money(std::string_view t) {
+    auto d = rt::Decimal::parse(t, 15, 2);
+    return d ? *d : rt::Decimal(15, 2);
+}
+
+rt::Long day(std::string_view t) { return t.empty() ? 0 : rt::isoToDate(t).value_or(0); }
+
+std::string code() { return std::to_string(rt::db::errorcode()); }
+
+void error(const std::string& text) { rt::ui::message(text, "Erro", rt::ui::Icon::Stop, rt::ui::Ok); }
+
+void notice(const std::string& text) { rt::ui::message(text, "Aviso", rt::ui::Icon::None, rt::ui::Ok); }
+
+// One statement's rows, read through a pass-through table of its own.
+struct Query {
+    rt::db::TableOf<SqlRecord> q;
+    int rc = 0;
+    Query() = default;
+    explicit Query(const std::string& statement) { run(statement); }
+    int run(const std::string& statement) {
+        rc = q.isOpen() ? 0 : q.open();
+        if (rc == 0) rc = q.sendSQL(statement);
+        return rc;
+    }
+    ~Query() {
+        if (q.isOpen()) q.close();
+    }
+    bool next() { return rc == 0 && q.next() == 0; }
+};
+
+// The transaction of one contract, rolled back unless committed.
+struct Transaction {
+    bool open = false;
+    // BEGIN with a one-second wait for locks: 0 or the error.
+    int begin() {
+        if (registers::sendOwn("BEGIN;") != 0) return rt::db::errorcode();
+        open = true;
+        if (registers::sendOwn("SET LOCAL lock_timeout = '1s';") != 0) return rt::db::errorcode();
+        return 0;
+    }
+    int commit() {
+        int rc = registers::sendOwn("COMMIT;") != 0 ? rt::db::errorcode() : 0;
+        if (rc == 0) open = false;
+        return rc;
+    }
+    void rollback() {
+        if (open) rt::db::rollbackThread();
+        open = false;
+    }
+    ~Transaction() { rollback(); }
+};
+
+const std::string ContractColumns =
+    "numero, data_faturamento, valor_contrato, valor_rec_antecipado, condicao_pagto, id_cliente, id_vendedor, "
+    "taxa_comissao, id_cobranca, data";
+
+// The contract as stored, read with ContractColumns (id set by the caller).
+void load(LumocontRecord& c, const SqlRecord& r) {
+    c.numero = number(r.c1.clipped());
+    c.data_faturamento = day(r.c2.clipped());
+    c.valor_contrato = money(r.c3.clipped());
+    c.valor_rec_antecipado = money(r.c4.clipped());
+    c.condicao_pagto = number(r.c5.clipped());
+    c.id_cliente = number(r.c6.clipped());
+    c.id_vendedor = number(r.c7.clipped());
+    c.taxa_comissao = money(r.c8.clipped());
+    c.id_cobranca = number(r.c9.clipped());
+    c.data = day(r.c10.clipped());
+}
+
+std::string of(rt::Long numero) { return "|Contrato: " + rcv::document(numero); }
+
+}  // namespace
+
+const PaymentForm& PaymentForms::get(rt::Long id) {
+    auto [it, added] = forms_.try_emplace(id);
+    PaymentForm& f = it->second;
+    if (!added) return f;
+    const std::string key = std::to_string(id);
+    {
+        Query q("SELECT coalesce(numparc,0), coalesce(arred,0), descr FROM dulvan.formapag WHERE id_formapag=" + key);
+        if (q.rc != 0) {
+            f.error = q.rc;
+            return f;
+        }
+        if (!q.next()) {
+            f.error = rt::db::RecordNotFound;
+            return f;
+        }
+        f.count = number(q.q.rec.c1.clipped());
+        f.step = money(q.q.rec.c2.clipped());
+        f.description = std::string(q.q.rec.c3.clipped());
+    }
+    Query rows("SELECT numparc, coalesce(prazo,0) FROM dulvan.prazopag WHERE id_formapag=" + key +
+               " ORDER BY numparc, id_prazopag");
+    if (rows.rc != 0) {
+        f.error = rows.rc;
+        return f;
+    }
+    while (rows.next()) {
+        f.rows.push_back(number(rows.q.rec.c1.clipped()));
+        f.days.push_back(number(rows.q.rec.c2.clipped()));
+    }
+    return f;
+}
+
+Plan plan(const LumocontRecord& c, rt::Long date, PaymentForms& forms) {
+    Plan p;
+    if (!(c.valor_contrato > c.valor_rec_antecipado)) return p;
+    const PaymentForm& f = forms.get(c.condicao_pagto);
+    if (f.error) {
+        p.refusal = "Erro (" + std::to_string(f.error) + ") ao ler forma de pagamento!";
+        return p;
+    }
+    // Instalments set on each order have no rows to bill by: the amount is
+    // never left without its receivables.
+    if (f.count == 0 || f.count == 99) {
+        p.refusal = "Forma de pagamento sem parcelas!";
+        return p;
+    }
+    const auto split = rcv::split(c.valor_contrato - c.valor_rec_antecipado, f.count, f.step, f.rows);
+    const rt::Long last = rt::date(12, 31, 9999);
+    for (std::size_t i = 0; split.ok() && i < split.parts.size(); ++i) {
+        const long long due = static_cast<long long>(date) + f.days[i];
+        if (due < 1 || due > last) break;
+        p.instalments.push_back({static_cast<rt::Long>(due), split.parts[i]});
+    }
+    if (!split.ok() || p.instalments.size() != split.parts.size()) {
+        p.instalments.clear();
+        p.refusal = "Forma de pagamento com parcelas inconsistentes!";
+        return p;
+    }
+    std::stable_sort(p.instalments.begin(), p.instalments.end(),
+                     [](const Instalment& a, const Instalment& b) { return a.due < b.due; });
+    return p;
+}
+
+rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNumber) {
+    Transaction t;
+    LumocontRecord c;
+    c.id = id;
+    {
+        Query q;
+        int rc = t.begin();
+        if (rc == 0)
+            rc = q.run("SELECT " + ContractColumns + " FROM lumo.contrato WHERE id=" + std::to_string(id) +
+                       " FOR UPDATE");
+        if (rc != 0) {
+            t.rollback();
+            error("Erro (" + std::to_string(rc) + ") ao iniciar transação!" + of(listedNumber));
+            return 0;
+        }
+        // Gone, or billed by another station meanwhile.
+        if (!q.next()) return 0;
+        load(c, q.q.rec);
+    }
+    if (c.data_faturamento != 0) return c.data_faturamento;
+    Plan p = plan(c, date, forms);
+    if (!p.refusal.empty()) {
+        t.rollback();
+        error(p.refusal + of(c.numero));
+        return 0;
+    }
+    for (std::size_t i = 0; i < p.instalments.size(); ++i) {
+        const Instalment& in = p.instalments[i];
+        ReceivableRow row{rcv::number(c.numero, rcv::instalmentLetter(c.valor_rec_antecipado, i)), date, in.due,
+                          in.value, rcv::InstalmentStatus, true};
+        if (addReceivable(c, row) != 0) {
+            const std::string text = "Erro (" + code() + ") ao gravar conta a receber!" + of(c.numero) + "|" +
+                                     rt::db::fileerror();
+            t.rollback();
+            error(text);
+            return 0;
+        }
+    }
+    int rc = registers::sendOwn(
+        ("UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) + " WHERE id=" + std::to_string(id)).c_str());
+    if (rc == 0) rc = t.commit();
+    if (rc != 0) {
+        const std::string text = "Erro (" + code() + ") ao gravar contrato!" + of(c.numero);
+        t.rollback();
+        error(text);
+        return 0;
+    }
+    return date;
+}
+
+bool cancel(rt::Long id) {
+    const std::string key = std::to_string(id);
+    rt::Long numero = 0;
+    {
+        Query q("SELECT numero, data_faturamento FROM lumo.contrato WHERE id=" + key);
+        if (!q.next()) return false;
+        numero = number(q.q.rec.c1.clipped());
+        if (day(q.q.rec.c2.clipped()) == 0) {
+            notice("Contrato não foi faturado ainda!");
+            return false;
+        }
+    }
+    const std::string received = "Contrato já consta recebimendos! Impossivel cancelar!";
+    const std::string receivedSql =
+        "SELECT count(*) FROM (SELECT recbt FROM tov.ctr WHERE id_lumocont=" + key + " %) r WHERE coalesce(recbt,0)<>0";
+    auto receipts = [&](const char* lock) {
+        std::string s = receivedSql;
+        s.replace(s.find('%'), 1, lock);
+        return s;
+    };
+    {
+        Query q(receipts(""));
+        if (q.next() && number(q.q.rec.c1.clipped()) != 0) {
+            notice(received);
+            return false;
+        }
+    }
+    if (rt::ui::message("Confirma cancelar faturamento do contrato selecionado?", "Confirme", rt::ui::Icon::Question,
+                        rt::ui::Yes | rt::ui::No) != rt::ui::Yes)
+        return false;
+
+    // Under the locks the contract and its receivables are checked again: a
+    // receipt booked since the question refuses, nothing half done stays.
+    Transaction t;
+    int rc = t.begin();
+    {
+        Query q;
+        if (rc == 0) rc = q.run("SELECT numero, data_faturamento FROM lumo.contrato WHERE id=" + key + " FOR UPDATE");
+        if (rc != 0) {
+            t.rollback();
+            error("Erro (" + std::to_string(rc) + ") ao gravar contrato!");
+            return false;
+        }
+        if (!q.next()) return false;
+        if (day(q.q.rec.c2.clipped()) == 0) {
+            t.rollback();
+            notice("Contrato não foi faturado ainda!");
+            return false;
+        }
+    }
+    {
+        Query q(receipts("FOR UPDATE"));
+        if (q.rc != 0 || !q.next()) {
+            const std::string text = "Erro (" + code() + ") ao excluir conta a receber!";
+            t.rollback();
+            error(text);
+            return false;
+        }
+        if (number(q.q.rec.c1.clipped()) != 0) {
+            t.rollback();
+            notice(received);
+            return false;
+        }
+    }
+    if (registers::sendOwn(("DELETE FROM tov.ctr WHERE id_lumocont=" + key).c_str()) != 0) {
+        const std::string text = "Erro (" + code() + ") ao excluir conta a receber!";
+        t.rollback();
+        error(text);
+        return false;
+    }
+    rc = registers::sendOwn(("UPDATE lumo.contrato SET data_faturamento=NULL WHERE id=" + key).c_str());
+    if (rc == 0) rc = t.commit();
+    if (rc != 0) {
+        const std::string text = "Erro (" + code() + ") ao gravar contrato!";
+        t.rollback();
+        error(text);
+        return false;
+    }
+    rt::ui::message("Faturamento do contrato " + rcv::document(numero) + " cancelado!", "Aviso",
+                    rt::ui::Icon::Exclamation, rt::ui::Ok);
+    return true;
+}
+
+}  // namespace lumo2::billing

@@ -1,0 +1,305 @@
+// The billing run on the real database: the instalments of each payment
+// form, the refusals that leave a contract unbilled, a second run, two
+// stations on one edition and a contract another station holds; the
+// collection sheet's pages; and the run's window with its printer dialog.
+#include <algorithm>
+#include <thread>
+
+#include "contracts/billing.h"
+#include "contracts/relcobranca.h"
+#include "runtime/core/datetime.h"
+#include "runtime/core/picture.h"
+#include "runtime/proc/registry.h"
+#include "tests/contracts/support.h"
+
+using rt::ui::headless::Driver;
+
+namespace {
+
+const rt::Long BillingDate = rt::date(3, 10, 2026);
+
+class Billing : public ctrtest::Fixture {
+protected:
+    void SetUp() override {
+        ctrtest::Fixture::SetUp();
+        if (!db_) return;
+        glo::id_empresa = 1;
+        rt::report::clearRecorded();
+        exec("TRUNCATE tov.ctr, tov.corrent, dulvan.vendedor, dulvan.municipio, dulvan.formapag, dulvan.prazopag "
+             "RESTART IDENTITY");
+        exec("INSERT INTO lumo.lista (id_lista, descricao, ativa) VALUES (1, 'Lista 2026', 1), (2, 'Outra', 1)");
+        exec("INSERT INTO dulvan.municipio (id_municipio, nome, estado) VALUES (1, 'Joinville', 'SC'), "
+             "(2, 'Blumenau', 'SC')");
+        exec("INSERT INTO dulvan.vendedor (id_vendedor, nome, fone, celular) VALUES (1, 'Ana', '47 3000-0001', "
+             "'47 99999-0001'), (2, 'Bruno', '', '')");
+        // Customer 2's phone is as long as its columns allow.
+        exec("INSERT INTO tov.corrent (id_corrent, razao, endereco, bairr, id_municipio, ddd, telef) VALUES "
+             "(1, 'Padaria Central', 'Rua A, 10', 'Centro', 1, '47', '3433-1000'), "
+             "(2, 'Oficina Sul', 'Rua B, 20', 'Garcia', 2, '0047', '34332000 ramal 12 ou 34332001 r 13')");
+        // Payment forms: 3 x 30/60/90 at 0.01 and at 1.00, 12 at 1.00, no
+        // rows, rows 1-2 of 3, negative and zero days, days past any date.
+        exec("INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc, arred) VALUES "
+             "(1, 1, '30/60/90', 3, 0.01), (2, 2, '30/60/90 inteiros', 3, 1.00), (3, 3, '12 vezes', 12, 1.00), "
+             "(4, 4, 'Sem parcelas', 0, 0.01), (5, 5, 'Incompleta', 3, 0.01), (6, 6, 'A vista', 2, 0.01), "
+             "(7, 7, 'Sem fim', 1, 0.01)");
+        exec("INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES "
+             "(1, 1, 30, 50), (1, 2, 60, 30), (1, 3, 90, 20), (2, 1, 30, 33.33), (2, 2, 60, 33.33), "
+             "(2, 3, 90, 33.34), (5, 1, 30, 50), (5, 2, 60, 50), (6, 1, -5, 50), (6, 2, 0, 50), "
+             "(7, 1, 4000000, 100)");
+        for (int i = 1; i <= 12; ++i)
+            exec("INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES (3, " +
+                 std::to_string(i) + ", " + std::to_string(30 * i) + ", 8.33)");
+        // Contracts of edition 1 (and one of edition 2, never touched).
+        exec("INSERT INTO lumo.contrato (id, numero, data, id_lista, id_cliente, contato, id_vendedor, "
+             "taxa_comissao, id_publicidade, valor_contrato, valor_rec_antecipado, condicao_pagto, id_cobranca) "
+             "VALUES (1, 1, '2026-03-01', 1, 1, 'Maria', 1, 5, 1, 1000, 0, 1, 1), "
+             "(2, 2, '2026-03-01', 1, 2, '', 1, 5, 1, 1000, 100, 1, 1), "
+             "(3, 3, '2026-03-01', 1, 1, '', 1, 5, 1, 1000, 1000, 1, 1), "
+             "(4, 4, '2026-03-01', 1, 1, '', 2, 5, 1, 18, 0, 3, 1), "
+             "(5, 5, '2026-03-01', 1, 999, '', 2, 5, 1, 500, 0, 2, 1), "
+             "(6, 123, '2026-03-01', 1, 1, '', 2, 5, 1, 300, 0, 1, 1), "
+             "(7, 7, '2026-03-01', 1, 1, '', 2, 5, 1, 100, 0, 4, 1), "
+             "(8, 8, '2026-03-01', 1, 1, '', 2, 5, 1, 100, 0, 5, 1), "
+             "(9, 9, '2026-03-01', 1, 1, '', 2, 5, 1, 100, 0, 99, 1), "
+             "(10, 10, '2026-03-01', 1, 2, '', 2, 5, 1, 100, 0, 6, 1), "
+             "(11, 11, '2026-03-01', 1, 2, '', 2, 5, 1, 100, 0, 7, 1), "
+             "(12, 1234567, '2026-03-01', 2, 1, '', 1, 5, 1, 100, 0, 1, 1)");
+        // The prepaid rows of the contract form, and a row another program numbered like contract 123's /B.
+        exec("INSERT INTO tov.ctr (id_empresa, prefixo, numero, docto, porta, deved, emiss, vecto, valor, recbt, "
+             "saldo, status, id_lumocont) VALUES "
+             "(1, '', '000002/A', '000002', 1, 2, '2026-03-01', '2026-03-01', 100, 0, 100, 2, 2), "
+             "(1, '', '000003/A', '000003', 1, 1, '2026-03-01', '2026-03-01', 1000, 400, 600, 2, 3), "
+             "(1, '', '000123/B', 'OUTRO', 1, 7, '2026-01-01', '2026-01-01', 5, 0, 5, 1, NULL)");
+        seedKinds();
+    }
+
+    // Bills and prints edition 1 on this thread; the boxes shown come back.
+    static std::vector<rt::ui::MessageBox> run(rt::report::Report& r, rt::Long representative = 0) {
+        rt::ui::clearRecordedMessages();
+        lumo2::collectionReport(r, 1, representative, BillingDate);
+        r.endPage();
+        return rt::ui::recordedMessages();
+    }
+    // "numero valor vecto status" of a contract's rows in key order.
+    static std::vector<std::string> rows(int contract) {
+        return column("SELECT rtrim(numero)||' '||valor||' '||coalesce(to_char(vecto,'DD/MM'),'-')||' '||status "
+                      "FROM tov.ctr WHERE id_lumocont=" + std::to_string(contract) + " ORDER BY id_ctr");
+    }
+    static std::string billed(int contract) {
+        return one("SELECT coalesce(to_char(data_faturamento,'DD/MM/YYYY'),'-') FROM lumo.contrato WHERE id=" +
+                   std::to_string(contract));
+    }
+    static std::vector<std::string> texts(const rt::report::Report& r) {
+        std::vector<std::string> all;
+        for (const auto& p : r.pages())
+            for (auto& t : p.texts()) all.push_back(t);
+        return all;
+    }
+};
+
+TEST_F(Billing, EachContractAfterItsPaymentForm) {
+    rt::report::Report r("Cobrança");
+    auto boxes = run(r);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(rows(1), (V{"000001/A 333.33 09/04 3", "000001/B 333.33 09/05 3", "000001/C 333.34 08/06 3"}));
+    EXPECT_EQ(rows(2), (V{"000002/A 100.00 01/03 2", "000002/B 300.00 09/04 3", "000002/C 300.00 09/05 3",
+                          "000002/D 300.00 08/06 3"}));
+    // Fully prepaid: billed, no new row.
+    EXPECT_EQ(rows(3), (V{"000003/A 1000.00 01/03 2"}));
+    EXPECT_EQ(rows(5), (V{"000005/A 167.00 09/04 3", "000005/B 167.00 09/05 3", "000005/C 166.00 08/06 3"}));
+    // Negative days come first and are due before the billing date.
+    EXPECT_EQ(rows(10), (V{"000010/A 50.00 05/03 3", "000010/B 50.00 10/03 3"}));
+    EXPECT_EQ(rows(4).size(), 12u);
+    // Every contract's rows sum to the amount billed; none is negative.
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.contrato c WHERE data_faturamento IS NOT NULL AND "
+                  "valor_contrato - valor_rec_antecipado > 0 AND valor_contrato - valor_rec_antecipado <> "
+                  "(SELECT coalesce(sum(valor),0) FROM tov.ctr WHERE id_lumocont=c.id AND status=3)"),
+              "0");
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE valor < 0"), "0");
+    EXPECT_EQ(one("SELECT string_agg(rtrim(numero)||' '||deved||' '||cod_vendedor||' '||comis||' '||bcomis||' '||"
+                  "saldo||' '||rtrim(especie)||' '||id_tpcobr||' '||id_empresa||' '||porta||' '||emiss||' '||"
+                  "coalesce(nbanco,'null')||' '||coalesce(id_nf::text,'null'), ';') FROM tov.ctr WHERE id_lumocont=1 "
+                  "AND numero='000001/A'"),
+              "000001/A 1 1 5.00 333.33 333.33 DS 1 1 1 2026-03-10 null null");
+
+    // Refused: unbilled, no row, the run went on.
+    for (int c : {6, 7, 8, 9, 11}) {
+        EXPECT_EQ(billed(c), "-") << c;
+        EXPECT_TRUE(rows(c).empty()) << c;
+    }
+    for (int c : {1, 2, 3, 4, 5, 10}) EXPECT_EQ(billed(c), "10/03/2026") << c;
+    EXPECT_EQ(billed(12), "-");
+    std::vector<std::string> shown;
+    for (auto& b : boxes) shown.push_back(b.caption + ": " + b.text);
+    ASSERT_EQ(shown.size(), 5u) << testing::PrintToString(shown);
+    EXPECT_EQ(shown[0].rfind("Erro: Erro (", 0), 0u);
+    EXPECT_NE(shown[0].find(") ao gravar conta a receber!|Contrato: 000123|"), std::string::npos) << shown[0];
+    const V refusals(shown.begin() + 1, shown.end());
+    EXPECT_EQ(refusals, (V{"Erro: Forma de pagamento sem parcelas!|Contrato: 000007",
+                           "Erro: Forma de pagamento com parcelas inconsistentes!|Contrato: 000008",
+                           "Erro: Erro (35) ao ler forma de pagamento!|Contrato: 000009",
+                           "Erro: Forma de pagamento com parcelas inconsistentes!|Contrato: 000011"}));
+    // The foreign row is untouched.
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE numero='000123/B'"), "1");
+
+    // A second run bills nothing new and prints the balances as they are.
+    const std::string before = one("SELECT count(*)||' '||sum(valor) FROM tov.ctr");
+    rt::report::Report again("Cobrança");
+    boxes = run(again);
+    EXPECT_EQ(one("SELECT count(*)||' '||sum(valor) FROM tov.ctr"), before);
+    EXPECT_EQ(boxes.size(), 5u);   // the refused ones are tried again
+}
+
+TEST_F(Billing, CollectionSheetPages) {
+    rt::report::Report r("Cobrança");
+    run(r);
+    // Representative 1: Joinville, Blumenau; representative 2: no
+    // municipality (the missing customer), Joinville, Blumenau.
+    ASSERT_EQ(r.pageCount(), 5u);
+    const struct {
+        const char* representative;
+        const char* municipality;
+        std::vector<const char*> contracts;
+    } pages[] = {{"Ana", "Joinville", {"000001", "000003"}},
+                 {"Ana", "Blumenau", {"000002"}},
+                 {"Bruno", "", {"000005"}},
+                 {"Bruno", "Joinville", {"000004", "000123", "000007", "000008", "000009"}},
+                 {"Bruno", "Blumenau", {"000010", "000011"}}};
+    for (int i = 0; i < 5; ++i) {
+        const auto& p = r.page(i + 1);
+        const auto& want = pages[i];
+        EXPECT_TRUE(p.contains("Relatório de Cobrança")) << i;
+        EXPECT_TRUE(p.contains("Lista 2026")) << i;
+        EXPECT_EQ(p.find("Página:").size(), 1u);
+        char number[8];
+        std::snprintf(number, sizeof number, "%03d", i + 1);
+        EXPECT_TRUE(p.contains(number)) << i;
+        EXPECT_TRUE(p.contains(want.representative)) << i;
+        if (*want.municipality) EXPECT_TRUE(p.contains(want.municipality)) << i;
+        const auto blocks = p.find("Contrato:");
+        EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(), [](auto* t) { return t->text == "Contrato:"; }),
+                  static_cast<long>(want.contracts.size()))
+            << i;
+        for (auto* c : want.contracts) EXPECT_TRUE(p.contains(c)) << i << " " << c;
+        for (const auto& item : p.items) EXPECT_EQ(item.font.family, "Times New Roman");
+    }
+    EXPECT_TRUE(r.page(1).contains("47 99999-0001"));
+    const auto all = texts(r);
+    auto has = [&](const std::string& t) { return std::find(all.begin(), all.end(), t) != all.end(); };
+    // Phones whole, "(DDD) " before the number.
+    EXPECT_TRUE(has("(47) 3433-1000"));
+    EXPECT_TRUE(has("(0047) 34332000 ramal 12 ou 34332001 r 13"));
+    // Instalment texts: open rows only (the prepaid row of 3 has 600.00 open).
+    const std::string aVista = " A VISTA       ";
+    EXPECT_TRUE(has("000001/A     09/04/2026       333,33  -  000001/B     09/05/2026       333,33"));
+    EXPECT_TRUE(has("000003/A    " + aVista + "      600,00"));
+    EXPECT_TRUE(has("000010/A    " + aVista + "       50,00  -  000010/B    " + aVista + "       50,00"));
+    // Received and balance of contract 3; all twelve instalments of contract 4.
+    EXPECT_TRUE(has("      400,00"));
+    EXPECT_TRUE(has("    1.000,00"));
+    std::size_t twelve = 0;
+    for (auto& t : all)
+        for (std::size_t at = t.find("000004/"); at != std::string::npos; at = t.find("000004/", at + 1)) ++twelve;
+    EXPECT_EQ(twelve, 12u);
+    // The customer that does not exist is printed with blanks.
+    EXPECT_TRUE(r.page(3).contains("000005/A"));
+}
+
+TEST_F(Billing, OneRepresentative) {
+    rt::report::Report r("Cobrança");
+    run(r, 1);
+    EXPECT_EQ(r.pageCount(), 2u);
+    EXPECT_EQ(billed(4), "-");
+    EXPECT_EQ(billed(1), "10/03/2026");
+}
+
+TEST_F(Billing, TwoStationsBillEachContractOnce) {
+    std::vector<std::unique_ptr<rt::report::Report>> reports;
+    std::vector<std::thread> stations;
+    for (int i = 0; i < 2; ++i) reports.push_back(std::make_unique<rt::report::Report>("Cobrança"));
+    for (int i = 0; i < 2; ++i)
+        stations.emplace_back([&, i] {
+            glo::id_empresa = 1;
+            lumo2::collectionReport(*reports[static_cast<std::size_t>(i)], 1, 0, BillingDate);
+            rt::db::disconnect();
+        });
+    for (auto& t : stations) t.join();
+    EXPECT_EQ(one("SELECT count(*) FROM (SELECT numero FROM tov.ctr GROUP BY numero HAVING count(*) > 1) d"), "0");
+    EXPECT_EQ(rows(1).size(), 3u);
+    EXPECT_EQ(rows(4).size(), 12u);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE status=3"), "23");
+}
+
+TEST_F(Billing, ContractHeldByAnotherStation) {
+    auto station = ctrtest::Station::holdingRow(db_->connectionString(), "SELECT id FROM lumo.contrato WHERE id=1");
+    rt::report::Report r("Cobrança");
+    auto boxes = run(r, 1);
+    station->release();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].caption, "Erro");
+    EXPECT_NE(boxes[0].text.find(") ao iniciar transação!|Contrato: 000001"), std::string::npos) << boxes[0].text;
+    EXPECT_EQ(billed(1), "-");
+    EXPECT_TRUE(rows(1).empty());
+    EXPECT_EQ(billed(2), "10/03/2026");
+}
+
+TEST_F(Billing, TextsOfTheSheet) {
+    const struct {
+        rt::Long issue, due;
+        const char* value;
+        const char* text;
+    } cases[] = {{BillingDate, BillingDate + 30, "333.33", "000001/A     09/04/2026       333,33"},
+                 {BillingDate, BillingDate, "0.05", "000001/A     A VISTA               0,05"},
+                 {BillingDate, BillingDate - 5, "1234567.89", "000001/A     A VISTA       1.234.567,89"},
+                 {BillingDate, 0, "123456789012.34", "000001/A     A VISTA       123.456.789.012,34"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(lumo2::instalmentText("000001/A", c.issue, c.due, *rt::Decimal::parse(c.value, 15, 2)), c.text);
+    EXPECT_EQ(lumo2::wrapEntries({"aaaa", "bbbb", "cccc"}, 13), (std::vector<std::string>{"aaaa  -  bbbb", "cccc"}));
+    EXPECT_EQ(lumo2::wrapEntries({"aaaaaaaaaaaaaaaa", "b"}, 13), (std::vector<std::string>{"aaaaaaaaaaaaaaaa", "b"}));
+}
+
+// The window: its checks, the printer dialog, the preview.
+TEST_F(Billing, WindowChecksDialogAndPreview) {
+    rt::proc::registerProcedure("BROWSEVENDEDOR", [] { GlobalResponse = registers::RequestCancelled; });
+    Driver d;
+    d.start("RELCOBRANCA");
+    auto w = d.window("Relatório de Cobranças");
+    EXPECT_EQ(w.shows("Data:"), rt::format(std::to_string(rt::today()), "d05"));
+    w.press("&Emitir");
+    EXPECT_EQ(answer(d), "Lista inválida!");
+    EXPECT_EQ(w.focused(), "Lista:");
+    w.enter("Lista:", "1");
+    // An unknown representative opens the list; cancelled, the focus stays.
+    w.enter("Representante:", "77");
+    EXPECT_EQ(w.focused(), "Representante:");
+    w.press("&Emitir");
+    EXPECT_EQ(answer(d), "Representante inválido!");
+    w.enter("Representante:", "0");
+    w.enter("Data:", "");
+    w.press("&Emitir");
+    EXPECT_EQ(answer(d), "Data do faturamento inválida!");
+    w.enter("Data:", "10/03/26");
+
+    // The printer dialog cancelled: nothing billed.
+    rt::report::answerPrinterDialog(false);
+    w.press("&Emitir");
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.contrato WHERE data_faturamento IS NOT NULL"), "0");
+    EXPECT_EQ(rt::report::recorded().size(), 1u);
+
+    // Printed from the preview: billed once, before the preview; printing bills nothing more.
+    rt::report::answerPreview(rt::report::PreviewResult::Print);
+    w.press("&Emitir");
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    const auto calls = rt::report::recorded();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[2].kind, rt::report::Recorded::Preview);
+    EXPECT_EQ(calls[3].kind, rt::report::Recorded::Print);
+    EXPECT_EQ(calls[2].title, "Cobrança");
+    EXPECT_EQ(calls[2].pages.size(), 5u);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE status=3"), "23");
+    EXPECT_EQ(billed(1), "10/03/2026");
+    w.press("&Fechar");
+    EXPECT_FALSE(w.open());
+}
+
+}  // namespace
