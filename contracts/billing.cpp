@@ -34,9 +34,11 @@ void error(const std::string& text) { rt::ui::message(text, "Erro", rt::ui::Icon
 
 void notice(const std::string& text) { rt::ui::message(text, "Aviso", rt::ui::Icon::None, rt::ui::Ok); }
 
-// One statement's rows, read through a pass-through table of its own.
+// One statement's rows, read through this thread's pass-through table of the
+// billing, opened once: an open costs the server a catalog read, and a run
+// reads per contract. One Query at a time.
 struct Query {
-    rt::db::TableOf<SqlRecord> q;
+    rt::db::TableOf<SqlRecord>& q = channel();
     int rc = 0;
     Query() = default;
     explicit Query(const std::string& statement) { run(statement); }
@@ -45,10 +47,11 @@ struct Query {
         if (rc == 0) rc = q.sendSQL(statement);
         return rc;
     }
-    ~Query() {
-        if (q.isOpen()) q.close();
-    }
     bool next() { return rc == 0 && q.next() == 0; }
+    static rt::db::TableOf<SqlRecord>& channel() {
+        thread_local rt::db::TableOf<SqlRecord> t;
+        return t;
+    }
 };
 
 // The transaction of one contract, rolled back unless committed.
@@ -56,13 +59,12 @@ struct Transaction {
     bool open = false;
     // BEGIN with a one-second wait for locks: 0 or the error.
     int begin() {
-        if (registers::sendOwn("BEGIN;") != 0) return rt::db::errorcode();
         open = true;
-        if (registers::sendOwn("SET LOCAL lock_timeout = '1s';") != 0) return rt::db::errorcode();
-        return 0;
+        return registers::sendOwn("BEGIN; SET LOCAL lock_timeout = '1s';") != 0 ? rt::db::errorcode() : 0;
     }
-    int commit() {
-        int rc = registers::sendOwn("COMMIT;") != 0 ? rt::db::errorcode() : 0;
+    // The last statement and the commit, in one round: 0 or the error.
+    int commit(const std::string& last) {
+        int rc = registers::sendOwn((last + " COMMIT;").c_str()) != 0 ? rt::db::errorcode() : 0;
         if (rc == 0) open = false;
         return rc;
     }
@@ -196,9 +198,8 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
             return 0;
         }
     }
-    int rc = registers::sendOwn(
-        ("UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) + " WHERE id=" + std::to_string(id)).c_str());
-    if (rc == 0) rc = t.commit();
+    int rc = t.commit("UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) + " WHERE id=" + std::to_string(id) +
+                      ";");
     if (rc != 0) {
         const std::string text = "Erro (" + code() + ") ao gravar contrato!" + of(c.numero);
         t.rollback();
@@ -278,8 +279,7 @@ bool cancel(rt::Long id) {
         error(text);
         return false;
     }
-    rc = registers::sendOwn(("UPDATE lumo.contrato SET data_faturamento=NULL WHERE id=" + key).c_str());
-    if (rc == 0) rc = t.commit();
+    rc = t.commit("UPDATE lumo.contrato SET data_faturamento=NULL WHERE id=" + key + ";");
     if (rc != 0) {
         const std::string text = "Erro (" + code() + ") ao gravar contrato!";
         t.rollback();

@@ -2191,6 +2191,8 @@ END $$;
 --RUN--
 
 --SEQ 0046
--- The billing run reads the contracts of one edition (and representative).
+-- The billing run reads the contracts of one edition (and representative);
+-- the contract list pages by number and id.
 CREATE INDEX IF NOT EXISTS contrato_lista_vendedor ON lumo.contrato (id_lista, id_vendedor, id);
+CREATE INDEX IF NOT EXISTS contrato_numero_id ON lumo.contrato (numero, id);
 --RUN--

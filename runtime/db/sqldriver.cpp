@@ -296,17 +296,21 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             }
             return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
         };
-        std::string pred = rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">"));
-        if (nullsBeyond) pred = "(" + pred + " OR " + cols_[items[0].column].sql + " IS NULL)";
-        s.preds.push_back(pred);
+        s.preds.push_back(rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">")));
         // A view's rows beyond the edge also lie at or beyond it in the
         // table's own columns of the order: said once more over those alone,
         // the bound reaches the table's index through the join.
         std::size_t own = 0;
         while (own < prefix && items[own].column < static_cast<int>(cols_.size())) ++own;
-        if (view_ && own > 0 && own < prefix && !nullsBeyond)
-            s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
+        if (view_ && own > 0 && own < prefix) s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
         segs.push_back(std::move(s));
+        // The NULLs beyond come as a part of their own: an OR would keep
+        // the index from giving the rows in order.
+        if (nullsBeyond) {
+            Segment n;
+            n.preds.push_back(colAt(items[0].column).sql + " IS NULL");
+            segs.push_back(std::move(n));
+        }
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {
             const SqlColumn& c = colAt(items[j].column);
