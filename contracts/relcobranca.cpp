@@ -183,7 +183,7 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
         if (parcelas.empty()) y += Line;
         field(Left, "Valor Já Recebido:", amountText(rec.received), Left + 1300);
         field(Left + 3900, "Saldo a Receber:", amountText(rec.balance), Left + 4900);
-        b.line(Left, y + Line + 40, Right - Left, 0, 5);
+        b.line(Left, y + Line + 40, Right, y + Line + 40, 5);
     });
 }
 
