@@ -1,10 +1,10 @@
 #include "contracts/billing.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "contracts/prepaid.h"
 #include "contracts/receivables.h"
+#include "contracts/rows.h"
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
@@ -17,16 +17,9 @@ namespace rcv = receivables;
 
 namespace {
 
-rt::Long number(std::string_view t) {
-    return static_cast<rt::Long>(std::strtol(std::string(t).c_str(), nullptr, 10));
-}
-
-rt::Decimal money(std::string_view t) {
-    auto d = rt::Decimal::parse(t, 15, 2);
-    return d ? *d : rt::Decimal(15, 2);
-}
-
-rt::Long day(std::string_view t) { return t.empty() ? 0 : rt::isoToDate(t).value_or(0); }
+using rows::day;
+using rows::money;
+using rows::number;
 
 std::string code() { return std::to_string(rt::db::errorcode()); }
 
@@ -34,11 +27,9 @@ void error(const std::string& text) { rt::ui::message(text, "Erro", rt::ui::Icon
 
 void notice(const std::string& text) { rt::ui::message(text, "Aviso", rt::ui::Icon::None, rt::ui::Ok); }
 
-// One statement's rows, read through this thread's pass-through table of the
-// billing, opened once: an open costs the server a catalog read, and a run
-// reads per contract. One Query at a time.
+// One statement's rows on the thread's channel (rows.h). One Query at a time.
 struct Query {
-    rt::db::TableOf<SqlRecord>& q = channel();
+    rt::db::TableOf<SqlRecord>& q = rows::channel();
     int rc = 0;
     Query() = default;
     explicit Query(const std::string& statement) { run(statement); }
@@ -48,10 +39,6 @@ struct Query {
         return rc;
     }
     bool next() { return rc == 0 && q.next() == 0; }
-    static rt::db::TableOf<SqlRecord>& channel() {
-        thread_local rt::db::TableOf<SqlRecord> t;
-        return t;
-    }
 };
 
 // The transaction of one contract, rolled back unless committed.

@@ -1,12 +1,12 @@
 #include "contracts/relcobranca.h"
 
-#include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "contracts/billing.h"
 #include "contracts/lumolist.h"
 #include "contracts/receivables.h"
+#include "contracts/rows.h"
 #include "data/globals.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/local.h"
@@ -37,30 +37,11 @@ constexpr int Left = 400, Right = 7868, Line = 175, HeaderHeight = 1500, WrapWid
 const Font Body{"Times New Roman", 9};
 const Font Bold{"Times New Roman", 9, true};
 
-rt::Long number(std::string_view t) {
-    return static_cast<rt::Long>(std::strtol(std::string(t).c_str(), nullptr, 10));
-}
-rt::Decimal money(std::string_view t) {
-    auto d = rt::Decimal::parse(t, 15, 2);
-    return d ? *d : rt::Decimal(15, 2);
-}
-rt::Long day(std::string_view t) { return t.empty() ? 0 : rt::isoToDate(t).value_or(0); }
+using rows::day;
+using rows::money;
+using rows::number;
 std::string dateText(rt::Long d) { return rt::format(std::to_string(d), "d06b"); }
 std::string cut(std::string_view t, std::size_t n) { return std::string(rt::charPrefix(std::string(t), n)); }
-
-// Rows of one statement through a pass-through table of its own; `row`
-// runs for each.
-template <class F>
-int eachRow(const std::string& statement, F row) {
-    rt::db::TableOf<SqlRecord> q;
-    int rc = q.open();
-    if (rc) return rc;
-    rc = q.sendSQL(statement);
-    if (rc == 0)
-        while (q.next() == 0) row(q.rec);
-    q.close();
-    return rc;
-}
 
 std::string idList(const std::vector<rt::Long>& ids, std::size_t from, std::size_t to) {
     std::string s;
@@ -94,14 +75,14 @@ struct Names {
 
 std::vector<std::string> representative(rt::Long id) {
     std::vector<std::string> v(3);
-    eachRow("SELECT nome, fone, celular FROM dulvan.vendedor WHERE id_vendedor=" + std::to_string(id),
+    rows::each("SELECT nome, fone, celular FROM dulvan.vendedor WHERE id_vendedor=" + std::to_string(id),
             [&](const SqlRecord& r) { v = {std::string(r.c1.clipped()), std::string(r.c2.clipped()),
                                            std::string(r.c3.clipped())}; });
     return v;
 }
 std::vector<std::string> municipality(rt::Long id) {
     std::vector<std::string> v(2);
-    eachRow("SELECT nome, estado FROM dulvan.municipio WHERE id_municipio=" + std::to_string(id),
+    rows::each("SELECT nome, estado FROM dulvan.municipio WHERE id_municipio=" + std::to_string(id),
             [&](const SqlRecord& r) { v = {std::string(r.c1.clipped()), std::string(r.c2.clipped())}; });
     return v;
 }
@@ -190,7 +171,7 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
 // The contracts of the run in the sheet's order.
 std::vector<rt::Long> contractIds(rt::Long edition, rt::Long rep, int& rc) {
     std::vector<rt::Long> ids;
-    rc = eachRow("SELECT c.id FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente"
+    rc = rows::each("SELECT c.id FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente"
                  " WHERE c.id_lista=" + std::to_string(edition) +
                      (rep ? " AND c.id_vendedor=" + std::to_string(rep) : std::string()) +
                      " ORDER BY coalesce(c.id_vendedor,0), coalesce(r.id_municipio,0), r.endereco, r.razao, c.id",
@@ -200,7 +181,7 @@ std::vector<rt::Long> contractIds(rt::Long edition, rt::Long rep, int& rc) {
 
 std::map<rt::Long, Contract> readContracts(const std::string& ids) {
     std::map<rt::Long, Contract> out;
-    eachRow("SELECT c.id, c.numero, c.data, c.contato, c.id_vendedor, c.id_publicidade, c.valor_contrato,"
+    rows::each("SELECT c.id, c.numero, c.data, c.contato, c.id_vendedor, c.id_publicidade, c.valor_contrato,"
             " c.condicao_pagto, c.data_faturamento, r.razao, r.endereco, r.bairr, r.id_municipio, r.ddd, r.telef"
             " FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente WHERE c.id IN (" +
                 ids + ")",
@@ -228,7 +209,7 @@ std::map<rt::Long, Contract> readContracts(const std::string& ids) {
 
 std::map<rt::Long, Receivables> readReceivables(const std::string& ids) {
     std::map<rt::Long, Receivables> out;
-    eachRow("SELECT id_lumocont, numero, emiss, vecto, coalesce(recbt,0), coalesce(saldo,0) FROM tov.ctr"
+    rows::each("SELECT id_lumocont, numero, emiss, vecto, coalesce(recbt,0), coalesce(saldo,0) FROM tov.ctr"
             " WHERE id_lumocont IN (" + ids + ") ORDER BY id_lumocont, id_ctr",
             [&](const SqlRecord& r) {
                 Receivables& rec = out[number(r.c1.clipped())];
@@ -281,7 +262,7 @@ std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, st
 void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt::Long date) {
     Header h;
     h.company = companyName();
-    eachRow("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition),
+    rows::each("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition),
             [&](const SqlRecord& row) { h.edition = std::string(row.c1.clipped()); });
     r.setPageHeader([&h](Report& p) { pageHeader(p, h); }, HeaderHeight);
     int rc = 0;
