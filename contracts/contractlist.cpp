@@ -18,9 +18,7 @@ constexpr std::size_t CustomerTab = 2;
 // Posted when the customer lookup was cancelled: the focus goes back to the entry.
 constexpr int BackToCustomer = 0x4C43;
 
-rt::Long customerOf(const std::string& value) {
-    return static_cast<rt::Long>(std::strtol(value.c_str(), nullptr, 10));
-}
+rt::Long customerOf(const std::string& value) { return static_cast<rt::Long>(std::strtol(value.c_str(), nullptr, 10)); }
 
 bool customerExists(rt::Long id) {
     if (id == 0) return false;
@@ -42,11 +40,11 @@ void BROWSELUMOCONT() {
             ctr.close();
         }
     } opened;
-    std::string customer = "0";
     List l(lumocont, "BrowseLumoCont", "Contrato Publicidade", 620);
     l.ini("lumo2.INI").rights("Contratos", "Cancelar|Novo|Editar|Excluir");
-    l.source("SELECT c.*, r.razao AS cliente FROM lumo.contrato c"
-             " LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente");
+    l.source(
+        "SELECT c.*, r.razao AS cliente FROM lumo.contrato c"
+        " LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente");
     l.column("Número", lumocont.rec.numero, "n06", Align::Right)
         .column("Data", lumocont.rec.data, "d06b", Align::Center)
         .column("Faturamento", lumocont.rec.data_faturamento, "d06b", Align::Center)
@@ -59,12 +57,14 @@ void BROWSELUMOCONT() {
             [](const std::string& value) { return "id_cliente=" + std::to_string(customerOf(value)); },
             [&l] {
                 auto entry = l.tabEntry(CustomerTab);
-                rt::Long id = customerOf(entry.text().empty() ? "0" : std::string(rt::clip(entry.text())));
+                rt::Long id = customerOf(std::string(rt::clip(entry.text())));
                 if (customerExists(id)) return;
-                if (pickWith("BROWSECLIENTES")) l.entryText(CustomerTab, std::to_string(corrent.rec.id));
-                else l.window().post(BackToCustomer);
+                if (pickWith("BROWSECLIENTES"))
+                    l.entryText(CustomerTab, std::to_string(corrent.rec.id));
+                else
+                    l.window().post(BackToCustomer);
             });
-    l.entryText(CustomerTab, customer);
+    l.entryText(CustomerTab, "0");
     l.action("&Cancelar", "Cancelar", [](List& list) {
         if (!list.hasRow() || list.readCurrent(false) != 0) return;
         lumo2::billing::cancel(lumocont.rec.id);

@@ -1,7 +1,6 @@
 #include "contracts/relcobranca.h"
 
 #include <map>
-#include <optional>
 
 #include "contracts/billing.h"
 #include "contracts/lumolist.h"
@@ -51,8 +50,7 @@ std::string idList(const std::vector<rt::Long>& ids, std::size_t from, std::size
 
 // A contract with its customer, as the sheet prints it.
 struct Contract {
-    rt::Long id = 0, numero = 0, data = 0, vendedor = 0, publicidade = 0, condicao = 0, faturamento = 0,
-             municipio = 0;
+    rt::Long id = 0, numero = 0, data = 0, vendedor = 0, publicidade = 0, condicao = 0, faturamento = 0, municipio = 0;
     rt::Decimal valor{15, 2};
     std::string contato, razao, endereco, bairro, phone;
 };
@@ -76,14 +74,17 @@ struct Names {
 std::vector<std::string> representative(rt::Long id) {
     std::vector<std::string> v(3);
     rows::each("SELECT nome, fone, celular FROM dulvan.vendedor WHERE id_vendedor=" + std::to_string(id),
-            [&](const SqlRecord& r) { v = {std::string(r.c1.clipped()), std::string(r.c2.clipped()),
-                                           std::string(r.c3.clipped())}; });
+               [&](const SqlRecord& r) {
+                   v = {std::string(r.c1.clipped()), std::string(r.c2.clipped()), std::string(r.c3.clipped())};
+               });
     return v;
 }
 std::vector<std::string> municipality(rt::Long id) {
     std::vector<std::string> v(2);
     rows::each("SELECT nome, estado FROM dulvan.municipio WHERE id_municipio=" + std::to_string(id),
-            [&](const SqlRecord& r) { v = {std::string(r.c1.clipped()), std::string(r.c2.clipped())}; });
+               [&](const SqlRecord& r) {
+                   v = {std::string(r.c1.clipped()), std::string(r.c2.clipped())};
+               });
     return v;
 }
 std::vector<std::string> kind(rt::Long id) {
@@ -171,55 +172,59 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
 // The contracts of the run in the sheet's order.
 std::vector<rt::Long> contractIds(rt::Long edition, rt::Long rep, int& rc) {
     std::vector<rt::Long> ids;
-    rc = rows::each("SELECT c.id FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente"
-                 " WHERE c.id_lista=" + std::to_string(edition) +
-                     (rep ? " AND c.id_vendedor=" + std::to_string(rep) : std::string()) +
-                     " ORDER BY coalesce(c.id_vendedor,0), coalesce(r.id_municipio,0), r.endereco, r.razao, c.id",
-                 [&](const SqlRecord& r) { ids.push_back(number(r.c1.clipped())); });
+    rc = rows::each(
+        "SELECT c.id FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente"
+        " WHERE c.id_lista=" +
+            std::to_string(edition) + (rep ? " AND c.id_vendedor=" + std::to_string(rep) : std::string()) +
+            " ORDER BY coalesce(c.id_vendedor,0), coalesce(r.id_municipio,0), r.endereco, r.razao, c.id",
+        [&](const SqlRecord& r) { ids.push_back(number(r.c1.clipped())); });
     return ids;
 }
 
 std::map<rt::Long, Contract> readContracts(const std::string& ids) {
     std::map<rt::Long, Contract> out;
-    rows::each("SELECT c.id, c.numero, c.data, c.contato, c.id_vendedor, c.id_publicidade, c.valor_contrato,"
-            " c.condicao_pagto, c.data_faturamento, r.razao, r.endereco, r.bairr, r.id_municipio, r.ddd, r.telef"
-            " FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente WHERE c.id IN (" +
-                ids + ")",
-            [&](const SqlRecord& r) {
-                Contract c;
-                c.id = number(r.c1.clipped());
-                c.numero = number(r.c2.clipped());
-                c.data = day(r.c3.clipped());
-                c.contato = std::string(r.c4.clipped());
-                c.vendedor = number(r.c5.clipped());
-                c.publicidade = number(r.c6.clipped());
-                c.valor = money(r.c7.clipped());
-                c.condicao = number(r.c8.clipped());
-                c.faturamento = day(r.c9.clipped());
-                c.razao = std::string(r.c10.clipped());
-                c.endereco = std::string(r.c11.clipped());
-                c.bairro = std::string(r.c12.clipped());
-                c.municipio = number(r.c13.clipped());
-                std::string ddd = std::string(rt::clip(r.c14.clipped())), telef = std::string(r.c15.clipped());
-                c.phone = ddd.empty() ? telef : "(" + ddd + ") " + telef;
-                out[c.id] = std::move(c);
-            });
+    rows::each(
+        "SELECT c.id, c.numero, c.data, c.contato, c.id_vendedor, c.id_publicidade, c.valor_contrato,"
+        " c.condicao_pagto, c.data_faturamento, r.razao, r.endereco, r.bairr, r.id_municipio, r.ddd, r.telef"
+        " FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente WHERE c.id IN (" +
+            ids + ")",
+        [&](const SqlRecord& r) {
+            Contract c;
+            c.id = number(r.c1.clipped());
+            c.numero = number(r.c2.clipped());
+            c.data = day(r.c3.clipped());
+            c.contato = std::string(r.c4.clipped());
+            c.vendedor = number(r.c5.clipped());
+            c.publicidade = number(r.c6.clipped());
+            c.valor = money(r.c7.clipped());
+            c.condicao = number(r.c8.clipped());
+            c.faturamento = day(r.c9.clipped());
+            c.razao = std::string(r.c10.clipped());
+            c.endereco = std::string(r.c11.clipped());
+            c.bairro = std::string(r.c12.clipped());
+            c.municipio = number(r.c13.clipped());
+            std::string ddd = std::string(rt::clip(r.c14.clipped())), telef = std::string(r.c15.clipped());
+            c.phone = ddd.empty() ? telef : "(" + ddd + ") " + telef;
+            out[c.id] = std::move(c);
+        });
     return out;
 }
 
 std::map<rt::Long, Receivables> readReceivables(const std::string& ids) {
     std::map<rt::Long, Receivables> out;
-    rows::each("SELECT id_lumocont, numero, emiss, vecto, coalesce(recbt,0), coalesce(saldo,0) FROM tov.ctr"
-            " WHERE id_lumocont IN (" + ids + ") ORDER BY id_lumocont, id_ctr",
-            [&](const SqlRecord& r) {
-                Receivables& rec = out[number(r.c1.clipped())];
-                const rt::Decimal balance = money(r.c6.clipped());
-                rec.received = rec.received + money(r.c5.clipped());
-                rec.balance = rec.balance + balance;
-                if (balance > rt::Decimal(15, 2))
-                    rec.entries.push_back(
-                        instalmentText(r.c2.clipped(), day(r.c3.clipped()), day(r.c4.clipped()), balance));
-            });
+    rows::each(
+        "SELECT id_lumocont, numero, emiss, vecto, coalesce(recbt,0), coalesce(saldo,0) FROM tov.ctr"
+        " WHERE id_lumocont IN (" +
+            ids + ") ORDER BY id_lumocont, id_ctr",
+        [&](const SqlRecord& r) {
+            Receivables& rec = out[number(r.c1.clipped())];
+            const rt::Decimal balance = money(r.c6.clipped());
+            rec.received = rec.received + money(r.c5.clipped());
+            rec.balance = rec.balance + balance;
+            if (balance > rt::Decimal(15, 2))
+                rec.entries.push_back(
+                    instalmentText(r.c2.clipped(), day(r.c3.clipped()), day(r.c4.clipped()), balance));
+        });
     return out;
 }
 
@@ -263,7 +268,7 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
     Header h;
     h.company = companyName();
     rows::each("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition),
-            [&](const SqlRecord& row) { h.edition = std::string(row.c1.clipped()); });
+               [&](const SqlRecord& row) { h.edition = std::string(row.c1.clipped()); });
     r.setPageHeader([&h](Report& p) { pageHeader(p, h); }, HeaderHeight);
     int rc = 0;
     const auto ids = contractIds(edition, representativeId, rc);
@@ -282,12 +287,15 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
         const std::size_t to = std::min(ids.size(), from + Chunk);
         const std::string list = idList(ids, from, to);
         auto contracts = readContracts(list);
-        for (auto& [id, c] : contracts)
-            if (c.faturamento == 0) c.faturamento = billing::bill(id, date, forms, c.numero);
+        for (std::size_t i = from; i < to; ++i) {
+            auto it = contracts.find(ids[i]);
+            if (it != contracts.end() && it->second.faturamento == 0)
+                it->second.faturamento = billing::bill(ids[i], date, forms, it->second.numero);
+        }
         const auto receivables = readReceivables(list);
         for (std::size_t i = from; i < to; ++i) {
             auto it = contracts.find(ids[i]);
-            if (it == contracts.end()) continue;   // deleted meanwhile
+            if (it == contracts.end()) continue;  // deleted meanwhile
             const Contract& c = it->second;
             if (first || c.vendedor != rep || c.municipio != mun) {
                 if (!first) r.endPage();
@@ -302,7 +310,9 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
             auto rec = receivables.find(c.id);
             block(r, c, rec == receivables.end() ? Receivables{} : rec->second, kindName,
                   form.error ? std::string() : form.description);
-            if (!r.progress(++done, static_cast<long long>(ids.size()))) break;
+            // The progress display follows every 20th contract: a redisplay per contract would cost more.
+            if (++done % 20 == 0) r.progress(done, static_cast<long long>(ids.size()));
+            if (r.cancelled()) break;
         }
         if (r.cancelled()) break;
     }
@@ -375,8 +385,7 @@ void RELCOBRANCA() {
             editionExists(lista);
             w.display();
         } else if (e.accepted(rep)) {
-            if (!lookupOrPick(representante, representativeExists, "BROWSEVENDEDOR", vendedor.rec.id))
-                w.select(rep);
+            if (!lookupOrPick(representante, representativeExists, "BROWSEVENDEDOR", vendedor.rec.id)) w.select(rep);
             representativeExists(representante);
             w.display();
         } else if (e.pressed(emitir)) {
