@@ -260,7 +260,9 @@ TEST_F(Billing, TextsOfTheSheet) {
 
 // The window: its checks, the printer dialog, the preview.
 TEST_F(Billing, WindowChecksDialogAndPreview) {
-    rt::proc::registerProcedure("BROWSEVENDEDOR", [] { GlobalResponse = registers::RequestCancelled; });
+    // The pickers, closed by the user.
+    for (const char* picker : {"BROWSEVENDEDOR", "BROWSELUMOLIST"})
+        rt::proc::registerProcedure(picker, [] { GlobalResponse = registers::RequestCancelled; });
     Driver d;
     d.start("RELCOBRANCA");
     auto w = d.window("Relatório de Cobranças");
@@ -268,8 +270,10 @@ TEST_F(Billing, WindowChecksDialogAndPreview) {
     w.press("&Emitir");
     EXPECT_EQ(answer(d), "Lista inválida!");
     EXPECT_EQ(w.focused(), "Lista:");
+    // An unknown edition or representative opens its list; cancelled, the focus stays.
+    w.enter("Lista:", "77");
+    EXPECT_EQ(w.focused(), "Lista:");
     w.enter("Lista:", "1");
-    // An unknown representative opens the list; cancelled, the focus stays.
     w.enter("Representante:", "77");
     EXPECT_EQ(w.focused(), "Representante:");
     w.press("&Emitir");
