@@ -2189,3 +2189,9 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0046
+-- The contract reports read one edition's contracts, and the ageing report
+-- sums the contract value of each edition it prints.
+CREATE INDEX IF NOT EXISTS contrato_id_lista ON lumo.contrato (id_lista, numero);
+--RUN--

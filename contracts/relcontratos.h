@@ -1,0 +1,31 @@
+#pragma once
+// The contract report: the contracts of one edition (and representative),
+// as a detailed list in number order or as a summary by representative (with
+// commissions), advertising kind, the customer's municipality and payment
+// form. One joined query, grouped in memory.
+#include <string>
+
+#include "contracts/receivables.h"
+#include "runtime/core/numbers.h"
+
+// The menu's Movimento > Relatórios > Contratos.
+void RELCONTRATOS();
+
+namespace lumo2 {
+
+inline constexpr int SummaryModel = 1;
+inline constexpr int DetailedModel = 2;
+
+// A contract's commission: value * rate / 100 rounded half away from zero
+// to cents (each contract's commission is rounded before they are added).
+receivables::Money commission(const rt::Decimal& value, const rt::Decimal& rate);
+
+// The statement the report streams: the edition's contracts (only the
+// representative's when one is given) in number order with their customers.
+std::string contractsQuery(rt::Long edition, rt::Long representative);
+
+// Writes the report through the text-report library; the caller has chosen
+// the printer. False when its file could not be made (the library told so).
+bool printContracts(rt::Long edition, rt::Long representative, int model, const std::string& company);
+
+}  // namespace lumo2

@@ -1,0 +1,63 @@
+#include "contracts/reportcolumns.h"
+
+#include <cstdio>
+
+#include "data/sql.h"
+#include "data/tables/local.h"
+#include "runtime/core/picture.h"
+#include "runtime/core/text.h"
+
+namespace lumo2::reports {
+
+std::string amount(const rt::Decimal& v, std::size_t width, int places) {
+    std::string text(rt::format(v.str(), "n-40." + std::to_string(places)));
+    text.erase(0, text.find_first_not_of(' '));
+    if (text.size() < width) text.insert(0, width - text.size(), ' ');
+    return text;
+}
+
+std::string quantity(long long n, std::size_t width) {
+    rt::Decimal d(31, 0);
+    d = n;
+    return amount(d, width, 0);
+}
+
+std::string zeros(long long n, int width) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%0*lld", width, n);
+    return b;
+}
+
+std::string column(std::string_view text, int width) { return rt::format(text, "s" + std::to_string(width)); }
+
+std::string dateText(rt::Long day) { return rt::format(std::to_string(day), "d06b"); }
+
+std::string companyName() {
+    std::string name;
+    if (tolvamip.open() != 0) return name;
+    tolvamip.set();
+    if (tolvamip.next() == 0) name = std::string(rt::clip(tolvamip.rec.usuario.str()));
+    tolvamip.close();
+    return name;
+}
+
+Names namesOf(const std::string& select, int count, const std::vector<rt::Long>& ids, const std::string& tail) {
+    constexpr std::size_t Batch = 5000;
+    Names names;
+    for (std::size_t from = 0; from < ids.size(); from += Batch) {
+        std::string list;
+        for (std::size_t i = from; i < ids.size() && i < from + Batch; ++i)
+            list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+        if (QUERYSQL(select + " = ANY('{" + list + "}'::integer[])" + tail, &sql) != "1") continue;
+        do {
+            const rt::Text* columns[] = {&sql.rec.c1, &sql.rec.c2, &sql.rec.c3, &sql.rec.c4, &sql.rec.c5};
+            std::vector<std::string> cells;
+            for (int i = 0; i < count; ++i) cells.emplace_back(rt::clip(columns[i]->str()));
+            const std::string id(rt::clip(columns[count]->str()));
+            names[static_cast<rt::Long>(std::strtol(id.c_str(), nullptr, 10))] = std::move(cells);
+        } while (sql.next() == 0);
+    }
+    return names;
+}
+
+}  // namespace lumo2::reports
