@@ -63,7 +63,7 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
     const std::string subtitle = editionTitle(edition);
     long count = 0;
     Money values, prepaids;
-    if (QUERYSQL(contractsQuery(edition, representative), &sql) == "1") {
+    if (QUERYSQL(contractsQuery(edition, representative, DetailedModel), &sql) == "1") {
         do {
             const Contract c = contractOf(sql.rec);
             if (printer::CABECREPORT("CONTRATOS", subtitle, company, ProgramId)) {
@@ -137,7 +137,7 @@ reports::Names namesOf(Section s, const std::vector<rt::Long>& ids) {
 
 void summary(rt::Long edition, rt::Long representative, const std::string& company) {
     std::map<std::pair<int, rt::Long>, Entry> table;
-    if (QUERYSQL(contractsQuery(edition, representative), &sql) == "1") {
+    if (QUERYSQL(contractsQuery(edition, representative, SummaryModel), &sql) == "1") {
         do {
             const Contract c = contractOf(sql.rec);
             Entry& r = table[{ByRepresentative, c.representative}];
@@ -211,13 +211,16 @@ Money commission(const rt::Decimal& value, const rt::Decimal& rate) {
     return m;
 }
 
-std::string contractsQuery(rt::Long edition, rt::Long representative) {
-    return "SELECT k.numero, k.data, coalesce(k.id_vendedor,0), coalesce(k.taxa_comissao,0), "
-           "coalesce(k.id_publicidade,0), coalesce(k.valor_contrato,0), coalesce(k.valor_rec_antecipado,0), "
-           "coalesce(k.condicao_pagto,0), coalesce(c.id_municipio,0), c.razao FROM lumo.contrato k "
+std::string contractsQuery(rt::Long edition, rt::Long representative, int model) {
+    // The summary needs neither the number, date and name nor an order.
+    const bool detailed = model == DetailedModel;
+    return std::string("SELECT ") + (detailed ? "k.numero, k.data, " : "NULL, NULL, ") +
+           "coalesce(k.id_vendedor,0), coalesce(k.taxa_comissao,0), coalesce(k.id_publicidade,0), "
+           "coalesce(k.valor_contrato,0), coalesce(k.valor_rec_antecipado,0), coalesce(k.condicao_pagto,0), "
+           "coalesce(c.id_municipio,0), " + (detailed ? "c.razao" : "NULL") + " FROM lumo.contrato k "
            "LEFT JOIN tov.corrent c ON c.id_corrent=k.id_cliente WHERE k.id_lista=" + std::to_string(edition) +
            (representative != 0 ? " AND k.id_vendedor=" + std::to_string(representative) : std::string()) +
-           " ORDER BY k.numero, k.id";
+           (detailed ? " ORDER BY k.numero, k.id" : "");
 }
 
 bool printContracts(rt::Long edition, rt::Long representative, int model, const std::string& company) {
@@ -262,9 +265,9 @@ void RELCONTRATOS() {
 
     rt::ui::Window w("Relatório de Contratos", 520, 170);
     auto editionField = w.entry("Lista:", edition, "n06");
-    w.entry("", lumolist.rec.descricao, "s80").readOnly(true);
+    w.entry("", lumolist.rec.descricao, "s80").readOnly(true).beside();
     auto representativeField = w.entry("Representante:", representative, "n06");
-    w.entry("", vendedor.rec.nome, "s40").readOnly(true);
+    w.entry("", vendedor.rec.nome, "s40").readOnly(true).beside();
     w.dropList("Modelo:", model, " Relatório Resumido|#1| Relatório Detallhado|#2");
     auto close = w.button("&Fechar");
     auto emit = w.button("&Emitir").isDefault();

@@ -21,8 +21,9 @@ inline constexpr int DetailedModel = 2;
 receivables::Money commission(const rt::Decimal& value, const rt::Decimal& rate);
 
 // The statement the report streams: the edition's contracts (only the
-// representative's when one is given) in number order with their customers.
-std::string contractsQuery(rt::Long edition, rt::Long representative);
+// representative's when one is given) with their customers, in number
+// order for the detailed model.
+std::string contractsQuery(rt::Long edition, rt::Long representative, int model);
 
 // Writes the report through the text-report library; the caller has chosen
 // the printer. False when its file could not be made (the library told so).

@@ -4,13 +4,17 @@
 
 #include "data/sql.h"
 #include "data/tables/local.h"
+#include "runtime/core/datetime.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 
 namespace lumo2::reports {
 
 std::string amount(const rt::Decimal& v, std::size_t width, int places) {
-    std::string text(rt::format(v.str(), "n-40." + std::to_string(places)));
+    // Pictures made once: a report formats every line's amounts.
+    static const rt::Picture withCents("n-40.2"), whole("n-40");
+    const rt::Picture& picture = places == 2 ? withCents : places == 0 ? whole : rt::Picture("n-40." + std::to_string(places));
+    std::string text = picture.formatNumber(v.str());
     text.erase(0, text.find_first_not_of(' '));
     if (text.size() < width) text.insert(0, width - text.size(), ' ');
     return text;
@@ -28,9 +32,18 @@ std::string zeros(long long n, int width) {
     return b;
 }
 
-std::string column(std::string_view text, int width) { return rt::format(text, "s" + std::to_string(width)); }
+std::string column(std::string_view text, int width) {
+    std::string out(rt::charPrefix(text, static_cast<std::size_t>(width)));
+    out.append(static_cast<std::size_t>(width) - rt::charCount(out), ' ');
+    return out;
+}
 
-std::string dateText(rt::Long day) { return rt::format(std::to_string(day), "d06b"); }
+std::string dateText(rt::Long day) {
+    if (day <= 0) return {};
+    char b[16];
+    std::snprintf(b, sizeof b, "%02d/%02d/%04d", rt::dayOf(day), rt::month(day), rt::year(day));
+    return b;
+}
 
 std::string companyName() {
     std::string name;

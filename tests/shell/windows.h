@@ -130,6 +130,8 @@ inline const std::vector<Case>& all() {
         byCall("cliente-entrega", "Endereço de Entrega", [] { customerAddress(UpdEndEntrega); }),
         byCall("cliente-cobranca", "Endereço de Cobrança", [] { customerAddress(UpdEndCobranca); }),
         byProcedure("contrato-form", "Novo", "UPDATELUMOCONT", InsertRecord),
+        byMenu("relatorio-contratos", "Relatório de Contratos", "&Movimento>&Relatórios>&Contratos"),
+        byMenu("relatorio-contas-receber", "Caption", "&Movimento>&Relatórios>Contas a &Receber"),
         byMenu("municipios-cadastro", "Municípios", "&Tabelas>&Municípios"),
         byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
         byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
