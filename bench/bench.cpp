@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +335,12 @@ void figure(const std::string& name, double value, const std::string& target, bo
     std::printf("@ %s|%s|%s|%s\n", name.c_str(), v, target.empty() ? "-" : target.c_str(),
                 target.empty() ? "-" : met ? "met" : "NOT MET");
     std::fflush(stdout);
+}
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
 
 long residentKb() {

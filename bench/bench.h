@@ -124,5 +124,7 @@ void print(const std::string& title, const std::vector<Side>& sides, std::size_t
 // target: printed for information.
 void figure(const std::string& name, double value, const std::string& target, bool met);
 long residentKb();
+// The process's peak resident memory so far.
+long peakKb();
 
 }  // namespace bench

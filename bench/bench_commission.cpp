@@ -4,8 +4,6 @@
 // one bare INSERT ... SELECT of the same debits; and resident
 // memory while printing a 100,000-entry statement.
 //   build/bin/bench_commission [rounds]   (server: bench/run-all or scripts/devdb)
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,12 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 constexpr const char* Debits = "rtrim(descr)='Baixa Processada p/Sistema'";
 
@@ -60,9 +52,9 @@ int main(int argc, char** argv) {
 
     // The statement streams: memory stays flat over 100,000 entries.
     sales::printStatement(1, 5000, rt::date(1, 1, 2000), rt::date(1, 1, 2001), "Empresa");
-    long before = peakKb();
+    long before = bench::peakKb();
     sales::printStatement(1, 5000, rt::date(1, 1, 2000), rt::date(12, 31, 2025), "Empresa");
-    long growth = peakKb() - before;
+    long growth = bench::peakKb() - before;
 
     // Balances report.
     const std::string query = sales::balancesQuery(date, "1", "9001");

@@ -4,8 +4,6 @@
 // streams; the groups each printed must be the ones the query gives. Memory
 // while the ageing report reads its 200,000 rows.
 //   build/bin/bench_contract_reports [rounds]   (server: bench/run-all or scripts/devdb)
-#include <sys/resource.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,12 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 // The lines of a report file that start with a six-digit id and a blank,
 // and whose text after it starts with `name`: their ids.
 bench::Digest reportIds(const std::string& file, const std::string& name) {
@@ -80,10 +72,10 @@ int main(int argc, char** argv) {
 
     // Ageing: memory over the whole run beside one that reads no row.
     lumo2::printAgeing({rt::date(1, 1, 2000), 0, false, "Empresa", {}});
-    const long before = peakKb();
+    const long before = bench::peakKb();
     long progressed = 0;
     lumo2::printAgeing({date, 0, false, "Empresa", [&](long rows) { progressed = rows; }});
-    const long growth = peakKb() - before;
+    const long growth = bench::peakKb() - before;
 
     const std::string ageingQuery = lumo2::ageingQuery(date, 0);
     std::vector<bench::Side> ageing{

@@ -210,7 +210,6 @@ void RELCONTASRECEBER() {
     rt::Date balance = rt::today();
     rt::Long representative = 0;
     rt::Byte byRepresentative = 0;
-    const std::string company = lumo2::reports::companyName();
 
     rt::ui::Window w("Caption", 320, 170);
     auto dateField = w.entry("Data Saldo:", balance, "d06b");
@@ -235,7 +234,8 @@ void RELCONTASRECEBER() {
             bar.value(0).show();
             // The bar moves a few times a second, not once a row.
             auto shown = std::chrono::steady_clock::now();
-            lumo2::AgeingRun run{balance, representative, byRepresentative != 0, company, [&](long rows) {
+            lumo2::AgeingRun run{balance, representative, byRepresentative != 0, lumo2::reports::companyName(),
+                                 [&](long rows) {
                                      if (rows % 128 != 0) return;
                                      auto now = std::chrono::steady_clock::now();
                                      if (now - shown < std::chrono::milliseconds(100)) return;

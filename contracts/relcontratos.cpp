@@ -261,7 +261,6 @@ bool lookUp(rt::db::Table& t, M& field, rt::Long& id, const char* pickerName) {
 void RELCONTRATOS() {
     rt::Long edition = 0, representative = 0;
     rt::Byte model = lumo2::SummaryModel;
-    const std::string company = lumo2::reports::companyName();
 
     rt::ui::Window w("Relatório de Contratos", 520, 170);
     auto editionField = w.entry("Lista:", edition, "n06");
@@ -286,7 +285,7 @@ void RELCONTRATOS() {
             w.close();
         } else if (e.pressed(emit)) {
             if (!printer::CONFIGIMPRESSORA()) continue;
-            lumo2::printContracts(edition, representative, model, company);
+            lumo2::printContracts(edition, representative, model, lumo2::reports::companyName());
         }
     }
 }

@@ -128,6 +128,22 @@ TEST_F(Reports, AgeingWithNothingOpenIsAnEmptyReport) {
     EXPECT_EQ(text(AgeingFile), "");
 }
 
+TEST_F(Reports, AReportFileThatCannotBeMadeIsToldAndNothingIsWritten) {
+    seedAgeing();
+    seedContracts();
+    fs::remove_all("../rel");
+    std::ofstream("../rel") << "not a folder";
+    EXPECT_FALSE(lumo2::printAgeing({D, 0, false, Company, {}}));
+    EXPECT_FALSE(lumo2::printContracts(5, 0, lumo2::DetailedModel, Company));
+    auto shown = rt::ui::recordedMessages();
+    ASSERT_EQ(shown.size(), 2u);
+    for (auto& m : shown) EXPECT_NE(m.text.find("Não foi possível criar o arquivo do relatório"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file("../rel"));
+    // The failed report's file name does not stay for the next report.
+    EXPECT_EQ(std::string(printer::PNome.clipped()), "");
+    fs::remove("../rel");
+}
+
 TEST_F(Reports, ContractSummaryAndDetail) {
     seedContracts();
     ASSERT_TRUE(lumo2::printContracts(5, 0, lumo2::SummaryModel, Company));
