@@ -12,7 +12,6 @@
 #include "contracts/relcontasreceber.h"
 #include "contracts/relcontratos.h"
 #include "data/globals.h"
-#include "data/sql.h"
 #include "runtime/core/datetime.h"
 
 namespace fs = std::filesystem;
@@ -98,12 +97,6 @@ int main(int argc, char** argv) {
         {"contract report, summary (to its file)",
          bench::wall([&] { lumo2::printContracts(11, 0, lumo2::SummaryModel, "Empresa"); })},
         {"psql COPY of its query", [&] { return psql.timed("COPY (" + contractsQuery + ") TO STDOUT;"); }},
-        // The floor: the same rows through the runtime's stream, nothing done with them.
-        {"its query through QUERYSQL + next alone", bench::wall([&] {
-             if (QUERYSQL(contractsQuery, &sql) == "1")
-                 while (sql.next() == 0) {
-                 }
-         })},
     };
     bench::interleave(summary, rounds, 1);
     bench::sameRows("summary representatives",
@@ -136,14 +129,12 @@ int main(int argc, char** argv) {
     const double r1 = ageing[0].result.median / ageing[1].result.median;
     const double r2 = summary[0].result.median / summary[1].result.median;
     const double r3 = detailed[0].result.median / detailed[1].result.median;
-    const double floor = summary[2].result.median / summary[1].result.median;
     std::printf("  rows the ageing report read: %ld; resident memory growth while it read them: %ld kB\n", progressed,
                 growth);
     bench::figure("ageing report / psql COPY of its query", r1, "<= 2x", r1 <= 2);
     bench::figure("ageing report memory growth over 200,000 receivables (MB)", growth / 1024.0, "flat (< 16)",
                   growth < 16 * 1024);
     bench::figure("contract report summary / psql COPY of its query", r2, "<= 1.5x", r2 <= 1.5);
-    bench::figure("runtime stream of the summary's query / psql COPY of it", floor, "", true);
     bench::figure("contract report detailed / psql COPY of its query", r3, "", true);
     return 0;
 }

@@ -39,8 +39,8 @@ const std::string Heading2 =
 
 std::string rule() {
     std::string r(47, '-');
-    for (int i = 0; i < ageing::Ranges; ++i) r += " " + std::string(13, '-');
-    return r + " " + std::string(14, '-');
+    for (int i = 0; i < ageing::Ranges; ++i) r.append(" ").append(13, '-');
+    return r.append(" ").append(14, '-');
 }
 
 struct Group {

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "contracts/receivables.h"
 #include "contracts/reportcolumns.h"
 #include "data/sql.h"
 #include "data/tables/dulvan.h"
@@ -35,25 +36,6 @@ rt::Decimal decimalOf(const rt::Text& t, int digits = 15) {
     return d;
 }
 
-// The columns of a row of contractsQuery().
-struct Contract {
-    rt::Long number, date, representative, kind, paymentForm, municipality;
-    rt::Decimal rate, value, prepaid;
-    std::string customer;
-};
-Contract contractOf(const SqlRecord& r) {
-    return {longOf(r.c1),
-            rt::isoToDate(rt::clip(r.c2.str())).value_or(0),
-            longOf(r.c3),
-            longOf(r.c5),
-            longOf(r.c8),
-            longOf(r.c9),
-            decimalOf(r.c4),
-            decimalOf(r.c6),
-            decimalOf(r.c7),
-            std::string(rt::clip(r.c10.str()))};
-}
-
 std::string editionTitle(rt::Long edition) {
     return "Lista: " + zeros(edition, 6) + " - " +
            QUERYSQL("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition));
@@ -65,7 +47,8 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
     Money values, prepaids;
     if (QUERYSQL(contractsQuery(edition, representative, DetailedModel), &sql) == "1") {
         do {
-            const Contract c = contractOf(sql.rec);
+            const auto& r = sql.rec;
+            const rt::Decimal value = decimalOf(r.c5), prepaid = decimalOf(r.c6);
             if (printer::CABECREPORT("CONTRATOS", subtitle, company, ProgramId)) {
                 IMPRIME(1, Plin + 1,
                         "NÚMERO    DATA     CLIENTE                                                          VEND       "
@@ -74,15 +57,15 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
                         "------ ---------- ----------------------------------------------------------------- ---- "
                         "------------ ------------");
             }
-            IMPRIME(1, Plin + 1, zeros(c.number, 6));
-            IMPRIME(Pcol + 1, Plin, column(reports::dateText(c.date), 10));
-            IMPRIME(Pcol + 1, Plin, column(c.customer, 65));
-            IMPRIME(Pcol + 1, Plin, zeros(c.representative, 4));
-            IMPRIME(Pcol + 1, Plin, amount(c.value, 12));
-            IMPRIME(Pcol + 1, Plin, amount(c.prepaid, 12));
+            IMPRIME(1, Plin + 1, zeros(longOf(r.c1), 6));
+            IMPRIME(Pcol + 1, Plin, column(reports::dateText(rt::isoToDate(rt::clip(r.c2.str())).value_or(0)), 10));
+            IMPRIME(Pcol + 1, Plin, column(rt::clip(r.c3.str()), 65));
+            IMPRIME(Pcol + 1, Plin, zeros(longOf(r.c4), 4));
+            IMPRIME(Pcol + 1, Plin, amount(value, 12));
+            IMPRIME(Pcol + 1, Plin, amount(prepaid, 12));
             ++count;
-            values = values + c.value;
-            prepaids = prepaids + c.prepaid;
+            values = values + value;
+            prepaids = prepaids + prepaid;
         } while (sql.next() == 0);
     }
     if (count == 0) return;
@@ -139,14 +122,18 @@ void summary(rt::Long edition, rt::Long representative, const std::string& compa
     std::map<std::pair<int, rt::Long>, Entry> table;
     if (QUERYSQL(contractsQuery(edition, representative, SummaryModel), &sql) == "1") {
         do {
-            const Contract c = contractOf(sql.rec);
-            Entry& r = table[{ByRepresentative, c.representative}];
-            r.commissions = r.commissions + commission(c.value, c.rate);
-            r.prepaid = r.prepaid + c.prepaid;
-            for (Entry* e : {&r, &table[{ByKind, c.kind}], &table[{ByMunicipality, c.municipality}],
-                             &table[{ByPaymentForm, c.paymentForm}]}) {
-                ++e->count;
-                e->total = e->total + c.value;
+            // A row: contracts alike in the four sections' ids, their
+            // count and sums.
+            const auto& q = sql.rec;
+            const long contracts = longOf(q.c1);
+            const rt::Decimal value = decimalOf(q.c6, 31);
+            Entry& r = table[{ByRepresentative, longOf(q.c2)}];
+            r.commissions = r.commissions + decimalOf(q.c7, 31);
+            r.prepaid = r.prepaid + decimalOf(q.c8, 31);
+            for (Entry* e : {&r, &table[{ByKind, longOf(q.c3)}], &table[{ByMunicipality, longOf(q.c4)}],
+                             &table[{ByPaymentForm, longOf(q.c5)}]}) {
+                e->count += contracts;
+                e->total = e->total + value;
             }
         } while (sql.next() == 0);
     }
@@ -201,26 +188,23 @@ void summary(rt::Long edition, rt::Long representative, const std::string& compa
 
 }  // namespace
 
-Money commission(const rt::Decimal& value, const rt::Decimal& rate) {
-    // Cents times hundredths of a percent are millionths: back to cents,
-    // half away from zero, from the exact product.
-    const __int128 p = rt::Dec<31, 2>(value).units() * rt::Dec<31, 2>(rate).units();
-    const __int128 c = p >= 0 ? (p + 5000) / 10000 : -((-p + 5000) / 10000);
-    Money m;
-    m.setUnits(c);
-    return m;
+std::string commissionSql(const std::string& value, const std::string& rate) {
+    // numeric arithmetic is exact and round() goes half away from zero.
+    return "round(" + value + "*" + rate + "/100,2)";
 }
 
 std::string contractsQuery(rt::Long edition, rt::Long representative, int model) {
-    // The summary needs neither the number, date and name nor an order.
-    const bool detailed = model == DetailedModel;
-    return std::string("SELECT ") + (detailed ? "k.numero, k.data, " : "NULL, NULL, ") +
-           "coalesce(k.id_vendedor,0), coalesce(k.taxa_comissao,0), coalesce(k.id_publicidade,0), "
-           "coalesce(k.valor_contrato,0), coalesce(k.valor_rec_antecipado,0), coalesce(k.condicao_pagto,0), "
-           "coalesce(c.id_municipio,0), " + (detailed ? "c.razao" : "NULL") + " FROM lumo.contrato k "
-           "LEFT JOIN tov.corrent c ON c.id_corrent=k.id_cliente WHERE k.id_lista=" + std::to_string(edition) +
-           (representative != 0 ? " AND k.id_vendedor=" + std::to_string(representative) : std::string()) +
-           (detailed ? " ORDER BY k.numero, k.id" : "");
+    const std::string from = " FROM lumo.contrato k LEFT JOIN tov.corrent c ON c.id_corrent=k.id_cliente "
+                             "WHERE k.id_lista=" + std::to_string(edition) +
+                             (representative != 0 ? " AND k.id_vendedor=" + std::to_string(representative) : std::string());
+    if (model == DetailedModel)
+        return "SELECT k.numero, k.data, c.razao, coalesce(k.id_vendedor,0), coalesce(k.valor_contrato,0), "
+               "coalesce(k.valor_rec_antecipado,0)" + from + " ORDER BY k.numero, k.id";
+    // Contracts alike in every section's id come as one row.
+    return "SELECT count(*), coalesce(k.id_vendedor,0), coalesce(k.id_publicidade,0), coalesce(c.id_municipio,0), "
+           "coalesce(k.condicao_pagto,0), sum(coalesce(k.valor_contrato,0)), sum(" +
+           commissionSql("coalesce(k.valor_contrato,0)", "coalesce(k.taxa_comissao,0)") +
+           "), sum(coalesce(k.valor_rec_antecipado,0))" + from + " GROUP BY 2, 3, 4, 5";
 }
 
 bool printContracts(rt::Long edition, rt::Long representative, int model, const std::string& company) {

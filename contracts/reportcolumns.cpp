@@ -60,7 +60,7 @@ Names namesOf(const std::string& select, int count, const std::vector<rt::Long>&
     for (std::size_t from = 0; from < ids.size(); from += Batch) {
         std::string list;
         for (std::size_t i = from; i < ids.size() && i < from + Batch; ++i)
-            list += (list.empty() ? "" : ",") + std::to_string(ids[i]);
+            list.append(list.empty() ? "" : ",").append(std::to_string(ids[i]));
         if (QUERYSQL(select + " = ANY('{" + list + "}'::integer[])" + tail, &sql) != "1") continue;
         do {
             const rt::Text* columns[] = {&sql.rec.c1, &sql.rec.c2, &sql.rec.c3, &sql.rec.c4, &sql.rec.c5};

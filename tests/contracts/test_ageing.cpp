@@ -1,9 +1,7 @@
-// The ageing rules, the contract commission and the report columns, without
-// a database.
+// The ageing rules and the report columns, without a database.
 #include <gtest/gtest.h>
 
 #include "contracts/ageing.h"
-#include "contracts/relcontratos.h"
 #include "contracts/reportcolumns.h"
 #include "runtime/core/datetime.h"
 
@@ -52,7 +50,7 @@ TEST(Ageing, OpenAmount) {
             << c.value << " received " << c.received << " discount " << c.discount;
 }
 
-TEST(Ageing, DefaultRateAndCommissionRoundExactly) {
+TEST(Ageing, DefaultRateRoundsExactly) {
     const struct {
         const char *overdue, *value, *rate;
     } rates[] = {
@@ -61,15 +59,6 @@ TEST(Ageing, DefaultRateAndCommissionRoundExactly) {
         {"5.00", "0.00", "0.00"},         {"1.00", "-3.00", "-33.33"},
     };
     for (auto& c : rates) EXPECT_EQ(ag::defaultRate(money(c.overdue), money(c.value)).str(), c.rate) << c.overdue;
-    const struct {
-        const char *value, *rate, *commission;
-    } commissions[] = {
-        {"1000.00", "10.00", "100.00"}, {"500.00", "5.00", "25.00"}, {"1.15", "50.00", "0.58"},
-        {"0.01", "50.00", "0.01"},      {"0.01", "49.99", "0.00"},  {"-1.15", "50.00", "-0.58"},
-        {"99999999999.99", "100.00", "99999999999.99"},
-    };
-    for (auto& c : commissions)
-        EXPECT_EQ(lumo2::commission(money(c.value), money(c.rate)).str(), c.commission) << c.value << " at " << c.rate;
 }
 
 TEST(Ageing, ColumnsWidenRatherThanCut) {

@@ -106,6 +106,21 @@ protected:
     }
 };
 
+TEST_F(Reports, CommissionIsRoundedPerContractHalfAwayFromZero) {
+    const struct {
+        const char *value, *rate, *commission;
+    } cases[] = {
+        {"1000.00", "10.00", "100.00"}, {"500.00", "5.00", "25.00"}, {"1.15", "50.00", "0.58"},
+        {"0.01", "50.00", "0.01"},      {"0.01", "49.99", "0.00"},  {"-1.15", "50.00", "-0.58"},
+        {"99999999999.99", "100.00", "99999999999.99"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(one("SELECT " + lumo2::commissionSql(std::string("numeric(13,2) '") + c.value + "'",
+                                                       std::string("numeric(5,2) '") + c.rate + "'")),
+                  c.commission)
+            << c.value << " at " << c.rate;
+}
+
 TEST_F(Reports, AgeingByDebtor) {
     seedAgeing();
     ageing();
