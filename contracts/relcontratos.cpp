@@ -57,12 +57,12 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
                         "------ ---------- ----------------------------------------------------------------- ---- "
                         "------------ ------------");
             }
-            IMPRIME(1, Plin + 1, zeros(longOf(r.c1), 6));
-            IMPRIME(Pcol + 1, Plin, column(reports::dateText(rt::isoToDate(rt::clip(r.c2.str())).value_or(0)), 10));
-            IMPRIME(Pcol + 1, Plin, column(rt::clip(r.c3.str()), 65));
-            IMPRIME(Pcol + 1, Plin, zeros(longOf(r.c4), 4));
-            IMPRIME(Pcol + 1, Plin, amount(value, 12));
-            IMPRIME(Pcol + 1, Plin, amount(prepaid, 12));
+            // One text for the line: its items one blank apart.
+            IMPRIME(1, Plin + 1,
+                    zeros(longOf(r.c1), 6) + " " +
+                        column(reports::dateText(rt::isoToDate(rt::clip(r.c2.str())).value_or(0)), 10) + " " +
+                        column(rt::clip(r.c3.str()), 65) + " " + zeros(longOf(r.c4), 4) + " " + amount(value, 12) +
+                        " " + amount(prepaid, 12));
             ++count;
             values = values + value;
             prepaids = prepaids + prepaid;
