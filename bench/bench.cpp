@@ -81,6 +81,14 @@ void Scratch::removeWithIt(const std::string& path) {
     paths_.push_back(path);
 }
 
+void Scratch::enterProgramFolder(const std::string& name) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "bin");
+    removeWithIt(root.string());
+    std::filesystem::current_path(root / "bin");
+}
+
 void Scratch::drop() {
     std::lock_guard<std::mutex> l(dropLock);
     db_.reset();   // DROP DATABASE ... WITH (FORCE)

@@ -45,6 +45,9 @@ public:
     void exec(const std::string& sql) const;
     // A file or folder of the benchmark's, removed with the database.
     void removeWithIt(const std::string& path);
+    // A folder of the benchmark's own, removed with the database, whose bin/
+    // becomes the working folder as the program's is (reports go to ../rel).
+    void enterProgramFolder(const std::string& name);
     void drop();
 
 private:

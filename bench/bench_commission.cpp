@@ -5,7 +5,6 @@
 // memory while printing a 100,000-entry statement.
 //   build/bin/bench_commission [rounds]   (server: bench/run-all or scripts/devdb)
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "bench/bench.h"
@@ -14,7 +13,6 @@
 #include "registers/sales/relcomissao.h"
 #include "runtime/core/datetime.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,11 +36,7 @@ int main(int argc, char** argv) {
                  "SELECT 1, (SELECT id_vendedor FROM dulvan.vendedor WHERE codigo=5000), date '2000-01-01' + n % 9000, "
                  "'Entrada ' || n, 1.5, 'C' FROM generate_series(1, 100000) n");
     for (const char* t : {"dulvan.vendedor", "dulvan.comissao"}) scratch.exec(std::string("VACUUM ANALYZE ") + t);
-    const fs::path root = fs::temp_directory_path() / ("bench_commission_" + std::to_string(::getpid()));
-    fs::create_directories(root / "bin");
-    scratch.removeWithIt(root.string());
-    const fs::path old = fs::current_path();
-    fs::current_path(root / "bin");
+    scratch.enterProgramFolder("bench_commission");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
     glo::id_empmatriz = 1;
@@ -110,7 +104,6 @@ int main(int argc, char** argv) {
     bench::sameRows("write-off debits", {{"write-off", ours}, {"INSERT ... SELECT", theirs}});
     bench::print("write-off of 1,000 representatives", writeOff);
 
-    fs::current_path(old);
     const double r1 = report[0].result.median / report[1].result.median;
     const double r2 = writeOff[0].result.median / writeOff[1].result.median;
     std::printf("  resident memory growth while printing a 100,000-entry statement: %ld kB\n", growth);

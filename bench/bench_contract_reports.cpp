@@ -5,7 +5,6 @@
 // while the ageing report reads its 200,000 rows.
 //   build/bin/bench_contract_reports [rounds]   (server: bench/run-all or scripts/devdb)
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "bench/bench.h"
@@ -14,7 +13,6 @@
 #include "data/globals.h"
 #include "runtime/core/datetime.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 // The lines of a report file that start with a six-digit id and a blank,
@@ -59,11 +57,7 @@ int main(int argc, char** argv) {
         "30 + n % 40 FROM generate_series(1, 300000) n");
     for (const char* t : {"tov.corrent", "tov.ctr", "tov.recbtos", "lumo.contrato", "dulvan.vendedor"})
         scratch.exec(std::string("VACUUM ANALYZE ") + t);
-    const fs::path root = fs::temp_directory_path() / ("bench_contract_reports_" + std::to_string(::getpid()));
-    fs::create_directories(root / "bin");
-    scratch.removeWithIt(root.string());
-    const fs::path old = fs::current_path();
-    fs::current_path(root / "bin");
+    scratch.enterProgramFolder("bench_contract_reports");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
     bench::Psql psql(scratch.db());
@@ -125,7 +119,6 @@ int main(int argc, char** argv) {
                                         "TO STDOUT")}});
     bench::print("contract report detailed, 50,000 contracts", detailed);
 
-    fs::current_path(old);
     const double r1 = ageing[0].result.median / ageing[1].result.median;
     const double r2 = summary[0].result.median / summary[1].result.median;
     const double r3 = detailed[0].result.median / detailed[1].result.median;

@@ -23,7 +23,9 @@ using printer::IMPRIME;
 using printer::Pcol;
 using printer::Plin;
 using reports::amount;
+using reports::amountOf;
 using reports::column;
+using reports::longOf;
 using reports::zeros;
 
 constexpr const char* Title = "CONTAS A RECEBER";
@@ -54,13 +56,6 @@ struct KeyHash {
     }
 };
 
-rt::Long longOf(const rt::Text& t) { return static_cast<rt::Long>(std::strtol(t.str().c_str(), nullptr, 10)); }
-Money moneyOf(const rt::Text& t) {
-    Money m;
-    m.setFromText(rt::clip(t.str()));
-    return m;
-}
-
 // Every receivable left after the skips, grouped by (edition, debtor or
 // representative); rows with nothing open leave no group.
 std::vector<Group> readGroups(const AgeingRun& run) {
@@ -72,7 +67,7 @@ std::vector<Group> readGroups(const AgeingRun& run) {
             if (run.progress) run.progress(++rows);
             const auto& r = sql.rec;
             const Money open =
-                ageing::openAmount(moneyOf(r.c4), moneyOf(r.c6), moneyOf(r.c7), moneyOf(r.c5), moneyOf(r.c8));
+                ageing::openAmount(amountOf(r.c4), amountOf(r.c6), amountOf(r.c7), amountOf(r.c5), amountOf(r.c8));
             if (open.isZero()) continue;
             const rt::Long id = run.byRepresentative ? longOf(r.c2) : longOf(r.c1);
             const rt::Long edition = longOf(r.c9);

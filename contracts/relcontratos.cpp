@@ -24,17 +24,12 @@ using printer::Pcol;
 using printer::Plin;
 using receivables::Money;
 using reports::amount;
+using reports::amountOf;
 using reports::column;
+using reports::longOf;
 using reports::zeros;
 
 constexpr const char* ProgramId = "lumo2011";
-
-rt::Long longOf(const rt::Text& t) { return static_cast<rt::Long>(std::strtol(t.str().c_str(), nullptr, 10)); }
-rt::Decimal decimalOf(const rt::Text& t, int digits = 15) {
-    rt::Decimal d(digits, 2);
-    d.setFromText(rt::clip(t.str()));
-    return d;
-}
 
 std::string editionTitle(rt::Long edition) {
     return "Lista: " + zeros(edition, 6) + " - " +
@@ -48,7 +43,7 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
     if (QUERYSQL(contractsQuery(edition, representative, DetailedModel), &sql) == "1") {
         do {
             const auto& r = sql.rec;
-            const rt::Decimal value = decimalOf(r.c5), prepaid = decimalOf(r.c6);
+            const rt::Decimal value = amountOf(r.c5), prepaid = amountOf(r.c6);
             if (printer::CABECREPORT("CONTRATOS", subtitle, company, ProgramId)) {
                 IMPRIME(1, Plin + 1,
                         "NÚMERO    DATA     CLIENTE                                                          VEND       "
@@ -126,10 +121,10 @@ void summary(rt::Long edition, rt::Long representative, const std::string& compa
             // count and sums.
             const auto& q = sql.rec;
             const long contracts = longOf(q.c1);
-            const rt::Decimal value = decimalOf(q.c6, 31);
+            const rt::Decimal value = amountOf(q.c6);
             Entry& r = table[{ByRepresentative, longOf(q.c2)}];
-            r.commissions = r.commissions + decimalOf(q.c7, 31);
-            r.prepaid = r.prepaid + decimalOf(q.c8, 31);
+            r.commissions = r.commissions + amountOf(q.c7);
+            r.prepaid = r.prepaid + amountOf(q.c8);
             for (Entry* e : {&r, &table[{ByKind, longOf(q.c3)}], &table[{ByMunicipality, longOf(q.c4)}],
                              &table[{ByPaymentForm, longOf(q.c5)}]}) {
                 e->count += contracts;

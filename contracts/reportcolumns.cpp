@@ -45,6 +45,16 @@ std::string dateText(rt::Long day) {
     return b;
 }
 
+rt::Long longOf(const rt::Text& column) {
+    return static_cast<rt::Long>(std::strtol(column.str().c_str(), nullptr, 10));
+}
+
+rt::Decimal amountOf(const rt::Text& column) {
+    rt::Decimal d(31, 2);
+    d.setFromText(rt::clip(column.str()));
+    return d;
+}
+
 std::string companyName() {
     std::string name;
     if (tolvamip.open() != 0) return name;
@@ -66,8 +76,7 @@ Names namesOf(const std::string& select, int count, const std::vector<rt::Long>&
             const rt::Text* columns[] = {&sql.rec.c1, &sql.rec.c2, &sql.rec.c3, &sql.rec.c4, &sql.rec.c5};
             std::vector<std::string> cells;
             for (int i = 0; i < count; ++i) cells.emplace_back(rt::clip(columns[i]->str()));
-            const std::string id(rt::clip(columns[count]->str()));
-            names[static_cast<rt::Long>(std::strtol(id.c_str(), nullptr, 10))] = std::move(cells);
+            names[longOf(*columns[count])] = std::move(cells);
         } while (sql.next() == 0);
     }
     return names;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/core/numbers.h"
+#include "runtime/core/text.h"
 
 namespace lumo2::reports {
 
@@ -23,6 +24,11 @@ std::string zeros(long long n, int width);
 std::string column(std::string_view text, int width);
 // dd/mm/yyyy; blank for no date.
 std::string dateText(rt::Long day);
+// A result column's text as a number or as an amount (two decimals, up to
+// 31 digits; blank or NULL is 0).
+rt::Long longOf(const rt::Text& column);
+rt::Decimal amountOf(const rt::Text& column);
+
 // The company settings' name (the page headings' company).
 std::string companyName();
 
