@@ -207,6 +207,7 @@ void RELCONTASRECEBER() {
     rt::Byte byRepresentative = 0;
 
     rt::ui::Window w("Caption", 320, 170);
+    w.remember("lumo2.INI", "RelContasReceber");
     auto dateField = w.entry("Data Saldo:", balance, "d06b");
     w.entry("Vendedor:", representative, "n06");
     w.check("Resumo por Vendedor", byRepresentative);

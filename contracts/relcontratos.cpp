@@ -242,6 +242,7 @@ void RELCONTRATOS() {
     rt::Byte model = lumo2::SummaryModel;
 
     rt::ui::Window w("Relatório de Contratos", 520, 170);
+    w.remember("lumo2.INI", "RelContratos");
     auto editionField = w.entry("Lista:", edition, "n06");
     w.entry("", lumolist.rec.descricao, "s80").readOnly(true).beside();
     auto representativeField = w.entry("Representante:", representative, "n06");
