@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,6 +79,14 @@ Scratch::~Scratch() {
 void Scratch::removeWithIt(const std::string& path) {
     std::lock_guard<std::mutex> l(dropLock);
     paths_.push_back(path);
+}
+
+void Scratch::enterProgramFolder(const std::string& name) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "bin");
+    removeWithIt(root.string());
+    std::filesystem::current_path(root / "bin");
 }
 
 void Scratch::drop() {
@@ -334,6 +343,12 @@ void figure(const std::string& name, double value, const std::string& target, bo
     std::printf("@ %s|%s|%s|%s\n", name.c_str(), v, target.empty() ? "-" : target.c_str(),
                 target.empty() ? "-" : met ? "met" : "NOT MET");
     std::fflush(stdout);
+}
+
+long peakKb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
 }
 
 long residentKb() {

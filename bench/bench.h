@@ -45,6 +45,9 @@ public:
     void exec(const std::string& sql) const;
     // A file or folder of the benchmark's, removed with the database.
     void removeWithIt(const std::string& path);
+    // A folder of the benchmark's own, removed with the database, whose bin/
+    // becomes the working folder as the program's is (reports go to ../rel).
+    void enterProgramFolder(const std::string& name);
     void drop();
 
 private:
@@ -124,5 +127,7 @@ void print(const std::string& title, const std::vector<Side>& sides, std::size_t
 // target: printed for information.
 void figure(const std::string& name, double value, const std::string& target, bool met);
 long residentKb();
+// The process's peak resident memory so far.
+long peakKb();
 
 }  // namespace bench

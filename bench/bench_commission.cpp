@@ -4,10 +4,7 @@
 // one bare INSERT ... SELECT of the same debits; and resident
 // memory while printing a 100,000-entry statement.
 //   build/bin/bench_commission [rounds]   (server: bench/run-all or scripts/devdb)
-#include <sys/resource.h>
-
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 #include "bench/bench.h"
@@ -16,15 +13,8 @@
 #include "registers/sales/relcomissao.h"
 #include "runtime/core/datetime.h"
 
-namespace fs = std::filesystem;
 
 namespace {
-
-long peakKb() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
 
 constexpr const char* Debits = "rtrim(descr)='Baixa Processada p/Sistema'";
 
@@ -46,11 +36,7 @@ int main(int argc, char** argv) {
                  "SELECT 1, (SELECT id_vendedor FROM dulvan.vendedor WHERE codigo=5000), date '2000-01-01' + n % 9000, "
                  "'Entrada ' || n, 1.5, 'C' FROM generate_series(1, 100000) n");
     for (const char* t : {"dulvan.vendedor", "dulvan.comissao"}) scratch.exec(std::string("VACUUM ANALYZE ") + t);
-    const fs::path root = fs::temp_directory_path() / ("bench_commission_" + std::to_string(::getpid()));
-    fs::create_directories(root / "bin");
-    scratch.removeWithIt(root.string());
-    const fs::path old = fs::current_path();
-    fs::current_path(root / "bin");
+    scratch.enterProgramFolder("bench_commission");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
     glo::id_empmatriz = 1;
@@ -60,9 +46,9 @@ int main(int argc, char** argv) {
 
     // The statement streams: memory stays flat over 100,000 entries.
     sales::printStatement(1, 5000, rt::date(1, 1, 2000), rt::date(1, 1, 2001), "Empresa");
-    long before = peakKb();
+    long before = bench::peakKb();
     sales::printStatement(1, 5000, rt::date(1, 1, 2000), rt::date(12, 31, 2025), "Empresa");
-    long growth = peakKb() - before;
+    long growth = bench::peakKb() - before;
 
     // Balances report.
     const std::string query = sales::balancesQuery(date, "1", "9001");
@@ -118,7 +104,6 @@ int main(int argc, char** argv) {
     bench::sameRows("write-off debits", {{"write-off", ours}, {"INSERT ... SELECT", theirs}});
     bench::print("write-off of 1,000 representatives", writeOff);
 
-    fs::current_path(old);
     const double r1 = report[0].result.median / report[1].result.median;
     const double r2 = writeOff[0].result.median / writeOff[1].result.median;
     std::printf("  resident memory growth while printing a 100,000-entry statement: %ld kB\n", growth);

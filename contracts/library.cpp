@@ -5,6 +5,8 @@
 #include "contracts/lumolist.h"
 #include "contracts/lumopub.h"
 #include "contracts/relcobranca.h"
+#include "contracts/relcontasreceber.h"
+#include "contracts/relcontratos.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -13,4 +15,6 @@ const rt::proc::Registrar advertisingKinds("BROWSELUMOPUB", BROWSELUMOPUB);
 const rt::proc::Registrar contracts("UPDATELUMOCONT", Updatelumocont);
 const rt::proc::Registrar contractList("BROWSELUMOCONT", BROWSELUMOCONT);
 const rt::proc::Registrar billingRun("RELCOBRANCA", RELCOBRANCA);
+const rt::proc::Registrar contractReport("RELCONTRATOS", RELCONTRATOS);
+const rt::proc::Registrar ageingReport("RELCONTASRECEBER", RELCONTASRECEBER);
 }  // namespace

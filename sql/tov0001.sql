@@ -2196,3 +2196,9 @@ END $$;
 CREATE INDEX IF NOT EXISTS contrato_lista_vendedor ON lumo.contrato (id_lista, id_vendedor, id);
 CREATE INDEX IF NOT EXISTS contrato_numero_id ON lumo.contrato (numero, id);
 --RUN--
+
+--SEQ 0047
+-- The contract reports read one edition's contracts, and the ageing report
+-- sums the contract value of each edition it prints.
+CREATE INDEX IF NOT EXISTS contrato_id_lista ON lumo.contrato (id_lista, numero);
+--RUN--

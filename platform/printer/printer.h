@@ -37,8 +37,9 @@
 //
 // The file is PNome (a Windows-style path; a bare name goes under ..\rel),
 // or, when PNome is empty, "..\rel\" + the report's title + ".rel". ENDREPORT
-// empties PNome and sets Pdest back to 0, so one report's choices never leak
-// into the next report of the thread.
+// (and a STARTREPORT that cannot make its file) empties PNome and sets Pdest
+// back to 0, so one report's choices never leak into the next report of the
+// thread.
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -199,6 +199,9 @@ void STARTREPORT(std::string_view title) {
         rt::ui::message("Não foi possível criar o arquivo do relatório:|" + name, "Erro", rt::ui::Icon::Stop);
         lastPath.clear();
         st = ReportState{};
+        // As ENDREPORT does: the next report of the thread starts afresh.
+        PNome = "";
+        Pdest = ToFile;
         return;
     }
     st.started = true;

@@ -132,6 +132,8 @@ inline const std::vector<Case>& all() {
         byProcedure("contrato-form", "Novo", "UPDATELUMOCONT", InsertRecord),
         byProcedure("contratos", "Contrato Publicidade", "BROWSELUMOCONT", 0),
         byProcedure("relatorio-cobrancas", "Relatório de Cobranças", "RELCOBRANCA", 0),
+        byMenu("relatorio-contratos", "Relatório de Contratos", "&Movimento>&Relatórios>&Contratos"),
+        byMenu("relatorio-contas-receber", "Caption", "&Movimento>&Relatórios>Contas a &Receber"),
         byMenu("municipios-cadastro", "Municípios", "&Tabelas>&Municípios"),
         byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
         byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),

@@ -1,0 +1,43 @@
+#pragma once
+// What the contract and receivables text reports share: their columns
+// (numbers and amounts widen rather than lose a digit, names are cut to
+// their width), the company name of the page heading, and names read by id
+// in a few batched queries.
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/core/numbers.h"
+#include "runtime/core/text.h"
+
+namespace lumo2::reports {
+
+// Right-aligned in `width` characters with `places` decimals and Brazilian
+// separators ("    1.500,00"); wider when the value needs it.
+std::string amount(const rt::Decimal& v, std::size_t width, int places = 2);
+// A count the same way, without decimals.
+std::string quantity(long long n, std::size_t width);
+// `n` in at least `width` digits with leading zeros ("000012").
+std::string zeros(long long n, int width);
+// The text cut or padded to `width` characters.
+std::string column(std::string_view text, int width);
+// dd/mm/yyyy; blank for no date.
+std::string dateText(rt::Long day);
+// A result column's text as a number or as an amount (two decimals, up to
+// 31 digits; blank or NULL is 0).
+rt::Long longOf(const rt::Text& column);
+rt::Decimal amountOf(const rt::Text& column);
+
+// The company settings' name (the page headings' company).
+std::string companyName();
+
+// The first `count` columns (up to 4) of `select` + " = ANY(ids)", keyed by
+// the column after them: for example "SELECT nome, fone, id_vendedor FROM
+// dulvan.vendedor WHERE id_vendedor" with count 2. The first may be up to
+// 200 characters long, the others up to 79. Ids go a few thousand a query;
+// `tail` follows the condition (" GROUP BY id_lista").
+using Names = std::unordered_map<rt::Long, std::vector<std::string>>;
+Names namesOf(const std::string& select, int count, const std::vector<rt::Long>& ids, const std::string& tail = {});
+
+}  // namespace lumo2::reports
