@@ -252,6 +252,11 @@ rt::ui::PushButton Form::button(std::string_view caption, std::function<void(For
     return b;
 }
 
+Form& Form::right(rt::ui::Control c, std::string name, bool hide) {
+    s_->governed.push_back({c, std::move(name), hide});
+    return *this;
+}
+
 Form& Form::rights(std::string key, std::string names) {
     s_->rightsKey = std::move(key);
     s_->rightsNames = std::move(names);
