@@ -265,8 +265,11 @@ TEST_F(Portador, MoreThanFiftyEntriesAreRefused) {
     toggle(w, "Usuário", "massa60");
     w.press("&Ok");
     EXPECT_FALSE(w.open());
-    EXPECT_EQ(rt::charCount(one("SELECT usuarios_lanctos FROM tov.portador WHERE id=1")), 1050u);
-    EXPECT_EQ(payments::postingEntries(one("SELECT usuarios_lanctos FROM tov.portador")).size(), 50u);
+    // Fifty entries, each at its boundary: the whole column.
+    EXPECT_EQ(one("SELECT count(*) FROM tov.portador, generate_series(0, 49) i WHERE id=1 AND "
+                  "rtrim(substr(usuarios_lanctos, i * 21 + 1, 21)) = 'Umassa' || (i + 10)"),
+              "50");
+    EXPECT_EQ(one("SELECT char_length(rtrim(usuarios_lanctos)) FROM tov.portador"), std::to_string(49 * 21 + 8));
 }
 
 TEST_F(Portador, FormRightsGovernTabsAndFieldsAndAreReadAgainOnFocus) {
