@@ -49,7 +49,7 @@ void ConsProdutosFornecedor(rt::Long supplier) {
     suppliers::completeLinks(supplier);
 
     References refs;
-    List l(corxpro, "ConsProdutosFornecedor", " Consulta Produtos do Fornecedor", 720);
+    List l(corxpro, "ConsProdutosFornecedor", " Consulta Produtos do Fornecedor", 680, 420);
     l.ini("vrk01.INI").form([supplier] {
         if (GlobalRequest == InsertRecord) corxpro.rec.id_erp_forne = supplier;
         UpdateCorxPro();
@@ -63,10 +63,11 @@ void ConsProdutosFornecedor(rt::Long supplier) {
              " LEFT JOIN dulvan.produto p ON p.id_produto = c.id_produto");
     l.column("Código", corxpro.rec.cod_prod_forne, "s15")
         .column("Código Barras", corxpro.rec.cod_barras_forne, "s14")
-        .column("Descrição", corxpro.rec.descr_prod_forne, "s40")
+        .column("Descrição", corxpro.rec.descr_prod_forne, "s60", Align::Left, 28)
         .column("Und.", corxpro.rec.und_prod_forne, "s6")
         .column(
-            "Referência", [&refs](const RowView& r) { return refs.of(r.joined("cod_produto")); }, "s20")
+            "Referência", [&refs](const RowView& r) { return refs.of(r.joined("cod_produto")); }, "s20",
+            Align::Left, 12)
         .joined("Id", "cod_produto", "n06", Align::Right);
     l.filter([supplier] {
         return "id_empresa=" + std::to_string(suppliers::linkCompany()) +
@@ -74,6 +75,7 @@ void ConsProdutosFornecedor(rt::Long supplier) {
     });
     l.tab("Descrição", "KEYDESCR_PROD_FORNE").incremental("Descrição:", "s30");
     l.tab("Código", "KEYCOD_PROD_FORNE2").entryLocator("Código:", "s15");
+    l.rows(8);
     l.onEvent([&refs](List&, const rt::ui::Event& e) {
         if (e.gainedFocus()) refs.forget();
         return false;
