@@ -346,6 +346,14 @@ Field& Field::locked() {
     f_->s_->fields[static_cast<std::size_t>(i_)].lockedUntilCtrlA = true;
     return *this;
 }
+Field& Field::beside() {
+    auto c = control();
+    // The prompt made with the entry stands just before it.
+    rt::ui::Control first(&c.window(), c.id() - 1);
+    (first.kind() == rt::ui::ControlKind::Prompt ? first : c).beside();
+    return *this;
+}
+
 Field& Field::right(std::string name, bool hide) {
     auto& f = f_->s_->fields[static_cast<std::size_t>(i_)];
     f.right = name;

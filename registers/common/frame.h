@@ -320,6 +320,8 @@ public:
     }
     // Disabled until Ctrl+A.
     Field& locked();
+    // On the row of the field before, with its prompt.
+    Field& beside();
     // Tied to a right name of the form's rights: disabled (or hidden) while
     // the user lacks it, and its checks and lookups are not run.
     Field& right(std::string name, bool hide = false);

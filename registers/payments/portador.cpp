@@ -194,34 +194,38 @@ void UpdatePORTADOR() {
         .afterInsert([&st](Form&) { registryStep(st); })
         .afterChange([&st](Form&) { registryStep(st); })
         .afterDelete([](Form&) { clearRegistry(); });
+    // The keypad's decimal point types a point in this form, not a comma.
+    f.window().keypadComma(false);
 
     f.tab("Dados");
     f.entry("Id:", portador.rec.id, "n06").insertOnly();
     f.entry("Descrição:", portador.rec.nome, "s40");
     f.entry("Nome Correntista:", portador.rec.nome_correntista, "s30");
     f.entry("Banco:", portador.rec.banco, "s35");
-    f.entry("Código:", portador.rec.banco_num, "n03b");
+    f.entry("Código:", portador.rec.banco_num, "n03b").beside();
     f.entry("Agência:", portador.rec.agenc, "s35");
-    f.entry("Número:", portador.rec.agencia_num, "n05b");
-    f.entry("DV Agência:", portador.rec.agencia_dv, "s2");
+    f.entry("Número:", portador.rec.agencia_num, "n05b").beside();
+    f.entry("DV Agência:", portador.rec.agencia_dv, "s2").beside();
     f.entry("Nº Conta Corrente:", portador.rec.cc_num, "n09b");
-    f.entry("DV Conta:", portador.rec.cc_dv, "s2");
+    f.entry("DV Conta:", portador.rec.cc_dv, "s2").beside();
+    f.entry("Status:", portador.rec.status, "n03");
+    f.entry("Limite Operacão:", portador.rec.limite_operacional, "n-15.2").beside();
+    f.check("Portador", portador.rec.porta);
+    f.check("Conta p/cobrança", portador.rec.cobra);
+    f.check("Conta Corrente", portador.rec.cc);
+    f.check("Considerar saldo no fluxo de caixa", portador.rec.si_fluxo_caixa);
+    f.check("Preferêncial para Boleto", portador.rec.pref_boleto);
+
+    f.tab("Endereço");
     f.entry("Endereço:", portador.rec.ender, "s40");
     f.entry("Bairro:", portador.rec.bairr, "s30");
     f.entry("Municipio:", portador.rec.munic, "s30");
-    f.entry("Estado:", portador.rec.uf, "s2");
+    f.entry("Estado:", portador.rec.uf, "s2").beside();
     f.entry("CEP:", portador.rec.cep, "s9").check([](Form& form) {
         portador.rec.cep = clientes::postalCode(portador.rec.cep.str());
         form.display();
         return true;
     });
-    f.check("Portador", portador.rec.porta);
-    f.check("Conta p/cobrança", portador.rec.cobra);
-    f.check("Conta Corrente", portador.rec.cc);
-    f.entry("Status:", portador.rec.status, "n03");
-    f.entry("Limite Operacão:", portador.rec.limite_operacional, "n-15.2");
-    f.check("Considerar saldo no fluxo de caixa", portador.rec.si_fluxo_caixa);
-    f.check("Preferêncial para Boleto", portador.rec.pref_boleto);
 
     f.tab("Contabilidade");
     f.entry("Código Contabil:", portador.rec.cod_ctb, "n09b");

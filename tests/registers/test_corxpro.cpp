@@ -2,7 +2,9 @@
 // descriptions only, products found only), the supplier's list with the
 // product's code and reference, and the link form's product lookup and save
 // (products of the row company, the supplier's account holder, duplicate keys).
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "data/globals.h"
 #include "data/tables/dulvan.h"
@@ -148,6 +150,39 @@ TEST_F(CorxPro, CompletionWritesOnlyTheBlankColumnsAndGoesOnAfterAClash) {
     auto shown = rt::ui::recordedMessages();
     ASSERT_FALSE(shown.empty());
     EXPECT_NE(shown.back().text.find("ao gravar produto x fornecedor!"), std::string::npos);
+}
+
+TEST_F(CorxPro, AnotherStationsEditMadeDuringThePassSurvives) {
+    link(10, "''", "''");
+    Driver d;
+    // Another station changes the link's note and holds its transaction open.
+    d.start(
+        [] {
+            QUERYSQL("BEGIN;");
+            QUERYSQL("UPDATE dulvan.corxpro SET obs='outra estacao' WHERE id_corxpro=1");
+            rt::ui::message("segura", "Aviso");
+            QUERYSQL("COMMIT;");
+        },
+        "other");
+    ASSERT_TRUE(d.hasMessage());
+    // The pass reads the link, then waits for the row to write its code.
+    int written = -1;
+    std::thread pass([&written] {
+        QUERYSQL("SET lock_timeout = '30s'");
+        written = suppliers::completeLinks(7);
+        rt::db::disconnect();
+    });
+    bool waiting = false;
+    for (int i = 0; i < 3000 && !waiting; ++i) {
+        waiting = one("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = "
+                      "current_database()") == "1";
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting);
+    d.answer(rt::ui::Ok);
+    pass.join();
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(row("id_corxpro=1"), "000100/PARAFUSO/outra estacao");
 }
 
 TEST_F(CorxPro, ListShowsTheSuppliersLinksWithTheirProducts) {

@@ -140,6 +140,7 @@ TEST_F(Portador, NewBearerIsPrimedNumberedAndTheFormStaysOpenForTheNext) {
                                                   "Usuário vendas"}));
     w.tab("Dados");
     w.enter("Descrição:", "Banco Azul");
+    w.tab("Endereço");
     w.enter("CEP:", "80000123");
     EXPECT_EQ(w.shows("CEP:"), "80000-123");
     w.press("&Ok");
@@ -152,6 +153,7 @@ TEST_F(Portador, NewBearerIsPrimedNumberedAndTheFormStaysOpenForTheNext) {
     EXPECT_EQ(one("SELECT operacao || ' ' || id || ' ' || descricao FROM dulvan.log WHERE tabela='portador'"),
               "INC 1 Banco Azul");
     // The next bearer: defaults again and the next id.
+    w.tab("Dados");
     EXPECT_EQ(w.shows("Id:"), "000002");
     EXPECT_EQ(w.shows("Descrição:"), "");
     w.press("&Cancela");
@@ -365,6 +367,46 @@ TEST_F(Portador, ProtestDaysAndInstructionGoToTheRegistryWithAuditRows) {
     w3.tab("Boleto");
     EXPECT_EQ(w3.shows("Instrução Boleto:"), "");
     w3.close();
+}
+
+TEST_F(Portador, TheInsertLoopCarriesTheInstructionToTheNextBearer) {
+    Driver d;
+    form(d, InsertRecord);
+    auto w = d.window("Novo");
+    w.enter("Descrição:", "Primeiro");
+    w.tab("Boleto");
+    w.type("Instrução Boleto:", "Nao receber apos o vencimento");
+    w.press("&Ok");
+    w.tab("Dados");
+    w.enter("Descrição:", "Segundo");
+    w.press("&Ok");
+    w.press("&Cancela");
+    EXPECT_EQ(registry("Instrucao_1"), "Nao receber apos o vencimento");
+    EXPECT_EQ(registry("Instrucao_2"), "Nao receber apos o vencimento");
+    EXPECT_EQ(registry("Dia_protesto_1"), "<nada>");
+}
+
+TEST_F(Portador, CtrlF8DeclaresTheFormsRightsInTheirSlots) {
+    db_->exec("INSERT INTO tov.portador (id, nome) VALUES (1, 'Caixa')");
+    Driver d;
+    form(d, ChangeRecord, 1);
+    auto w = d.window("Editar");
+    w.key(rt::ui::CtrlF8);
+    w.close();
+    std::string names = one("SELECT nomes FROM acesso.declaracao WHERE chave='Portador'");
+    std::vector<std::string> slots;
+    for (std::size_t i = 0, j; i <= names.size(); i = j + 1) {
+        j = names.find('|', i);
+        if (j == std::string::npos) j = names.size();
+        slots.push_back(names.substr(i, j - i));
+    }
+    ASSERT_EQ(slots.size(), 32u);
+    EXPECT_EQ(slots[0], "Access");
+    EXPECT_EQ(slots[1], "Usuários Lançtos");
+    EXPECT_EQ(slots[2], "Prefixo Nr");
+    EXPECT_EQ(slots[15], "CNAB");
+    EXPECT_EQ(slots[20], "Bloq. Lançto");
+    EXPECT_EQ(slots[3] + slots[14] + slots[16] + slots[19] + slots[21], "");
 }
 
 TEST_F(Portador, ListShowsEveryBearerWithRights) {
