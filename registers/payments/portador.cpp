@@ -167,11 +167,11 @@ void BROWSEPORTADOR() {
     List l(portador, "BrowsePortador", "Portadores", 700);
     l.ini("vrk01.INI").rights("Lista Portadores").form(UpdatePORTADOR);
     l.column("Id", portador.rec.id, "n03", Align::Right)
-        .column("Nome", portador.rec.nome, "s30", Align::Left, 24)
+        .column("Nome", portador.rec.nome, "s30", Align::Left, 20)
         .column("Banco", portador.rec.banco_num, "n03b", Align::Right)
-        .column("Nome do Banco", portador.rec.banco, "s35", Align::Left, 16)
+        .column("Nome do Banco", portador.rec.banco, "s35", Align::Left, 14)
         .column("Agência", portador.rec.agencia_num, "n04b", Align::Right)
-        .column("Nome da Agência", portador.rec.agenc, "s35", Align::Left, 16)
+        .column("Nome da Agência", portador.rec.agenc, "s35", Align::Left, 14)
         .column("Conta Corrente", portador.rec.cc_num, "n09b", Align::Right)
         .column("DV", portador.rec.cc_dv, "s2");
     l.tab("Id", "KEYID").entryLocator("Id:", "n03");

@@ -45,7 +45,7 @@ void ConsProdutosFornecedor(rt::Long supplier) {
     forne.clear();
     forne.rec.id = supplier;
     if (forne.get("KEYID") != 0) forne.clear();
-    std::string supplierId = suppliers::codeText(supplier);
+    std::string supplierText = suppliers::codeText(supplier) + " - " + std::string(forne.rec.nome.clipped());
     suppliers::completeLinks(supplier);
 
     References refs;
@@ -54,9 +54,8 @@ void ConsProdutosFornecedor(rt::Long supplier) {
         if (GlobalRequest == InsertRecord) corxpro.rec.id_erp_forne = supplier;
         UpdateCorxPro();
     });
-    l.header([&supplierId](rt::ui::Container& c) {
-        c.entry("Fornecedor:", supplierId, "s6").readOnly(true);
-        c.entry("", forne.rec.nome, "s50").readOnly(true).beside();
+    l.header([&supplierText](rt::ui::Container& c) {
+        c.entry("Fornecedor:", supplierText, "s60").readOnly(true);
         c.entry("CNPJ/CPF:", forne.rec.cgcpf, "s18").readOnly(true);
     });
     l.source("SELECT c.*, coalesce(p.id_erp, 0) AS cod_produto FROM dulvan.corxpro c"

@@ -193,7 +193,7 @@ TEST_F(CorxPro, ListShowsTheSuppliersLinksWithTheirProducts) {
     Driver d;
     regtest::startWith(d, [] { ConsProdutosFornecedor(7); }, 0);
     auto w = d.window(" Consulta Produtos do Fornecedor");
-    EXPECT_EQ(w.shows("Fornecedor:"), "000007");
+    EXPECT_EQ(w.shows("Fornecedor:"), "000007 - FORNECEDOR SETE");
     EXPECT_EQ(w.shows("CNPJ/CPF:"), "11.222.333/0001-81");
     auto rows = w.rows("list");
     ASSERT_EQ(rows.size(), 2u);
