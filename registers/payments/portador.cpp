@@ -259,7 +259,7 @@ void UpdatePORTADOR() {
     f.note("teram acesso aos lançamentos.");
     st.list = users.list({{"Tipo", "", 8}, {"Usuário/Grupo", "", 20}, {"Acesso", "", 6}}).source(st.rows).rows(10);
     st.list.alert({rt::ui::Key::Space, rt::ui::Key::DoubleClick});
-    f.button("&Marcar/Desmarcar", [&st](Form& form) { toggleMark(form, st); }, "Usuários Lançtos");
+    auto mark = f.button("&Marcar/Desmarcar", [&st](Form& form) { toggleMark(form, st); }, "Usuários Lançtos");
 
     f.saveCheck([&st](Form& form) { return postingFits(form, st); });
     f.saveCheck([&st](Form& form) { return instructionFits(form, st); });
@@ -267,7 +267,8 @@ void UpdatePORTADOR() {
         if (portador.rec.id_municipio == 0) portador.setNull(portador.fieldIndex("ID_MUNICIPIO"));
         return true;
     });
-    f.onEvent([&st](Form& form, const rt::ui::Event& e) {
+    f.onEvent([&st, mark](Form& form, const rt::ui::Event& e) {
+        if (e.open() && form.action() == ViewRecord) rt::ui::Control(mark).disable();
         if ((e.keyed(rt::ui::Key::Space, st.list) || e.keyed(rt::ui::Key::DoubleClick, st.list)) &&
             form.allowed("Usuários Lançtos"))
             toggleMark(form, st);

@@ -204,6 +204,7 @@ TEST_F(Portador, PostingListStoresTheMarkedEntries) {
         form(d, ViewRecord, 1);
         auto v = d.window("Consultar");
         v.tab("Usuários");
+        EXPECT_FALSE(v.enabled("&Marcar/Desmarcar"));
         auto held = payments::postingEntries(c.text);
         for (auto& l : lines(v)) {
             bool marked = l.size() > 2 && l.substr(l.size() - 2) == " *";
