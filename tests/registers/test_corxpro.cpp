@@ -73,8 +73,8 @@ protected:
     static void link(int idProduto, const std::string& cod, const std::string& descr, const std::string& und = "'UN'",
                      int company = 1) {
         db_->exec("INSERT INTO dulvan.corxpro (id_empresa, id_erp_forne, id_produto, cod_prod_forne, descr_prod_forne, "
-                  "und_prod_forne, obs) VALUES (" + std::to_string(company) + ", 7, " + std::to_string(idProduto) +
-                  ", " + cod + ", " + descr + ", " + und + ", 'nota')");
+                  "und_prod_forne, obs, fator) VALUES (" + std::to_string(company) + ", 7, " + std::to_string(idProduto) +
+                  ", " + cod + ", " + descr + ", " + und + ", 'nota', 1)");
     }
     // A stand-in of the product list: chooses product `chooseProduct` (0 cancels).
     static inline rt::Long chooseProduct = 200;
@@ -206,6 +206,30 @@ TEST_F(CorxPro, ListShowsTheSuppliersLinksWithTheirProducts) {
     auto f = d.window("Novo");
     EXPECT_EQ(f.shows("Fornecedor:"), "000007");
     f.close();
+    w.close();
+}
+
+TEST_F(CorxPro, TheListChangesAndDeletesALink) {
+    link(10, "'F1'", "'DESCR'");
+    Driver d;
+    regtest::startWith(d, [] { ConsProdutosFornecedor(7); }, 0);
+    auto w = d.window(" Consulta Produtos do Fornecedor");
+    w.highlight("list", 0);
+    w.press("&Editar");
+    auto f = d.window("Editar");
+    EXPECT_EQ(f.shows("Produto:"), "000100");
+    EXPECT_EQ(f.shows("Fornecedor:"), "000007");
+    f.enter("Observação:", "TROCADA");
+    f.press("&Ok");
+    EXPECT_FALSE(f.open());
+    EXPECT_EQ(one("SELECT rtrim(obs) || '/' || id_correntista || '/' || (dt_atual = current_date) FROM dulvan.corxpro"),
+              "TROCADA/41/true");
+    w.highlight("list", 0);
+    w.press("E&xcluir");
+    ASSERT_TRUE(d.hasMessage());   // warning 32
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.corxpro"), "0");
+    EXPECT_TRUE(w.rows("list").empty());
     w.close();
 }
 
