@@ -45,7 +45,8 @@ void ConsProdutosFornecedor(rt::Long supplier) {
     forne.clear();
     forne.rec.id = supplier;
     if (forne.get("KEYID") != 0) forne.clear();
-    std::string supplierText = suppliers::codeText(supplier) + " - " + std::string(forne.rec.nome.clipped());
+    std::string supplierText = suppliers::codeText(supplier);
+    if (!forne.rec.nome.clipped().empty()) supplierText += " - " + std::string(forne.rec.nome.clipped());
     suppliers::completeLinks(supplier);
 
     References refs;
