@@ -8,10 +8,13 @@
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
 #include "registers/customers/tipocor.h"
+#include "registers/payments/portador.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/formapag.h"
 #include "registers/sales/relcomissao.h"
 #include "registers/sales/vendedor.h"
+#include "registers/suppliers/consprodforne.h"
+#include "registers/suppliers/corxpro.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -35,4 +38,8 @@ const rt::proc::Registrar municipalities("BROWSEMUNIC", BROWSEMUNIC);
 const rt::proc::Registrar municipalityForm("UPDATEMUNIC", UpdateMunic);
 const rt::proc::Registrar customerTypes("BRWTIPOCOR", BrwTipoCor);
 const rt::proc::Registrar customerTypeForm("UPDATETIPOCOR", UpdateTipoCor);
+const rt::proc::Registrar bearers("BROWSEPORTADOR", BROWSEPORTADOR);
+const rt::proc::Registrar bearerForm("UPDATEPORTADOR", UpdatePORTADOR);
+const rt::proc::Registrar supplierProducts("CONSPRODUTOSFORNECEDOR", ConsProdutosFornecedor);
+const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 }  // namespace

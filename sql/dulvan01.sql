@@ -2096,3 +2096,10 @@ CREATE INDEX IF NOT EXISTS correntista_keycodigo ON dulvan.correntista (id_empre
 CREATE INDEX IF NOT EXISTS correntista_keycli ON dulvan.correntista (id_empresa, cod_erp_cli);
 CREATE INDEX IF NOT EXISTS correntista_keyfor ON dulvan.correntista (id_empresa, cod_erp_for);
 --RUN--
+
+--SEQ 0040
+-- A supplier's links in description and code order (the supplier's product
+-- list reads them a page at a time within one company and supplier).
+CREATE INDEX IF NOT EXISTS corxpro_keyforne_descr ON dulvan.corxpro (id_empresa, id_erp_forne, descr_prod_forne, id_corxpro);
+CREATE INDEX IF NOT EXISTS corxpro_keyforne_cod ON dulvan.corxpro (id_empresa, id_erp_forne, cod_prod_forne, id_corxpro);
+--RUN--

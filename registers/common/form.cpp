@@ -252,6 +252,11 @@ rt::ui::PushButton Form::button(std::string_view caption, std::function<void(For
     return b;
 }
 
+Form& Form::right(rt::ui::Control c, std::string name, bool hide) {
+    s_->governed.push_back({c, std::move(name), hide});
+    return *this;
+}
+
 Form& Form::rights(std::string key, std::string names) {
     s_->rightsKey = std::move(key);
     s_->rightsNames = std::move(names);
@@ -341,6 +346,14 @@ Field& Field::locked() {
     f_->s_->fields[static_cast<std::size_t>(i_)].lockedUntilCtrlA = true;
     return *this;
 }
+Field& Field::beside() {
+    auto c = control();
+    // The prompt made with the entry stands just before it.
+    rt::ui::Control first(&c.window(), c.id() - 1);
+    (first.kind() == rt::ui::ControlKind::Prompt ? first : c).beside();
+    return *this;
+}
+
 Field& Field::right(std::string name, bool hide) {
     auto& f = f_->s_->fields[static_cast<std::size_t>(i_)];
     f.right = name;

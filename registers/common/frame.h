@@ -209,6 +209,9 @@ public:
     // Controls of the register's own on the last tab, after its entry
     // (check boxes, lists of their own).
     List& tabControls(std::function<void(rt::ui::Container&)> build);
+    // Controls of the register's own above the filters and tabs (a header
+    // naming the row whose children the list shows).
+    List& header(std::function<void(rt::ui::Container&)> build);
     // Sets the text of tab `tab`'s entry (0-based), also before the list runs.
     List& entryText(std::size_t tab, std::string text);
     // After a read failed and was reported: the error's runtime code.
@@ -317,6 +320,8 @@ public:
     }
     // Disabled until Ctrl+A.
     Field& locked();
+    // On the row of the field before, with its prompt.
+    Field& beside();
     // Tied to a right name of the form's rights: disabled (or hidden) while
     // the user lacks it, and its checks and lookups are not run.
     Field& right(std::string name, bool hide = false);
@@ -462,6 +467,9 @@ public:
     Form& rights(std::string key, std::string names);
     // The right held now (true when the name is not declared).
     bool allowed(std::string_view rightName) const;
+    // A control of the register's own (a tab of the form's sheet...) tied to
+    // a right name: disabled (or hidden) while the user lacks it.
+    Form& right(rt::ui::Control c, std::string name, bool hide = false);
     // Audit id and description computed from the record.
     Form& audit(std::string word, std::function<std::string(Form&)> id,
                 std::function<std::string(Form&)> description, bool logButton = true);

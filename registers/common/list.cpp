@@ -129,6 +129,7 @@ struct List::State {
     int tabInitial = 1;
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
     std::function<void(List&, int)> onReadError;
+    std::function<void(rt::ui::Container&)> header;
     // Rows from a view or join: its SELECT and its extra columns (the keys first).
     std::string viewSelect;
     std::vector<std::string> viewColumns;
@@ -260,6 +261,10 @@ List& List::moreEntry(std::string prompt, std::string& value, std::string pictur
 }
 List& List::tabControls(std::function<void(rt::ui::Container&)> build) {
     s_->tabs.back().controls = std::move(build);
+    return *this;
+}
+List& List::header(std::function<void(rt::ui::Container&)> build) {
+    s_->header = std::move(build);
     return *this;
 }
 List& List::entryText(std::size_t tab, std::string text) {
@@ -767,6 +772,7 @@ void List::run() {
     w.resizable(true);
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
 
+    if (s.header) s.header(w);
     for (auto& d : s.drops) d.control = w.dropList(d.prompt, d.value, d.items);
     s.sheet = w.sheet();
     for (auto& t : s.tabs) {

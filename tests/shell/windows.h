@@ -138,6 +138,11 @@ inline const std::vector<Case>& all() {
         byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
         byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
         byProcedure("tipo-correntista-form", "Novo", "UPDATETIPOCOR", InsertRecord),
+        byProcedure("portadores", "Portadores", "BROWSEPORTADOR", 0),
+        byProcedure("portador-form", "Novo", "UPDATEPORTADOR", InsertRecord),
+        byCall("produtos-fornecedor", " Consulta Produtos do Fornecedor",
+               [] { rt::proc::call<void(rt::Long)>("CONSPRODUTOSFORNECEDOR", rt::Long(1)); }),
+        byProcedure("produto-fornecedor-form", "Novo", "UPDATECORXPRO", InsertRecord),
     };
     return cases;
 }
