@@ -2096,3 +2096,8 @@ CREATE INDEX IF NOT EXISTS correntista_keycodigo ON dulvan.correntista (id_empre
 CREATE INDEX IF NOT EXISTS correntista_keycli ON dulvan.correntista (id_empresa, cod_erp_cli);
 CREATE INDEX IF NOT EXISTS correntista_keyfor ON dulvan.correntista (id_empresa, cod_erp_for);
 --RUN--
+
+--SEQ 0040
+-- The cost centres' description key ignores case: read in lower-case order.
+CREATE INDEX IF NOT EXISTS ccusto_keydescricao_lower ON dulvan.ccusto (lower(descricao), codigo, id_ccusto);
+--RUN--
