@@ -10,6 +10,7 @@
 
 #include "data/connection.h"
 #include "directory/confere.h"
+#include "maintenance/converte.h"
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
 #include "data/tables/tov.h"
@@ -134,6 +135,7 @@ inline const std::vector<Case>& all() {
         byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
         byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
         byProcedure("tipo-correntista-form", "Novo", "UPDATETIPOCOR", InsertRecord),
+        byCall("converte-bd", "Converte BD - KWTA", [] { lumobd::ConverteBD(); }),
     };
     return cases;
 }
