@@ -215,6 +215,7 @@ std::string SqlDriver::keyFilter(const KeyDecl* key, const std::string& filter) 
     for (int f : key->fields)
         for (const auto& c : cols_)
             if (c.field == f) blank += (blank.empty() ? "" : " AND ") + blankTest(c);
+    if (blank.empty()) return filter;
     std::string present = "NOT (" + blank + ")";
     return filter.empty() ? present : "(" + filter + ") AND " + present;
 }

@@ -535,6 +535,9 @@ public:
 
 protected:
     bool multiSegment() const override { return false; }
+    // Said in the statement, not left to the column: a file whose keys were
+    // rebuilt keeps the collation its columns were made with.
+    std::string caseless() const override { return "{} COLLATE NOCASE"; }
     std::string blankTest(const SqlColumn& c) const override {
         const FieldDecl& f = t_.decl().fields[c.field];
         return ::rt::db::blankTest(f.name, f.type, f.size);

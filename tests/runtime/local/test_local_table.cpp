@@ -556,6 +556,17 @@ TEST_F(LocalFiles, KeysLeaveOutBlankRowsAndIgnoreCase) {
     o.rec.id = 3;
     o.rec.sigla = "SP";
     EXPECT_EQ(o.add(), DupKeyErr);
+    o.rec.sigla = "rj";
+    ASSERT_EQ(o.add(), 0);
+    // Its lookups and order ignore case too, though its columns were made without.
+    o.clear();
+    o.rec.sigla = "SP";
+    ASSERT_EQ(o.get("KEYSIGLA"), 0);
+    EXPECT_EQ(o.rec.id, 1);
+    std::string order;
+    o.set("KEYSIGLA");
+    while (o.next() == 0) order += std::to_string(o.rec.id);
+    EXPECT_EQ(order, "31");
 }
 
 TEST_F(LocalFiles, KeylessTableKeepsItsRowsInOrder) {
