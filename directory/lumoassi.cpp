@@ -370,24 +370,27 @@ void UPDATELUMOASSI() {
     f.tab("Assinante");
     Field pessoa = f.dropList("Pessoa:", lumoassi.rec.pessoa, " Física|#F| Judídica|#J").tip("Pessoa");
     f.entry("", lumoassi.rec.id_assinante, "n08").readOnly().control().beside();
-    f.entry("Nome:", lumoassi.rec.nome, "s60");
+    // The long name reaches over the columns beside: the narrow fields below
+    // keep their column narrow, so the tab fits the frame with its phone list.
+    f.entry("Nome:", lumoassi.rec.nome, "s60").control().spanRow();
     Field logr = f.dropCombo("Endereço:", lumoassi.rec.tipologr).tip("Tipo Logradouro");
     logr.choicesFrom("select abrev from lumo.tipologr order by abrev");
     f.entry("", lumoassi.rec.endereco, "s60").control().beside();
-    f.entry("Número:", lumoassi.rec.numero, "n05b");
+    f.note("Número:");
+    f.entry("", lumoassi.rec.numero, "n05b").tip("Número").control().beside();
     f.entry("Complemento:", lumoassi.rec.complemento, "s20");
     Field bairro = f.entry("Bairro:", lumoassi.rec.id_bairro, "n06");
     f.entry("", lumobair.rec.nome, "s30").readOnly().control().beside();
-    // The two flags beside the neighbourhood: the tab holds the phones too.
-    Field lista = f.check("Cliente Lista", lumoassi.rec.cliente_lista, "S", "N");
-    lista.control().beside();
-    Field web = f.check("Cliente WEB", lumoassi.rec.cliente_web, "S", "N");
-    web.control().beside();
     Field municipio = f.entry("Município:", lumoassi.rec.id_municipio, "n06");
     f.entry("", lumomun.rec.nome, "s40").readOnly().control().beside();
     f.entry("", lumomun.rec.estado, "s2").readOnly().control().beside();
     Field atividade = f.entry("Atividade:", lumoassi.rec.id_atividade, "n06");
     f.entry("", lumoativ.rec.descricao, "s60").readOnly().control().beside();
+    // The two flags beside the activity they govern: the tab holds the phones too.
+    Field lista = f.check("Cliente Lista", lumoassi.rec.cliente_lista, "S", "N");
+    lista.control().beside();
+    Field web = f.check("Cliente WEB", lumoassi.rec.cliente_web, "S", "N");
+    web.control().beside();
 
     InnerList* logs = nullptr;
     const int telefone = fieldIndexOf(lumotel, &lumotel.rec.telefone);
@@ -403,10 +406,12 @@ void UPDATELUMOASSI() {
         .column("Listar", lumotel.rec.listar, "s1", Align::Left, 5)
         .rows(3)
         .form(UPDATELUMOTEL);
-    // Entries belong to a stored subscriber: off while one is entered.
-    rt::ui::PushButton plusLog = f.button("+ Log", [&logs](Form&) {
+    // Entries belong to a stored subscriber: off while one is entered. On
+    // the row of the phones' buttons, which leaves the phones their rows.
+    rt::ui::PushButton plusLog;
+    phones.formButton("+ Log", [&logs](Form&) {
         if (lumoassi.rec.id_assinante > 0 && logs) logs->callForm(InsertRecord);
-    });
+    }, &plusLog);
     if (!run.phones.empty()) phones.temporaryName([&run] { return run.phones; });
 
 

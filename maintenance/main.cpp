@@ -1,20 +1,25 @@
 // lumobd: the maintenance program.
 //
+//   lumobd             the conversion window: folders, database and the local
+//                      tables under ..\dados brought to the current build
 //   lumobd --upgrade   brings the database named by ./vrktov.cfg up to date
 //                      with the scripts under ./sql/, without windows
 //
-// Exit codes: 0 done; 1 no connection; 2 settings missing or unreadable;
-// 3 the upgrade failed.
+// Exit codes of --upgrade: 0 done; 1 no connection; 2 settings missing or
+// unreadable; 3 the upgrade failed.
 #include <cstdio>
 #include <string_view>
 
 #include "data/connection.h"
+#include "maintenance/converte.h"
+#include "runtime/ui/qt/backend.h"
 #include "runtime/ui/message.h"
 
 namespace {
 
 void usage(std::FILE* to) {
     std::fputs("Uso: lumobd [opção]\n"
+               "  (nenhuma)   janela de conversão das pastas, do banco e dos arquivos locais\n"
                "  --upgrade   atualiza o banco de dados de vrktov.cfg (pasta atual) com os\n"
                "              scripts da pasta sql\\, sem janelas\n"
                "  --help      mostra esta ajuda\n",
@@ -69,10 +74,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arg == "--upgrade" && argc == 2) return upgrade();
-    if (arg.empty())
-        std::fputs("lumobd: o programa de manutenção com janelas ainda não está pronto.\n", stderr);
-    else
-        std::fprintf(stderr, "lumobd: opção desconhecida: %s\n", argv[1]);
+    if (arg.empty()) return rt::ui::qt::run(argc, argv, [] { lumobd::ConverteBD(); });
+    std::fprintf(stderr, "lumobd: opção desconhecida: %s\n", argv[1]);
     usage(stderr);
     return 2;
 }

@@ -2103,3 +2103,8 @@ CREATE INDEX IF NOT EXISTS correntista_keyfor ON dulvan.correntista (id_empresa,
 CREATE INDEX IF NOT EXISTS corxpro_keyforne_descr ON dulvan.corxpro (id_empresa, id_erp_forne, descr_prod_forne, id_corxpro);
 CREATE INDEX IF NOT EXISTS corxpro_keyforne_cod ON dulvan.corxpro (id_empresa, id_erp_forne, cod_prod_forne, id_corxpro);
 --RUN--
+
+--SEQ 0041
+-- The cost centres' description key ignores case: read in lower-case order.
+CREATE INDEX IF NOT EXISTS ccusto_keydescricao_lower ON dulvan.ccusto (lower(descricao), codigo, id_ccusto);
+--RUN--

@@ -2202,3 +2202,17 @@ CREATE INDEX IF NOT EXISTS contrato_numero_id ON lumo.contrato (numero, id);
 -- sums the contract value of each edition it prints.
 CREATE INDEX IF NOT EXISTS contrato_id_lista ON lumo.contrato (id_lista, numero);
 --RUN--
+
+--SEQ 0048
+-- Keys that ignore case are read in the order of their lower-case text: these
+-- indexes serve that order and the page bounds over it.
+CREATE INDEX IF NOT EXISTS ctbconta_keymascara_lower
+  ON calbet.ctbconta (lower(mascara), lower(nome), codigo, id_ctbconta);
+CREATE INDEX IF NOT EXISTS ctbconta_keynome_lower ON calbet.ctbconta (lower(nome), codigo, id_ctbconta);
+CREATE INDEX IF NOT EXISTS ctbconta_keyapelido_lower ON calbet.ctbconta (lower(apelido), id_empresa, id_ctbconta);
+CREATE INDEX IF NOT EXISTS ctbhisto_keyhisto_lower ON calbet.ctbhisto (lower(histo), codigo, id_ctbhisto);
+CREATE INDEX IF NOT EXISTS tes_keydescr_lower ON calbet.tes (lower(descr), id_tes);
+CREATE INDEX IF NOT EXISTS transp_keynome_lower ON tov.transp (lower(nome), id_transp);
+CREATE INDEX IF NOT EXISTS transp_keyplaca_lower ON tov.transp (lower(placa), id_transp);
+CREATE INDEX IF NOT EXISTS lista_keydescricao_lower ON lumo.lista (lower(descricao), id_lista);
+--RUN--

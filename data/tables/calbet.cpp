@@ -230,7 +230,7 @@ const rt::db::TableDecl& CtbhistoRecord::decl() {
         .field("ATIVO", &CtbhistoRecord::ativo)
         .key("PK_CTBHISTO", rt::db::Primary, {"ID_CTBHISTO"})
         .key("KEYCODIGO", rt::db::Unique, {"CODIGO", "ID_EMPRESA"})
-        .key("KEYHISTO", rt::db::Duplicates, {"HISTO", "CODIGO"})
+        .key("KEYHISTO", rt::db::Duplicates, {"HISTO", "CODIGO"}, rt::db::ignoreCase)
         .key("KEYAPELIDO", rt::db::Unique, {"APELIDO", "ID_EMPRESA"})
         .done();
     return d;
@@ -273,10 +273,10 @@ const rt::db::TableDecl& CtbcontaRecord::decl() {
         .field("GRUPO_DVA", &CtbcontaRecord::grupo_dva)
         .key("PK_CTBCONTA", rt::db::Primary, {"ID_CTBCONTA"})
         .key("KEYCODIGO", rt::db::Unique, {"CODIGO", "ID_EMPRESA"})
-        .key("KEYMASCARA", rt::db::Unique, {"MASCARA", "NOME", "CODIGO"})
-        .key("KEYNOME", rt::db::Duplicates, {"NOME", "CODIGO"})
+        .key("KEYMASCARA", rt::db::Unique, {"MASCARA", "NOME", "CODIGO"}, rt::db::ignoreCase)
+        .key("KEYNOME", rt::db::Duplicates, {"NOME", "CODIGO"}, rt::db::ignoreCase)
         .key("KEYTIP_CONTA", rt::db::Unique, {"TIP_CONTA", "CODIGO_TIPO", "COD_MATRIZ_FILIAL", "ID_EMPRESA"})
-        .key("KEYAPELIDO", rt::db::Unique, {"APELIDO", "ID_EMPRESA"})
+        .key("KEYAPELIDO", rt::db::Unique, {"APELIDO", "ID_EMPRESA"}, rt::db::ignoreCase)
         .done();
     return d;
 }
@@ -367,8 +367,8 @@ const rt::db::TableDecl& TesRecord::decl() {
         .field("ID_ESTLOCAL_TRX", &TesRecord::id_estlocal_trx)
         .field("EXIGIR_OC", &TesRecord::exigir_oc)
         .key("KEYID", rt::db::Primary, {"ID_TES"})
-        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"})
-        .key("KEYCODIGO", rt::db::Duplicates, {"CODIGO", "ID_EMPRESA"})
+        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"}, rt::db::ignoreCase)
+        .key("KEYCODIGO", rt::db::Duplicates, {"CODIGO", "ID_EMPRESA"}, rt::db::ignoreCase)
         .done();
     return d;
 }

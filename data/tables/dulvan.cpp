@@ -477,7 +477,7 @@ const rt::db::TableDecl& CcustoRecord::decl() {
         .field("TIPO_CUSTO", &CcustoRecord::tipo_custo)
         .field("ATIVO", &CcustoRecord::ativo)
         .key("PK_CCUSTO", rt::db::Unique, {"ID_CCUSTO"})
-        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO", "CODIGO"})
+        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO", "CODIGO"}, rt::db::ignoreCase)
         .key("KEYCODIGO", rt::db::Unique, {"CODIGO", "ID_EMPRESA"})
         .key("KEYMASCARA", rt::db::Unique, {"MASCARA", "ID_EMPRESA"})
         .done();

@@ -171,7 +171,7 @@ const rt::db::TableDecl& LumolistRecord::decl() {
         .field("DATA1", &LumolistRecord::data1)
         .field("DATA2", &LumolistRecord::data2)
         .field("ATIVA", &LumolistRecord::ativa)
-        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"})
+        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"}, rt::db::ignoreCase)
         .key("KEYID", rt::db::Primary, {"ID"})
         .done();
     return d;

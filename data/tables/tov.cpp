@@ -362,8 +362,8 @@ const rt::db::TableDecl& TranspRecord::decl() {
         .field("RNTC_VEICULO", &TranspRecord::rntc_veiculo)
         .field("EMAIL_NFE", &TranspRecord::email_nfe)
         .key("KEYID", rt::db::Primary, {"ID"})
-        .key("KEYNOME", rt::db::Duplicates, {"NOME"})
-        .key("KEYPLACA", rt::db::Duplicates, {"PLACA"})
+        .key("KEYNOME", rt::db::Duplicates, {"NOME"}, rt::db::ignoreCase)
+        .key("KEYPLACA", rt::db::Duplicates, {"PLACA"}, rt::db::ignoreCase)
         .done();
     return d;
 }

@@ -18,12 +18,13 @@ struct ColumnSpec {
     std::string picture;
     rt::ui::Align align = rt::ui::Align::Left;
     int width = 0;
+    std::string group;   // head over this column and its neighbours of the same group
 };
 
 // The list box's column headings.
 inline std::vector<rt::ui::Column> headings(const std::vector<ColumnSpec>& columns) {
     std::vector<rt::ui::Column> cols;
-    for (auto& c : columns) cols.push_back({c.heading, c.picture, c.width, c.align});
+    for (auto& c : columns) cols.push_back({c.heading, c.picture, c.width, c.align, c.group});
     return cols;
 }
 

@@ -246,7 +246,12 @@ rt::ui::Prompt Form::note(std::string_view text) {
 
 rt::ui::PushButton Form::button(std::string_view caption, std::function<void(Form&)> handler,
                                 std::string rightName) {
-    auto b = place().button(caption);
+    return button(place(), caption, std::move(handler), std::move(rightName));
+}
+
+rt::ui::PushButton Form::button(rt::ui::Container& where, std::string_view caption,
+                                std::function<void(Form&)> handler, std::string rightName) {
+    auto b = where.button(caption);
     if (!rightName.empty()) s_->governed.push_back({b, rightName});
     s_->buttons.push_back({b, std::move(handler), std::move(rightName)});
     return b;

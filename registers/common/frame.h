@@ -176,6 +176,8 @@ public:
     // A read-only column of the source's.
     List& joined(std::string heading, std::string column, std::string picture = {},
                  rt::ui::Align align = rt::ui::Align::Left, int width = 0);
+    // A group head over the last `count` columns declared.
+    List& groupHead(std::string caption, std::size_t count);
 
     // A tab: a sort order (a key of the table, or an explicit SQL order with
     // its sort field). The locator and entry calls below apply to the last tab.
@@ -442,6 +444,9 @@ public:
     // a right name when given: disabled without it, the handler not run.
     rt::ui::PushButton button(std::string_view caption, std::function<void(Form&)> handler,
                               std::string rightName = {});
+    // The same inside a container of the form's (an inner list's box).
+    rt::ui::PushButton button(rt::ui::Container& where, std::string_view caption, std::function<void(Form&)> handler,
+                              std::string rightName = {});
 
     // Runs the form: returns when it ends; GlobalResponse holds the answer.
     void run();
@@ -569,6 +574,9 @@ public:
     InnerList& prepare(std::function<void()> newRow);
     // The list's buttons work only while this says so (a parent not yet saved).
     InnerList& activeWhen(std::function<bool()> on);
+    // A button of the parent form's own (Form::button) on the row of the
+    // list's buttons, after them; `made` gets it when the window is made.
+    InnerList& formButton(std::string caption, std::function<void(Form&)> handler, rt::ui::PushButton* made);
 
     // ---- while running ----
     rt::db::Table& table() { return child_; }

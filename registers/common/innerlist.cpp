@@ -135,6 +135,12 @@ struct InnerList::State {
     // While the form runs.
     rt::ui::ListBox list;
     rt::ui::PushButton bInsert, bChange, bRemove, bView;
+    struct FormButton {
+        std::string caption;
+        std::function<void(Form&)> handler;
+        rt::ui::PushButton* made;
+    };
+    std::vector<FormButton> formButtons;
     std::unique_ptr<detail::PageSource> src;
     bool opened = false;
 };
@@ -180,6 +186,10 @@ InnerList& InnerList::rowStyle(std::function<rt::ui::RowStyle(const RowView&)> s
     return *this;
 }
 InnerList& InnerList::rows(int visible) { s_->visible = visible; return *this; }
+InnerList& InnerList::formButton(std::string caption, std::function<void(Form&)> handler, rt::ui::PushButton* made) {
+    s_->formButtons.push_back({std::move(caption), std::move(handler), made});
+    return *this;
+}
 InnerList& InnerList::form(std::function<void()> childForm, bool insert, bool change, bool remove, bool view) {
     s_->form = std::move(childForm);
     s_->insert = insert;
@@ -261,6 +271,7 @@ void InnerList::build() {
         x.button = box.button(x.caption);
         if (!x.icon.empty()) x.button.icon(x.icon);
     }
+    for (auto& b : s_->formButtons) *b.made = form_.button(box, b.caption, b.handler);
     if (!s_->note.empty()) box.prompt(s_->note);
 }
 

@@ -203,6 +203,12 @@ List& List::joined(std::string heading, std::string column, std::string picture,
     return *this;
 }
 
+List& List::groupHead(std::string caption, std::size_t count) {
+    auto& cols = s_->columns;
+    for (std::size_t i = cols.size() - std::min(count, cols.size()); i < cols.size(); ++i) cols[i].group = caption;
+    return *this;
+}
+
 List& List::tab(std::string caption, std::string key) { return tabOf(std::move(caption), std::move(key), {}, -1); }
 List& List::tabOf(std::string caption, std::string key, std::string order, int sortField) {
     TabSpec t;

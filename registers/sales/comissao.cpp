@@ -18,6 +18,7 @@ using namespace registers;
 void UpdComissao() {
     const bool confirmed = sales::confirmedOn(comissao.rec.data_confirmacao);
     Form f(comissao, "UpdComissao", "Update the COMISSAO File");
+    f.window().enterAsTab(true).keypadComma(true);
     f.ini("vrk01.INI")
         .titles("Novo", "Editar", "View Record")
         .buttons("&Ok", "&Cancelar")

@@ -329,7 +329,7 @@ void RelComissao() {
     const Settings settings = readSettings();
 
     rt::ui::Window w("Comissão Representante", 460, 260);
-    w.enterAsTab(true);
+    w.enterAsTab(true).keypadComma(true);
     auto kindField = w.options("Emitir:", kind, " Ficha|#1| Saldos|#2");
     w.dropList("Empresa:", company, sales::companyChoices(glo::id_empresa));
     auto codeField = w.entry("Representante:", code, "n06");

@@ -161,7 +161,8 @@ void BROWSEVENDEDOR() {
         .joined("Municipio", "municipio", "s30")
         .joined("UF", "uf", "s2", Align::Center)
         .column("% Venda", vendedor.rec.com_ven, "n10.2", Align::Right)
-        .column("% Recbto", vendedor.rec.com_rec, "n10.2", Align::Right);
+        .column("% Recbto", vendedor.rec.com_rec, "n10.2", Align::Right)
+        .groupHead("Comissão", 2);
     l.filter([] { return "id_empresa=" + std::to_string(glo::id_empmatriz); });
     l.tab("Código", "KEYCODIGO").entryLocator("Código:", "n06");
     l.tab("Nome", "KEYNOME").incremental("Nome:", "s30");
@@ -179,6 +180,8 @@ void UpdateVENDEDOR() {
     Ledger g;
     g.company = sales::rowCompany(glo::id_empresa);
     Form f(vendedor, "UpdateVENDEDOR", " Vendedores", 620, 460);
+    // Enter moves on; the keypad's point stays a point in this form.
+    f.window().enterAsTab(true).keypadComma(false);
     f.ini("vrk01.INI")
         .titles("Novo", "Editar", "View Record")
         .buttons("&OK", "&Cancelar")

@@ -221,6 +221,14 @@ protected:
         field::fromDb(t_.record(), t_.decl().fields[f], v.view(), v.null);
     }
     std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
+    // An expression index on lower(column) serves a case-free key's order.
+    std::string caseless() const override { return "lower({})"; }
+    std::string blankTest(const SqlColumn& c) const override {
+        const FieldDecl& f = t_.decl().fields[c.field];
+        if (field::isText(f)) return c.sql + " = ''";
+        if (f.type == FieldType::Date || f.type == FieldType::Time) return c.sql + " IS NULL";  // 0 is stored as NULL
+        return c.sql + " = 0";
+    }
     int openStream(const std::string& sql, std::unique_ptr<RowSource>& out) override {
         auto conn = odbc::Connection::current();
         if (!conn) return errorcode();

@@ -46,16 +46,17 @@ static int readRows(Table& t, const ViewSource* view, const std::string& key, co
     if (!d->totalOrder(k, order, items, &keyLen))
         return fail(RecordNotAvailable, "Ordem sem colunas da tabela: " + (order.empty() ? key : order));
     std::vector<RawRow> rows;
+    const std::string where = d->keyFilter(k, filter);
     int rc;
     if (fromRecord) {
         std::vector<OrderItem> lead(items.begin(), items.begin() + keyLen);
         RawRow v = d->recordValues(lead);
-        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, n + 1, filter, rows, &sql);
+        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, n + 1, where, rows, &sql);
     } else if (edge) {
         RawRow v = d->edgeValues(items, edge->values);
-        rc = d->readBatch(items, &v, items.size(), inclusive, forward, n + 1, filter, rows, &sql);
+        rc = d->readBatch(items, &v, items.size(), inclusive, forward, n + 1, where, rows, &sql);
     } else {
-        rc = d->readBatch(items, nullptr, 0, true, forward, n + 1, filter, rows, &sql);
+        rc = d->readBatch(items, nullptr, 0, true, forward, n + 1, where, rows, &sql);
     }
     if (rc) return rc;
     if (static_cast<int>(rows.size()) > n) {

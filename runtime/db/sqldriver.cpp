@@ -186,10 +186,11 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
         for (int f : key->fields) {
             int c = columnOfField(f);
             if (c < 0) return false;
-            if (!has(c)) items.push_back({c, false});
+            if (!has(c)) items.push_back({c, false, keyExpr(key, f)});
         }
+        // Rows unique in the database's key may tie once case is ignored.
         unique = key->unique() && std::all_of(items.begin(), items.end(), [&](const OrderItem& o) {
-                     return cols_[o.column].notNull;
+                     return cols_[o.column].notNull && o.expr.empty();
                  });
     }
     if (keyLen) *keyLen = static_cast<int>(items.size());
@@ -202,6 +203,21 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
         for (std::size_t k = 0; k < view_->keyCount && k < viewCols_.size(); ++k)
             items.push_back({static_cast<int>(cols_.size() + k), !items.empty() && items.back().desc});
     return !items.empty();
+}
+
+std::string SqlDriver::keyExpr(const KeyDecl* key, int f) const {
+    return key && key->ignoresCase() && field::isText(t_.decl().fields[f]) ? caseless() : std::string();
+}
+
+std::string SqlDriver::keyFilter(const KeyDecl* key, const std::string& filter) const {
+    if (!key || !key->leavesOutBlank() || key->fields.empty()) return filter;
+    std::string blank;
+    for (int f : key->fields)
+        for (const auto& c : cols_)
+            if (c.field == f) blank += (blank.empty() ? "" : " AND ") + blankTest(c);
+    if (blank.empty()) return filter;
+    std::string present = "NOT (" + blank + ")";
+    return filter.empty() ? present : "(" + filter + ") AND " + present;
 }
 
 RawRow SqlDriver::edgeValues(const std::vector<OrderItem>& items, const RawRow& row) const {
@@ -425,7 +441,7 @@ void SqlDriver::set(const KeyDecl* key, bool fromRecord) {
     resetScan();
     auto& im = t_.impl();
     scanActive_ = true;
-    scanFilter_ = im.filter;
+    scanFilter_ = keyFilter(key, im.filter);
     if (!totalOrder(key, im.order, order_, &keyLen_)) {
         // An order the keyset cannot follow: read it through a cursor.
         order_.clear();
@@ -513,6 +529,11 @@ int SqlDriver::scan(bool forward) {
 
 int SqlDriver::get(const KeyDecl& key) {
     if (key.fields.empty()) return fail(RecordNotFound, "Chave sem componentes: " + key.name);
+    // Rows whose key fields are all blank are not in a leave-out-blank key.
+    if (key.leavesOutBlank() && std::all_of(key.fields.begin(), key.fields.end(), [&](int f) {
+            return field::isBlank(t_.record(), t_.decl().fields[f]);
+        }))
+        return fail(RecordNotFound);
     std::vector<SqlParam> params;
     std::string where;
     for (int f : key.fields) {
@@ -524,7 +545,8 @@ int SqlDriver::get(const KeyDecl& key) {
         if (!where.empty()) where += " AND ";
         if (!v) where += cols_[c].sql + " IS NULL";
         else {
-            where += cols_[c].sql + " = " + placeholder(cols_[c]);
+            OrderItem compared{c, false, keyExpr(&key, f)};
+            where += compared.over(cols_[c].sql) + " = " + compared.over(placeholder(cols_[c]));
             params.push_back({c, v});
         }
     }

@@ -86,6 +86,9 @@ public:
                   bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
                   std::string* sqlOut = nullptr);
     void load(const RawRow& row);
+    // The scan filter of a key: `filter`, and for a key that leaves out
+    // blank rows the condition that its fields are not all blank.
+    std::string keyFilter(const KeyDecl* key, const std::string& filter) const;
     RawRow edgeValues(const std::vector<OrderItem>& items, const RawRow& row) const;
     RawRow recordValues(const std::vector<OrderItem>& items) const;
     const std::vector<SqlColumn>& columns() const { return cols_; }
@@ -104,6 +107,15 @@ protected:
                     std::int64_t* affected) = 0;
     virtual Raw toRaw(int field) const = 0;
     virtual void fromRaw(int field, const Raw& v) = 0;
+    // Key options. A text field of an ignore-case key compares through this
+    // expression ("{}" for the column); empty: the column's own collation
+    // already ignores case.
+    virtual std::string caseless() const { return {}; }
+    // The condition that a field's column is blank (empty, zero or no value);
+    // an index that leaves out blank rows is made with the same text.
+    virtual std::string blankTest(const SqlColumn& c) const = 0;
+    // The expression a key compares field f through ("" for the column).
+    std::string keyExpr(const KeyDecl* key, int f) const;
     // A streamed value into the field (by default through fromRaw).
     virtual void fromCell(int field, const CellRef& v);
     virtual std::string nullSafeEqual() const { return "IS NOT DISTINCT FROM"; }

@@ -244,14 +244,20 @@ std::string difference(const StoredLayout& s, const StoredLayout& d) {
     return {};
 }
 
+// The condition that a stored column is blank; a leave-out-blank key's
+// partial index and its scans use the same text, so the index serves them.
+std::string blankTest(const std::string& name, FieldType type, int size) {
+    if (isTextType(type)) return quote(name) + " = ''";
+    return quote(name) + (type == FieldType::Decimal && size > 18 ? " = '0'" : " = 0");
+}
+
 int createIndexes(sqlite3* db, const StoredLayout& l) {
     for (const auto& k : l.keys) {
         std::string cols, blank;
         for (std::size_t i = 0; i < k.fields.size(); ++i) {
             const StoredField& f = l.fields[k.fields[i]];
-            bool text = isTextType(f.type) || (f.type == FieldType::Decimal && f.size > 18);
             cols += (i ? ", " : "") + quote(f.name) + (k.ignoresCase() && isTextType(f.type) ? " COLLATE NOCASE" : "");
-            blank += (i ? " AND " : "") + quote(f.name) + (!text ? " = 0" : isTextType(f.type) ? " = ''" : " = '0'");
+            blank += (i ? " AND " : "") + blankTest(f.name, f.type, f.size);
         }
         std::string sql = std::string(k.unique() ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + quote("k_" + k.name) +
                           " ON dados (" + cols + ")";
@@ -529,6 +535,13 @@ public:
 
 protected:
     bool multiSegment() const override { return false; }
+    // Said in the statement, not left to the column: a file whose keys were
+    // rebuilt keeps the collation its columns were made with.
+    std::string caseless() const override { return "{} COLLATE NOCASE"; }
+    std::string blankTest(const SqlColumn& c) const override {
+        const FieldDecl& f = t_.decl().fields[c.field];
+        return ::rt::db::blankTest(f.name, f.type, f.size);
+    }
     std::string nullSafeEqual() const override { return "IS"; }
 
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,

@@ -188,6 +188,7 @@ struct Column {
     std::string picture;   // "n06", "s60", "d06b"; empty: cells shown as given
     int width = 0;         // characters; 0: from the picture
     Align align = Align::Left;
+    std::string group;     // a head over this column and its neighbours of the same group
 };
 
 // ---- Events -------------------------------------------------------------
@@ -301,6 +302,9 @@ public:
     Control& alert(std::initializer_list<int> keys);
     // Layout: keep on the row of the control before (a name beside its id).
     Control& beside();
+    // Layout: may reach over the columns to its right (a long entry that
+    // would otherwise widen its whole column of fields).
+    Control& spanRow();
     // Explicit place and size in pixels inside its container; otherwise the
     // window lays controls out in rows, a prompt and its field on one row.
     Control& at(int x, int y, int width = 0, int height = 0);

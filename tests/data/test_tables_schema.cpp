@@ -291,6 +291,29 @@ void checkSchema(const lumo::test::Database& db) {
                 }
             }
             EXPECT_TRUE(found) << name << ": no index for key " << k.name;
+
+            // A key that ignores case is read in the order of its lower-case
+            // text, then the row's key: an expression index serves it.
+            bool caseless = false;
+            for (int f : k.fields) caseless |= k.ignoresCase() && (d->fields[f].type == rt::db::FieldType::String ||
+                                                                   d->fields[f].type == rt::db::FieldType::CString);
+            if (!caseless) continue;
+            std::string list;
+            for (int f : k.fields) {
+                const auto& c = d->fields[f].column;
+                bool text = d->fields[f].type == rt::db::FieldType::String ||
+                            d->fields[f].type == rt::db::FieldType::CString;
+                list += (list.empty() ? "" : ", ") + (text ? "lower((" + c + ")::text)" : c);
+            }
+            if (order)
+                for (int f : order->fields)
+                    if (std::find(k.fields.begin(), k.fields.end(), f) == k.fields.end())
+                        list += ", " + d->fields[f].column;
+            auto defs = r.rows("SELECT indexdef FROM pg_indexes WHERE schemaname = '" + schema +
+                               "' AND tablename = '" + table + "'");
+            EXPECT_TRUE(std::any_of(defs.begin(), defs.end(),
+                                    [&](const Row& def) { return def[0].find("(" + list + ")") != std::string::npos; }))
+                << name << ": no index on (" << list << ") for key " << k.name;
         }
     }
     EXPECT_EQ(tables, 61);

@@ -196,6 +196,42 @@ TEST_F(Vendedor, ChangeCarriesUnshownFieldsAndAuditsEvenWhenUnchanged) {
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE descricao LIKE '%ab12%'"), "0");
 }
 
+// Enter moves on in the representative form, the ledger entry and the
+// commission window; the keypad's point types a comma in the ledger entry's
+// amount but stays a point in the representative's rates.
+TEST_F(Vendedor, EnterMovesOnAndTheKeypadCommaOnlyWhereTheFormTakesIt) {
+    struct Case {
+        const char* window;
+        const char* field;
+        const char* shown;   // after "2", the keypad's point, "5"
+    } cases[] = {{"Editar", "Taxa IRRF:", "2.5"}, {"Novo", "Valor:", "2,5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        Driver d;
+        if (std::string(c.window) == "Editar") {
+            form(d, ChangeRecord, 1);
+        } else {
+            regtest::startWith(d, UpdComissao, InsertRecord, [] {
+                comissao.open();
+                comissao.clear();
+                comissao.rec.id_empresa = 1;
+                comissao.rec.id_vendedor = 1;
+            });
+        }
+        auto w = d.window(c.window);
+        if (std::string(c.window) == "Editar") w.tab("Comissão");
+        w.type(c.field, "2");
+        w.key(rt::ui::Key::KeypadDecimal);
+        w.typeHere("5");
+        EXPECT_EQ(w.shows(c.field), c.shown);
+        w.key(rt::ui::Key::Enter);
+        EXPECT_NE(w.focused(), c.field);
+        w.close();
+        if (d.hasMessage()) d.answer(rt::ui::No);
+        if (w.open() && d.hasMessage()) d.answer(rt::ui::Yes);
+    }
+}
+
 TEST_F(Vendedor, ListShowsTheHeadOfficeWithItsMunicipalities) {
     loginWith("Vendedor", 1 | 2 | 4 | 8);
     Driver d;
@@ -207,6 +243,14 @@ TEST_F(Vendedor, ListShowsTheHeadOfficeWithItsMunicipalities) {
     EXPECT_EQ(rows[0][2], "CURITIBA");
     EXPECT_EQ(rows[0][3], "PR");
     EXPECT_EQ(rows[2][0], "001001");
+    // The two rates stand under one group head.
+    std::vector<std::string> heads, groups;
+    for (const auto& c : w.columns("list")) {
+        heads.push_back(c.heading);
+        groups.push_back(c.group);
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"Código", "Nome", "Municipio", "UF", "% Venda", "% Recbto"}));
+    EXPECT_EQ(groups, (std::vector<std::string>{"", "", "", "", "Comissão", "Comissão"}));
     w.choose("Listar:", " Inativos");
     rows = w.rows("list");
     ASSERT_EQ(rows.size(), 1u);

@@ -83,6 +83,9 @@ QStringList faults(QWidget* top) {
                 out << QString("entry of \"%1\" is narrower than its picture").arg(QString::fromStdString(pic));
         }
         if (auto* t = qobject_cast<QTableWidget*>(w)) {
+            // Laid out for its rows, a list squeezed lower hides them.
+            if (t->height() < t->minimumHeight())
+                out << QString("list \"%1\" is lower than its rows").arg(t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text() : QString());
             QHeaderView* h = t->horizontalHeader();
             QFontMetrics hm = h->fontMetrics();
             for (int i = 0; i < t->columnCount(); ++i) {
@@ -92,6 +95,11 @@ QStringList faults(QWidget* top) {
                     out << "column \"" + head + "\" is off the list";
             }
         }
+        // Neighbouring controls drawn over each other.
+        if (w->property("rtctl").isValid() && w->parentWidget())
+            for (QWidget* o : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (o < w && o->isVisibleTo(client) && o->property("rtctl").isValid() && o->geometry().intersects(w->geometry()))
+                    out << name(w) + " overlaps " + name(o);
         if (auto* bar = qobject_cast<QTabBar*>(w))
             for (int i = 0; i < bar->count(); ++i)
                 if (bar->tabRect(i).right() > bar->width()) out << "tab \"" + bar->tabText(i) + "\" is cut";

@@ -10,6 +10,7 @@
 
 #include "data/connection.h"
 #include "directory/confere.h"
+#include "maintenance/converte.h"
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
 #include "data/tables/tov.h"
@@ -143,6 +144,7 @@ inline const std::vector<Case>& all() {
         byCall("produtos-fornecedor", " Consulta Produtos do Fornecedor",
                [] { rt::proc::call<void(rt::Long)>("CONSPRODUTOSFORNECEDOR", rt::Long(1)); }),
         byProcedure("produto-fornecedor-form", "Novo", "UPDATECORXPRO", InsertRecord),
+        byCall("converte-bd", "Converte BD - KWTA", [] { lumobd::ConverteBD(); }),
     };
     return cases;
 }

@@ -840,6 +840,9 @@ int Screen::selection(std::string_view control) const {
 std::vector<std::vector<std::string>> Screen::rows(std::string_view list) const {
     return read(id_, [&](HWin& w) { return find(w, list).v.rows; });
 }
+std::vector<Column> Screen::columns(std::string_view list) const {
+    return read(id_, [&](HWin& w) { return find(w, list).v.columns; });
+}
 std::vector<RowStyle> Screen::rowStyles(std::string_view list) const {
     return read(id_, [&](HWin& w) { return find(w, list).v.rowStyles; });
 }

@@ -121,6 +121,7 @@ public:
     std::vector<std::string> items(std::string_view control) const;  // choices, tabs
     int selection(std::string_view control) const;
     std::vector<std::vector<std::string>> rows(std::string_view list) const;  // cells as shown
+    std::vector<Column> columns(std::string_view list) const;                 // heads, group heads
     std::vector<RowStyle> rowStyles(std::string_view list) const;             // one per row shown
     std::string tabOf(std::string_view control) const;   // caption of the tab holding it; "" none
     int highlighted(std::string_view list) const;

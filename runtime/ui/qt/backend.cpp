@@ -54,6 +54,7 @@
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/qt/fit.h"
+#include "runtime/ui/qt/groupheader.h"
 #include "runtime/ui/qt/report_backend.h"
 #include "runtime/ui/typing.h"
 
@@ -265,8 +266,9 @@ public:
         gr.lastWasButton = false;
         bool wide = k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::TextBox ||
                     k == ControlKind::Group || k == ControlKind::Options || k == ControlKind::Progress;
+        const int span = c.v.spanRow ? -1 : 1;
         if (c.v.beside && gr.row >= 0) {
-            gr.grid->addWidget(w, gr.row, ++gr.col);
+            gr.grid->addWidget(w, gr.row, ++gr.col, 1, span);
         } else if (k == ControlKind::Prompt) {
             gr.col = 0;
             gr.grid->addWidget(w, ++gr.row, 0);
@@ -275,7 +277,7 @@ public:
             gr.grid->addWidget(w, ++gr.row, 0, 1, -1);
         } else {
             gr.col = 1;
-            gr.grid->addWidget(w, ++gr.row, 1);
+            gr.grid->addWidget(w, ++gr.row, 1, 1, span);
         }
         c.row = gr.row;
         // Fields keep their own width: the spare room goes to lists and texts.
@@ -395,6 +397,7 @@ public:
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(0);
             auto* t = new QTableWidget(holder);
+            if (hasGroups(c.v.columns)) t->setHorizontalHeader(new GroupHeader(c.v.columns, t));
             t->setColumnCount((int)c.v.columns.size());
             QStringList heads;
             for (auto& col : c.v.columns) heads << qs(col.heading);

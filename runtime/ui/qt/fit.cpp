@@ -80,6 +80,17 @@ void fitList(QTableWidget* t, const std::vector<Column>& columns, int rows) {
         t->setColumnWidth(i, w + pad);
         total += w + pad;
     }
+    // A group head wider than its columns widens the last of them.
+    for (int i = 0; i < (int)columns.size();) {
+        int j = i, span = 0;
+        while (j < (int)columns.size() && columns[j].group == columns[i].group) span += t->columnWidth(j++);
+        int need = columns[i].group.empty() ? 0 : hm.horizontalAdvance(QString::fromStdString(columns[i].group)) + pad;
+        if (need > span) {
+            t->setColumnWidth(j - 1, t->columnWidth(j - 1) + need - span);
+            total += need - span;
+        }
+        i = j;
+    }
     int frame = 2 * t->frameWidth();
     t->setMinimumWidth(std::min(total + frame, 1000));
     int rowH = t->verticalHeader()->defaultSectionSize();

@@ -2,6 +2,7 @@
 // and in key order, writing, error codes, holds, watched rows, send-SQL.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "runtime/db/pager.h"
 #include "runtime/db/table.h"
 #include "tests/support/testdb.h"
 
@@ -94,6 +96,28 @@ struct Novo {
     }
 };
 
+// Key options on a database table: a key that ignores case, and one that
+// also leaves out rows whose key fields are all blank.
+struct Rotulo {
+    rt::Long id = 0;
+    rt::String<20> nome;
+    rt::Long codigo = 0;
+    rt::String<5> sigla;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Rotulo>("rotulo", "ROT", rt::db::Driver::ODBC)
+                                       .physical("tdb.rotulo")
+                                       .field("ID", &Rotulo::id, readOnly)
+                                       .field("NOME", &Rotulo::nome)
+                                       .field("CODIGO", &Rotulo::codigo)
+                                       .field("SIGLA", &Rotulo::sigla)
+                                       .key("PK_ROTULO", Primary, {"ID"})
+                                       .key("KEYNOME", Unique, {"NOME", "CODIGO"}, ignoreCase)
+                                       .key("KEYSIGLA", Duplicates, {"SIGLA", "CODIGO"}, leaveOutBlank | ignoreCase)
+                                       .done();
+        return d;
+    }
+};
+
 lumo::test::Database* db = nullptr;
 
 class OdbcTable : public ::testing::Test {
@@ -107,6 +131,12 @@ protected:
                  "DEFAULT 0)");
         db->exec("CREATE UNIQUE INDEX ON tdb.pessoa (codigo)");
         db->exec("CREATE INDEX ON tdb.pessoa (nome, id)");
+        // The database's unique key is case-sensitive; the program's order is not.
+        db->exec("CREATE TABLE tdb.rotulo (id serial PRIMARY KEY, nome char(20), codigo integer, sigla char(5))");
+        db->exec("CREATE UNIQUE INDEX ON tdb.rotulo (nome, codigo)");
+        db->exec("CREATE INDEX rotulo_nome ON tdb.rotulo (lower(nome), codigo, id)");
+        db->exec("CREATE INDEX rotulo_sigla ON tdb.rotulo (lower(sigla), codigo, id) "
+                 "WHERE NOT (sigla = '' AND codigo = 0)");
         setConnectionString(db->connectionString());
         setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
     }
@@ -344,6 +374,78 @@ TEST_F(OdbcTable, SetNextPreviousFollowTheKeyWithDuplicatesAndNulls) {
     ASSERT_EQ(p.next(), 0);
     EXPECT_EQ(p.rec.codigo, 60);
     p.setOrder("");
+}
+
+TEST_F(OdbcTable, KeysIgnoreCaseAndLeaveOutBlankRowsThroughTheirIndexes) {
+    db->exec("TRUNCATE tdb.rotulo RESTART IDENTITY");
+    db->exec("INSERT INTO tdb.rotulo (nome, codigo, sigla) VALUES ('beta', 1, 'sp'), ('ALFA', 1, ''), "
+             "('Beta', 1, 'RJ'), ('alfa', 2, NULL), ('Gama', 0, ''), ('BETA', 1, ''), ('delta', 0, 'Mg')");
+    TableOf<Rotulo> t;
+    ASSERT_EQ(t.open(), 0);
+    // Ties once case is ignored (ids 1, 3 and 6) still come in a total order,
+    // whether read by a scan or a page at a time from either end.
+    auto scan = [&](std::string_view key, bool forward) {
+        std::string seen;
+        t.clear();
+        t.set(key);
+        while ((forward ? t.next() : t.previous()) == 0) seen += std::to_string(t.rec.id);
+        return seen;
+    };
+    auto paged = [&](std::string_view key, bool forward) {
+        Pager pager(t);
+        pager.setKey(key);
+        std::string seen;
+        int rc = forward ? pager.first(1) : pager.last(1);
+        while (rc == 0 && !pager.rows().empty()) {
+            pager.load(pager.rows()[0]);
+            seen += std::to_string(t.rec.id);
+            if (!(forward ? pager.moreAfter() : pager.moreBefore())) break;
+            rc = forward ? pager.next(1) : pager.previous(1);
+        }
+        return seen;
+    };
+    struct Case {
+        const char* key;
+        const char* order;  // ids in key order (KEYSIGLA: all but 5, the one blank in both fields)
+    } cases[] = {{"KEYNOME", "2413675"}, {"KEYSIGLA", "267314"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::string reversed(c.order);
+        std::reverse(reversed.begin(), reversed.end());
+        EXPECT_EQ(scan(c.key, true), c.order);
+        EXPECT_EQ(scan(c.key, false), reversed);
+        EXPECT_EQ(paged(c.key, true), c.order);
+        EXPECT_EQ(paged(c.key, false), reversed);
+    }
+    // A lookup ignores case; blank key values are not in a leave-out-blank key.
+    t.clear();
+    t.rec.nome = "GAMA";
+    ASSERT_EQ(t.get("KEYNOME"), 0);
+    EXPECT_EQ(t.rec.id, 5);
+    t.clear();
+    EXPECT_EQ(t.get("KEYSIGLA"), RecordNotFound);
+    t.rec.sigla = "mg";
+    ASSERT_EQ(t.get("KEYSIGLA"), 0);
+    EXPECT_EQ(t.rec.id, 7);
+
+    // Both ends of each order are read through the key's own index, never sorted.
+    TableOf<Linha> q;
+    ASSERT_EQ(q.open(), 0);
+    ASSERT_EQ(q.sendSQL("SET enable_seqscan = off"), 0);
+    for (auto [key, index] : {std::pair{"KEYNOME", "rotulo_nome"}, std::pair{"KEYSIGLA", "rotulo_sigla"}})
+        for (bool forward : {true, false}) {
+            Pager pager(t);
+            pager.setKey(key);
+            ASSERT_EQ(forward ? pager.first(2) : pager.last(2), 0);
+            ASSERT_EQ(q.sendSQL("EXPLAIN " + pager.lastStatement()), 0);
+            std::string plan;
+            while (q.next() == 0) plan += std::string(q.rec.c1.clipped()) + "\n";
+            EXPECT_NE(plan.find(std::string("Index Scan") + (forward ? "" : " Backward") + " using " + index),
+                      std::string::npos)
+                << plan;
+            EXPECT_EQ(plan.find("Sort"), std::string::npos) << plan;
+        }
+    q.sendSQL("RESET enable_seqscan");
 }
 
 TEST_F(OdbcTable, WatchedRowChangedByAnotherStationGives89) {

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "runtime/db/pager.h"
 #include "runtime/db/table.h"
 
 using namespace rt::db;
@@ -503,11 +504,36 @@ TEST_F(LocalFiles, KeysLeaveOutBlankRowsAndIgnoreCase) {
         EXPECT_EQ(t.add(), r.result) << r.id;
     }
     EXPECT_EQ(t.records(), 5);
-    // The sigla is found in any case.
+    // The sigla is found in any case; a blank one is not in the key.
     t.clear();
     t.rec.sigla = "rj";
     ASSERT_EQ(t.get("KEYSIGLA"), 0);
     EXPECT_EQ(t.rec.id, 7);
+    t.clear();
+    EXPECT_EQ(t.get("KEYSIGLA"), RecordNotFound);
+
+    // Scans and pages over a leave-out-blank key visit only the rows in it,
+    // both ways, in the key's case-free order.
+    auto ids = [&](std::string_view key, bool forward) {
+        std::string seen;
+        t.clear();
+        t.set(key);
+        while ((forward ? t.next() : t.previous()) == 0) seen += std::to_string(t.rec.id);
+        return seen;
+    };
+    EXPECT_EQ(ids("KEYSIGLA", true), "74");
+    EXPECT_EQ(ids("KEYSIGLA", false), "47");
+    EXPECT_EQ(ids("KEYCODIGO", true), "47");
+    EXPECT_EQ(ids("KEYID", true), "12347");
+    Pager pager(t);
+    pager.setKey("KEYSIGLA");
+    ASSERT_EQ(pager.first(10), 0);
+    ASSERT_EQ(pager.rows().size(), 2u);
+    pager.load(pager.rows()[0]);
+    EXPECT_EQ(t.rec.id, 7);
+    ASSERT_EQ(pager.last(10), 0);
+    EXPECT_EQ(pager.rows().size(), 2u);
+    EXPECT_FALSE(pager.moreBefore());
 
     // A file made before the keys had their options: 47, until the
     // maintenance program rebuilds its keys; then the options hold there too.
@@ -530,6 +556,17 @@ TEST_F(LocalFiles, KeysLeaveOutBlankRowsAndIgnoreCase) {
     o.rec.id = 3;
     o.rec.sigla = "SP";
     EXPECT_EQ(o.add(), DupKeyErr);
+    o.rec.sigla = "rj";
+    ASSERT_EQ(o.add(), 0);
+    // Its lookups and order ignore case too, though its columns were made without.
+    o.clear();
+    o.rec.sigla = "SP";
+    ASSERT_EQ(o.get("KEYSIGLA"), 0);
+    EXPECT_EQ(o.rec.id, 1);
+    std::string order;
+    o.set("KEYSIGLA");
+    while (o.next() == 0) order += std::to_string(o.rec.id);
+    EXPECT_EQ(order, "31");
 }
 
 TEST_F(LocalFiles, KeylessTableKeepsItsRowsInOrder) {
