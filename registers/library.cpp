@@ -12,6 +12,8 @@
 #include "registers/sales/formapag.h"
 #include "registers/sales/relcomissao.h"
 #include "registers/sales/vendedor.h"
+#include "registers/suppliers/fornecedores_lista.h"
+#include "registers/suppliers/forne.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -35,4 +37,7 @@ const rt::proc::Registrar municipalities("BROWSEMUNIC", BROWSEMUNIC);
 const rt::proc::Registrar municipalityForm("UPDATEMUNIC", UpdateMunic);
 const rt::proc::Registrar customerTypes("BRWTIPOCOR", BrwTipoCor);
 const rt::proc::Registrar customerTypeForm("UPDATETIPOCOR", UpdateTipoCor);
+const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
+const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
+const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
 }  // namespace

@@ -2096,3 +2096,10 @@ CREATE INDEX IF NOT EXISTS correntista_keycodigo ON dulvan.correntista (id_empre
 CREATE INDEX IF NOT EXISTS correntista_keycli ON dulvan.correntista (id_empresa, cod_erp_cli);
 CREATE INDEX IF NOT EXISTS correntista_keyfor ON dulvan.correntista (id_empresa, cod_erp_for);
 --RUN--
+
+--SEQ 0040
+-- The code users see and type for an account holder is
+-- COALESCE(cod_erp_cli, codigo): the supplier form finds holders by it.
+CREATE INDEX IF NOT EXISTS correntista_keyshown
+  ON dulvan.correntista (id_empresa, (COALESCE(cod_erp_cli, codigo)));
+--RUN--

@@ -2189,3 +2189,17 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0046
+-- The supplier list searches and orders names and trade names without
+-- accents or case, as the customer list does.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS forne_nome_folded
+      ON tov.forne ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_forne);
+    CREATE INDEX IF NOT EXISTS forne_fanta_folded
+      ON tov.forne ((upper(compat.to_ascii(fanta::text))) COLLATE "C", id_forne);
+  END IF;
+END $$;
+--RUN--

@@ -626,6 +626,8 @@ static bool endSave(Form& form, Form::State& s, std::optional<SaveTransaction>& 
     return false;
 }
 
+static void fillChoices(rt::ui::Window& w, FieldSpec& f);
+
 void Form::confirm() {
     auto& s = *s_;
     if (s.action != InsertRecord && s.action != ChangeRecord) return;
@@ -701,6 +703,9 @@ void Form::confirm() {
             }
             s.snapshot = copyOf(table_);
             for (auto& l : s.inner) l->refresh();   // the new row's children
+            // The choices again, with what the row just stored added.
+            for (auto& f : s.fields)
+                if (!f.choicesQuery.empty()) fillChoices(*s.win, f);
             display();
             focusFirst();
         } else {

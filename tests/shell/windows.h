@@ -79,6 +79,14 @@ inline void customerAddress(void (*window)()) {
     corrent.close();
 }
 
+// The pickup-address window of the supplier form, over an empty supplier.
+inline void supplierPickup() {
+    forne.open();
+    forne.clear();
+    rt::proc::call("UPDENDCOLETA");
+    forne.close();
+}
+
 inline const std::vector<Case>& all() {
     using registers::InsertRecord;
     static const std::vector<Case> cases{
@@ -134,6 +142,9 @@ inline const std::vector<Case>& all() {
         byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
         byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
         byProcedure("tipo-correntista-form", "Novo", "UPDATETIPOCOR", InsertRecord),
+        byProcedure("fornecedores", "Fornecedores", "BROWSEFORNECEDORES", 0),
+        byProcedure("fornecedor-form", "Novo Fornecedor", "UPDATEFORNE", InsertRecord),
+        byCall("fornecedor-coleta", "Endereço de Coleta", [] { supplierPickup(); }),
     };
     return cases;
 }
