@@ -190,6 +190,12 @@ struct Tables {
     }
 };
 
+// A field and its prompt on the row of the control before them.
+void besideLast(const Field& f) {
+    auto c = f.control();
+    rt::ui::Control(&c.window(), c.id() - 1).beside();
+}
+
 void declare(Form& f, Screen& s) {
     auto& r = forne.rec;
     auto tab = [&](int i, std::string_view caption) {
@@ -219,18 +225,18 @@ void declare(Form& f, Screen& s) {
     });
     f.entry("Nome:", r.nome, "s50");
     f.entry("Endereço:", r.endereco, "s50");
-    f.entry("Nº:", r.num_endereco, "s20").control().beside();
+    f.entry("Nº:", r.num_endereco, "s20");
     f.entry("Bairro:", r.bairr, "s20");
-    f.entry("CEP:", r.cep, "s9").check(postcodeAccepted).control().beside();
+    besideLast(f.entry("CEP:", r.cep, "s9").check(postcodeAccepted));
     f.entry("Município:", r.id_municipio, "n06").check([&s](Form& form) { return municipioAccepted(form, s); });
-    general.entry("Estado:", s.estado, "s2").readOnly(true).beside();
-    general.entry("", s.municipio, "s30").readOnly(true).beside();
+    general.entry("", s.estado, "s2").readOnly(true).beside().tip("Estado");
+    general.entry("", s.municipio, "s30").readOnly(true).beside().tip("Nome");
     f.entry("Telefone:", r.ddd, "s4");
     f.entry("", r.fone, "s20").control().beside();
-    f.entry("Fax:", r.fax, "s20").control().beside();
+    besideLast(f.entry("Fax:", r.fax, "s20"));
     f.entry("e-mail:", r.e_mail, "s40");
     f.entry("Data:", r.cadas, "d06b");
-    f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted).control().beside();
+    besideLast(f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted));
     f.dropCombo("Categoria:", r.categoria)
         .choicesFrom("SELECT DISTINCT categoria FROM tov.forne WHERE categoria IS NOT NULL ORDER BY categoria;");
     f.entry("Cód. Correntista:", s.account, "n06").noHistory().check([&s](Form&) {
@@ -279,7 +285,7 @@ void UpdateFORNE() {
                                    .c_str(),
                                nullptr, 10) != 0;
     Tables tables;
-    Form f(forne, "UpdateFORNE", "Atualização de Registros", 600, 480);
+    Form f(forne, "UpdateFORNE", "Atualização de Registros", 640, 600);
     f.ini("vrk01.INI")
         .titles("Novo Fornecedor", "Edita Fornecedor", "View Record")
         .buttons("&OK", "&Cancelar")

@@ -48,7 +48,7 @@ void BROWSEFORNECEDORES() {
                 [lp](const registers::RowView& r) {
                     return lp->currentTab() == TradeNameTab ? r.text(forne.rec.fanta) : r.text(forne.rec.nome);
                 },
-                "s60")
+                "s40")
         .column("CNPJ / CPF", forne.rec.cgcpf, "s18")
         .joined("Município", "municipio_nome", "s25")
         .joined("UF", "municipio_uf", "s2", Align::Center);
@@ -65,6 +65,6 @@ void BROWSEFORNECEDORES() {
     // What it should write is not settled: shown, but it does nothing.
     l.action("&Grava CALBET", "", {});
     l.action("&Produtos", "", products);
-    l.rows(10).run();
+    l.rows(8).run();
     find.writeSettings();
 }

@@ -276,7 +276,7 @@ TEST_F(Forne, LookupsAndThePickupAddress) {
     Driver d;
     form(d, ChangeRecord, 3);
     auto w = d.window("Edita Fornecedor");
-    EXPECT_EQ(w.shows("Estado:"), "SC");
+    EXPECT_EQ(w.shows("tip:Estado"), "SC");
     w.enter("Município:", "99");                    // unknown: the list chooses 20
     EXPECT_EQ(w.shows("Município:"), "000020");
     choose = false;
