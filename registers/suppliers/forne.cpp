@@ -217,15 +217,22 @@ void declare(Form& f, Screen& s) {
     };
 
     auto general = tab(General, " Dados &Cadastrais ");
-    f.entry("Id:", r.id, "n06").readOnly().noHistory();
-    // Both person tabs show the same fields: the one shown now shows them as they are.
-    f.options("Pessoa:", r.pesso, "&Física|#2|&Jurídica|#1").check([](Form& form) {
-        form.display();
-        return true;
-    });
+    // The name first, where the typist starts; the kind beside it.
     f.entry("Nome:", r.nome, "s50");
+    general.prompt("").beside();   // the kind clear of the name's entry
+    // Both person tabs show the same fields: the one shown now shows them as they are.
+    f.options("Pessoa:", r.pesso, "&Física|#2|&Jurídica|#1")
+        .check([](Form& form) {
+            form.display();
+            return true;
+        })
+        .control()
+        .beside();
+    f.entry("Id:", r.id, "n06").readOnly().noHistory();
+    besideLast(f.entry("Data:", r.cadas, "d06b"));
     f.entry("Endereço:", r.endereco, "s50");
     f.entry("Nº:", r.num_endereco, "s20");
+    besideLast(f.entry("e-mail:", r.e_mail, "s40"));
     f.entry("Bairro:", r.bairr, "s20");
     besideLast(f.entry("CEP:", r.cep, "s9").check(postcodeAccepted));
     f.entry("Município:", r.id_municipio, "n06").check([&s](Form& form) { return municipioAccepted(form, s); });
@@ -234,22 +241,22 @@ void declare(Form& f, Screen& s) {
     f.entry("Telefone:", r.ddd, "s4");
     f.entry("", r.fone, "s20").control().beside();
     besideLast(f.entry("Fax:", r.fax, "s20"));
-    f.entry("e-mail:", r.e_mail, "s40");
-    f.entry("Data:", r.cadas, "d06b");
-    besideLast(f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted));
     f.dropCombo("Categoria:", r.categoria)
         .choicesFrom("SELECT DISTINCT categoria FROM tov.forne WHERE categoria IS NOT NULL ORDER BY categoria;");
+    besideLast(f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted));
     f.entry("Cód. Correntista:", s.account, "n06").noHistory().check([&s](Form&) {
         return suppliers::codeAgrees(s.account, forne.rec.cgcpf.str());
     });
-    f.dropList("Enquadrame.:", r.enquadramento,
-               "NA - Não se Aplica|#NA|LR - Lucro Real|#LR|LP - Lucro Presumido |#LP|"
-               "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|MEI - Microempreendedor Individual|#MEI");
-    f.check("Transportador", r.transportador);
+    besideLast(f.dropList("Enquadrame.:", r.enquadramento,
+                          "NA - Não se Aplica|#NA|LR - Lucro Real|#LR|LP - Lucro Presumido |#LP|"
+                          "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|"
+                          "MEI - Microempreendedor Individual|#MEI"));
+    f.check("Transportador", r.transportador).control().beside();
     s.rntrc = f.entry("RNTRC Transportador:", r.rntrc_transp, "s20").control();
-    s.carrierKind =
-        f.dropList("Tipo do Transportador:", r.tp_transp, "0-TAC Agregado|#0|1-TAC Independente|#1|2-Outros|#2")
-            .control();
+    auto carrierKind =
+        f.dropList("Tipo do Transportador:", r.tp_transp, "0-TAC Agregado|#0|1-TAC Independente|#1|2-Outros|#2");
+    besideLast(carrierKind);
+    s.carrierKind = carrierKind.control();
     f.button("&Ender. Coleta", [&s](Form& form) {
         UpdEndColeta();
         showMunicipio(s);
