@@ -185,6 +185,8 @@ TEST_F(Forne, InsertLoopAddsSeveralAndNamesTheDuplicateKeys) {
     w.enter("CNPJ:", "11222333000181");             // supplier 1's
     w.press("&OK");
     answer(d, "Impossivel gravar registro, chave duplicada ao gravar: FOR:KEYCGCPF");
+    EXPECT_EQ(w.focused(), "Nome:");               // its tab brought forward
+    w.tab(" Pessoa &Jurídica");
     w.enter("CNPJ:", "11444777000161");
     db_->exec("SELECT setval('tov.forne_id_forne_seq', 1)");   // the next id is supplier 2's
     w.press("&OK");
@@ -305,6 +307,51 @@ TEST_F(Forne, LookupsAndThePickupAddress) {
     EXPECT_EQ(one("SELECT rtrim(col_ender) || ' ' || col_cep || ' ' || col_id_municipio || ' ' || id_municipio || ' ' "
                   "|| codigo_contabil FROM tov.forne WHERE id_forne=3"),
               "Rua da Coleta 88101250 30 10 2110");
+}
+
+TEST_F(Forne, FocusGoesOnToTheNextTabAndFromTheContactToTheRepresentative) {
+    Driver d;
+    form(d, InsertRecord);
+    auto w = d.window("Novo Fornecedor");
+    w.focus("&Ender. Coleta");
+    w.key(rt::ui::Key::Tab);                       // reaching OK: the legal-person tab instead
+    EXPECT_EQ(w.focused(), "Fantasia:");
+    w.tab(" Dados &Cadastrais ");
+    w.enter("Nome:", "Saltos");
+    w.choose("Pessoa:", "&Física");
+    w.focus("&Ender. Coleta");
+    w.key(rt::ui::Key::Tab);
+    EXPECT_EQ(w.focused(), "Apelido:");
+    w.enter("Pessoa contato:", "Rui");
+    EXPECT_EQ(w.focused(), "Nome:");               // the representative's
+    w.typeHere("Joana");
+    w.key(rt::ui::Key::Tab);
+    w.press("&OK");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(one("SELECT rtrim(conta) || ' ' || rtrim(repre) FROM tov.forne WHERE nome='Saltos'"), "Rui Joana");
+    w.press("&Cancelar");
+}
+
+TEST_F(Forne, ViewShowsAndDeleteAsksThenAudits) {
+    Driver d;
+    rt::Long response = 0;
+    form(d, ViewRecord, 1, &response);
+    auto w = d.window("View Record");
+    EXPECT_EQ(w.shows("Nome:"), "Papelaria São José");
+    EXPECT_TRUE(w.readOnly("Nome:"));
+    EXPECT_FALSE(w.visible("&OK"));
+    w.press("&Cancelar");
+    EXPECT_FALSE(w.open());
+
+    form(d, DeleteRecord, 1, &response);
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "Confirma Excluir");
+    d.answer(rt::ui::Ok);
+    d.idle();
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.forne WHERE id_forne=1"), "0");
+    EXPECT_EQ(one("SELECT operacao || ' ' || tabela || ' ' || id || ' ' || descricao FROM dulvan.log"),
+              "EXC forne 1 Papelaria São José 11.222.333/0001-81");
 }
 
 }  // namespace
