@@ -337,6 +337,14 @@ Field& Field::lookupOf(rt::db::Table& other, int otherField, std::function<void(
     f.lookupKey = std::move(key);
     return *this;
 }
+Field& Field::besidePrevious() {
+    auto c = control();
+    // The prompt, made just before its field, takes the field along.
+    rt::ui::Control prompt(&c.window(), c.id() - 1);
+    if (c.id() > 1 && prompt.kind() == rt::ui::ControlKind::Prompt) prompt.beside();
+    else c.beside();
+    return *this;
+}
 Field& Field::locked() {
     f_->s_->fields[static_cast<std::size_t>(i_)].lockedUntilCtrlA = true;
     return *this;

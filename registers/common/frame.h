@@ -320,6 +320,8 @@ public:
     }
     // Disabled until Ctrl+A.
     Field& locked();
+    // The field and its prompt on the row of the control before them.
+    Field& besidePrevious();
     // Tied to a right name of the form's rights: disabled (or hidden) while
     // the user lacks it, and its checks and lookups are not run.
     Field& right(std::string name, bool hide = false);

@@ -190,12 +190,6 @@ struct Tables {
     }
 };
 
-// A field and its prompt on the row of the control before them.
-void besideLast(const Field& f) {
-    auto c = f.control();
-    rt::ui::Control(&c.window(), c.id() - 1).beside();
-}
-
 void declare(Form& f, Screen& s) {
     auto& r = forne.rec;
     auto tab = [&](int i, std::string_view caption) {
@@ -229,33 +223,33 @@ void declare(Form& f, Screen& s) {
         .control()
         .beside();
     f.entry("Id:", r.id, "n06").readOnly().noHistory();
-    besideLast(f.entry("Data:", r.cadas, "d06b"));
+    f.entry("Data:", r.cadas, "d06b").besidePrevious();
     f.entry("Endereço:", r.endereco, "s50");
     f.entry("Nº:", r.num_endereco, "s20");
-    besideLast(f.entry("e-mail:", r.e_mail, "s40"));
+    f.entry("e-mail:", r.e_mail, "s40").besidePrevious();
     f.entry("Bairro:", r.bairr, "s20");
-    besideLast(f.entry("CEP:", r.cep, "s9").check(postcodeAccepted));
+    f.entry("CEP:", r.cep, "s9").check(postcodeAccepted).besidePrevious();
     f.entry("Município:", r.id_municipio, "n06").check([&s](Form& form) { return municipioAccepted(form, s); });
     general.entry("", s.estado, "s2").readOnly(true).beside().tip("Estado");
     general.entry("", s.municipio, "s30").readOnly(true).beside().tip("Nome");
     f.entry("Telefone:", r.ddd, "s4");
     f.entry("", r.fone, "s20").control().beside();
-    besideLast(f.entry("Fax:", r.fax, "s20"));
+    f.entry("Fax:", r.fax, "s20").besidePrevious();
     f.dropCombo("Categoria:", r.categoria)
         .choicesFrom("SELECT DISTINCT categoria FROM tov.forne WHERE categoria IS NOT NULL ORDER BY categoria;");
-    besideLast(f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted));
+    f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted).besidePrevious();
     f.entry("Cód. Correntista:", s.account, "n06").noHistory().check([&s](Form&) {
         return suppliers::codeAgrees(s.account, forne.rec.cgcpf.str());
     });
-    besideLast(f.dropList("Enquadrame.:", r.enquadramento,
+    f.dropList("Enquadrame.:", r.enquadramento,
                           "NA - Não se Aplica|#NA|LR - Lucro Real|#LR|LP - Lucro Presumido |#LP|"
                           "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|"
-                          "MEI - Microempreendedor Individual|#MEI"));
+                          "MEI - Microempreendedor Individual|#MEI").besidePrevious();
     f.check("Transportador", r.transportador).control().beside();
     s.rntrc = f.entry("RNTRC Transportador:", r.rntrc_transp, "s20").control();
     auto carrierKind =
         f.dropList("Tipo do Transportador:", r.tp_transp, "0-TAC Agregado|#0|1-TAC Independente|#1|2-Outros|#2");
-    besideLast(carrierKind);
+    carrierKind.besidePrevious();
     s.carrierKind = carrierKind.control();
     f.button("&Ender. Coleta", [&s](Form& form) {
         UpdEndColeta();
