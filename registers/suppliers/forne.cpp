@@ -16,6 +16,7 @@
 #include "registers/common/address.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
+#include "registers/common/partysearch.h"
 #include "registers/common/picker.h"
 #include "registers/customers/clientes_campos.h"
 #include "registers/suppliers/correntista.h"
@@ -281,10 +282,7 @@ void declare(Form& f, Screen& s) {
 
 void UpdateFORNE() {
     Screen s;
-    s.perCompany = std::strtol(utils::LEREGISTRO("dulvan", "Configuração",
-                                                 "Cadastro Correntista e Fornecedor por Empresa", "0")
-                                   .c_str(),
-                               nullptr, 10) != 0;
+    s.perCompany = customersPerCompany();
     Tables tables;
     Form f(forne, "UpdateFORNE", "Atualização de Registros", 640, 600);
     f.ini("vrk01.INI")
