@@ -15,6 +15,8 @@
 #include "registers/sales/vendedor.h"
 #include "registers/suppliers/consprodforne.h"
 #include "registers/suppliers/corxpro.h"
+#include "registers/suppliers/fornecedores_lista.h"
+#include "registers/suppliers/forne.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -42,4 +44,7 @@ const rt::proc::Registrar bearers("BROWSEPORTADOR", BROWSEPORTADOR);
 const rt::proc::Registrar bearerForm("UPDATEPORTADOR", UpdatePORTADOR);
 const rt::proc::Registrar supplierProducts("CONSPRODUTOSFORNECEDOR", ConsProdutosFornecedor);
 const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
+const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
+const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
+const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
 }  // namespace

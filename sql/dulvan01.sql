@@ -2108,3 +2108,10 @@ CREATE INDEX IF NOT EXISTS corxpro_keyforne_cod ON dulvan.corxpro (id_empresa, i
 -- The cost centres' description key ignores case: read in lower-case order.
 CREATE INDEX IF NOT EXISTS ccusto_keydescricao_lower ON dulvan.ccusto (lower(descricao), codigo, id_ccusto);
 --RUN--
+
+--SEQ 0042
+-- The code users see and type for an account holder is
+-- COALESCE(cod_erp_cli, codigo): the supplier form finds holders by it.
+CREATE INDEX IF NOT EXISTS correntista_keyshown
+  ON dulvan.correntista (id_empresa, (COALESCE(cod_erp_cli, codigo)));
+--RUN--

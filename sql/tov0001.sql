@@ -2216,3 +2216,17 @@ CREATE INDEX IF NOT EXISTS transp_keynome_lower ON tov.transp (lower(nome), id_t
 CREATE INDEX IF NOT EXISTS transp_keyplaca_lower ON tov.transp (lower(placa), id_transp);
 CREATE INDEX IF NOT EXISTS lista_keydescricao_lower ON lumo.lista (lower(descricao), id_lista);
 --RUN--
+
+--SEQ 0049
+-- The supplier list searches and orders names and trade names without
+-- accents or case, as the customer list does.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS forne_nome_folded
+      ON tov.forne ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_forne);
+    CREATE INDEX IF NOT EXISTS forne_fanta_folded
+      ON tov.forne ((upper(compat.to_ascii(fanta::text))) COLLATE "C", id_forne);
+  END IF;
+END $$;
+--RUN--

@@ -353,9 +353,10 @@ Field& Field::locked() {
 }
 Field& Field::beside() {
     auto c = control();
-    // The prompt made with the entry stands just before it.
-    rt::ui::Control first(&c.window(), c.id() - 1);
-    (first.kind() == rt::ui::ControlKind::Prompt ? first : c).beside();
+    // The prompt, made just before its field, takes the field along.
+    rt::ui::Control prompt(&c.window(), c.id() - 1);
+    if (c.id() > 1 && prompt.kind() == rt::ui::ControlKind::Prompt) prompt.beside();
+    else c.beside();
     return *this;
 }
 
@@ -644,6 +645,8 @@ static bool endSave(Form& form, Form::State& s, std::optional<SaveTransaction>& 
     return false;
 }
 
+static void fillChoices(rt::ui::Window& w, FieldSpec& f);
+
 void Form::confirm() {
     auto& s = *s_;
     if (s.action != InsertRecord && s.action != ChangeRecord) return;
@@ -719,6 +722,9 @@ void Form::confirm() {
             }
             s.snapshot = copyOf(table_);
             for (auto& l : s.inner) l->refresh();   // the new row's children
+            // The choices again, with what the row just stored added.
+            for (auto& f : s.fields)
+                if (!f.choicesQuery.empty()) fillChoices(*s.win, f);
             display();
             focusFirst();
         } else {

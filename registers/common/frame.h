@@ -242,7 +242,8 @@ public:
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
     List& buttons(std::string insert, std::string change, std::string remove, std::string close);
     // An extra button (and popup item) guarded by a right name ("" none);
-    // a locked one stays hidden until Ctrl+A.
+    // a locked one stays hidden until Ctrl+A; one without a handler is shown
+    // disabled.
     List& action(std::string caption, std::string rightName, std::function<void(List&)> handler,
                  bool lockedUntilCtrlA = false);
     // Before the form is called for an action: false stops the call.
@@ -266,6 +267,8 @@ public:
     // The entry of tab `tab` (0-based) and the tab shown now (0-based).
     rt::ui::Entry tabEntry(std::size_t tab);
     int currentTab() const;
+    // The tabs declared so far (the index the next tab will have).
+    std::size_t tabCount() const;
     bool selectMode() const;
     rt::Long rightsMask() const;
     bool allowed(Action a) const;

@@ -334,6 +334,7 @@ rt::ui::Window& List::window() { return *s_->win; }
 rt::ui::ListBox& List::listBox() { return s_->list; }
 rt::ui::Entry List::tabEntry(std::size_t tab) { return tab < s_->tabs.size() ? s_->tabs[tab].entry : rt::ui::Entry(); }
 int List::currentTab() const { return s_->tab; }
+std::size_t List::tabCount() const { return s_->tabs.size(); }
 bool List::selectMode() const { return s_->entryRequest == SelectRecord; }
 rt::Long List::rightsMask() const { return s_->mask; }
 bool List::hasRow() const { return s_->running && !s_->list.empty() && s_->list.current(); }
@@ -440,7 +441,7 @@ static void applyButtons(List& l, List::State& s) {
     if (s.view) s.view.enable(rows && l.allowed(Action::View));
     for (auto& x : s.extras) {
         rt::Long bit = x.right.empty() || !s.hasRights ? 0 : bitOf(s.rightsNames, x.right);
-        x.button.enable(bit == 0 || (s.mask & bit) != 0);
+        x.button.enable(x.handler && (bit == 0 || (s.mask & bit) != 0));
     }
     for (std::size_t i = 0; i < s.tabs.size(); ++i) {
         auto& tab = s.tabs[i];

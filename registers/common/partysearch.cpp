@@ -19,8 +19,7 @@ namespace {
 constexpr const char* AllDistricts = "<TODOS>";
 constexpr int FocusCity = 0x5043;   // posted: the city entry takes the focus back
 
-// Tabs in the order the lists declare them.
-enum TabIndex : std::size_t { NameTab = 0, IdTab = 1, DocumentTab = 2, TradeNameTab = 3, CityTab = 4 };
+constexpr std::size_t NoTab = static_cast<std::size_t>(-1);
 
 long number(std::string_view text) {
     std::string t(rt::clip(std::string(text)));
@@ -56,6 +55,8 @@ struct PartySearch::State {
     long city = 0;
     long filledFor = -1;          // the city whose neighbourhoods the list holds; -1: refill
     bool perCompany = false;
+    // Each search's tab, as the list declared it.
+    std::size_t nameTab = NoTab, documentTab = NoTab, tradeNameTab = NoTab, cityTab = NoTab;
     rt::ui::Choice districts;
     rt::ui::Check ftsBox;
     rt::ui::Prompt cityName;
@@ -131,7 +132,8 @@ std::vector<std::string> PartySearch::districts(long city) const { return distri
 
 void PartySearch::filters(List& l) {
     State* s = s_.get();
-    l.dropFilter("Situação:", "1-Ativo|#1|2-Ativo/Sem Movto|#2|0-Inativo|#0|Todos|#99", "1",
+    if (!s->c.situation.empty())
+        l.dropFilter("Situação:", "1-Ativo|#1|2-Ativo/Sem Movto|#2|0-Inativo|#0|Todos|#99", "1",
                  [s](const std::string& v) {
                      long n = number(v);
                      return v.empty() || n == 99 ? std::string() : s->c.situation + "=" + std::to_string(n);
@@ -139,18 +141,18 @@ void PartySearch::filters(List& l) {
     List* lp = &l;
     l.filter([s, lp] {
         // Leaving the city tab: its neighbourhoods are read again on return.
-        if (lp->currentTab() != static_cast<int>(CityTab)) s->filledFor = -1;
+        if (static_cast<std::size_t>(lp->currentTab()) != s->cityTab) s->filledFor = -1;
         return s->perCompany ? s->c.company + "=" + std::to_string(glo::id_empresa) : std::string();
     });
     l.onReadError([s](List& list, int code) {
         if (code != 90) return;
         s->name.clear();
         s->tradeName.clear();
-        list.entryText(NameTab, "").entryText(DocumentTab, "").entryText(TradeNameTab, "");
+        list.entryText(s->nameTab, "").entryText(s->documentTab, "").entryText(s->tradeNameTab, "");
     });
     l.onEvent([s](List& list, const rt::ui::Event& e) {
         if (e.posted(FocusCity)) {
-            list.window().select(list.tabEntry(CityTab));
+            list.window().select(list.tabEntry(s->cityTab));
             return true;
         }
         if (s->districts && e.accepted(s->districts)) {
@@ -164,27 +166,29 @@ void PartySearch::filters(List& l) {
 void PartySearch::nameTab(List& l) {
     State* s = s_.get();
     List* lp = &l;
+    s->nameTab = l.tabCount() - 1;
     l.filterEntry("Nome:", "s99", [s, lp](const std::string& v) {
          std::string typed = clipped(v);
          if (s->fts != "0") {
              s->name = typed;
              return fullTextCondition(s->c.fullText, typed, glo::versao_postgresql);
          }
-         return prefixCondition(*lp, NameTab, s->c.name, typed, s->name);
+         return prefixCondition(*lp, s->nameTab, s->c.name, typed, s->name);
      }).searchWhileTyping([s] { return s->fts != "0"; });
     l.tabControls([s](rt::ui::Container& c) {
         s->ftsBox = c.check("FTS", s->fts);
         s->ftsBox.tip("Busca de Texto Avançada");
     });
-    l.entryText(NameTab, s->name);
+    l.entryText(s->nameTab, s->name);
 }
 
 void PartySearch::documentTab(List& l) {
     State* s = s_.get();
     List* lp = &l;
+    s->documentTab = l.tabCount() - 1;
     l.filterEntry("CNPJ / CPF:", utils::CnpjCpfPicture, [s, lp](const std::string& v) {
         std::string text = documentSearchText(v);
-        if (text != clipped(v)) lp->entryText(DocumentTab, text);
+        if (text != clipped(v)) lp->entryText(s->documentTab, text);
         return s->c.document + "=" + search::literal(text);
     });
 }
@@ -192,17 +196,22 @@ void PartySearch::documentTab(List& l) {
 void PartySearch::tradeNameTab(List& l) {
     State* s = s_.get();
     List* lp = &l;
+    s->tradeNameTab = l.tabCount() - 1;
     l.filterEntry("Fantasia:", "s99", [s, lp](const std::string& v) {
-        return prefixCondition(*lp, TradeNameTab, s->c.tradeName, clipped(v), s->tradeName);
+        return prefixCondition(*lp, s->tradeNameTab, s->c.tradeName, clipped(v), s->tradeName);
     });
-    l.entryText(TradeNameTab, s->tradeName);
+    l.entryText(s->tradeNameTab, s->tradeName);
 }
 
 void PartySearch::cityTab(List& l) {
     State* s = s_.get();
     List* lp = &l;
-    auto condition = [s](const std::string& v) {
+    s->cityTab = l.tabCount() - 1;
+    const bool districts = !s->c.district.empty();
+    auto condition = [s, districts](const std::string& v) {
         s->city = number(v);
+        if (s->cityName) s->cityName.text(cityText(s->city));
+        if (!districts) return s->c.city + "=" + std::to_string(s->city);
         if (s->filledFor != s->city) {
             std::vector<rt::ui::Choice::Item> items;
             for (auto& d : districtsOf(s->c, s->city)) items.push_back({d, d});
@@ -213,7 +222,6 @@ void PartySearch::cityTab(List& l) {
         if (s->districts) {
             s->districts.enable(s->city != 0);
             s->districts.display();
-            s->cityName.text(cityText(s->city));
         }
         std::string cond = s->c.city + "=" + std::to_string(s->city);
         if (s->district != AllDistricts) cond += " AND " + search::equalFolded(s->c.district, s->district);
@@ -221,7 +229,7 @@ void PartySearch::cityTab(List& l) {
     };
     // A code that no municipality has goes to the municipality list to choose.
     auto lookup = [s, lp] {
-        long typed = number(lp->tabEntry(CityTab).text());
+        long typed = number(lp->tabEntry(s->cityTab).text());
         if (typed == 0) return;
         municipio.open();
         municipio.rec.id = typed;
@@ -230,7 +238,7 @@ void PartySearch::cityTab(List& l) {
             GlobalRequest = SelectRecord;
             rt::proc::call("BROWSEMUNIC");
             if (GlobalResponse == RequestCompleted) {
-                lp->entryText(CityTab, std::to_string(municipio.rec.id));
+                lp->entryText(s->cityTab, std::to_string(municipio.rec.id));
             } else {
                 lp->window().post(FocusCity);
             }
@@ -238,11 +246,11 @@ void PartySearch::cityTab(List& l) {
         municipio.close();
     };
     l.filterEntry("Município:", "n06", condition, lookup);
-    l.tabControls([s](rt::ui::Container& c) {
+    l.tabControls([s, districts](rt::ui::Container& c) {
         s->cityName = c.prompt("");
-        s->districts = c.dropList("Bairro:", s->district);
+        if (districts) s->districts = c.dropList("Bairro:", s->district);
     });
-    l.entryText(CityTab, std::to_string(s->city));
+    l.entryText(s->cityTab, std::to_string(s->city));
 }
 
 }  // namespace registers

@@ -2,8 +2,8 @@
 // The search of the customer and supplier lists: a name tab searched by full
 // text or by prefix, a CNPJ/CPF tab, a trade-name tab and a city tab with its
 // neighbourhoods, the situation list and the per-company switch. Each list
-// passes its own columns and INI section; the list declares its tabs' orders
-// and the scheme adds their entries, conditions and controls:
+// passes its own columns and INI section; the list declares its tabs (in
+// its own order) and the scheme adds their entries, conditions and controls:
 //
 //   registers::PartySearch s({"vrktov.ini", "Clientes", "tov.corrent"});
 //   s.filters(l);
@@ -27,8 +27,8 @@ struct PartyColumns {
     std::string tradeName = "nome";
     std::string document = "cgcpf";
     std::string city = "id_municipio";
-    std::string district = "bairr";
-    std::string situation = "ativo";
+    std::string district = "bairr";          // "": no neighbourhood list
+    std::string situation = "ativo";         // "": no situation list
     std::string company = "id_empresa";
 };
 

@@ -4,6 +4,7 @@
 //
 //   if (registers::pickWith("BROWSEVENDEDOR")) code = vendedor.rec.codigo;
 //   registers::pickWith<void(std::string)>("BrowseCtbConta", std::to_string(glo::id_empctb));
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -26,6 +27,17 @@ bool pickWith(std::string_view name, A&&... args) {
         return false;
     }
     return GlobalResponse == RequestCompleted;
+}
+
+// A code typed into a form's field: true when `found` finds its row;
+// otherwise the list is called (`pick`, in select mode) and the chosen row's
+// code (`chosen`) replaces it. False when the choice was cancelled.
+inline bool foundOrPicked(rt::Long& code, const std::function<bool(rt::Long)>& found,
+                          const std::function<bool()>& pick, const std::function<rt::Long()>& chosen) {
+    if (code != 0 && found(code)) return true;
+    if (!pick()) return false;
+    code = chosen();
+    return true;
 }
 
 }  // namespace registers

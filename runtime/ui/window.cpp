@@ -1571,6 +1571,20 @@ void Window::display() {
 void Window::select(const Control& c, Caret caret) {
     auto& s = *s_;
     ctlOf(s, c.id());
+    // A control on a tab not shown: its tab comes forward, so the focus can land on it.
+    for (int id = c.id(); id > 0 && s.ctls[id - 1].v.parent != 0;) {
+        const Ctl& parent = s.ctls[s.ctls[id - 1].v.parent - 1];
+        if (parent.v.kind == ControlKind::Tab) {
+            int index = 0;
+            for (auto& t : s.ctls)
+                if (t.v.kind == ControlKind::Tab && t.v.parent == parent.v.parent) {
+                    ++index;
+                    if (t.v.id == parent.v.id) break;
+                }
+            if (s.ctls[parent.v.parent - 1].v.selection != index) Control(this, parent.v.parent).select(index);
+        }
+        id = parent.v.id;
+    }
     setFocus(s, c.id(), caret);
 }
 

@@ -80,6 +80,14 @@ inline void customerAddress(void (*window)()) {
     corrent.close();
 }
 
+// The pickup-address window of the supplier form, over an empty supplier.
+inline void supplierPickup() {
+    forne.open();
+    forne.clear();
+    rt::proc::call("UPDENDCOLETA");
+    forne.close();
+}
+
 inline const std::vector<Case>& all() {
     using registers::InsertRecord;
     static const std::vector<Case> cases{
@@ -145,6 +153,9 @@ inline const std::vector<Case>& all() {
                [] { rt::proc::call<void(rt::Long)>("CONSPRODUTOSFORNECEDOR", rt::Long(1)); }),
         byProcedure("produto-fornecedor-form", "Novo", "UPDATECORXPRO", InsertRecord),
         byCall("converte-bd", "Converte BD - KWTA", [] { lumobd::ConverteBD(); }),
+        byProcedure("fornecedores", "Fornecedores", "BROWSEFORNECEDORES", 0),
+        byProcedure("fornecedor-form", "Novo Fornecedor", "UPDATEFORNE", InsertRecord),
+        byCall("fornecedor-coleta", "Endereço de Coleta", [] { supplierPickup(); }),
     };
     return cases;
 }
