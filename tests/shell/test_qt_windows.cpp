@@ -59,7 +59,8 @@ QStringList faults(QWidget* top) {
         QString t;
         if (auto* l = qobject_cast<QLabel*>(w)) t = l->text();
         else if (auto* b = qobject_cast<QAbstractButton*>(w)) t = b->text();
-        return QString("%1 \"%2\"").arg(w->metaObject()->className(), t);
+        QRect g = w->geometry();
+        return QString("%1 \"%2\" at %3,%4 %5x%6").arg(w->metaObject()->className(), t).arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     };
     if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea()) {
         QRect area(QPoint(0, 0), sub->mdiArea()->viewport()->size());
@@ -95,10 +96,15 @@ QStringList faults(QWidget* top) {
                     out << "column \"" + head + "\" is off the list";
             }
         }
-        // Neighbouring controls drawn over each other.
-        if (w->property("rtctl").isValid() && w->parentWidget())
+        // Neighbouring controls drawn over each other (an empty prompt, kept
+        // as a spacer, draws nothing).
+        auto blank = [](QWidget* x) {
+            auto* l = qobject_cast<QLabel*>(x);
+            return l && l->text().isEmpty() && l->pixmap().isNull();
+        };
+        if (w->property("rtctl").isValid() && w->parentWidget() && !blank(w))
             for (QWidget* o : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (o < w && o->isVisibleTo(client) && o->property("rtctl").isValid() && o->geometry().intersects(w->geometry()))
+                if (o < w && !blank(o) && o->isVisibleTo(client) && o->property("rtctl").isValid() && o->geometry().intersects(w->geometry()))
                     out << name(w) + " overlaps " + name(o);
         if (auto* bar = qobject_cast<QTabBar*>(w))
             for (int i = 0; i < bar->count(); ++i)
