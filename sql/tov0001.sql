@@ -2189,3 +2189,10 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0046
+-- The credit limit a customer shares with the other establishments of its
+-- company finds them by the CNPJ's root: its first eight letters and digits.
+CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj
+  ON tov.corrent ((upper(substr(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'), 1, 8))));
+--RUN--

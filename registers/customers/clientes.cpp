@@ -17,9 +17,14 @@
 #include "data/tables/tov.h"
 #include "platform/utils.h"
 #include "registers/common/frame.h"
+#include "registers/common/guarded.h"
 #include "registers/common/picker.h"
 #include "registers/customers/clientes_campos.h"
+#include "registers/customers/clientes_gravar.h"
 #include "registers/customers/enderecos.h"
+#include "registers/customers/socios.h"
+#include "registers/customers/staging.h"
+#include "registers/customers/autxml.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
@@ -68,6 +73,13 @@ struct Screen {
     std::array<rt::ui::Control, 4> hopTo;   // civil status, trade name, payment form, foundation date
     int lastField = 0;
     bool perCompany = false;
+    clientes::SaveFields saveFields;
+    CorrentRecord before;   // the customer as the form read or primed it
+    clientes::Staging partners{"dulvan.socios", "socios_novos",
+                               "id_socio, id_cliente, nome, cpf, naciona, ma_entrada, vl_quotas, funcao", "id_cliente"};
+    clientes::Staging authorised{"dulvan.autorizadoxml", "autorizadoxml_novos", "tab_origem, id_origem, tipo, cnpj_cpf",
+                                 "id_origem"};
+    InnerList* partnerList = nullptr;
 };
 
 bool readMunicipio(rt::Long id) { return readRow(municipio, "KEYID", [id] { municipio.rec.id = id; }); }
@@ -326,7 +338,7 @@ void declare(Form& f, Screen& s) {
     auto t = f.tab("Cadastro");
     s.tabStarts.push_back(t.handle().id());
     f.options("Pessoa:", c.pesso, " Jurídica|#1| Física|#2| Exportação|#3").check(after);
-    auto doc = f.entry("CNPJ:", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
+    auto doc = s.saveFields.document = f.entry("CNPJ:", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
     s.documento = rt::ui::Prompt(&f.window(), doc.control().id() - 1);   // made just before its field
     nextTo(f.entry("Sufixo:", c.suf_cgcpf, "s3").tip("Sufixo do CNPJ/CPF").right("Suf. CNPJ/CPF"));
     f.entry("Nome/Razão:", c.razao, "s65");
@@ -335,7 +347,8 @@ void declare(Form& f, Screen& s) {
     f.entry("Complemento:", c.compl_, "s25");
     nextTo(f.entry("Caixa Postal:", c.cxpostal, "n05b"));
     f.entry("Bairro:", c.bairr, "s20");
-    nextTo(f.entry("CEP:", c.cep, "s9").check([&s](Form&) { return postalCodeAccepted(s); }));
+    s.saveFields.postalCode = f.entry("CEP:", c.cep, "s9").check([&s](Form&) { return postalCodeAccepted(s); });
+    nextTo(s.saveFields.postalCode);
     s.entrega = f.button("End. &Entrega", [&s](Form&) {
         UpdEndEntrega();
         refresh(s);
@@ -389,7 +402,7 @@ void declare(Form& f, Screen& s) {
     f.dropList("Indicador IE:", c.indicador_ie,
                "1-Contribuinte ICMS|#1|2-Contribuinte Isento de Inscrição|#2|9-Não Contribuinte|#9")
         .check([](Form&) { return corrent.rec.indicador_ie != 0; });
-    nextTo(f.entry("Ins. Estadual:", c.inscr, "s18").check([&s](Form& form) {
+    nextTo(s.saveFields.stateTax = f.entry("Ins. Estadual:", c.inscr, "s18").check([&s](Form& form) {
         auto& r = corrent.rec;
         std::string ie(r.inscr.str());
         ie.erase(0, std::min(ie.find_first_not_of(' '), ie.size()));
@@ -460,6 +473,22 @@ void declare(Form& f, Screen& s) {
         nextTo(f.entry("Agência " + n + ":", *branches[i], "s8"));
         f.entry("Nome Agência " + n + ":", *branchNames[i], "s30");
     }
+    s.partnerList = &f.innerList(socios, "Sócios");
+    s.partnerList->link(socios.rec.id_corrent, c.id)
+        .order("PK_ID_SOCIO")
+        .column("Nome", socios.rec.nome, "s40")
+        .column("CPF", socios.rec.cpf, "s14")
+        .column("Entrada", socios.rec.ma_entrada, "d014b")
+        .column("Vl. Quotas", socios.rec.vl_quotas, "n17.2", rt::ui::Align::Right)
+        .rows(4)
+        .form(UpdSOCIOS)
+        .activeWhen([&s] { return !s.form->inserting() || s.partners.ready(); })
+        .temporaryName([&s]() -> std::string {
+            // A new customer's partners wait in a working table until it is saved.
+            if (!s.form->inserting()) return {};
+            if (s.partners.create()) return s.partners.name();
+            return {};
+        });
 
     // "Pessoa Jurídica (2)"
     t = f.tab("Pessoa Jurídica (2)");
@@ -529,7 +558,7 @@ void declare(Form& f, Screen& s) {
     nextTo(f.dropList("Enquadramento:", c.enquadramento,
                "NA - Não se Aplica|#NA|LR - Lucro Real|#LR|LP - Lucro Presumido |#LP|"
                "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|MEI - Microempreendedor Individual|#MEI"));
-    f.entry("Tipo de Cobrança:", c.id_tpcobr, "n06").check([&s](Form&) { return collectionTypeAccepted(s); });
+    s.saveFields.collectionType = f.entry("Tipo de Cobrança:", c.id_tpcobr, "n06").check([&s](Form&) { return collectionTypeAccepted(s); });
     f.entry("Taxa Limite Tolerância Diferença Pedido x Entrega %:", c.tx_tol_dif_pedido, "n7.2").right(Credit);
 
     // "+ Informações (2)"
@@ -577,7 +606,20 @@ void declare(Form& f, Screen& s) {
         form.display();
         return true;
     });
-    nextTo(f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after));
+    s.saveFields.expiry = f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after);
+    nextTo(s.saveFields.expiry);
+    // A new customer's authorised persons wait, like its partners, for its save.
+    f.button("Autoriza Acesso ao XML", [&s](Form& form) {
+        if (corrent.rec.id == 0) return;
+        bool staged = form.inserting();
+        if (staged) {
+            if (!s.authorised.create()) return;
+            autorizadoxml.setName(s.authorised.name());
+        }
+        BrowseAutXML("CLI");
+        if (staged) autorizadoxml.setName({});
+        refresh(s);
+    });
 }
 
 }  // namespace
@@ -592,9 +634,16 @@ void UpdateCLIENTES() {
         .confirmCancel(false)
         .okRunsChecks()
         .audit("correntistas", [](Form&) { return std::to_string(corrent.rec.id); },
-               [](Form&) {
+               [](Form& form) {
+                   if (form.action() == DeleteRecord) return std::string(corrent.rec.razao.str());
                    return std::string(corrent.rec.razao.clipped()) + "/CF: " + std::to_string(corrent.rec.consfinal);
-               });
+               })
+        .routines(RIUpdateCorrent, RIDeleteCorrent)
+        .insertMode(InsertMode::StayOpen)
+        .unique("KEYID", "Id")
+        .unique("KEYCGC", "CNPJ/CPF + Sufixo")
+        .unique("KEYAPELIDO", "Apelido + Id")
+        .oneTransaction();
     f.prime([&s](Form&) {
         auto& c = corrent.rec;
         c.ativo = 1;
@@ -602,7 +651,10 @@ void UpdateCLIENTES() {
         c.data = rt::today();
         c.classe = "B";
         c.enquadramento = "NA";
+        c.id = clientes::nextId();
         if (s.perCompany) c.id_empresa = glo::id_empresa;
+        s.before = c;
+        s.partnerList->refresh();
     });
     // A natural person who pays no ICMS is an end consumer.
     f.beforeConfirm([](Form& form) {
@@ -611,9 +663,25 @@ void UpdateCLIENTES() {
             form.display();
         }
     });
-    // The customer's save, its partners and its audit lines come in a later
-    // version: until then Ok checks the fields and stops.
-    f.saveCheck([](Form&) { return false; });
+    f.saveCheck([&s](Form& form) { return clientes::readyToSave(form, s.saveFields); });
+    // The customer, its partners and its audit lines are saved together.
+    f.afterInsert([&s](Form& form) {
+        if (!s.partners.moveTo(corrent.rec.id) || !s.authorised.moveTo(corrent.rec.id)) return form.failSave();
+        clientes::auditDetails(s.before);
+        clientes::creditCopy(s.before);
+    });
+    f.afterChange([&s](Form&) {
+        clientes::auditDetails(s.before);
+        clientes::creditCopy(s.before);
+    });
+    // Rows that hang on the customer's id leave with it, so that no later
+    // customer given that id inherits them.
+    f.afterDelete([](Form& form) {
+        std::string id = std::to_string(corrent.rec.id);
+        if (QUERYSQL("DELETE FROM dulvan.socios WHERE id_cliente=" + id).empty() ||
+            QUERYSQL("DELETE FROM dulvan.autorizadoxml WHERE tab_origem='CLI' AND id_origem=" + id).empty())
+            form.failSave();
+    });
     f.onEvent([&s](Form& form, const rt::ui::Event& e) {
         if (e.open()) {
             fillPriceLists(s);
@@ -623,6 +691,7 @@ void UpdateCLIENTES() {
             s.entrega.enable(!viewing);
             s.cobranca.enable(!viewing);
             s.id.enable(form.inserting() || corrent.rec.id == 0);
+            if (!form.inserting()) s.before = corrent.rec;
             refresh(s);
             return true;
         }

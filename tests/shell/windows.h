@@ -14,6 +14,7 @@
 #include "platform/access/access.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "runtime/proc/registry.h"
 
@@ -134,6 +135,10 @@ inline const std::vector<Case>& all() {
         byProcedure("municipio-cadastro-form", "Novo Município", "UPDATEMUNIC", InsertRecord),
         byProcedure("tipos-correntista", "Tipo Correntista", "BRWTIPOCOR", 0),
         byProcedure("tipo-correntista-form", "Novo", "UPDATETIPOCOR", InsertRecord),
+        byProcedure("cliente-form", "Novo", "UPDATECLIENTES", InsertRecord),
+        byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
+        byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
+        byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
     };
     return cases;
 }
