@@ -2196,3 +2196,14 @@ END $$;
 CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj
   ON tov.corrent ((upper(substr(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'), 1, 8))));
 --RUN--
+
+--SEQ 0047
+-- Only a 14-character CNPJ has a root the other establishments share: the
+-- index holds just those, so that the credit-limit copy's condition (which
+-- names the length too) reaches its few rows even before the table has
+-- statistics, when the planner would otherwise walk the whole key.
+DROP INDEX IF EXISTS tov.corrent_raiz_cnpj;
+CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj14
+  ON tov.corrent ((upper(substr(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'), 1, 8))))
+  WHERE length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g')) = 14;
+--RUN--

@@ -75,6 +75,7 @@ struct Screen {
     bool perCompany = false;
     clientes::SaveFields saveFields;
     CorrentRecord before;   // the customer as the form read or primed it
+    clientes::CreditCopy credit;   // agreed at this confirm
     clientes::Staging partners{"dulvan.socios", "socios_novos",
                                "id_socio, id_cliente, nome, cpf, naciona, ma_entrada, vl_quotas, funcao", "id_cliente"};
     clientes::Staging authorised{"dulvan.autorizadoxml", "autorizadoxml_novos", "tab_origem, id_origem, tipo, cnpj_cpf",
@@ -664,15 +665,19 @@ void UpdateCLIENTES() {
         }
     });
     f.saveCheck([&s](Form& form) { return clientes::readyToSave(form, s.saveFields); });
+    f.saveCheck([&s](Form&) {
+        s.credit = clientes::offerCreditCopy(s.before);
+        return true;
+    });
     // The customer, its partners and its audit lines are saved together.
     f.afterInsert([&s](Form& form) {
         if (!s.partners.moveTo(corrent.rec.id) || !s.authorised.moveTo(corrent.rec.id)) return form.failSave();
         clientes::auditDetails(s.before);
-        clientes::creditCopy(s.before);
+        if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
-    f.afterChange([&s](Form&) {
+    f.afterChange([&s](Form& form) {
         clientes::auditDetails(s.before);
-        clientes::creditCopy(s.before);
+        if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
     // Rows that hang on the customer's id leave with it, so that no later
     // customer given that id inherits them.

@@ -7,7 +7,6 @@
 #include "data/globals.h"
 #include "data/options.h"
 #include "data/sql.h"
-#include "registers/common/transaction.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/picture.h"
 #include "runtime/ui/message.h"
@@ -96,34 +95,37 @@ std::string cnpjRoot(std::string_view document) {
 }
 
 std::string otherEstablishments(std::string_view root, rt::Long id) {
-    return std::string(" FROM tov.corrent WHERE ") + RootOfColumn + "=" + TXTSQL(root) +
-           " AND length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'))=14 AND NOT id_corrent=" + std::to_string(id);
+    // Spelled as the partial index corrent_raiz_cnpj14 is, so that it is used.
+    return std::string(RootOfColumn) + "=" + TXTSQL(root) + " AND length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'))=14" +
+           " AND id_corrent<>" + std::to_string(id);
 }
 
-void creditCopy(const CorrentRecord& before) {
+CreditCopy offerCreditCopy(const CorrentRecord& before) {
     auto& c = corrent.rec;
-    if (c.limcred.str() == before.limcred.str() || c.pesso != 1) return;
+    if (c.limcred.str() == before.limcred.str() || c.pesso != 1) return {};
     std::string root = cnpjRoot(c.cgcpf.str());
-    if (root.empty()) return;
-    std::string others = otherEstablishments(root, c.id);
-    std::string n = QUERYSQL("SELECT count(*)" + others);
-    if (std::strtol(n.c_str(), nullptr, 10) == 0) return;
-    std::string limit = rt::format(c.limcred.str(), "n13.2");
-    if (rt::ui::message("Cliente com outro(s) " + n + " estabelecimento(s) cadastrado(s) no sistema!|"
-                        "Deseja atualizar o limite de crédito (R$ " + limit + ") para este(s) estabelecimento(s)?",
+    if (root.empty()) return {};
+    CreditCopy copy;
+    copy.where = otherEstablishments(root, c.id);
+    copy.count = QUERYSQL("SELECT count(*) FROM tov.corrent WHERE " + copy.where);
+    if (std::strtol(copy.count.c_str(), nullptr, 10) == 0) return {};
+    copy.limit = rt::format(c.limcred.str(), "n13.2");
+    if (rt::ui::message("Cliente com outro(s) " + copy.count + " estabelecimento(s) cadastrado(s) no sistema!|"
+                        "Deseja atualizar o limite de crédito (R$ " + copy.limit + ") para este(s) estabelecimento(s)?",
                         "Confirme", rt::ui::Icon::Question, rt::ui::Yes | rt::ui::No) != rt::ui::Yes)
-        return;
-    // A failed copy is the copy's alone: the customer's own save stands.
-    bool inSave = registers::inSaveTransaction();
-    if (inSave) QUERYSQL("SAVEPOINT copia_limite");
-    if (QUERYSQL("UPDATE tov.corrent SET limcred=" + c.limcred.str() + ",vencto_cred=" + DTSQL(c.vencto_cred.day) +
-                 " WHERE id_corrent IN (SELECT id_corrent" + others + ")")
-            .empty()) {
-        if (inSave) QUERYSQL("ROLLBACK TO SAVEPOINT copia_limite");
-        return;
-    }
-    if (inSave) QUERYSQL("RELEASE SAVEPOINT copia_limite");
-    audit("Atualizado Limite Crédito de R$ " + limit + " em outro(s) " + n + " estabelecimento(s)");
+        return {};
+    return copy;
+}
+
+bool applyCreditCopy(const CreditCopy& copy) {
+    if (copy.where.empty()) return true;
+    auto& c = corrent.rec;
+    if (QUERYSQL("UPDATE tov.corrent SET limcred=" + std::string(c.limcred.str()) +
+                 ",vencto_cred=" + DTSQL(c.vencto_cred.day) + " WHERE " + copy.where)
+            .empty())
+        return false;
+    audit("Atualizado Limite Crédito de R$ " + copy.limit + " em outro(s) " + copy.count + " estabelecimento(s)");
+    return true;
 }
 
 }  // namespace clientes

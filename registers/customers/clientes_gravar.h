@@ -29,10 +29,19 @@ void auditDetails(const CorrentRecord& before);
 // document is no 14-character CNPJ.
 std::string cnpjRoot(std::string_view document);
 
-// " FROM tov.corrent WHERE ..." the other customers whose CNPJ has `root`.
+// The condition that finds the other customers whose CNPJ has `root`.
 std::string otherEstablishments(std::string_view root, rt::Long id);
 
-// Offers the changed credit limit to the customer's other establishments.
-void creditCopy(const CorrentRecord& before);
+// A changed credit limit the user agreed to give the customer's other
+// establishments. It is asked before the save, so that no question waits
+// while the save holds rows, and written inside it.
+struct CreditCopy {
+    std::string where;   // the establishments; "" when nothing is copied
+    std::string count;   // how many
+    std::string limit;   // the limit as shown
+};
+CreditCopy offerCreditCopy(const CorrentRecord& before);
+// The copy and its audit line; false when the database refused it.
+bool applyCreditCopy(const CreditCopy& copy);
 
 }  // namespace clientes

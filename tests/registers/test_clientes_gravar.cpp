@@ -302,7 +302,7 @@ TEST_F(ClientesGravar, CreditLimitGoesToTheSameRootOnlyWhenConfirmed) {
             corrent.get("KEYID");
             CorrentRecord before = corrent.rec;
             corrent.rec.limcred.setFromText("2500.75");
-            clientes::creditCopy(before);
+            clientes::applyCreditCopy(clientes::offerCreditCopy(before));
             corrent.close();
         }, "copy");
         std::string asked;
@@ -333,6 +333,26 @@ TEST_F(ClientesGravar, CreditLimitGoesToTheSameRootOnlyWhenConfirmed) {
     // A natural person's limit is never copied.
     db_->exec("UPDATE tov.corrent SET pesso = 2 WHERE id_corrent = 1");
     EXPECT_EQ(copy(1, "0", rt::ui::Yes), "");
+
+    // Through the form: asked before the save, written with it.
+    db_->exec("TRUNCATE dulvan.log");
+    db_->exec("UPDATE tov.corrent SET pesso = 1, limcred = 0, id_regiao = 1, indicador_ie = 9, cep = '88000-000', "
+              "ativo = 1, consfinal = 0, ddd = '47', telef = '3433-0000', e_mail = 'a@b.com.br' WHERE id_corrent IN (1, 2, 3)");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 1);
+    auto f = d.window("Editar");
+    f.tab("+ Informações (2)");
+    f.enter("Limite Crédito:", "300");
+    f.press("&OK");
+    ASSERT_TRUE(d.hasMessage()) << f.focused();
+    EXPECT_EQ(d.message().caption, "Confirme");
+    d.answer(rt::ui::Yes);
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(response, registers::RequestCompleted);
+    EXPECT_EQ(one("SELECT string_agg(id_corrent::text, ',' ORDER BY id_corrent) FROM tov.corrent WHERE limcred = 300"),
+              "1,2,3");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE descricao LIKE 'Atualizado Limite%'"), "1");
 }
 
 TEST_F(ClientesGravar, AuthorisedPersonsOfACustomerUpToTenAndNotItsOwnNumber) {
