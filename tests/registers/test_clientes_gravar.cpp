@@ -457,3 +457,62 @@ TEST_F(ClientesGravar, AuthorisedPersonsWithTheViewRightOnly) {
     l.press("&Fechar");
     f.press("&Cancelar");
 }
+
+TEST_F(ClientesGravar, PartnerEntriesRefuseWhatTheirPicturesCannotHoldAndKeepACpfWithLetters) {
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Socio Torto");
+    f.tab(" Pessoa Jurídica (1)");
+    f.press("&Novo");
+    auto p = d.window("Novo Sócio");
+    p.enter("Nome:", "Ana");
+    p.enter("CPF:", "123abc45678");
+    EXPECT_EQ(p.shows("CPF:"), "123abc45678");
+    for (const char* bad : {"13/2020", "05/0000"}) {
+        SCOPED_TRACE(bad);
+        p.enter("Mês/Ano de entrada:", bad);
+        EXPECT_EQ(p.focused(), "Mês/Ano de entrada:");
+        EXPECT_EQ(p.shows("Mês/Ano de entrada:"), "");
+    }
+    p.enter("Mês/Ano de entrada:", "03/2020");
+    p.enter("Valor das quotas:", "123456789012345,5");   // beyond the column's 11 whole digits
+    EXPECT_EQ(p.focused(), "Valor das quotas:");
+    EXPECT_EQ(p.shows("Valor das quotas:"), "0,00");
+    p.enter("Valor das quotas:", "99999999999,99");
+    p.press("&Ok");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    f.tab("Cadastro");
+    f.press("&OK");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT trim(cpf) || '|' || to_char(ma_entrada, 'MM/YYYY') || '|' || vl_quotas FROM dulvan.socios"),
+              "123abc45678|03/2020|99999999999.99");
+    f.press("&Cancelar");
+}
+
+TEST_F(ClientesGravar, WithoutAWorkingTableThePartnersWaitButTheCustomerIsSaved) {
+    db_->exec("CREATE OR REPLACE FUNCTION public.no_tables() RETURNS event_trigger LANGUAGE plpgsql AS "
+              "$$BEGIN RAISE EXCEPTION 'tabelas novas recusadas'; END$$");
+    db_->exec("CREATE EVENT TRIGGER no_tables ON ddl_command_start WHEN TAG IN ('CREATE TABLE') "
+              "EXECUTE FUNCTION public.no_tables()");
+    struct Drop {
+        ~Drop() { db_->exec("DROP EVENT TRIGGER no_tables"); }
+    } drop;
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("tabelas novas recusadas"), std::string::npos) << d.message().text;
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    auto f = d.window("Novo");
+    f.tab(" Pessoa Jurídica (1)");
+    EXPECT_FALSE(f.enabled("&Novo"));
+    f.tab("Cadastro");
+    typeNewCustomer(f, "Sem Socios");
+    f.press("&OK");
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT razao FROM tov.corrent"), "Sem Socios");
+    f.press("&Cancelar");
+}
