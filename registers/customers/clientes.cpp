@@ -655,7 +655,6 @@ void UpdateCLIENTES() {
         c.id = clientes::nextId();
         if (s.perCompany) c.id_empresa = glo::id_empresa;
         s.before = c;
-        s.partnerList->refresh();
     });
     // A natural person who pays no ICMS is an end consumer.
     f.beforeConfirm([](Form& form) {
