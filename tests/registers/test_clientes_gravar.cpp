@@ -516,3 +516,27 @@ TEST_F(ClientesGravar, WithoutAWorkingTableThePartnersWaitButTheCustomerIsSaved)
     EXPECT_EQ(one("SELECT razao FROM tov.corrent"), "Sem Socios");
     f.press("&Cancelar");
 }
+
+TEST_F(ClientesGravar, TheCustomersOwnAlphanumericCnpjTypedInLowerCaseIsRefused) {
+    customer(6, "Letras", "pesso = 1, cgcpf = '12.ABC.345/01DE-35'");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 6);
+    auto f = d.window("Editar");
+    f.tab("+ Informações (2)");
+    f.press("Autoriza Acesso ao XML");
+    auto l = d.window("Pessoas autorizadas a acessar o XML");
+    l.press("&Novo");
+    auto x = d.window("Novo");
+    x.enter("CNPJ / CPF:", "12abc34501de35");
+    EXPECT_EQ(x.shows("CNPJ / CPF:"), "12.ABC.345/01DE-35");
+    x.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Cliente já está autorizado!");
+    d.answer(rt::ui::Ok);
+    x.press("&Cancela");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);   // leave what was typed
+    l.press("&Fechar");
+    f.press("&Cancelar");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.autorizadoxml"), "0");
+}
