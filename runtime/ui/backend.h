@@ -25,6 +25,7 @@ struct ControlView {
     bool enabled = true, hidden = false, readOnly = false;
     bool password = false, upper = false, isDefault = false, separator = false;
     bool beside = false;          // on the row of the control before
+    bool packed = false;          // container: a row's controls side by side, not in columns
     bool edited = false;          // field: text set by the procedure, not yet accepted
     Rect at;                      // width 0: laid out by the backend
     Color fg, bg;

@@ -1022,6 +1022,10 @@ Control& Control::beside() {
     C(w_, id_).v.beside = true;
     return *this;
 }
+Control& Control::packed() {
+    C(w_, id_).v.packed = true;
+    return *this;
+}
 Control& Control::at(int x, int y, int width, int height) {
     auto& c = C(w_, id_);
     c.v.at = {x, y, width, height};

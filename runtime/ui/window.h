@@ -301,6 +301,10 @@ public:
     Control& alert(std::initializer_list<int> keys);
     // Layout: keep on the row of the control before (a name beside its id).
     Control& beside();
+    // Layout of a tab or group: the controls of each row follow one another
+    // (and option buttons stand in a row), instead of lining up in columns
+    // with the rows above; for full tabs that must fit a small frame.
+    Control& packed();
     // Explicit place and size in pixels inside its container; otherwise the
     // window lays controls out in rows, a prompt and its field on one row.
     Control& at(int x, int y, int width = 0, int height = 0);
