@@ -1,12 +1,14 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
 #include "registers/common/shared.h"
+#include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/clientes_lista.h"
 #include "registers/customers/enderecos.h"
 #include "registers/customers/municipio.h"
 #include "registers/customers/pais.h"
 #include "registers/customers/regiao.h"
+#include "registers/customers/socios.h"
 #include "registers/customers/tipocor.h"
 #include "registers/payments/portador.h"
 #include "registers/sales/comissao.h"
@@ -28,6 +30,9 @@ const rt::proc::Registrar customers("BROWSECLIENTES", BROWSECLIENTES);
 const rt::proc::Registrar customerForm("UPDATECLIENTES", UpdateCLIENTES);
 const rt::proc::Registrar deliveryAddress("UPDENDENTREGA", UpdEndEntrega);
 const rt::proc::Registrar billingAddress("UPDENDCOBRANCA", UpdEndCobranca);
+const rt::proc::Registrar partnerForm("UPDSOCIOS", UpdSOCIOS);
+const rt::proc::Registrar authorisedList("BROWSEAUTXML", &BrowseAutXML);
+const rt::proc::Registrar authorisedForm("UPDATEAUTXML", UpdateAutXML);
 const rt::proc::Registrar tabComp("EMPRESATABCOMP", EmpresaTabComp);
 const rt::proc::Registrar paymentForms("BROWSEFORMAPAG", BROWSEFORMAPAG);
 const rt::proc::Registrar paymentForm("UPDATEFORMAPAG", UpdateFORMAPAG);

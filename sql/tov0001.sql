@@ -2230,3 +2230,14 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0050
+-- The credit limit a customer shares with the other establishments of its
+-- company finds them by the CNPJ's root: its first eight letters and digits.
+-- Only a 14-character CNPJ has a root the others share: the index holds just
+-- those, so that the copy's condition (which names the length too) reaches
+-- its few rows even before the table has statistics.
+CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj14
+  ON tov.corrent ((upper(substr(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'), 1, 8))))
+  WHERE length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g')) = 14;
+--RUN--

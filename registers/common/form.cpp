@@ -704,16 +704,13 @@ void Form::confirm() {
         s.insertedPos = pos;
         if (s.insertMode == InsertMode::StayOpen) {
             if (s.prime) {
-                // The next row is primed afresh (its defaults may count the rows saved).
+                // The next row is primed afresh: its defaults may follow the
+                // rows saved (its number).
                 restore(table_, s.received);
                 s.prime(*this);
                 s.primed = copyOf(table_);
-            }
-            restore(table_, s.primed);
-            // The next row's defaults may follow the one just stored (its number).
-            if (s.prime) {
-                s.prime(*this);
-                s.primed = copyOf(table_);
+            } else {
+                restore(table_, s.primed);
             }
             if (s.autoNumber && !numberNewRow(*this, s)) {
                 dropPlaceholder(*this, s);

@@ -6,6 +6,7 @@ namespace registers {
 
 namespace {
 thread_local int openSaves = 0;
+constexpr const char* LockWait = "SET LOCAL lock_timeout = '5s';";
 }
 
 int sendOwn(const char* statement) {
@@ -21,6 +22,12 @@ bool inSaveTransaction() { return openSaves > 0; }
 
 SaveTransaction::SaveTransaction(rt::db::Table& t) : t_(t) {
     if (sendOwn("BEGIN;") != 0) return;
+    // A row another station holds fails the save after a while (the user
+    // may try again) instead of freezing the form.
+    if (sendOwn(LockWait) != 0) {
+        rt::db::rollbackThread();
+        return;
+    }
     local_ = t.decl().driver != rt::db::Driver::ODBC;
     if (local_ && t.beginTransaction(2) != 0) {
         rt::db::rollbackThread();

@@ -1,7 +1,9 @@
 #pragma once
 // A form's save in one transaction: the database transaction of the thread's
 // connection and, for a local table, the file transaction of the form's
-// table. The guarded routines join it instead of framing their own.
+// table. The guarded routines join it instead of framing their own. Inside
+// it a statement waits at most 5 seconds for a row or table another
+// connection holds; then it fails and the save with it.
 #include "runtime/db/table.h"
 
 namespace registers {

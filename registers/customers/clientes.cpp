@@ -17,9 +17,14 @@
 #include "data/tables/tov.h"
 #include "platform/utils.h"
 #include "registers/common/frame.h"
+#include "registers/common/guarded.h"
 #include "registers/common/picker.h"
 #include "registers/customers/clientes_campos.h"
+#include "registers/customers/clientes_gravar.h"
 #include "registers/customers/enderecos.h"
+#include "registers/customers/socios.h"
+#include "registers/customers/staging.h"
+#include "registers/customers/autxml.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
@@ -68,6 +73,14 @@ struct Screen {
     std::array<rt::ui::Control, 4> hopTo;   // civil status, trade name, payment form, foundation date
     int lastField = 0;
     bool perCompany = false;
+    clientes::SaveFields saveFields;
+    CorrentRecord before;   // the customer as the form read or primed it
+    clientes::CreditCopy credit;   // agreed at this confirm
+    clientes::Staging partners{"dulvan.socios", "socios_novos",
+                               "id_socio, id_cliente, nome, cpf, naciona, ma_entrada, vl_quotas, funcao", "id_cliente"};
+    clientes::Staging authorised{"dulvan.autorizadoxml", "autorizadoxml_novos", "tab_origem, id_origem, tipo, cnpj_cpf",
+                                 "id_origem"};
+    InnerList* partnerList = nullptr;
 };
 
 bool readMunicipio(rt::Long id) { return readRow(municipio, "KEYID", [id] { municipio.rec.id = id; }); }
@@ -323,19 +336,25 @@ void declare(Form& f, Screen& s) {
     auto picker = [](const char* name) { return [name] { return pickWith(name); }; };
 
     // "Cadastro"
-    auto t = f.tab("Cadastro");
+    // Every tab packs its rows, so that the form fits the frame.
+    auto tab = [&f](const char* caption) {
+        auto t = f.tab(caption);
+        t.handle().packed();
+        return t;
+    };
+    auto t = tab("Cadastro");
     s.tabStarts.push_back(t.handle().id());
     f.options("Pessoa:", c.pesso, " Jurídica|#1| Física|#2| Exportação|#3").check(after);
-    auto doc = f.entry("CNPJ:", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
+    auto doc = s.saveFields.document = f.entry("CNPJ:", c.cgcpf, utils::CnpjCpfPicture).check([&s](Form&) { return documentAccepted(s); });
     s.documento = rt::ui::Prompt(&f.window(), doc.control().id() - 1);   // made just before its field
     nextTo(f.entry("Sufixo:", c.suf_cgcpf, "s3").tip("Sufixo do CNPJ/CPF").right("Suf. CNPJ/CPF"));
-    f.entry("Nome/Razão:", c.razao, "s65");
+    nextTo(f.entry("Nome/Razão:", c.razao, "s65"));
     f.entry("Endereço:", c.endereco, "s50");
     nextTo(f.entry("Nº:", c.num_endereco, "s20"));
     f.entry("Complemento:", c.compl_, "s25");
     nextTo(f.entry("Caixa Postal:", c.cxpostal, "n05b"));
-    f.entry("Bairro:", c.bairr, "s20");
-    nextTo(f.entry("CEP:", c.cep, "s9").check([&s](Form&) { return postalCodeAccepted(s); }));
+    nextTo(f.entry("Bairro:", c.bairr, "s20"));
+    s.saveFields.postalCode = f.entry("CEP:", c.cep, "s9").check([&s](Form&) { return postalCodeAccepted(s); });
     s.entrega = f.button("End. &Entrega", [&s](Form&) {
         UpdEndEntrega();
         refresh(s);
@@ -352,7 +371,9 @@ void declare(Form& f, Screen& s) {
     });
     named(t, s.municipio, "s30");
     named(t, s.estado, "s2");
-    s.countryField = f.entry("País:", c.cod_pais, "n05").tip("Código do Pais - BCB").check([&s](Form&) {
+    auto country = f.entry("País:", c.cod_pais, "n05");
+    nextTo(country);
+    s.countryField = country.tip("Código do Pais - BCB").check([&s](Form&) {
         return lookup(s, corrent.rec.cod_pais, readPais, [] { return pickWith("BrowsePais"); },
                       [] { return pais.rec.cod_pais; });
     }).control();
@@ -362,7 +383,7 @@ void declare(Form& f, Screen& s) {
         .check([](Form&) { return !(corrent.rec.pesso == 1 && corrent.rec.telef.blank()); })
         .control()
         .beside();
-    f.entry("Fax:", c.fax, "s8");
+    nextTo(f.entry("Fax:", c.fax, "s8"));
     f.check("Consumidor Final", c.consfinal).control().beside();
     rt::Long* reps[3] = {&c.cod_vendedor, &c.cod_vendedor2, &c.cod_vendedor3};
     auto representative = [&s, reps, picker](int i) {
@@ -372,13 +393,13 @@ void declare(Form& f, Screen& s) {
     };
     f.entry("Repres. 1/2:", c.cod_vendedor, "n06").check(representative(0));
     named(t, s.vendedor[0], "s30");
-    f.entry("", c.cod_vendedor2, "n06").tip("Vendedor 2").check(representative(1));
+    f.entry("", c.cod_vendedor2, "n06").tip("Vendedor 2").check(representative(1)).control().beside();
     named(t, s.vendedor[1], "s20");
     f.entry("Região:", c.id_regiao, "n06").check([&s](Form&) { return regionAccepted(s); });
     named(t, s.regiao, "s30");
-    f.entry("Tipo:", c.id_tipo, "n06").check([&s, picker](Form&) {
+    nextTo(f.entry("Tipo:", c.id_tipo, "n06").check([&s, picker](Form&) {
         return lookup(s, corrent.rec.id_tipo, readTipo, picker("BrwTipoCor"), [] { return auxiliar.rec.codigo; });
-    });
+    }));
     named(t, s.tipo, "s30");
     f.entry("Conta Contábil:", c.c_ctb, "n06").tip("Conta Faturamento").check([&s](Form&) {
         return lookup(s, corrent.rec.c_ctb, readConta,
@@ -386,10 +407,10 @@ void declare(Form& f, Screen& s) {
                       [] { return ctbconta.rec.codigo; });
     });
     nextTo(f.entry("Código Alternativo:", c.codigo, "s10"));
-    f.dropList("Indicador IE:", c.indicador_ie,
-               "1-Contribuinte ICMS|#1|2-Contribuinte Isento de Inscrição|#2|9-Não Contribuinte|#9")
-        .check([](Form&) { return corrent.rec.indicador_ie != 0; });
-    nextTo(f.entry("Ins. Estadual:", c.inscr, "s18").check([&s](Form& form) {
+    nextTo(f.dropList("Indicador IE:", c.indicador_ie,
+                      "1-Contribuinte ICMS|#1|2-Contribuinte Isento de Inscrição|#2|9-Não Contribuinte|#9")
+               .check([](Form&) { return corrent.rec.indicador_ie != 0; }));
+    s.saveFields.stateTax = f.entry("Ins. Estadual:", c.inscr, "s18").check([&s](Form& form) {
         auto& r = corrent.rec;
         std::string ie(r.inscr.str());
         ie.erase(0, std::min(ie.find_first_not_of(' '), ie.size()));
@@ -397,12 +418,12 @@ void declare(Form& f, Screen& s) {
         form.display();
         if (form.validating() || r.pesso != 1 || r.inscr.blank()) return true;
         return utils::VALIDAIE(r.inscr.clipped(), utils::Uf(s.estado)) != 0;
-    }));
-    f.dropCombo("ST Específica:", c.st_especifica)
-        .choicesFrom("SELECT st_especifica FROM dulvan.sticms A LEFT OUTER JOIN dulvan.st B ON (a.id_st=b.id_st) "
-                     "WHERE id_empresa=" + std::to_string(glo::id_empmatriz) +
-                     " GROUP BY st_especifica ORDER BY st_especifica;")
-        .right("ST Especifica");
+    });
+    nextTo(f.dropCombo("ST Específica:", c.st_especifica)
+               .choicesFrom("SELECT st_especifica FROM dulvan.sticms A LEFT OUTER JOIN dulvan.st B ON (a.id_st=b.id_st) "
+                            "WHERE id_empresa=" + std::to_string(glo::id_empmatriz) +
+                            " GROUP BY st_especifica ORDER BY st_especifica;")
+               .right("ST Especifica"));
     nextTo(f.dropCombo("Grupo:", c.grupo_eco).choicesFrom(clientes::GroupsQuery));
     f.dropList("Situação:", c.ativo, "1-Ativo|#1|2-Ativo/Sem Movto|#2|0-Inativo|#0");
     nextTo(f.entry("Dt. Cadastro:", c.data, "d06b"));
@@ -411,25 +432,26 @@ void declare(Form& f, Screen& s) {
     s.id = id.control();
 
     // "PF", shown as "Pessoa Física"
-    t = f.tab("PF");
+    t = tab("PF");
     s.pf = t.handle();
     s.tabStarts.push_back(s.pf.id());
     f.entry("Apelido:", c.nome, "s40");
-    s.hopTo[0] = f.dropList("Estado Civil:", c.e_civ,
-                            " Solteiro(a)|#1| Casado(a)|#2| Divorciado(a)|#3| Viúvo(a)|#4| Concubinado(a)|#5")
-                     .control();
-    nextTo(f.dropList("Sexo:", c.sexo, " Masculino|#1| Feminino|#2"));
-    f.entry("Conjuge:", c.conju, "s40");
-    nextTo(f.entry("Código do SPC:", c.c_spc, "s10"));
-    f.entry("Data de Nascimento:", c.nasct, "d06b");
+    auto civil = f.dropList("Estado Civil:", c.e_civ,
+                            " Solteiro(a)|#1| Casado(a)|#2| Divorciado(a)|#3| Viúvo(a)|#4| Concubinado(a)|#5");
+    nextTo(civil);
+    s.hopTo[0] = civil.control();
+    f.dropList("Sexo:", c.sexo, " Masculino|#1| Feminino|#2");
+    nextTo(f.entry("Conjuge:", c.conju, "s40"));
+    f.entry("Código do SPC:", c.c_spc, "s10");
+    nextTo(f.entry("Data de Nascimento:", c.nasct, "d06b"));
     f.entry("Nome do Pai:", c.pai, "s40");
     f.entry("Nome da Mãe:", c.mae, "s40");
     t.prompt("Carteira de Identidade");
     f.entry("Número:", c.ci1, "s2");
     f.entry("", c.ci2, "n11b").control().beside();
-    f.entry("Órgão Emissor:", c.orgex, "s5");
+    nextTo(f.entry("Órgão Emissor:", c.orgex, "s5"));
     nextTo(f.entry("UF:", c.uf, "s2"));
-    f.entry("Data Emissão:", c.dtemi, "d06b");
+    nextTo(f.entry("Data Emissão:", c.dtemi, "d06b"));
     t.prompt("Trabalho");
     f.entry("Cargo:", c.ocupa, "s30");
     nextTo(f.entry("Tempo:", c.t_ser, "n2"));
@@ -438,16 +460,16 @@ void declare(Form& f, Screen& s) {
     f.entry("Número CT:", c.ct_nu, "n06");
     nextTo(f.entry("Série:", c.ct_se, "n05"));
     f.entry("Inscrição Produtor:", c.inscr_pro, "s15");
-    f.entry("Tempo Residencia no Endereço (anos):", c.t_end, "n2");
+    nextTo(f.entry("Tempo Residencia no Endereço (anos):", c.t_end, "n2"));
 
     // " Pessoa Jurídica (1)"
-    t = f.tab(" Pessoa Jurídica (1)");
+    t = tab(" Pessoa Jurídica (1)");
     s.pj1 = t.handle();
     s.tabStarts.push_back(s.pj1.id());
     s.hopTo[1] = f.entry("Fantasia:", c.nome, "s40").control();
     f.entry("Contato comercial:", c.conta, "s25");
     nextTo(f.entry("Dt. aniver:", c.c_dm_nascto, "p##/##p"));
-    f.entry("Fone/Ramal:", c.c_fone, "s20");
+    nextTo(f.entry("Fone/Ramal:", c.c_fone, "s20"));
     f.entry("Contato financeiro:", c.con_f, "s25");
     nextTo(f.entry("Dt. aniver. financeiro:", c.f_dm_nascto, "p##/##p"));
     f.entry("Fone/Ramal financeiro:", c.f_fone, "s20");
@@ -458,17 +480,33 @@ void declare(Form& f, Screen& s) {
         std::string n = std::to_string(i + 1);
         s.bancos[static_cast<std::size_t>(i)] = rt::ui::Choice(&f.window(), f.dropList("Banco " + n + ":", *banks[i], "").control().id());
         nextTo(f.entry("Agência " + n + ":", *branches[i], "s8"));
-        f.entry("Nome Agência " + n + ":", *branchNames[i], "s30");
+        nextTo(f.entry("Nome Agência " + n + ":", *branchNames[i], "s30"));
     }
+    s.partnerList = &f.innerList(socios, "Sócios");
+    s.partnerList->link(socios.rec.id_corrent, c.id)
+        .order("PK_ID_SOCIO")
+        .column("Nome", socios.rec.nome, "s40")
+        .column("CPF", socios.rec.cpf, "s14")
+        .column("Entrada", socios.rec.ma_entrada, "d014b")
+        .column("Vl. Quotas", socios.rec.vl_quotas, "n17.2", rt::ui::Align::Right)
+        .rows(4)
+        .form(UpdSOCIOS)
+        .activeWhen([&s] { return !s.form->inserting() || s.partners.ready(); })
+        .temporaryName([&s]() -> std::string {
+            // A new customer's partners wait in a working table until it is saved.
+            if (!s.form->inserting()) return {};
+            if (s.partners.create()) return s.partners.name();
+            return {};
+        });
 
     // "Pessoa Jurídica (2)"
-    t = f.tab("Pessoa Jurídica (2)");
+    t = tab("Pessoa Jurídica (2)");
     s.pj2 = t.handle();
     s.tabStarts.push_back(s.pj2.id());
     s.hopTo[3] = f.entry("Data Constiuição:", c.dt_const, "d06b").control();
     nextTo(f.entry("Inscrição Municipal:", c.inscr_municipal, "s20"));
     f.entry("Horário descarga:", c.hor_descarga, "s15");
-    f.entry("Nº / Data último reg. contratual:", c.no_reg, "s10");
+    nextTo(f.entry("Nº / Data último reg. contratual:", c.no_reg, "s10"));
     f.entry("", c.dt_reg, "d06b").control().beside();
     f.entry("Faturamento anual:", c.fat_anul, "n-17.2");
     f.entry("Capital social:", c.cap_social, "n-17.2");
@@ -481,7 +519,7 @@ void declare(Form& f, Screen& s) {
     nextTo(f.entry("Nº de Empregados:", c.no_empregados, "n05"));
     f.check("Importa?", c.importa);
     nextTo(f.entry("% importado:", c.p_importa, "n3"));
-    f.check("Exporta?", c.exporta);
+    f.check("Exporta?", c.exporta).control().beside();
     nextTo(f.entry("% exportado:", c.p_exporta, "n3"));
     t.prompt("Principais produtos vendidos");
     rt::Text* products[3] = {&c.princ_produ1, &c.princ_produ2, &c.princ_produ3};
@@ -493,7 +531,7 @@ void declare(Form& f, Screen& s) {
     }
 
     // "+ Informações (1)"
-    t = f.tab("+ Informações (1)");
+    t = tab("+ Informações (1)");
     s.tabStarts.push_back(t.handle().id());
     s.hopTo[2] = f.entry("Forma de Pagto:", c.cod_formapag, "n06").tip("Forma de Pagamento Padrão").check([&s, picker](Form&) {
         return lookup(s, corrent.rec.cod_formapag, readFormapag, picker("BROWSEFORMAPAG"),
@@ -529,15 +567,17 @@ void declare(Form& f, Screen& s) {
     nextTo(f.dropList("Enquadramento:", c.enquadramento,
                "NA - Não se Aplica|#NA|LR - Lucro Real|#LR|LP - Lucro Presumido |#LP|"
                "EPP - Empresa Pequeno Porte|#EPP|ME - Microempresa|#ME|MEI - Microempreendedor Individual|#MEI"));
-    f.entry("Tipo de Cobrança:", c.id_tpcobr, "n06").check([&s](Form&) { return collectionTypeAccepted(s); });
-    f.entry("Taxa Limite Tolerância Diferença Pedido x Entrega %:", c.tx_tol_dif_pedido, "n7.2").right(Credit);
+    s.saveFields.collectionType = f.entry("Tipo de Cobrança:", c.id_tpcobr, "n06").check([&s](Form&) { return collectionTypeAccepted(s); });
+    nextTo(f.entry("Taxa Limite Tolerância Diferença Pedido x Entrega %:", c.tx_tol_dif_pedido, "n7.2").right(Credit));
 
     // "+ Informações (2)"
-    t = f.tab("+ Informações (2)");
+    t = tab("+ Informações (2)");
     s.tabStarts.push_back(t.handle().id());
     f.entry("Vendedor 3:", c.cod_vendedor3, "n06").check(representative(2));
     named(t, s.vendedor[2], "s20");
-    f.entry("TES:", c.cod_tes, "n05").tip("Tipo Entrada/Saída").right("TES").check([&s](Form&) {
+    auto tes = f.entry("TES:", c.cod_tes, "n05");
+    nextTo(tes);
+    tes.tip("Tipo Entrada/Saída").right("TES").check([&s](Form&) {
         return operationTypeAccepted(s);
     });
     named(t, s.tes, "s40");
@@ -550,7 +590,7 @@ void declare(Form& f, Screen& s) {
         return lookup(s, corrent.rec.id_redesp, readTransp, picker("BROWSETRANSP"), [] { return transp.rec.id; });
     });
     named(t, s.redesp, "s30");
-    f.dropList("Mod. Redespacho:", c.redesp_frete, "A Pagar|#1|Pago|#2");
+    nextTo(f.dropList("Mod. Redespacho:", c.redesp_frete, "A Pagar|#1|Pago|#2"));
     f.entry("e-mail principal:", c.e_mail, "s80").check([](Form& form) {
         corrent.rec.e_mail = rt::lower(corrent.rec.e_mail.str());
         form.display();
@@ -561,23 +601,36 @@ void declare(Form& f, Screen& s) {
         form.display();
         return true;
     });
-    nextTo(f.entry("Regra Exclusiva:", c.regra_exclusiva, "s30").tip("FATBARRA = Faturamento p/Barra"));
-    f.entry("e-mail NFe:", c.email_nfe, "s200");
+    f.entry("Regra Exclusiva:", c.regra_exclusiva, "s30").tip("FATBARRA = Faturamento p/Barra");
+    nextTo(f.entry("e-mail NFe:", c.email_nfe, "s200"));
     f.text("Informações Comerciais:", c.i_com);
-    f.text("Informações Bancárias:", c.i_ban);
+    nextTo(f.text("Informações Bancárias:", c.i_ban));
     f.text("Anotações:", c.obs).tip("Observações e Anotações Diversas");
-    f.check("Alertar operador sobre esta anotação", c.alerta);
+    f.check("Alertar operador sobre esta anotação", c.alerta).control().beside();
     f.dropList("Classe:", c.classe, " A - Ótimo|#A| B - Bom|#B| C - Ruim|#C| D - Péssimo|#D| X - Bloqueado|#X")
         .right(Credit);
     nextTo(f.entry("Atraso Tolerado:", c.tolatr, "n3").right(Credit));
-    f.entry("Limite Crédito:", c.limcred, "n-17.2").right(Credit);
+    nextTo(f.entry("Limite Crédito:", c.limcred, "n-17.2").right(Credit));
     f.entry("Dias Vencimento Crédito:", s.dias, "n3").right(Credit).check([&s](Form& form) {
         if (form.validating()) return true;
         corrent.rec.vencto_cred = rt::today() + s.dias;
         form.display();
         return true;
     });
-    nextTo(f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after));
+    s.saveFields.expiry = f.entry("Vencto:", c.vencto_cred, "d06b").right(Credit).check(after);
+    nextTo(s.saveFields.expiry);
+    // A new customer's authorised persons wait, like its partners, for its save.
+    f.button("Autoriza Acesso ao XML", [&s](Form& form) {
+        if (corrent.rec.id == 0) return;
+        bool staged = form.inserting();
+        if (staged) {
+            if (!s.authorised.create()) return;
+            autorizadoxml.setName(s.authorised.name());
+        }
+        BrowseAutXML("CLI");
+        if (staged) autorizadoxml.setName({});
+        refresh(s);
+    }).beside();
 }
 
 }  // namespace
@@ -592,9 +645,16 @@ void UpdateCLIENTES() {
         .confirmCancel(false)
         .okRunsChecks()
         .audit("correntistas", [](Form&) { return std::to_string(corrent.rec.id); },
-               [](Form&) {
+               [](Form& form) {
+                   if (form.action() == DeleteRecord) return std::string(corrent.rec.razao.str());
                    return std::string(corrent.rec.razao.clipped()) + "/CF: " + std::to_string(corrent.rec.consfinal);
-               });
+               })
+        .routines(RIUpdateCorrent, RIDeleteCorrent)
+        .insertMode(InsertMode::StayOpen)
+        .unique("KEYID", "Id")
+        .unique("KEYCGC", "CNPJ/CPF + Sufixo")
+        .unique("KEYAPELIDO", "Apelido + Id")
+        .oneTransaction();
     f.prime([&s](Form&) {
         auto& c = corrent.rec;
         c.ativo = 1;
@@ -602,7 +662,9 @@ void UpdateCLIENTES() {
         c.data = rt::today();
         c.classe = "B";
         c.enquadramento = "NA";
+        c.id = clientes::nextId();
         if (s.perCompany) c.id_empresa = glo::id_empresa;
+        s.before = c;
     });
     // A natural person who pays no ICMS is an end consumer.
     f.beforeConfirm([](Form& form) {
@@ -611,9 +673,29 @@ void UpdateCLIENTES() {
             form.display();
         }
     });
-    // The customer's save, its partners and its audit lines come in a later
-    // version: until then Ok checks the fields and stops.
-    f.saveCheck([](Form&) { return false; });
+    f.saveCheck([&s](Form& form) { return clientes::readyToSave(form, s.saveFields); });
+    f.saveCheck([&s](Form&) {
+        s.credit = clientes::offerCreditCopy(s.before);
+        return true;
+    });
+    // The customer, its partners and its audit lines are saved together.
+    f.afterInsert([&s](Form& form) {
+        if (!s.partners.moveTo(corrent.rec.id) || !s.authorised.moveTo(corrent.rec.id)) return form.failSave();
+        clientes::auditDetails(s.before);
+        if (!clientes::applyCreditCopy(s.credit)) form.failSave();
+    });
+    f.afterChange([&s](Form& form) {
+        clientes::auditDetails(s.before);
+        if (!clientes::applyCreditCopy(s.credit)) form.failSave();
+    });
+    // Rows that hang on the customer's id leave with it, so that no later
+    // customer given that id inherits them.
+    f.afterDelete([](Form& form) {
+        std::string id = std::to_string(corrent.rec.id);
+        if (QUERYSQL("DELETE FROM dulvan.socios WHERE id_cliente=" + id).empty() ||
+            QUERYSQL("DELETE FROM dulvan.autorizadoxml WHERE tab_origem='CLI' AND id_origem=" + id).empty())
+            form.failSave();
+    });
     f.onEvent([&s](Form& form, const rt::ui::Event& e) {
         if (e.open()) {
             fillPriceLists(s);
@@ -623,6 +705,7 @@ void UpdateCLIENTES() {
             s.entrega.enable(!viewing);
             s.cobranca.enable(!viewing);
             s.id.enable(form.inserting() || corrent.rec.id == 0);
+            if (!form.inserting()) s.before = corrent.rec;
             refresh(s);
             return true;
         }

@@ -263,6 +263,15 @@ bool waitIdle(std::chrono::milliseconds timeout) {
     return r.idleCv.wait_for(lk, timeout, [&] { return r.busy == 0; });
 }
 
+std::vector<std::string> busyProcedures() {
+    auto& r = reg();
+    std::lock_guard g(r.lock);
+    std::vector<std::string> out;
+    for (auto& [n, m] : r.boxes)
+        if (m->procedure && !idle(*m)) out.push_back(std::to_string(n) + " " + m->name);
+    return out;
+}
+
 void setManualTimers(bool manual) { reg().manualTimers = manual; }
 bool manualTimers() { return reg().manualTimers; }
 

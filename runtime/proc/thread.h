@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/proc/registry.h"
 
@@ -81,6 +82,8 @@ void wake(int thread);
 // nothing queued, or has ended. The headless driver calls it after each action.
 // False on timeout (a procedure busy in a loop that never waits).
 bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+// "number name" of each procedure thread not waiting in its mailbox now.
+std::vector<std::string> busyProcedures();
 
 // While a test runs, waits governed by a deadline (timers) are only released
 // by the driver, so that a test never depends on the clock.

@@ -26,6 +26,7 @@ struct ControlView {
     bool password = false, upper = false, isDefault = false, separator = false;
     bool beside = false;          // on the row of the control before
     bool spanRow = false;         // may reach over the columns to its right
+    bool packed = false;          // container: a row's controls side by side, not in columns
     bool edited = false;          // field: text set by the procedure, not yet accepted
     Rect at;                      // width 0: laid out by the backend
     Color fg, bg;

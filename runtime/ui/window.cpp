@@ -1024,6 +1024,8 @@ Control& Control::beside() {
 }
 Control& Control::spanRow() {
     C(w_, id_).v.spanRow = true;
+Control& Control::packed() {
+    C(w_, id_).v.packed = true;
     return *this;
 }
 Control& Control::at(int x, int y, int width, int height) {

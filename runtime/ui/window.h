@@ -305,6 +305,10 @@ public:
     // Layout: may reach over the columns to its right (a long entry that
     // would otherwise widen its whole column of fields).
     Control& spanRow();
+    // Layout of a tab or group: the controls of each row follow one another
+    // (and option buttons stand in a row), instead of lining up in columns
+    // with the rows above; for full tabs that must fit a small frame.
+    Control& packed();
     // Explicit place and size in pixels inside its container; otherwise the
     // window lays controls out in rows, a prompt and its field on one row.
     Control& at(int x, int y, int width = 0, int height = 0);

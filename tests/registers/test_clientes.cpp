@@ -71,6 +71,7 @@ protected:
                       {"dulvan01.sql", "dulvan.formapag"}, {"dulvan01.sql", "dulvan.tabobsfiscal"},
                       {"dulvan01.sql", "dulvan.tpcobr"},  {"dulvan01.sql", "dulvan.pauta"},
                       {"dulvan01.sql", "dulvan.sticms"},  {"dulvan01.sql", "dulvan.st"},
+                      {"dulvan01.sql", "dulvan.socios"},  {"dulvan01.sql", "dulvan.autorizadoxml"},
                       {"dulvanfn01.sql", "dulvan.log"}});
         if (!db_) return;
         registerStandIns();
@@ -107,6 +108,7 @@ protected:
         diret.rec.portador = "tov.portador";
         diret.rec.transp = "tov.transp";
         diret.rec.formapag = "dulvan.formapag";
+        diret.rec.socios = "dulvan.socios";
         chosen().clear();
         registers::forgetLastSaved();
         loginWith("Clientes", 1 | 2 | 4 | 8 | 16 | 32);
@@ -328,8 +330,10 @@ TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {
     f.enter("e-mail principal:", "Vendas@Exemplo.COM");
     EXPECT_EQ(f.shows("e-mail principal:"), "vendas@exemplo.com");
     f.press("&OK");
-    EXPECT_FALSE(d.hasMessage());
-    EXPECT_TRUE(d.hasWindow("Novo"));   // valid; the save comes with the customer save
+    ASSERT_TRUE(d.hasMessage());   // the fields are valid: the save's own checks follow
+    EXPECT_EQ(d.message().text, "Cep inválido!");
+    d.answer(rt::ui::Ok);
+    EXPECT_TRUE(d.hasWindow("Novo"));
     EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "7");
 
     // A natural person who pays no ICMS becomes an end consumer on Ok.

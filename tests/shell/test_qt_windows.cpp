@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <atomic>
@@ -117,7 +118,19 @@ void shoot(QWidget* w, const std::string& name) {
     QByteArray dir = qgetenv("LUMO_SHOTS");
     if (dir.isEmpty()) return;
     QDir().mkpath(QString::fromUtf8(dir));
-    w->grab().save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+    QString base = QString::fromUtf8(dir) + "/" + QString::fromStdString(name);
+    w->grab().save(base + ".png");
+    // Each further tab of the window too, as name-2.png, name-3.png...
+    for (auto* tabs : w->findChildren<QTabWidget*>()) {
+        int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown || !tabs->isTabVisible(i)) continue;
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            w->grab().save(base + "-" + QString::number(i + 1) + ".png");
+        }
+        tabs->setCurrentIndex(shown);
+    }
 }
 
 QString shownBoxes() {

@@ -15,6 +15,7 @@
 #include "platform/access/access.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "runtime/proc/registry.h"
 
@@ -156,6 +157,10 @@ inline const std::vector<Case>& all() {
         byProcedure("fornecedores", "Fornecedores", "BROWSEFORNECEDORES", 0),
         byProcedure("fornecedor-form", "Novo Fornecedor", "UPDATEFORNE", InsertRecord),
         byCall("fornecedor-coleta", "Endereço de Coleta", [] { supplierPickup(); }),
+        byProcedure("cliente-form", "Novo", "UPDATECLIENTES", InsertRecord),
+        byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
+        byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
+        byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
     };
     return cases;
 }

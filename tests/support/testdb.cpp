@@ -78,6 +78,9 @@ Database::Database(bool fromTemplate) : server_(Server::fromEnv()) {
     admin("CREATE DATABASE " + name_ + " TEMPLATE " + (fromTemplate ? server_.templ : "template0"));
     // A clone does not inherit the template's database settings.
     admin("ALTER DATABASE " + name_ + " SET search_path = compat, pg_catalog, public");
+    // A statement of a test that waits on a lock another connection of the
+    // same test holds fails with the server's words instead of hanging.
+    admin("ALTER DATABASE " + name_ + " SET lock_timeout = '20s'");
 }
 
 Database::~Database() {

@@ -1,10 +1,14 @@
 #include "runtime/ui/headless/driver.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
@@ -94,6 +98,21 @@ public:
         std::lock_guard g(m);
         pending.push_back({q, std::move(answer)});
         if (!q.popup) shown.push_back(q.box);
+    }
+    // The test's own thread (a statement of the test that failed) cannot
+    // wait for an answer only it could give: its box is noted, said on
+    // stderr and refused at once, so the test fails instead of hanging.
+    std::thread::id driverThread = std::this_thread::get_id();
+    bool onOwnThread() const override { return std::this_thread::get_id() == driverThread; }
+    int askHere(const Question& q) override {
+        if (q.popup) return 0;
+        {
+            std::lock_guard g(m);
+            shown.push_back(q.box);
+        }
+        std::fprintf(stderr, "headless driver: box on the test's thread, refused: %s: %s\n", q.box.caption.c_str(),
+                     q.box.text.c_str());
+        return refusingAnswer(q.box);
     }
     Rect screen() const override { return scr; }
     void command(FrameCommand c) override {
@@ -368,11 +387,24 @@ void keyAt(HWin& w, int key, std::vector<Input>& out, std::string text = {}) {
     }
 }
 
+// Names on stderr the procedures still busy, so that a stuck test says
+// where it stuck.
+void reportBusy(const char* what) {
+    std::string names;
+    for (auto& n : rt::proc::busyProcedures()) names += " [" + n + "]";
+    std::fprintf(stderr, "headless driver: procedures %s:%s\n", what, names.c_str());
+}
+
+// Waits for the procedures to block again.
+void settle() {
+    if (!rt::proc::waitIdle()) reportBusy("still busy after 30 s");
+}
+
 // Delivers each input and waits for the procedures to block again.
 void send(const std::vector<Input>& ins) {
     for (auto& in : ins) {
         deliver(in);
-        rt::proc::waitIdle();
+        settle();
     }
 }
 
@@ -421,7 +453,15 @@ Driver::Driver() {
 }
 
 Driver::~Driver() {
-    rt::proc::closeAll();
+    // A procedure that does not end would run on beside the next test: the
+    // test program ends instead, saying which.
+    if (!rt::proc::closeAll()) {
+        reportBusy("still running 10 s after the close request");
+        if (!rt::proc::closeAll(std::chrono::seconds(50))) {
+            reportBusy("still running after 60 s; ending the test program");
+            std::abort();
+        }
+    }
     setBackend(nullptr);
     rt::proc::setManualTimers(false);
     rt::proc::resetEnding();
@@ -431,17 +471,17 @@ Driver::~Driver() {
 
 int Driver::start(std::string_view name) {
     int n = rt::proc::start(name);
-    rt::proc::waitIdle();
+    settle();
     return n;
 }
 
 int Driver::start(rt::proc::Procedure p, std::string_view name) {
     int n = rt::proc::start(std::move(p), name);
-    rt::proc::waitIdle();
+    settle();
     return n;
 }
 
-void Driver::idle() { rt::proc::waitIdle(); }
+void Driver::idle() { settle(); }
 
 std::vector<std::string> Driver::windows() const {
     std::lock_guard g(H().m);
@@ -501,7 +541,7 @@ void Driver::answer(int button) {
         q.erase(it);
     }
     fn(button);
-    rt::proc::waitIdle();
+    settle();
 }
 
 std::vector<FrameCommand> Driver::frameCommands() const {
@@ -554,7 +594,7 @@ void Driver::choosePopup(std::string_view item) {
         q.erase(it);
     }
     fn(chosen);
-    rt::proc::waitIdle();
+    settle();
 }
 
 void Driver::screenSize(int width, int height) {

@@ -173,6 +173,8 @@ struct Grid {
     int row = -1, col = 0;
     QHBoxLayout* buttons = nullptr;
     bool lastWasButton = false;
+    bool packed = false;              // rows of controls side by side
+    QHBoxLayout* line = nullptr;      // packed: the current row after its prompt
 };
 
 class Filter;
@@ -249,10 +251,69 @@ public:
         return c.w;
     }
 
+    // A packed container: a row is its prompt in the first column and the
+    // rest of the row, side by side, in the second.
+    bool placePacked(Grid& gr, GCtl& c, QWidget* w, bool wide) {
+        auto k = c.v.kind;
+        if (k == ControlKind::Options) {
+            // Its caption at the row's start, the choices in a row beside it.
+            auto* box = static_cast<QGroupBox*>(w);
+            box->setFlat(true);
+            box->setTitle({});
+            box->setProperty("rtcaptionapart", true);
+            box->layout()->setContentsMargins(0, 0, 0, 0);
+            gr.grid->addWidget(new QLabel(qs(c.v.label), w->parentWidget()), ++gr.row, 0);
+            gr.line = new QHBoxLayout;
+            gr.line->setContentsMargins(0, 0, 0, 0);
+            gr.line->addWidget(w);
+            gr.line->addStretch(1);
+            gr.grid->addLayout(gr.line, gr.row, 1);
+            gr.lastWasButton = false;
+            c.row = gr.row;
+            return true;
+        }
+        if (wide) {
+            gr.line = nullptr;
+            return false;
+        }
+        // A text takes the width and height its row leaves, down to two lines.
+        int stretch = 0;
+        if (k == ControlKind::TextBox) {
+            stretch = 10;
+            QFontMetrics fm(w->font());
+            w->setMinimumSize(fm.averageCharWidth() * 16, fm.lineSpacing() * 2 + 12);
+        }
+        if (c.v.beside && gr.line) {
+            gr.line->insertWidget(gr.line->count() - 1, w, stretch);
+        } else if (k == ControlKind::Button) {
+            return false;
+        } else if (k == ControlKind::Prompt && !c.v.beside) {
+            gr.line = nullptr;
+            gr.col = 0;
+            gr.grid->addWidget(w, ++gr.row, 0);
+        } else {
+            if (!(c.v.beside && gr.row >= 0)) ++gr.row;
+            gr.line = new QHBoxLayout;
+            gr.line->setContentsMargins(0, 0, 0, 0);
+            gr.line->addStretch(1);
+            gr.grid->addLayout(gr.line, gr.row, 1);
+            gr.line->insertWidget(0, w, stretch);
+        }
+        gr.lastWasButton = false;
+        c.row = gr.row;
+        return true;
+    }
+
     void place(GWin& g, GCtl& c, QWidget* w) {
         Grid& gr = g.grids[c.v.parent];
         if (!gr.grid) return;
         auto k = c.v.kind;
+        if (gr.packed) {
+            // A text stands beside its prompt like a field.
+            bool wideKind = k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::Group ||
+                            k == ControlKind::Options || k == ControlKind::Progress;
+            if (placePacked(gr, c, w, wideKind)) return;
+        }
         if (k == ControlKind::Button) {
             if (!gr.lastWasButton) {
                 gr.buttons = new QHBoxLayout;
@@ -370,7 +431,9 @@ public:
         }
         case ControlKind::Options: {
             auto* box = new QGroupBox(parent);
-            new QVBoxLayout(box);
+            // In a packed container the choices stand in a row.
+            if (g.grids[c.v.parent].packed) new QHBoxLayout(box);
+            else new QVBoxLayout(box);
             c.radios = new QButtonGroup(box);
             QObject::connect(c.radios, &QButtonGroup::idClicked, this,
                              [this, win, id](int index) { send(mk(Input::Choose, win, id, index)); });
@@ -464,12 +527,14 @@ public:
                 tabs->addTab(page, qs(c.v.text));
             }
             newGrid(g, id, page);
+            g.grids[id].packed = c.v.packed;
             c.w = page;
             return;   // placed by its sheet
         }
         case ControlKind::Group: {
             auto* box = new QGroupBox(parent);
             newGrid(g, id, box);
+            g.grids[id].packed = c.v.packed;
             c.w = box;
             break;
         }
@@ -661,7 +726,7 @@ public:
         }
         case ControlKind::Options: {
             auto* box = static_cast<QGroupBox*>(w);
-            box->setTitle(qs(v.label));
+            if (!box->property("rtcaptionapart").toBool()) box->setTitle(qs(v.label));
             auto buttons = c.radios->buttons();
             if ((int)buttons.size() != (int)v.items.size()) {
                 for (auto* b : buttons) delete b;

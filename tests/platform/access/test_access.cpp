@@ -290,8 +290,10 @@ TEST_F(Access, ASessionEndsWithItsConnection) {
     const Operator dora = loggedInX.get_future().get();
     ASSERT_EQ(loggedIn().size(), 1u);
     // Its server process goes, as when the station is killed.
+    // pg_locks shows every database of the server: only this test's own.
     db_->exec("SELECT pg_terminate_backend(pid, 10000) FROM pg_locks WHERE locktype = 'advisory' "
-              "AND classid = 1397052243 AND objid = " + std::to_string(dora.number()));
+              "AND classid = 1397052243 AND objid = " + std::to_string(dora.number()) +
+              " AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
     EXPECT_TRUE(loggedIn().empty());
     auto expectRows = [](int n) {
         EXPECT_NO_THROW(db_->exec("DO $$ BEGIN IF (SELECT count(*) FROM acesso.sessao) <> " + std::to_string(n) +

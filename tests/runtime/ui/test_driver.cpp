@@ -109,6 +109,16 @@ TEST(Driver, MessageBoxHoldsOnlyItsOwnProcedure) {
     EXPECT_TRUE(first.enabled());
 }
 
+// Nobody could answer a box the test's own thread shows (one of its own
+// statements failed): it is refused at once and kept among those shown.
+TEST(Driver, ABoxOnTheTestsOwnThreadIsRefusedAtOnce) {
+    Driver d;
+    EXPECT_EQ(message("A conexão caiu", "Erro", Icon::Exclamation, Ok | Cancel), Cancel);
+    EXPECT_FALSE(d.hasMessage());
+    ASSERT_EQ(d.shownMessages().size(), 1u);
+    EXPECT_EQ(d.shownMessages()[0].text, "A conexão caiu");
+}
+
 TEST(Driver, CloseRequestsTimersPostsAndPopups) {
     Driver d;
     std::vector<std::string> log;
