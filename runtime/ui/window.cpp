@@ -1024,6 +1024,8 @@ Control& Control::beside() {
 }
 Control& Control::spanRow() {
     C(w_, id_).v.spanRow = true;
+    return *this;
+}
 Control& Control::packed() {
     C(w_, id_).v.packed = true;
     return *this;
