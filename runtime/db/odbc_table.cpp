@@ -193,6 +193,21 @@ public:
     }
 
 protected:
+    // An E'...' literal reads the same whatever standard_conforming_strings
+    // says. A NUL is left to run()'s refusal.
+    std::optional<std::string> literal(const SqlColumn& c, const Raw& v) const override {
+        if (v && v->find('\0') != std::string::npos) return std::nullopt;
+        std::string q = "NULL";
+        if (v) {
+            q = "E'";
+            for (char ch : *v) {
+                if (ch == '\'' || ch == '\\') q += ch;
+                q += ch;
+            }
+            q += '\'';
+        }
+        return c.cast.empty() ? q : "CAST(" + q + " AS " + c.cast + ")";
+    }
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
         // The server's text cannot hold a NUL: the value would be cut there.

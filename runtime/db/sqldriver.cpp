@@ -242,6 +242,14 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                                            : items[i].over(colAt(items[i].column).sql)) +
                     (effDesc(i) ? " DESC" : "");
     }
+    // An edge value in the statement: written as a literal where the backend
+    // quotes it (one round trip less than a bound value), else bound.
+    auto bound = [&](int column, const Raw& v, std::vector<SqlParam>& params) {
+        const SqlColumn& c = colAt(column);
+        if (auto lit = literal(c, v)) return *lit;
+        params.push_back({column, v});
+        return placeholder(c);
+    };
     std::string where = filter.empty() ? std::string() : "(" + filter + ")";
     std::string select = selectList(), from = table_;
     if (view_) {
@@ -266,9 +274,11 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         if (!multiSegment()) simple = true;
     }
     // Only the leading column may be NULL and the edge holds a value in every
-    // column: one predicate still does, since NULLs come after every value in
-    // an ascending read (so they are beyond the edge) and before them in a
-    // descending one (so the row comparison rightly leaves them out).
+    // column: the row comparison still does, since NULLs come after every
+    // value in an ascending read (so they are beyond the edge: a second part
+    // reads them) and before them in a descending one (so the row comparison
+    // rightly leaves them out). Two parts rather than "... OR col IS NULL",
+    // which no index range serves: each part is one ordered index range.
     bool nullsBeyond = false;
     if (prefix > 0 && !simple) {
         bool lead = true;
@@ -291,29 +301,30 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                     rhs += ", ";
                 }
                 lhs += items[i].over(c.sql);
-                rhs += items[i].over(placeholder(c));
-                s.params.push_back({items[i].column, (*edge)[i]});
+                rhs += items[i].over(bound(items[i].column, (*edge)[i], s.params));
             }
             return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
         };
-        std::string pred = rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">"));
-        if (nullsBeyond) pred = "(" + pred + " OR " + cols_[items[0].column].sql + " IS NULL)";
-        s.preds.push_back(pred);
+        s.preds.push_back(rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">")));
         // A view's rows beyond the edge also lie at or beyond it in the
         // table's own columns of the order: said once more over those alone,
         // the bound reaches the table's index through the join.
         std::size_t own = 0;
         while (own < prefix && items[own].column < static_cast<int>(cols_.size())) ++own;
-        if (view_ && own > 0 && own < prefix && !nullsBeyond)
-            s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
+        if (view_ && own > 0 && own < prefix) s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
         segs.push_back(std::move(s));
+        if (nullsBeyond) {
+            Segment n;
+            n.preds.push_back(colAt(items[0].column).sql + " IS NULL");
+            segs.push_back(std::move(n));
+        }
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {
             const SqlColumn& c = colAt(items[j].column);
             if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
             else {
-                s.preds.push_back(items[j].over(c.sql) + " = " + items[j].over(placeholder(c)));
-                s.params.push_back({items[j].column, (*edge)[j]});
+                s.preds.push_back(items[j].over(c.sql) + " = " +
+                                  items[j].over(bound(items[j].column, (*edge)[j], s.params)));
             }
         };
         for (std::size_t i = 0; i < prefix; ++i) {
@@ -327,8 +338,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                 }
             } else {
                 Segment s;
-                s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") + items[i].over(placeholder(c)));
-                s.params.push_back({items[i].column, (*edge)[i]});
+                s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") +
+                                  items[i].over(bound(items[i].column, (*edge)[i], s.params)));
                 parts.push_back(std::move(s));
                 if (!effDesc(i) && !c.notNull) {
                     Segment n;
@@ -361,6 +372,22 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     };
     std::string sql;
     std::vector<SqlParam> params;
+    if (nullsBeyond) {
+        // The NULLs follow every value: read only when the values run out,
+        // so a page inside the values costs the one ranged statement.
+        sql = part(&segs[0]);
+        if (sqlOut) *sqlOut = sql;
+        noteStatement(sql);
+        if (int rc = run(sql, segs[0].params, &rows, nullptr)) return rc;
+        if (static_cast<int>(rows.size()) >= limit) return ok();
+        std::vector<RawRow> nulls;
+        sql = part(&segs[1]);
+        noteStatement(sql);
+        if (int rc = run(sql, {}, &nulls, nullptr)) return rc;
+        for (auto& r : nulls)
+            if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
+        return ok();
+    }
     if (segs.size() <= 1) {
         sql = part(segs.empty() ? nullptr : &segs[0]);
         if (!segs.empty()) params = segs[0].params;

@@ -100,6 +100,9 @@ protected:
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
+    // A value of the column as a quoted literal of its type, for the keyset
+    // bounds; nullopt: bind it instead.
+    virtual std::optional<std::string> literal(const SqlColumn&, const Raw&) const { return std::nullopt; }
     virtual int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
                     std::int64_t* affected) = 0;
     virtual Raw toRaw(int field) const = 0;
