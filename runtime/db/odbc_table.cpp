@@ -247,14 +247,22 @@ protected:
     }
 
 private:
+    // The table's columns: read from the catalog once per connection (the
+    // name is identifiers only, so it goes in as written).
     int catalog(const std::string& name, std::vector<RawRow>& out) {
-        return conn_->exec(
+        if (const auto* known = conn_->knownTable(name)) {
+            out = *known;
+            return ok();
+        }
+        int rc = conn_->exec(
             "SELECT a.attname, CASE WHEN ty.typname = 'bpchar' THEN 'bpchar' ELSE a.atttypid::regtype::text END, "
             "a.attnotnull, c.relkind FROM pg_class c "
             "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
             "LEFT JOIN pg_type ty ON ty.oid = a.atttypid "
-            "WHERE c.oid = to_regclass(CAST(? AS text)) ORDER BY a.attnum",
-            {name}, &out);
+            "WHERE c.oid = to_regclass('" + name + "') ORDER BY a.attnum",
+            {}, &out);
+        if (rc == 0 && !out.empty()) conn_->keepTable(name, out);
+        return rc;
     }
 
     int create(const std::string& name) {

@@ -88,6 +88,13 @@ void SqlDriver::fromCell(int field, const CellRef& v) {
 
 void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement = sql; }
 
+std::string SqlDriver::value(int column, const Raw& v, std::vector<SqlParam>& params) const {
+    const SqlColumn& c = colAt(column);
+    if (auto lit = literal(c, v)) return *lit;
+    params.push_back({column, v});
+    return placeholder(c);
+}
+
 std::string SqlDriver::selectList() const {
     std::string s;
     for (std::size_t i = 0; i < cols_.size(); ++i) {
@@ -242,14 +249,6 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                                            : items[i].over(colAt(items[i].column).sql)) +
                     (effDesc(i) ? " DESC" : "");
     }
-    // An edge value in the statement: written as a literal where the backend
-    // quotes it (one round trip less than a bound value), else bound.
-    auto bound = [&](int column, const Raw& v, std::vector<SqlParam>& params) {
-        const SqlColumn& c = colAt(column);
-        if (auto lit = literal(c, v)) return *lit;
-        params.push_back({column, v});
-        return placeholder(c);
-    };
     std::string where = filter.empty() ? std::string() : "(" + filter + ")";
     std::string select = selectList(), from = table_;
     if (view_) {
@@ -301,7 +300,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                     rhs += ", ";
                 }
                 lhs += items[i].over(c.sql);
-                rhs += items[i].over(bound(items[i].column, (*edge)[i], s.params));
+                rhs += items[i].over(value(items[i].column, (*edge)[i], s.params));
             }
             return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
         };
@@ -324,7 +323,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
             else {
                 s.preds.push_back(items[j].over(c.sql) + " = " +
-                                  items[j].over(bound(items[j].column, (*edge)[j], s.params)));
+                                  items[j].over(value(items[j].column, (*edge)[j], s.params)));
             }
         };
         for (std::size_t i = 0; i < prefix; ++i) {
@@ -339,7 +338,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             } else {
                 Segment s;
                 s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") +
-                                  items[i].over(bound(items[i].column, (*edge)[i], s.params)));
+                                  items[i].over(value(items[i].column, (*edge)[i], s.params)));
                 parts.push_back(std::move(s));
                 if (!effDesc(i) && !c.notNull) {
                     Segment n;
@@ -547,8 +546,7 @@ int SqlDriver::get(const KeyDecl& key) {
         if (!where.empty()) where += " AND ";
         if (!v) where += cols_[c].sql + " IS NULL";
         else {
-            where += cols_[c].sql + " = " + placeholder(cols_[c]);
-            params.push_back({c, v});
+            where += cols_[c].sql + " = " + value(c, v, params);
         }
     }
     std::string order;
@@ -576,8 +574,7 @@ int SqlDriver::add(std::size_t) {
             values += ", ";
         }
         names += cols_[c].sql;
-        values += placeholder(cols_[c]);
-        params.push_back({static_cast<int>(c), toRaw(f)});
+        values += value(static_cast<int>(c), toRaw(f), params);
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
@@ -605,8 +602,7 @@ std::string SqlDriver::locate(const RawRow& row, std::vector<SqlParam>& params) 
         const Raw& v = c < static_cast<int>(row.size()) ? row[c] : Raw{};
         if (!v) w += cols_[c].sql + " IS NULL";
         else {
-            w += cols_[c].sql + " = " + placeholder(cols_[c]);
-            params.push_back({c, v});
+            w += cols_[c].sql + " = " + value(c, v, params);
         }
     }
     return w;
@@ -620,8 +616,7 @@ std::string SqlDriver::watchedMatch(const RawRow& row, std::vector<SqlParam>& pa
         if (f < 0 || fields[f].noUpdateMatch()) continue;
         if (std::find(rowId_.begin(), rowId_.end(), static_cast<int>(c)) != rowId_.end()) continue;
         if (!w.empty()) w += " AND ";
-        w += cols_[c].sql + " " + nullSafeEqual() + " " + placeholder(cols_[c]);
-        params.push_back({static_cast<int>(c), row[c]});
+        w += cols_[c].sql + " " + nullSafeEqual() + " " + value(static_cast<int>(c), row[c], params);
     }
     return w;
 }
@@ -656,8 +651,7 @@ int SqlDriver::put() {
         int f = cols_[c].field;
         if (f < 0 || fields[f].readOnly()) continue;
         if (!sets.empty()) sets += ", ";
-        sets += cols_[c].sql + " = " + placeholder(cols_[c]);
-        params.push_back({static_cast<int>(c), toRaw(f)});
+        sets += cols_[c].sql + " = " + value(static_cast<int>(c), toRaw(f), params);
     }
     if (sets.empty()) return ok();
     std::string where = locate(*current_, params);
