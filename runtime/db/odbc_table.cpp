@@ -141,6 +141,7 @@ public:
             }
         }
         table_ = physical;
+        if (!conn_->knownTable(physical)) conn_->keepTable(physical, std::move(cat));
         return ok();
     }
 
@@ -247,8 +248,9 @@ protected:
     }
 
 private:
-    // The table's columns: read from the catalog once per connection (the
-    // name is identifiers only, so it goes in as written).
+    // The table's columns: from the catalog, or as this connection last read
+    // them for a table that opened (the name is identifiers only, so it goes
+    // in as written).
     int catalog(const std::string& name, std::vector<RawRow>& out) {
         if (const auto* known = conn_->knownTable(name)) {
             out = *known;
@@ -261,7 +263,6 @@ private:
             "LEFT JOIN pg_type ty ON ty.oid = a.atttypid "
             "WHERE c.oid = to_regclass('" + name + "') ORDER BY a.attnum",
             {}, &out);
-        if (rc == 0 && !out.empty()) conn_->keepTable(name, out);
         return rc;
     }
 
