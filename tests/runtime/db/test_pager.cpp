@@ -245,6 +245,24 @@ TEST_F(PagerTest, NullableSortColumnPagesByIndexAcrossTheNulls) {
     }
 }
 
+// Without the look-ahead row (a list box asks one more itself) each read
+// sends a LIMIT of the rows asked for, and a page near the end still fills.
+TEST_F(PagerTest, WithoutLookAheadReadsExactlyTheRowsAskedFor) {
+    auto want = expected("nome, id");
+    Pager p(t_);
+    p.setKey("KEYNOME");
+    p.lookAhead(false);
+    ASSERT_EQ(p.first(30), 0);
+    EXPECT_NE(p.lastStatement().find("LIMIT 30"), std::string::npos) << p.lastStatement();
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin(), want.begin() + 30));
+    ASSERT_EQ(p.after(p.rows().back(), 30), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin() + 30, want.begin() + 60));
+    t_.clear();
+    t_.rec.nome = "Nome M";
+    ASSERT_EQ(p.around(200, 10), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.end() - 200, want.end()));
+}
+
 TEST_F(PagerTest, RereadKeepsThePageWhenRowsChange) {
     auto want = expected("nome, id");
     Pager p(t_);
