@@ -717,7 +717,19 @@ void Connection::forgetTables() { tables_.clear(); }
 
 bool changesDefinitions(std::string_view sql, bool undoing) {
     for (std::size_t i = 0; i < sql.size();) {
-        if (!std::isalpha(static_cast<unsigned char>(sql[i])) && sql[i] != '_') {
+        char c = sql[i];
+        if (c == '\'' || c == '"') {
+            // A literal's or a quoted name's words say nothing.
+            bool esc = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e');
+            for (++i; i < sql.size(); ++i) {
+                if (esc && sql[i] == '\\') ++i;
+                else if (sql[i] == c && !(i + 1 < sql.size() && sql[i + 1] == c)) break;
+                else if (sql[i] == c) ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_') {
             ++i;
             continue;
         }
@@ -727,8 +739,8 @@ bool changesDefinitions(std::string_view sql, bool undoing) {
         i = j;
         if (w.size() < 2 || w.size() > 11) continue;
         std::string up;
-        for (char c : w) up += char(std::toupper(static_cast<unsigned char>(c)));
-        for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH"})
+        for (char ch : w) up += char(std::toupper(static_cast<unsigned char>(ch)));
+        for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
             if (up == word) return true;
         if (undoing && up == "ROLLBACK") return true;
     }

@@ -158,8 +158,9 @@ int transactionEffect(std::string_view sql);
 
 // Whether a statement text may change what the catalog says of a table or
 // which table a name means (CREATE, ALTER, DROP, DO, DISCARD, RESET, a
-// search_path change); `undoing` also counts a ROLLBACK. Words inside
-// literals count too: a needless answer of true only costs a re-read.
+// search_path change, set_config); `undoing` also counts a ROLLBACK. Words in quoted
+// literals and names are skipped; any other needless answer of true (a
+// comment, a dollar-quoted text) only costs a re-read.
 bool changesDefinitions(std::string_view sql, bool undoing = false);
 
 // True when `sql` is one query whose rows can be read through a cursor.
