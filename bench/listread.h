@@ -32,8 +32,9 @@ inline void compare(const ListRead& c, Psql& psql, double target = 1.2, int roun
                                  {"plain SELECT (psql)", psql.rows(c.plain)}});
     };
     check("");
-    // Slow statements get fewer rounds: about 15 s per comparison at most.
-    const double once = seconds([&] { bareRead(c.plain, &bareIds); });
+    // Slow reads get fewer rounds: about 15 s per comparison at most, sized
+    // from the slower side (a slow list beside a fast statement included).
+    const double once = std::max(seconds(c.read), seconds([&] { bareRead(c.plain, &bareIds); }));
     rounds = std::max(5, std::min(rounds, static_cast<int>(15 / (3 * once))));
     warm = std::max(1, std::min(warm, rounds / 10));
     std::vector<Side> sides{{"list", wall(c.read)},

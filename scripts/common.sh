@@ -6,7 +6,7 @@ LUMO_BUILD=${LUMO_BUILD:-$LUMO_ROOT/build}
 PACKAGES=(build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev unixodbc-dev odbc-postgresql
   postgresql-15 postgresql-contrib libsqlite3-dev libsodium-dev libzip-dev
-  googletest libgtest-dev libbenchmark-dev xvfb xauth cups-client ccache msmtp
+  googletest libgtest-dev xvfb xauth cups-client ccache msmtp
   fonts-liberation)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }

@@ -959,13 +959,17 @@ void Form::run() {
     applyRights(s);
     if (s.onRefresh) s.onRefresh(*this);
     focusFirst();
+    bool justRead = false;  // the inner lists were read on opening, nothing happened since
     while (auto e = w.next()) {
         if (e.open())
             for (auto& l : s.inner) l->refresh();
         if (e.gainedFocus()) {
             if (s.hasRights) s.mask = useraccess::ds_Allowed(useraccess::Operator(AppNumQueue.appnum()), s.rightsKey);
-            for (auto& l : s.inner) l->refresh();
+            // The focus that comes with the opening finds the rows just read.
+            if (!justRead)
+                for (auto& l : s.inner) l->refresh();
         }
+        justRead = e.open();
         if (innerEvent(*this, s, e)) {
             // an inner list's
         } else if (e.keyed(rt::ui::CtrlF8) && s.hasRights) {

@@ -9,7 +9,9 @@
 
 namespace registers::detail {
 
-PageSource::PageSource(rt::db::Table& t) : t_(t), pager_(t) {}
+// The list box asks a row more than it shows to know whether more follow,
+// so the pager reads just the rows asked for.
+PageSource::PageSource(rt::db::Table& t) : t_(t), pager_(t) { pager_.lookAhead(false); }
 
 void PageSource::setOrder(const std::string& key, const std::string& sqlOrder, int sortField) {
     pager_.setKey(key);

@@ -624,6 +624,7 @@ static bool failureEndsTransaction() {
 }
 
 void Connection::note(const Diag& d) {
+    forgetTables();
     if (!linkLost(d)) {
         if (callerTxn_ && failureEndsTransaction()) callerTxn_ = false;
         return;
@@ -692,7 +693,58 @@ int transactionEffect(std::string_view sql) {
 
 void Connection::track(std::string_view sql) {
     int effect = transactionEffect(sql);
+    // Nothing to forget and no transaction to watch: the text need not be read.
+    if (!tables_.empty() || definitionsInTxn_ || callerTxn_ || effect == 1) {
+        if (changesDefinitions(sql, definitionsInTxn_)) {
+            forgetTables();
+            if (callerTxn_ || effect == 1) definitionsInTxn_ = true;
+        }
+        if (effect == 0) definitionsInTxn_ = false;
+    }
     if (effect >= 0) callerTxn_ = effect == 1;
+}
+
+const std::vector<RawRow>* Connection::knownTable(const std::string& name) const {
+    auto it = tables_.find(name);
+    return it == tables_.end() ? nullptr : &it->second;
+}
+
+void Connection::keepTable(const std::string& name, std::vector<RawRow> columns) {
+    tables_[name] = std::move(columns);
+}
+
+void Connection::forgetTables() { tables_.clear(); }
+
+bool changesDefinitions(std::string_view sql, bool undoing) {
+    for (std::size_t i = 0; i < sql.size();) {
+        char c = sql[i];
+        if (c == '\'' || c == '"') {
+            // A literal's or a quoted name's words say nothing.
+            bool esc = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e');
+            for (++i; i < sql.size(); ++i) {
+                if (esc && sql[i] == '\\') ++i;
+                else if (sql[i] == c && !(i + 1 < sql.size() && sql[i + 1] == c)) break;
+                else if (sql[i] == c) ++i;
+            }
+            ++i;
+            continue;
+        }
+        if (!std::isalpha(static_cast<unsigned char>(c)) && c != '_') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j < sql.size() && (std::isalnum(static_cast<unsigned char>(sql[j])) || sql[j] == '_')) ++j;
+        std::string_view w = sql.substr(i, j - i);
+        i = j;
+        if (w.size() < 2 || w.size() > 11) continue;
+        std::string up;
+        for (char ch : w) up += char(std::toupper(static_cast<unsigned char>(ch)));
+        for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
+            if (up == word) return true;
+        if (undoing && up == "ROLLBACK") return true;
+    }
+    return false;
 }
 
 int Connection::refuseLost(std::string_view sql) {
@@ -935,6 +987,8 @@ void Connection::rollbackAll() {
     privateCursors_ = 0;
     callerTxn_ = lostTxn_ = false;
     scs_ = -1;  // a setting made inside the transaction is undone
+    forgetTables();
+    definitionsInTxn_ = false;
     if (dbc_ && !broken_) execQuiet("ROLLBACK");
 }
 

@@ -21,6 +21,7 @@
 // that fetch first (settle), so statements never overlap on the link.
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -87,6 +88,15 @@ public:
     bool rowTextReads();
     static void allowRowText(bool on);
 
+    // The catalog's answer for a table name (its columns), kept while this
+    // connection changes no table definitions: forgotten after any statement
+    // that may (CREATE, ALTER, DROP, a search_path change ...), at the end of
+    // a transaction that had one, and after any failed statement (a table
+    // changed by another session shows there first).
+    const std::vector<RawRow>* knownTable(const std::string& name) const;
+    void keepTable(const std::string& name, std::vector<RawRow> columns);
+    void forgetTables();
+
 private:
     friend class Stream;
     friend class CursorStream;
@@ -115,6 +125,8 @@ private:
     int privateCursors_ = 0;    // cursors declared in it and not yet closed
     CursorStream* ahead_ = nullptr;  // a stream whose next batch is being read in the background
     unsigned cursorSeq_ = 0;
+    std::map<std::string, std::vector<RawRow>> tables_;
+    bool definitionsInTxn_ = false;  // the open transaction changed table definitions
 };
 
 // Rows of a pass-through statement, read on demand.
@@ -143,6 +155,13 @@ bool linkLost(const Diag& d);
 // BEGIN / START TRANSACTION (1), COMMIT / END / ROLLBACK / ABORT /
 // PREPARE TRANSACTION (0); -1 when it has none of these.
 int transactionEffect(std::string_view sql);
+
+// Whether a statement text may change what the catalog says of a table or
+// which table a name means (CREATE, ALTER, DROP, DO, DISCARD, RESET, a
+// search_path change, set_config); `undoing` also counts a ROLLBACK. Words in quoted
+// literals and names are skipped; any other needless answer of true (a
+// comment, a dollar-quoted text) only costs a re-read.
+bool changesDefinitions(std::string_view sql, bool undoing = false);
 
 // True when `sql` is one query whose rows can be read through a cursor.
 bool streamable(std::string_view sql);

@@ -9,6 +9,17 @@ namespace rt::db {
 
 namespace {
 
+// A text as an E'...' literal, which reads the same whatever
+// standard_conforming_strings says (the caller keeps NULs out).
+std::string quotedText(std::string_view v) {
+    std::string q = "E'";
+    for (char ch : v) {
+        if (ch == '\'' || ch == '\\') q += ch;
+        q += ch;
+    }
+    return q + '\'';
+}
+
 bool simpleIdent(std::string_view s) {
     if (s.empty() || !(std::islower(static_cast<unsigned char>(s[0])) || s[0] == '_')) return false;
     for (char c : s)
@@ -141,6 +152,7 @@ public:
             }
         }
         table_ = physical;
+        if (!conn_->knownTable(physical)) conn_->keepTable(physical, std::move(cat));
         return ok();
     }
 
@@ -193,6 +205,12 @@ public:
     }
 
 protected:
+    // A NUL is left to run()'s refusal.
+    std::optional<std::string> literal(const SqlColumn& c, const Raw& v) const override {
+        if (v && v->find('\0') != std::string::npos) return std::nullopt;
+        std::string q = v ? quotedText(*v) : "NULL";
+        return c.cast.empty() ? q : "CAST(" + q + " AS " + c.cast + ")";
+    }
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
         // The server's text cannot hold a NUL: the value would be cut there.
@@ -240,14 +258,21 @@ protected:
     }
 
 private:
+    // The table's columns: from the catalog, or as this connection last read
+    // them for a table that opened (the name goes in quoted, as a literal).
     int catalog(const std::string& name, std::vector<RawRow>& out) {
-        return conn_->exec(
+        if (const auto* known = conn_->knownTable(name)) {
+            out = *known;
+            return ok();
+        }
+        int rc = conn_->exec(
             "SELECT a.attname, CASE WHEN ty.typname = 'bpchar' THEN 'bpchar' ELSE a.atttypid::regtype::text END, "
             "a.attnotnull, c.relkind FROM pg_class c "
             "LEFT JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
             "LEFT JOIN pg_type ty ON ty.oid = a.atttypid "
-            "WHERE c.oid = to_regclass(CAST(? AS text)) ORDER BY a.attnum",
-            {name}, &out);
+            "WHERE c.oid = to_regclass(" + quotedText(name) + ") ORDER BY a.attnum",
+            {}, &out);
+        return rc;
     }
 
     int create(const std::string& name) {

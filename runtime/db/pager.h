@@ -72,6 +72,10 @@ public:
     // Rows exist before the first / after the last row of the page.
     bool moreBefore() const { return moreBefore_; }
     bool moreAfter() const { return moreAfter_; }
+    // Off: each read sends a LIMIT of exactly the rows asked for, for a caller
+    // that asks one more itself (a list box); moreBefore/moreAfter then say
+    // only what the rows asked for show.
+    void lookAhead(bool on) { lookAhead_ = on; }
 
     // A row into the table's record buffer (as a read would leave it: NULL
     // flags, and the row remembered for put/watch).
@@ -92,6 +96,7 @@ private:
     std::vector<PageRow> rows_;
     int index_ = 0;
     bool moreBefore_ = false, moreAfter_ = false;
+    bool lookAhead_ = true;
     std::string lastSql_;
 };
 

@@ -88,6 +88,13 @@ void SqlDriver::fromCell(int field, const CellRef& v) {
 
 void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement = sql; }
 
+std::string SqlDriver::value(int column, const Raw& v, std::vector<SqlParam>& params) const {
+    const SqlColumn& c = colAt(column);
+    if (auto lit = literal(c, v)) return *lit;
+    params.push_back({column, v});
+    return placeholder(c);
+}
+
 std::string SqlDriver::selectList() const {
     std::string s;
     for (std::size_t i = 0; i < cols_.size(); ++i) {
@@ -282,9 +289,11 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         if (!multiSegment()) simple = true;
     }
     // Only the leading column may be NULL and the edge holds a value in every
-    // column: one predicate still does, since NULLs come after every value in
-    // an ascending read (so they are beyond the edge) and before them in a
-    // descending one (so the row comparison rightly leaves them out).
+    // column: the row comparison still does, since NULLs come after every
+    // value in an ascending read (so they are beyond the edge: a second part
+    // reads them) and before them in a descending one (so the row comparison
+    // rightly leaves them out). Two parts rather than "... OR col IS NULL",
+    // which no index range serves: each part is one ordered index range.
     bool nullsBeyond = false;
     if (prefix > 0 && !simple) {
         bool lead = true;
@@ -307,8 +316,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                     rhs += ", ";
                 }
                 lhs += items[i].over(c.sql);
-                rhs += items[i].over(placeholder(c));
-                s.params.push_back({items[i].column, (*edge)[i]});
+                rhs += items[i].over(value(items[i].column, (*edge)[i], s.params));
             }
             return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
         };
@@ -332,8 +340,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             const SqlColumn& c = colAt(items[j].column);
             if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
             else {
-                s.preds.push_back(items[j].over(c.sql) + " = " + items[j].over(placeholder(c)));
-                s.params.push_back({items[j].column, (*edge)[j]});
+                s.preds.push_back(items[j].over(c.sql) + " = " +
+                                  items[j].over(value(items[j].column, (*edge)[j], s.params)));
             }
         };
         for (std::size_t i = 0; i < prefix; ++i) {
@@ -347,8 +355,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                 }
             } else {
                 Segment s;
-                s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") + items[i].over(placeholder(c)));
-                s.params.push_back({items[i].column, (*edge)[i]});
+                s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") +
+                                  items[i].over(value(items[i].column, (*edge)[i], s.params)));
                 parts.push_back(std::move(s));
                 if (!effDesc(i) && !c.notNull) {
                     Segment n;
@@ -381,6 +389,22 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     };
     std::string sql;
     std::vector<SqlParam> params;
+    if (nullsBeyond) {
+        // The NULLs follow every value: read only when the values run out,
+        // so a page inside the values costs the one ranged statement.
+        sql = part(&segs[0]);
+        if (sqlOut) *sqlOut = sql;
+        noteStatement(sql);
+        if (int rc = run(sql, segs[0].params, &rows, nullptr)) return rc;
+        if (static_cast<int>(rows.size()) >= limit) return ok();
+        std::vector<RawRow> nulls;
+        sql = part(&segs[1]);
+        noteStatement(sql);
+        if (int rc = run(sql, {}, &nulls, nullptr)) return rc;
+        for (auto& r : nulls)
+            if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
+        return ok();
+    }
     if (segs.size() <= 1) {
         sql = part(segs.empty() ? nullptr : &segs[0]);
         if (!segs.empty()) params = segs[0].params;
@@ -546,8 +570,7 @@ int SqlDriver::get(const KeyDecl& key) {
         if (!v) where += cols_[c].sql + " IS NULL";
         else {
             OrderItem compared{c, false, keyExpr(&key, f)};
-            where += compared.over(cols_[c].sql) + " = " + compared.over(placeholder(cols_[c]));
-            params.push_back({c, v});
+            where += compared.over(cols_[c].sql) + " = " + compared.over(value(c, v, params));
         }
     }
     std::string order;
@@ -575,8 +598,7 @@ int SqlDriver::add(std::size_t) {
             values += ", ";
         }
         names += cols_[c].sql;
-        values += placeholder(cols_[c]);
-        params.push_back({static_cast<int>(c), toRaw(f)});
+        values += value(static_cast<int>(c), toRaw(f), params);
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
@@ -604,8 +626,7 @@ std::string SqlDriver::locate(const RawRow& row, std::vector<SqlParam>& params) 
         const Raw& v = c < static_cast<int>(row.size()) ? row[c] : Raw{};
         if (!v) w += cols_[c].sql + " IS NULL";
         else {
-            w += cols_[c].sql + " = " + placeholder(cols_[c]);
-            params.push_back({c, v});
+            w += cols_[c].sql + " = " + value(c, v, params);
         }
     }
     return w;
@@ -619,8 +640,7 @@ std::string SqlDriver::watchedMatch(const RawRow& row, std::vector<SqlParam>& pa
         if (f < 0 || fields[f].noUpdateMatch()) continue;
         if (std::find(rowId_.begin(), rowId_.end(), static_cast<int>(c)) != rowId_.end()) continue;
         if (!w.empty()) w += " AND ";
-        w += cols_[c].sql + " " + nullSafeEqual() + " " + placeholder(cols_[c]);
-        params.push_back({static_cast<int>(c), row[c]});
+        w += cols_[c].sql + " " + nullSafeEqual() + " " + value(static_cast<int>(c), row[c], params);
     }
     return w;
 }
@@ -655,8 +675,7 @@ int SqlDriver::put() {
         int f = cols_[c].field;
         if (f < 0 || fields[f].readOnly()) continue;
         if (!sets.empty()) sets += ", ";
-        sets += cols_[c].sql + " = " + placeholder(cols_[c]);
-        params.push_back({static_cast<int>(c), toRaw(f)});
+        sets += cols_[c].sql + " = " + value(static_cast<int>(c), toRaw(f), params);
     }
     if (sets.empty()) return ok();
     std::string where = locate(*current_, params);

@@ -103,6 +103,8 @@ protected:
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
+    // A value of the column as a quoted literal of its type; nullopt: bind it.
+    virtual std::optional<std::string> literal(const SqlColumn&, const Raw&) const { return std::nullopt; }
     virtual int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
                     std::int64_t* affected) = 0;
     virtual Raw toRaw(int field) const = 0;
@@ -131,6 +133,10 @@ protected:
     // table whose rows are found by a locator) the row as last read; `lock`
     // ends the statement (" FOR UPDATE"). 0, 33 without a row, 35 when gone.
     int reread(const std::string& lock);
+    // A value in a statement: a literal where the backend writes one (a
+    // statement with bound values costs the driver a round trip more), else
+    // a placeholder with the value added to `params`.
+    std::string value(int column, const Raw& v, std::vector<SqlParam>& params) const;
     std::string selectList() const;
     // Column i of a row read: the table's, then the view's extra columns.
     const SqlColumn& colAt(int i) const;

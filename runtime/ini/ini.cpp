@@ -211,6 +211,12 @@ struct detail::Doc {
         return &out;
     }
 
+    // Whether the key already reads as `v` (writing it would change nothing).
+    bool holds(std::string_view sectionName, std::string_view key, std::string_view v) const {
+        std::string out;
+        return value(sectionName, key, out) && out == v;
+    }
+
     void insert(std::size_t at, std::string text) {
         if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), eol});
@@ -482,11 +488,13 @@ std::vector<std::string> IniFile::keys(std::string_view section) const {
 }
 
 void IniFile::set(std::string_view section, std::string_view key, std::string_view value) {
+    if (doc_->holds(section, key, value)) return;
     doc_->set(section, key, value);  // refuses bad text before changing anything
     pending_.push_back({std::string(section), std::string(key), std::string(value)});
 }
 
 void IniFile::save() {
+    if (pending_.empty()) return;
     std::lock_guard g(fileLock(path_));
     auto fresh = std::make_unique<detail::Doc>();
     load(path_, *fresh);
@@ -524,6 +532,7 @@ bool put(std::string_view file, std::string_view section, std::string_view key, 
         std::lock_guard g(fileLock(path));
         Doc doc;
         load(path, doc);
+        if (doc.holds(section, key, value)) return true;
         doc.set(section, key, value);
         writeAtomically(path, doc.serialize(path));
         return true;

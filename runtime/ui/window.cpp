@@ -777,10 +777,6 @@ int askMessage(const MessageBox& box) {
 }
 
 // Remembered window positions ------------------------------------------------
-int iniInt(const std::string& file, const std::string& sec, const char* key) {
-    auto v = wholeOf(rt::ini::get(file, sec, key, "0"));
-    return v ? (int)*v : 0;
-}
 
 Rect clampTo(Rect r, const Rect& screen, int minW, int minH) {
     if (screen.width <= 0 || screen.height <= 0) return r;
@@ -797,16 +793,27 @@ void restorePosition(WindowState& s) {
     if (s.iniFile.empty()) return;
     const std::string& f = s.iniFile;
     const std::string& sec = s.iniSection;
-    int x = iniInt(f, sec, "XPosit");
+    // One read of the file for every key; an unreadable file reads as missing.
+    std::optional<rt::ini::IniFile> ini;
+    try {
+        ini.emplace(f);
+    } catch (const rt::ini::Error&) {
+        return;
+    }
+    auto number = [&](const char* key) {
+        auto v = wholeOf(ini->get(sec, key, "0"));
+        return v ? static_cast<int>(*v) : 0;
+    };
+    int x = number("XPosit");
     if (x == 0) return;
     if (!s.v.maximized) {
-        int y = iniInt(f, sec, "YPosit");
+        int y = number("YPosit");
         if (y != 0) {
             Rect r = s.v.geometry;
             r.x = x;
             r.y = y;
             if (s.v.resizable) {
-                int w = iniInt(f, sec, "Width"), h = iniInt(f, sec, "Height");
+                int w = number("Width"), h = number("Height");
                 if (w != 0 && h != 0) {
                     r.width = w;
                     r.height = h;
@@ -816,7 +823,7 @@ void restorePosition(WindowState& s) {
             s.v.remembered = true;
         }
     }
-    if (trim(rt::ini::get(f, sec, "Maximize")) == "Yes") s.v.maximized = true;
+    if (trim(ini->get(sec, "Maximize")) == "Yes") s.v.maximized = true;
 }
 
 void savePosition(WindowState& s) {
@@ -824,11 +831,18 @@ void savePosition(WindowState& s) {
     const std::string& f = s.iniFile;
     const std::string& sec = s.iniSection;
     Rect r = s.v.maximized ? s.normal : s.v.geometry;
-    rt::ini::put(f, sec, "Maximize", s.v.maximized ? "Yes" : "No");
-    rt::ini::put(f, sec, "XPosit", std::to_string(r.x));
-    rt::ini::put(f, sec, "YPosit", std::to_string(r.y));
-    rt::ini::put(f, sec, "Width", std::to_string(r.width));
-    rt::ini::put(f, sec, "Height", std::to_string(r.height));
+    // One write for the five keys, none when the window kept its place.
+    try {
+        rt::ini::IniFile ini(f);
+        ini.set(sec, "Maximize", s.v.maximized ? "Yes" : "No");
+        ini.set(sec, "XPosit", std::to_string(r.x));
+        ini.set(sec, "YPosit", std::to_string(r.y));
+        ini.set(sec, "Width", std::to_string(r.width));
+        ini.set(sec, "Height", std::to_string(r.height));
+        ini.save();
+    } catch (const rt::ini::Error&) {
+        // A place that cannot be kept is not worth a message at close.
+    }
 }
 
 // Choice item lists: "Ativo|#1| Inativo|#0".

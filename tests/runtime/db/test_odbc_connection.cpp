@@ -133,6 +133,30 @@ TEST(TransactionEffect, ReadsTheStatementsThatOpenAndEndTransactions) {
     for (const auto& c : cases) EXPECT_EQ(odbc::transactionEffect(c.sql), c.effect) << c.sql;
 }
 
+TEST(ChangesDefinitions, SeesStatementsThatMayChangeWhatATableNameMeans) {
+    struct Case {
+        const char* sql;
+        bool undoing;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"ALTER TABLE t RENAME COLUMN a TO b", false, true},
+        {"create temp table x (a int)", false, true},
+        {"UPDATE t SET a = 1; DROP TABLE t", false, true},
+        {"DO $$ BEGIN EXECUTE 'x'; END $$", false, true},
+        {"SET search_path = compat, public", false, true},
+        {"SELECT set_config('search_path', 'x', false)", false, true},
+        {"DISCARD TEMP", false, true},
+        {"INSERT INTO t VALUES ('Rua do Comércio', 'drop', E'\\\\', 'create')", false, false},
+        {"SELECT \"create\" FROM t", false, false},
+        {"SELECT 1 FROM t WHERE dropped = 0", false, false},
+        {"SET lock_timeout = '1000ms'", false, false},
+        {"ROLLBACK", false, false},
+        {"ROLLBACK TO SAVEPOINT a", true, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(odbc::changesDefinitions(c.sql, c.undoing), c.changes) << c.sql;
+}
+
 // A braced password may hold ';' and '}' (doubled): it is masked whole.
 TEST(ConnectionStrings, BracedPasswordsAreMaskedWhole) {
     struct Case {

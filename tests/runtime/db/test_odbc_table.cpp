@@ -118,6 +118,21 @@ struct Rotulo {
     }
 };
 
+// A small table whose definition the tests change.
+struct Coisa {
+    rt::Long id = 0;
+    rt::String<20> nome;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Coisa>("coisa", "COI", rt::db::Driver::ODBC)
+                                       .physical("tdb.coisa")
+                                       .field("ID", &Coisa::id)
+                                       .field("NOME", &Coisa::nome)
+                                       .key("PK_COISA", Primary, {"ID"})
+                                       .done();
+        return d;
+    }
+};
+
 lumo::test::Database* db = nullptr;
 
 class OdbcTable : public ::testing::Test {
@@ -178,6 +193,46 @@ TEST_F(OdbcTable, OpeningReportsMissingTablesAndColumns) {
     TableOf<Missing> m;
     EXPECT_EQ(m.open(), InvalidFileErr);
     EXPECT_NE(fileerror().find("nada"), std::string::npos);
+}
+
+// A table's columns are read from the catalog once per connection, and read
+// again after this connection changes a definition, after a failed
+// statement, and after a transaction that created a table is rolled back.
+TEST_F(OdbcTable, TableColumnsAreReadAgainAfterADefinitionChange) {
+    db->exec("CREATE TABLE tdb.coisa (id integer PRIMARY KEY, nome varchar(20))");
+    TableOf<Coisa> c;
+    TableOf<Linha> q;
+    ASSERT_EQ(q.open(), 0);
+    auto reopen = [&] {
+        c.close();
+        return c.open();
+    };
+    ASSERT_EQ(c.open(), 0) << fileerror();
+    ASSERT_EQ(q.sendSQL("ALTER TABLE tdb.coisa RENAME COLUMN nome TO outro"), 0) << fileerror();
+    EXPECT_EQ(reopen(), InvalidFileErr);
+    ASSERT_EQ(q.sendSQL("ALTER TABLE tdb.coisa RENAME COLUMN outro TO nome"), 0);
+    ASSERT_EQ(reopen(), 0) << fileerror();
+
+    // Changed by another session: the first statement that meets it fails,
+    // and the next opening reads the catalog again.
+    db->exec("ALTER TABLE tdb.coisa RENAME COLUMN nome TO outro");
+    ASSERT_EQ(reopen(), 0);
+    c.rec.id = 1;
+    EXPECT_NE(c.get("PK_COISA"), 0);
+    EXPECT_EQ(reopen(), InvalidFileErr);
+    db->exec("ALTER TABLE tdb.coisa RENAME COLUMN outro TO nome");
+    ASSERT_EQ(reopen(), 0);
+    c.close();
+
+    ASSERT_EQ(q.sendSQL("BEGIN"), 0);
+    ASSERT_EQ(q.sendSQL("CREATE TABLE tdb.passageira (id integer PRIMARY KEY, nome varchar(20))"), 0);
+    c.setName("tdb.passageira");
+    ASSERT_EQ(c.open(), 0) << fileerror();
+    c.close();
+    ASSERT_EQ(q.sendSQL("ROLLBACK"), 0);
+    EXPECT_EQ(c.open(), FileNotFoundErr);
+    c.setName("");
+    db->exec("DROP TABLE tdb.coisa");
 }
 
 TEST_F(OdbcTable, CreatedWhenMissingWithItsKeys) {

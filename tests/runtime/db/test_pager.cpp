@@ -31,6 +31,23 @@ struct Cliente {
     }
 };
 
+// Editions: a nullable description over enough rows that a filter walk would
+// show in the plan.
+struct Edicao {
+    rt::Long id = 0;
+    rt::String<30> descricao;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Edicao>("edicao", "EDI", rt::db::Driver::ODBC)
+                                       .physical("tpg.edicao")
+                                       .field("ID", &Edicao::id, readOnly)
+                                       .field("DESCRICAO", &Edicao::descricao)
+                                       .key("PK_EDICAO", Primary, {"ID"})
+                                       .key("KEYDESCRICAO", Duplicates, {"DESCRICAO"})
+                                       .done();
+        return d;
+    }
+};
+
 struct Linha {
     rt::CString<201> c1;
     static const TableDecl& decl() {
@@ -53,6 +70,12 @@ protected:
         // 1000 rows: 13 names (one NULL) repeated, in 4 cities.
         db_->exec("INSERT INTO tpg.cliente (nome, cidade) SELECT CASE WHEN g % 13 = 0 THEN NULL ELSE "
                   "'Nome ' || chr(65 + g % 13) END, g % 4 FROM generate_series(1, 1000) g");
+        // 50,000 editions: 500 descriptions repeated, one in ten without one.
+        db_->exec("CREATE TABLE tpg.edicao (id serial PRIMARY KEY, descricao varchar(30))");
+        db_->exec("CREATE INDEX ON tpg.edicao (descricao, id)");
+        db_->exec("INSERT INTO tpg.edicao (descricao) SELECT CASE WHEN g % 10 = 0 THEN NULL ELSE "
+                  "'Lista ' || lpad((g % 500)::text, 3, '0') END FROM generate_series(1, 50000) g");
+        db_->exec("VACUUM ANALYZE tpg.edicao");
         setConnectionString(db_->connectionString());
         setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
     }
@@ -171,6 +194,73 @@ TEST_F(PagerTest, PageAroundTheRecordsKeyValues) {
     EXPECT_EQ(ids(p), std::vector<int>{want[5]});
     ASSERT_EQ(p.before(p.rows().front(), 2), 0);
     EXPECT_EQ(ids(p), (std::vector<int>{want[3], want[4]}));
+}
+
+// Pages across the boundary between the descriptions and the NULLs (which
+// sort last), both ways, each statement an index range: no scan of the
+// table, no filter walking the index.
+TEST_F(PagerTest, NullableSortColumnPagesByIndexAcrossTheNulls) {
+    TableOf<Edicao> e;
+    ASSERT_EQ(e.open(), 0) << fileerror();
+    std::vector<int> want;
+    q_.sendSQL("SELECT id FROM tpg.edicao ORDER BY descricao, id");
+    while (q_.next() == 0) want.push_back(std::stoi(std::string(q_.rec.c1.clipped())));
+    ASSERT_EQ(want.size(), 50000u);
+    const std::size_t firstNull = 45000;
+    auto plan = [&](const std::string& statement) {
+        std::string text;
+        q_.sendSQL("EXPLAIN " + statement);
+        while (q_.next() == 0) text += std::string(q_.rec.c1.clipped()) + "\n";
+        return text;
+    };
+    auto expectIndexed = [&](const Pager& p) {
+        std::string text = plan(p.lastStatement());
+        EXPECT_EQ(text.find("Seq Scan"), std::string::npos) << p.lastStatement() << "\n" << text;
+        EXPECT_EQ(text.find("Filter"), std::string::npos) << p.lastStatement() << "\n" << text;
+        EXPECT_NE(text.find("Index"), std::string::npos) << text;
+    };
+    auto slice = [&](std::size_t from, std::size_t n) {
+        return std::vector<int>(want.begin() + static_cast<long>(from), want.begin() + static_cast<long>(from + n));
+    };
+    Pager p(e);
+    p.setKey("KEYDESCRICAO");
+    struct Step {
+        std::size_t edge;  // index in `want` of the edge row
+        bool forward;
+        std::size_t from;  // the rows expected: want[from, from + 30)
+    } steps[] = {{20000, true, 20001},             // inside the values, among equal descriptions
+                 {firstNull - 11, true, firstNull - 10},  // from the values into the NULLs
+                 {firstNull + 5, true, firstNull + 6},    // inside the NULLs
+                 {firstNull + 10, false, firstNull - 20}, // back from the NULLs into the values
+                 {20000, false, 19970}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::to_string(s.edge) + (s.forward ? " forward" : " backward"));
+        // The edge row as the pager reads it.
+        ASSERT_EQ(p.first(static_cast<int>(s.edge) + 1), 0);
+        PageRow edge = p.rows().back();
+        ASSERT_EQ(std::stoi(*edge.values[0]), want[s.edge]);
+        ASSERT_EQ(s.forward ? p.after(edge, 30) : p.before(edge, 30), 0);
+        EXPECT_EQ(ids(p), slice(s.from, 30));
+        expectIndexed(p);
+    }
+}
+
+// Without the look-ahead row (a list box asks one more itself) each read
+// sends a LIMIT of the rows asked for, and a page near the end still fills.
+TEST_F(PagerTest, WithoutLookAheadReadsExactlyTheRowsAskedFor) {
+    auto want = expected("nome, id");
+    Pager p(t_);
+    p.setKey("KEYNOME");
+    p.lookAhead(false);
+    ASSERT_EQ(p.first(30), 0);
+    EXPECT_NE(p.lastStatement().find("LIMIT 30"), std::string::npos) << p.lastStatement();
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin(), want.begin() + 30));
+    ASSERT_EQ(p.after(p.rows().back(), 30), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin() + 30, want.begin() + 60));
+    t_.clear();
+    t_.rec.nome = "Nome M";
+    ASSERT_EQ(p.around(200, 10), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.end() - 200, want.end()));
 }
 
 TEST_F(PagerTest, RereadKeepsThePageWhenRowsChange) {

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -253,6 +254,32 @@ TEST_F(IniTest, IniFileSaveKeepsKeysWrittenSinceItWasRead) {
     for (auto& th : threads) th.join();
     ini::IniFile f("lista.ini");
     for (int t = 0; t < 4; ++t) EXPECT_EQ(f.keys("T" + std::to_string(t)).size(), 40u) << t;
+}
+
+// A value the file already holds is not written again (a window closed where
+// it opened rewrites nothing); any change still is.
+TEST_F(IniTest, WritingWhatTheFileHoldsLeavesItUntouched) {
+    writeBytes("lumo2.INI", "[Janela]\r\nXPosit=10\r\nNome=\"Ana\"\r\n");
+    struct stat before{};
+    ASSERT_EQ(::stat("lumo2.INI", &before), 0);
+    auto sameFile = [&] {
+        struct stat now{};
+        return ::stat("lumo2.INI", &now) == 0 && now.st_ino == before.st_ino;
+    };
+    EXPECT_TRUE(ini::put("lumo2.INI", "janela", "xposit", "10"));
+    EXPECT_TRUE(ini::put("lumo2.INI", "Janela", "Nome", "Ana"));  // reads as Ana
+    ini::IniFile f("lumo2.INI");
+    f.set("Janela", "XPosit", "10");
+    f.save();
+    EXPECT_TRUE(sameFile());
+
+    f.set("Janela", "XPosit", "10");
+    f.set("Janela", "YPosit", "20");
+    f.save();
+    EXPECT_FALSE(sameFile());
+    EXPECT_EQ(readBytes("lumo2.INI"), "[Janela]\r\nXPosit=10\r\nNome=\"Ana\"\r\nYPosit=20\r\n");
+    EXPECT_TRUE(ini::put("lumo2.INI", "Janela", "XPosit", "11"));
+    EXPECT_EQ(ini::get("lumo2.INI", "Janela", "XPosit"), "11");
 }
 
 TEST_F(IniTest, UserFilesLiveInTheUsersFolder) {
