@@ -13,7 +13,7 @@ namespace lumo3::import {
 
 namespace {
 
-constexpr std::size_t Batch = 500;
+constexpr std::size_t Batch = 1000;
 
 bool run(const std::string& statement) { return !QUERYSQL(statement).empty(); }
 
@@ -57,8 +57,7 @@ bool Run::municipality(rt::Long id) {
         return false;
     }
     municipalities_.push_back(id);
-    return run("UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a "
-               "WHERE a.id_assinante = t.id_assinante AND a.id_municipio = " + num(id));
+    return true;
 }
 
 bool Run::add(Line line) {
@@ -68,8 +67,14 @@ bool Run::add(Line line) {
 
 bool Run::flush() {
     if (pending_.empty()) return true;
-    std::string s = "INSERT INTO imp_linha (seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, "
-                    "atividade, nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel) VALUES ";
+    // Each line comes with the subscriber of its phone when the directory
+    // has it: the first subscriber phone with the number (a highlight's own
+    // phone is no subscriber's).
+    const std::string cols = "seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, atividade, "
+                             "nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel";
+    std::string s = "INSERT INTO imp_linha (" + cols + ", sub) SELECT v.*, (SELECT t.id_assinante FROM "
+                    "lumo.telefones t WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante > 0 "
+                    "ORDER BY t.id_telefone LIMIT 1) FROM (VALUES ";
     bool first = true;
     for (const Line& l : pending_) {
         if (!first) s += ',';
@@ -81,20 +86,23 @@ bool Run::flush() {
              TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ')';
     }
     pending_.clear();
-    return run(s);
+    return run(s + ") v(" + cols + ")");
 }
 
 // The lines in order decide as one after the other would: the first line of
 // a phone the directory lacks creates it (and what it needs), every other
 // line of that phone finds it known.
+std::string Run::idList() const {
+    std::string ids = "0";
+    for (rt::Long m : municipalities_) ids += "," + num(m);
+    return ids;
+}
+
 bool Run::resolve() {
     const std::string fb = folded("b.nome"), fl = folded("l.bairro");
     const std::string steps[] = {
+        "CREATE INDEX ON imp_linha (ddd, telefone)",
         "ANALYZE imp_linha",
-        // Known phones: the first subscriber phone with the number (a
-        // highlight's own phone is no subscriber's).
-        "UPDATE imp_linha l SET sub = (SELECT t.id_assinante FROM lumo.telefones t WHERE t.ddd = l.ddd "
-        "AND t.telefone = l.telefone AND t.id_assinante > 0 ORDER BY t.id_telefone LIMIT 1)",
         "UPDATE imp_linha l SET criador = true FROM (SELECT min(seq) seq FROM imp_linha WHERE sub IS NULL "
         "GROUP BY ddd, telefone) c WHERE l.seq = c.seq",
         // Neighbourhoods by name in the line's municipality; the missing ones
@@ -145,8 +153,14 @@ bool Run::resolve() {
         // Later lines of a phone made in this run find it known.
         "UPDATE imp_linha l SET sub = c.sub FROM imp_linha c WHERE c.criador AND NOT l.criador AND l.sub IS NULL "
         "AND c.ddd = l.ddd AND c.telefone = l.telefone",
+        // The municipalities' phones the source no longer holds are left
+        // unchecked, every phone it holds checked; only changed rows are
+        // written, so a repeated import of the same list writes none.
+        "UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a WHERE a.id_assinante = t.id_assinante "
+        "AND a.id_municipio IN (" + idList() + ") AND t.conferido IS DISTINCT FROM 'N' AND NOT EXISTS (SELECT 1 "
+        "FROM imp_linha k WHERE k.ddd = t.ddd AND k.telefone = t.telefone)",
         "UPDATE lumo.telefones t SET conferido = 'S' FROM (SELECT DISTINCT ddd, telefone FROM imp_linha WHERE NOT "
-        "criador) k WHERE t.ddd = k.ddd AND t.telefone = k.telefone",
+        "criador) k WHERE t.ddd = k.ddd AND t.telefone = k.telefone AND t.conferido IS DISTINCT FROM 'S'",
     };
     for (const std::string& s : steps)
         if (!run(s)) return false;

@@ -43,9 +43,9 @@ public:
 
     // "begin" and the staging table; false (message shown) when refused.
     bool begin();
-    // The municipality's advisory lock and its phones marked unchecked, once
-    // per id; false when another station imports it (message shown) or a
-    // statement failed.
+    // The municipality's advisory lock, once per id (its phones are checked
+    // against the source when the run resolves); false when another station
+    // imports it (message shown) or a statement failed.
     bool municipality(rt::Long id);
     // Stages a line (sent in batches); false when a batch failed.
     bool add(Line line);
@@ -58,6 +58,7 @@ public:
 private:
     bool flush();
     bool resolve();
+    std::string idList() const;   // the municipalities met, for "IN (...)"
     Compare compare_;
     std::string novoAssinante_;
     std::vector<Line> pending_;
