@@ -252,6 +252,21 @@ TEST_F(Import, PipeSource) {
               (std::vector<std::string>{"L1", "L2"}));
     EXPECT_EQ(one("SELECT count(*) FROM lumo.log"), "4");
     exec("DROP TRIGGER falha ON lumo.telefones; DROP FUNCTION lumo.falha()");
+
+    // A later line finds what an earlier one of the same run wrote: the
+    // subscriber it made (renamed, with one "DIVNOME" holding the name given
+    // first) and the phone it added (left alone).
+    exec("TRUNCATE lumo.log");
+    rt::ui::clearRecordedMessages();
+    dirtest::writeLines(file, {"M1|Rua A||55550001||55550002", "M2|Rua A||55550001||55550002"});
+    ASSERT_TRUE(lumo3::importPipe(file, 1));
+    EXPECT_EQ(column("SELECT rtrim(nome) FROM lumo.assinantes WHERE nome LIKE 'M%'"), std::vector<std::string>{"M2"});
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones WHERE telefone LIKE '5555%'"), "2");
+    std::string id = one("SELECT id_assinante FROM lumo.assinantes WHERE nome = 'M2'");
+    EXPECT_EQ(log(), (std::vector<std::string>{id + " INCASS INCLUIDO NOVO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 55550001      INCLUIDO NO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 55550002      INCLUIDO NO ASSINANTE",
+                                               id + " DIVNOME NOME ANTERIOR: M1"}));
 }
 
 TEST_F(Import, SecondStationIsRefused) {

@@ -252,7 +252,8 @@ public:
         Grid& gr = g.grids[c.v.parent];
         if (!gr.grid) return;
         auto k = c.v.kind;
-        if (k == ControlKind::Button) {
+        // A button declared beside a field (a "..." picker) stays on its row.
+        if (k == ControlKind::Button && !(c.v.beside && gr.row >= 0 && !gr.lastWasButton)) {
             if (!gr.lastWasButton) {
                 gr.buttons = new QHBoxLayout;
                 gr.buttons->addStretch(1);
