@@ -61,6 +61,9 @@ bool Run::municipality(rt::Long id) {
 }
 
 bool Run::add(Line line) {
+    // The first line of a phone is the one that creates it when the
+    // directory lacks it (trailing blanks do not count in the column).
+    line.first = phones_.insert(num(line.ddd) + "|" + std::string(rt::clip(line.telefone))).second;
     pending_.push_back(std::move(line));
     return pending_.size() < Batch || flush();
 }
@@ -72,9 +75,11 @@ bool Run::flush() {
     // phone is no subscriber's).
     const std::string cols = "seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, atividade, "
                              "nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel";
-    std::string s = "INSERT INTO imp_linha (" + cols + ", sub) SELECT v.*, (SELECT t.id_assinante FROM "
-                    "lumo.telefones t WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante > 0 "
-                    "ORDER BY t.id_telefone LIMIT 1) FROM (VALUES ";
+    // A new phone's first line creates it, and a person's creating line
+    // its subscriber.
+    std::string s = "INSERT INTO imp_linha (" + cols + ", sub, criador, novo) SELECT " + cols + ", f.sub, "
+                    "v.primeira AND f.sub IS NULL, v.primeira AND f.sub IS NULL AND v.pessoa IS DISTINCT FROM 'J' "
+                    "FROM (VALUES ";
     bool first = true;
     for (const Line& l : pending_) {
         if (!first) s += ',';
@@ -83,10 +88,12 @@ bool Run::flush() {
              TXTSQL(l.tipologr) + ',' + TXTSQL(l.endereco) + ',' + num(l.numero) + ',' + TXTSQL(l.bairro) + ',' +
              TXTSQL(l.bairroNovo) + ',' + TXTSQL(l.atividade) + ',' + TXTSQL(l.nomeAbrev) + ',' +
              TXTSQL(l.enderecoAbrev) + ',' + num(l.ddd) + ',' + TXTSQL(l.telefone) + ',' + TXTSQL(l.rua) + ',' +
-             TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ')';
+             TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ',' + (l.first ? "true" : "false") + ')';
     }
     pending_.clear();
-    return run(s + ") v(" + cols + ")");
+    return run(s + ") v(" + cols + ", primeira) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
+                   "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante > 0 ORDER BY "
+                   "t.id_telefone LIMIT 1) f ON true");
 }
 
 // The lines in order decide as one after the other would: the first line of
@@ -102,27 +109,24 @@ bool Run::resolve() {
     const std::string fb = folded("b.nome"), fl = folded("l.bairro");
     const std::string steps[] = {
         "CREATE INDEX ON imp_linha (ddd, telefone)",
-        "ANALYZE imp_linha",
-        "UPDATE imp_linha l SET criador = true FROM (SELECT min(seq) seq FROM imp_linha WHERE sub IS NULL "
-        "GROUP BY ddd, telefone) c WHERE l.seq = c.seq",
-        // Neighbourhoods by name in the line's municipality; the missing ones
-        // made by the first line naming them.
-        "UPDATE imp_linha l SET id_bairro = (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = l.mun "
-        "AND " + fb + " = " + fl + ") WHERE l.criador AND l.bairro IS NOT NULL",
+        "ANALYZE imp_linha (seq, mun, ddd, telefone, sub)",
+        // Neighbourhoods by name in the line's municipality, the missing ones
+        // made first, by the first line naming them.
         "INSERT INTO lumo.bairros (id_municipio, tipo, nome) SELECT mun, 'B', bairro_novo FROM (SELECT DISTINCT ON "
-        "(mun, " + folded("bairro") + ") mun, bairro_novo, seq FROM imp_linha WHERE criador AND bairro IS NOT NULL "
-        "AND id_bairro IS NULL ORDER BY mun, " + folded("bairro") + ", seq) n ORDER BY seq",
-        "UPDATE imp_linha l SET id_bairro = (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = l.mun "
-        "AND " + fb + " = " + fl + ") WHERE l.criador AND l.bairro IS NOT NULL AND l.id_bairro IS NULL",
+        "(mun, k) mun, k, bairro_novo, seq FROM (SELECT mun, " + folded("bairro") + " k, bairro_novo, seq FROM "
+        "imp_linha WHERE criador AND bairro IS NOT NULL) x ORDER BY mun, k, seq) n WHERE NOT EXISTS (SELECT 1 FROM "
+        "lumo.bairros b WHERE b.id_municipio = n.mun AND " + fb + " = n.k) ORDER BY seq",
+        "UPDATE imp_linha l SET id_bairro = m.id FROM (SELECT b.id_municipio, " + fb + " k, min(b.id_bairro) id FROM "
+        "lumo.bairros b WHERE b.id_municipio IN (SELECT DISTINCT mun FROM imp_linha) GROUP BY 1, 2) m WHERE "
+        "l.criador AND l.bairro IS NOT NULL AND m.id_municipio = l.mun AND m.k = " + fl,
         // Activities likewise, over the whole directory.
-        "UPDATE imp_linha l SET id_atividade = (SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " +
-            folded("a.descricao") + " = " + folded("l.atividade") + ") WHERE l.criador AND l.atividade IS NOT NULL",
-        "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (" + folded("atividade") +
-            ") atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL AND id_atividade IS NULL "
-            "ORDER BY " + folded("atividade") + ", seq) n ORDER BY seq",
-        "UPDATE imp_linha l SET id_atividade = (SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " +
-            folded("a.descricao") + " = " + folded("l.atividade") +
-            ") WHERE l.criador AND l.atividade IS NOT NULL AND l.id_atividade IS NULL",
+        "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (k) k, atividade, seq FROM "
+        "(SELECT " + folded("atividade") + " k, atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL) "
+        "x ORDER BY k, seq) n WHERE NOT EXISTS (SELECT 1 FROM lumo.atividades a WHERE " + folded("a.descricao") +
+            " = n.k) ORDER BY seq",
+        "UPDATE imp_linha l SET id_atividade = m.id FROM (SELECT " + folded("descricao") + " k, min(id_atividade) id "
+        "FROM lumo.atividades GROUP BY 1) m WHERE l.criador AND l.atividade IS NOT NULL AND m.k = " +
+            folded("l.atividade"),
         // Street types the directory lacks.
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
         "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
@@ -133,7 +137,6 @@ bool Run::resolve() {
             "imp_linha) GROUP BY 1, 2) c WHERE l.criador AND l.pessoa = 'J' AND c.id_municipio = l.mun AND c.k = " +
             folded("l.nome"),
         // New subscribers: every person's line, the first line of a company.
-        "UPDATE imp_linha SET novo = true WHERE criador AND sub IS NULL AND pessoa IS DISTINCT FROM 'J'",
         "UPDATE imp_linha l SET novo = true FROM (SELECT min(seq) seq FROM imp_linha WHERE criador AND sub IS NULL "
         "AND pessoa = 'J' GROUP BY mun, " + folded("nome") + ") f WHERE l.seq = f.seq",
         "UPDATE imp_linha l SET sub = n.id FROM (SELECT seq, nextval('lumo.assinantes_id_assinante_seq') id FROM "

@@ -5,6 +5,7 @@
 // with the outcome the lines would have one after the other (a phone or a
 // company twice, a neighbourhood made by an earlier line).
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/core/numbers.h"
@@ -31,6 +32,7 @@ struct Line {
     std::string rua;                     // Folded: the street the address is compared with
     std::string divend;                  // "ENDEREÇO DIVERGE: ..." for a differing address
     std::string inctel;                  // "TELEFONE (..) ... INCLUIDO NO ASSINANTE"
+    bool first = false;                  // set by the run: the first line of its phone
 };
 
 class Run {
@@ -63,6 +65,7 @@ private:
     std::string novoAssinante_;
     std::vector<Line> pending_;
     std::vector<rt::Long> municipalities_;
+    std::unordered_set<std::string> phones_;   // the phones of the lines staged so far
     rt::Long seq_ = 0, known_ = 0;
     bool open_ = false;
 };
