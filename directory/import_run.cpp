@@ -106,7 +106,7 @@ std::string Run::idList() const {
 }
 
 bool Run::resolve() {
-    const std::string fb = folded("b.nome"), fl = folded("l.bairro");
+    const std::string fb = folded("b.nome");
     const std::string steps[] = {
         "CREATE INDEX ON imp_linha (ddd, telefone)",
         "ANALYZE imp_linha (seq, mun, ddd, telefone, sub)",
@@ -116,17 +116,11 @@ bool Run::resolve() {
         "(mun, k) mun, k, bairro_novo, seq FROM (SELECT mun, " + folded("bairro") + " k, bairro_novo, seq FROM "
         "imp_linha WHERE criador AND bairro IS NOT NULL) x ORDER BY mun, k, seq) n WHERE NOT EXISTS (SELECT 1 FROM "
         "lumo.bairros b WHERE b.id_municipio = n.mun AND " + fb + " = n.k) ORDER BY seq",
-        "UPDATE imp_linha l SET id_bairro = m.id FROM (SELECT b.id_municipio, " + fb + " k, min(b.id_bairro) id FROM "
-        "lumo.bairros b WHERE b.id_municipio IN (SELECT DISTINCT mun FROM imp_linha) GROUP BY 1, 2) m WHERE "
-        "l.criador AND l.bairro IS NOT NULL AND m.id_municipio = l.mun AND m.k = " + fl,
         // Activities likewise, over the whole directory.
         "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (k) k, atividade, seq FROM "
         "(SELECT " + folded("atividade") + " k, atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL) "
         "x ORDER BY k, seq) n WHERE NOT EXISTS (SELECT 1 FROM lumo.atividades a WHERE " + folded("a.descricao") +
             " = n.k) ORDER BY seq",
-        "UPDATE imp_linha l SET id_atividade = m.id FROM (SELECT " + folded("descricao") + " k, min(id_atividade) id "
-        "FROM lumo.atividades GROUP BY 1) m WHERE l.criador AND l.atividade IS NOT NULL AND m.k = " +
-            folded("l.atividade"),
         // Street types the directory lacks.
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
         "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
@@ -139,8 +133,15 @@ bool Run::resolve() {
         // New subscribers: every person's line, the first line of a company.
         "UPDATE imp_linha l SET novo = true FROM (SELECT min(seq) seq FROM imp_linha WHERE criador AND sub IS NULL "
         "AND pessoa = 'J' GROUP BY mun, " + folded("nome") + ") f WHERE l.seq = f.seq",
-        "UPDATE imp_linha l SET sub = n.id FROM (SELECT seq, nextval('lumo.assinantes_id_assinante_seq') id FROM "
-        "(SELECT seq FROM imp_linha WHERE novo ORDER BY seq) o) n WHERE l.seq = n.seq",
+        // The creating lines' neighbourhoods and activities, and the new
+        // subscribers' ids in line order, in one pass over the lines.
+        "UPDATE imp_linha l SET id_bairro = x.id_bairro, id_atividade = x.id_atividade, sub = coalesce(x.id, l.sub) "
+        "FROM (SELECT seq, id_bairro, id_atividade, CASE WHEN novo THEN nextval('lumo.assinantes_id_assinante_seq') "
+        "END id FROM (SELECT o.seq, o.novo, mb.id id_bairro, ma.id id_atividade FROM imp_linha o LEFT JOIN (SELECT "
+        "b.id_municipio, " + fb + " k, min(b.id_bairro) id FROM lumo.bairros b WHERE b.id_municipio IN (SELECT "
+        "DISTINCT mun FROM imp_linha) GROUP BY 1, 2) mb ON mb.id_municipio = o.mun AND mb.k = " + folded("o.bairro") +
+            " LEFT JOIN (SELECT " + folded("descricao") + " k, min(id_atividade) id FROM lumo.atividades GROUP BY 1) "
+            "ma ON ma.k = " + folded("o.atividade") + " WHERE o.criador) j ORDER BY seq) x WHERE l.seq = x.seq",
         "UPDATE imp_linha l SET sub = f.sub, reusa = true FROM imp_linha f WHERE l.criador AND l.sub IS NULL AND "
         "f.novo AND f.pessoa = 'J' AND l.pessoa = 'J' AND f.mun = l.mun AND " + folded("f.nome") + " = " +
             folded("l.nome"),
