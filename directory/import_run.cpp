@@ -21,6 +21,8 @@ std::string num(rt::Long v) { return std::to_string(v); }
 
 // Case- and accent-free form of an SQL expression, as the indexes hold it.
 std::string folded(const std::string& expr) { return "upper(to_ascii((" + expr + ")::text))"; }
+// A folded name as the name indexes compare it.
+std::string keyed(const std::string& foldedExpr) { return foldedExpr + " COLLATE \"C\""; }
 
 }  // namespace
 
@@ -137,11 +139,10 @@ bool Run::resolve() {
         // subscribers' ids in line order, in one pass over the lines.
         "UPDATE imp_linha l SET id_bairro = x.id_bairro, id_atividade = x.id_atividade, sub = coalesce(x.id, l.sub) "
         "FROM (SELECT seq, id_bairro, id_atividade, CASE WHEN novo THEN nextval('lumo.assinantes_id_assinante_seq') "
-        "END id FROM (SELECT o.seq, o.novo, mb.id id_bairro, ma.id id_atividade FROM imp_linha o LEFT JOIN (SELECT "
-        "b.id_municipio, " + fb + " k, min(b.id_bairro) id FROM lumo.bairros b WHERE b.id_municipio IN (SELECT "
-        "DISTINCT mun FROM imp_linha) GROUP BY 1, 2) mb ON mb.id_municipio = o.mun AND mb.k = " + folded("o.bairro") +
-            " LEFT JOIN (SELECT " + folded("descricao") + " k, min(id_atividade) id FROM lumo.atividades GROUP BY 1) "
-            "ma ON ma.k = " + folded("o.atividade") + " WHERE o.criador) j ORDER BY seq) x WHERE l.seq = x.seq",
+        "END id FROM (SELECT o.seq, o.novo, (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = "
+        "o.mun AND " + keyed(fb) + " = " + keyed(folded("o.bairro")) + ") id_bairro, (SELECT min(a.id_atividade) "
+        "FROM lumo.atividades a WHERE " + keyed(folded("a.descricao")) + " = " + keyed(folded("o.atividade")) +
+            ") id_atividade FROM imp_linha o WHERE o.criador) j ORDER BY seq) x WHERE l.seq = x.seq",
         "UPDATE imp_linha l SET sub = f.sub, reusa = true FROM imp_linha f WHERE l.criador AND l.sub IS NULL AND "
         "f.novo AND f.pessoa = 'J' AND l.pessoa = 'J' AND f.mun = l.mun AND " + folded("f.nome") + " = " +
             folded("l.nome"),
