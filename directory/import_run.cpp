@@ -93,9 +93,11 @@ bool Run::flush() {
              TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ',' + (l.first ? "true" : "false") + ')';
     }
     pending_.clear();
+    // (The order by "id_telefone + 0" keeps the planner on the number's
+    // index: walking the primary key for the first match reads the table.)
     return run(s + ") v(" + cols + ", primeira) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
                    "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante > 0 ORDER BY "
-                   "t.id_telefone LIMIT 1) f ON true");
+                   "t.id_telefone + 0 LIMIT 1) f ON true");
 }
 
 // The lines in order decide as one after the other would: the first line of
