@@ -10,6 +10,7 @@
 #include "registers/common/frame.h"
 #include "runtime/ini/ini.h"
 #include "runtime/proc/registry.h"
+#include "runtime/ui/filedialog.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 
@@ -110,7 +111,9 @@ void EXPARQTXT() {
         } else if (e.newSelection(list)) {
             if (const auto* r = list.current()) c.municipio = static_cast<rt::Long>(std::strtol(r->position.c_str(), nullptr, 10));
         } else if (e.pressed(localizar)) {
-            // No file dialog in this version: the path is typed into the field.
+            std::string chosen = rt::ui::fileDialog({"Selecione arquivo", "Texto|*.TXT", c.path, true});
+            if (!chosen.empty()) c.path = chosen;
+            w.display();
             w.select(file);
         } else if (e.pressed(gerar)) {
             rt::ini::put(settingsFile(), Section, "Nome Arquivo", rt::clip(c.path));

@@ -13,7 +13,7 @@ namespace lumo3::import {
 
 namespace {
 
-constexpr std::size_t Batch = 500;
+constexpr std::size_t Batch = 1000;
 
 bool run(const std::string& statement) { return !QUERYSQL(statement).empty(); }
 
@@ -21,6 +21,8 @@ std::string num(rt::Long v) { return std::to_string(v); }
 
 // Case- and accent-free form of an SQL expression, as the indexes hold it.
 std::string folded(const std::string& expr) { return "upper(to_ascii((" + expr + ")::text))"; }
+// A folded name as the name indexes compare it.
+std::string keyed(const std::string& foldedExpr) { return foldedExpr + " COLLATE \"C\""; }
 
 }  // namespace
 
@@ -57,19 +59,29 @@ bool Run::municipality(rt::Long id) {
         return false;
     }
     municipalities_.push_back(id);
-    return run("UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a "
-               "WHERE a.id_assinante = t.id_assinante AND a.id_municipio = " + num(id));
+    return true;
 }
 
 bool Run::add(Line line) {
+    // The first line of a phone is the one that creates it when the
+    // directory lacks it (trailing blanks do not count in the column).
+    line.first = phones_.insert(num(line.ddd) + "|" + std::string(rt::clip(line.telefone))).second;
     pending_.push_back(std::move(line));
     return pending_.size() < Batch || flush();
 }
 
 bool Run::flush() {
     if (pending_.empty()) return true;
-    std::string s = "INSERT INTO imp_linha (seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, "
-                    "atividade, nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel) VALUES ";
+    // Each line comes with the subscriber of its phone when the directory
+    // has it: the first subscriber phone with the number (a highlight's own
+    // phone is no subscriber's).
+    const std::string cols = "seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, atividade, "
+                             "nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel";
+    // A new phone's first line creates it, and a person's creating line
+    // its subscriber.
+    std::string s = "INSERT INTO imp_linha (" + cols + ", sub, criador, novo) SELECT " + cols + ", f.sub, "
+                    "v.primeira AND f.sub IS NULL, v.primeira AND f.sub IS NULL AND v.pessoa IS DISTINCT FROM 'J' "
+                    "FROM (VALUES ";
     bool first = true;
     for (const Line& l : pending_) {
         if (!first) s += ',';
@@ -78,43 +90,41 @@ bool Run::flush() {
              TXTSQL(l.tipologr) + ',' + TXTSQL(l.endereco) + ',' + num(l.numero) + ',' + TXTSQL(l.bairro) + ',' +
              TXTSQL(l.bairroNovo) + ',' + TXTSQL(l.atividade) + ',' + TXTSQL(l.nomeAbrev) + ',' +
              TXTSQL(l.enderecoAbrev) + ',' + num(l.ddd) + ',' + TXTSQL(l.telefone) + ',' + TXTSQL(l.rua) + ',' +
-             TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ')';
+             TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ',' + (l.first ? "true" : "false") + ')';
     }
     pending_.clear();
-    return run(s);
+    // (The order by "id_telefone + 0" keeps the planner on the number's
+    // index: walking the primary key for the first match reads the table.)
+    return run(s + ") v(" + cols + ", primeira) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
+                   "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante > 0 ORDER BY "
+                   "t.id_telefone + 0 LIMIT 1) f ON true");
 }
 
 // The lines in order decide as one after the other would: the first line of
 // a phone the directory lacks creates it (and what it needs), every other
 // line of that phone finds it known.
+std::string Run::idList() const {
+    std::string ids = "0";
+    for (rt::Long m : municipalities_) ids += "," + num(m);
+    return ids;
+}
+
 bool Run::resolve() {
-    const std::string fb = folded("b.nome"), fl = folded("l.bairro");
+    const std::string fb = folded("b.nome");
     const std::string steps[] = {
-        "ANALYZE imp_linha",
-        // Known phones: the first subscriber phone with the number (a
-        // highlight's own phone is no subscriber's).
-        "UPDATE imp_linha l SET sub = (SELECT t.id_assinante FROM lumo.telefones t WHERE t.ddd = l.ddd "
-        "AND t.telefone = l.telefone AND t.id_assinante > 0 ORDER BY t.id_telefone LIMIT 1)",
-        "UPDATE imp_linha l SET criador = true FROM (SELECT min(seq) seq FROM imp_linha WHERE sub IS NULL "
-        "GROUP BY ddd, telefone) c WHERE l.seq = c.seq",
-        // Neighbourhoods by name in the line's municipality; the missing ones
-        // made by the first line naming them.
-        "UPDATE imp_linha l SET id_bairro = (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = l.mun "
-        "AND " + fb + " = " + fl + ") WHERE l.criador AND l.bairro IS NOT NULL",
+        "CREATE INDEX ON imp_linha (ddd, telefone)",
+        "ANALYZE imp_linha (seq, mun, ddd, telefone, sub)",
+        // Neighbourhoods by name in the line's municipality, the missing ones
+        // made first, by the first line naming them.
         "INSERT INTO lumo.bairros (id_municipio, tipo, nome) SELECT mun, 'B', bairro_novo FROM (SELECT DISTINCT ON "
-        "(mun, " + folded("bairro") + ") mun, bairro_novo, seq FROM imp_linha WHERE criador AND bairro IS NOT NULL "
-        "AND id_bairro IS NULL ORDER BY mun, " + folded("bairro") + ", seq) n ORDER BY seq",
-        "UPDATE imp_linha l SET id_bairro = (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = l.mun "
-        "AND " + fb + " = " + fl + ") WHERE l.criador AND l.bairro IS NOT NULL AND l.id_bairro IS NULL",
+        "(mun, k) mun, k, bairro_novo, seq FROM (SELECT mun, " + folded("bairro") + " k, bairro_novo, seq FROM "
+        "imp_linha WHERE criador AND bairro IS NOT NULL) x ORDER BY mun, k, seq) n WHERE NOT EXISTS (SELECT 1 FROM "
+        "lumo.bairros b WHERE b.id_municipio = n.mun AND " + fb + " = n.k) ORDER BY seq",
         // Activities likewise, over the whole directory.
-        "UPDATE imp_linha l SET id_atividade = (SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " +
-            folded("a.descricao") + " = " + folded("l.atividade") + ") WHERE l.criador AND l.atividade IS NOT NULL",
-        "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (" + folded("atividade") +
-            ") atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL AND id_atividade IS NULL "
-            "ORDER BY " + folded("atividade") + ", seq) n ORDER BY seq",
-        "UPDATE imp_linha l SET id_atividade = (SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " +
-            folded("a.descricao") + " = " + folded("l.atividade") +
-            ") WHERE l.criador AND l.atividade IS NOT NULL AND l.id_atividade IS NULL",
+        "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (k) k, atividade, seq FROM "
+        "(SELECT " + folded("atividade") + " k, atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL) "
+        "x ORDER BY k, seq) n WHERE NOT EXISTS (SELECT 1 FROM lumo.atividades a WHERE " + folded("a.descricao") +
+            " = n.k) ORDER BY seq",
         // Street types the directory lacks.
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
         "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
@@ -125,11 +135,16 @@ bool Run::resolve() {
             "imp_linha) GROUP BY 1, 2) c WHERE l.criador AND l.pessoa = 'J' AND c.id_municipio = l.mun AND c.k = " +
             folded("l.nome"),
         // New subscribers: every person's line, the first line of a company.
-        "UPDATE imp_linha SET novo = true WHERE criador AND sub IS NULL AND pessoa IS DISTINCT FROM 'J'",
         "UPDATE imp_linha l SET novo = true FROM (SELECT min(seq) seq FROM imp_linha WHERE criador AND sub IS NULL "
         "AND pessoa = 'J' GROUP BY mun, " + folded("nome") + ") f WHERE l.seq = f.seq",
-        "UPDATE imp_linha l SET sub = n.id FROM (SELECT seq, nextval('lumo.assinantes_id_assinante_seq') id FROM "
-        "(SELECT seq FROM imp_linha WHERE novo ORDER BY seq) o) n WHERE l.seq = n.seq",
+        // The creating lines' neighbourhoods and activities, and the new
+        // subscribers' ids in line order, in one pass over the lines.
+        "UPDATE imp_linha l SET id_bairro = x.id_bairro, id_atividade = x.id_atividade, sub = coalesce(x.id, l.sub) "
+        "FROM (SELECT seq, id_bairro, id_atividade, CASE WHEN novo THEN nextval('lumo.assinantes_id_assinante_seq') "
+        "END id FROM (SELECT o.seq, o.novo, (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = "
+        "o.mun AND " + keyed(fb) + " = " + keyed(folded("o.bairro")) + ") id_bairro, (SELECT min(a.id_atividade) "
+        "FROM lumo.atividades a WHERE " + keyed(folded("a.descricao")) + " = " + keyed(folded("o.atividade")) +
+            ") id_atividade FROM imp_linha o WHERE o.criador) j ORDER BY seq) x WHERE l.seq = x.seq",
         "UPDATE imp_linha l SET sub = f.sub, reusa = true FROM imp_linha f WHERE l.criador AND l.sub IS NULL AND "
         "f.novo AND f.pessoa = 'J' AND l.pessoa = 'J' AND f.mun = l.mun AND " + folded("f.nome") + " = " +
             folded("l.nome"),
@@ -145,8 +160,14 @@ bool Run::resolve() {
         // Later lines of a phone made in this run find it known.
         "UPDATE imp_linha l SET sub = c.sub FROM imp_linha c WHERE c.criador AND NOT l.criador AND l.sub IS NULL "
         "AND c.ddd = l.ddd AND c.telefone = l.telefone",
+        // The municipalities' phones the source no longer holds are left
+        // unchecked, every phone it holds checked; only changed rows are
+        // written, so a repeated import of the same list writes none.
+        "UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a WHERE a.id_assinante = t.id_assinante "
+        "AND a.id_municipio IN (" + idList() + ") AND t.conferido IS DISTINCT FROM 'N' AND NOT EXISTS (SELECT 1 "
+        "FROM imp_linha k WHERE k.ddd = t.ddd AND k.telefone = t.telefone)",
         "UPDATE lumo.telefones t SET conferido = 'S' FROM (SELECT DISTINCT ddd, telefone FROM imp_linha WHERE NOT "
-        "criador) k WHERE t.ddd = k.ddd AND t.telefone = k.telefone",
+        "criador) k WHERE t.ddd = k.ddd AND t.telefone = k.telefone AND t.conferido IS DISTINCT FROM 'S'",
     };
     for (const std::string& s : steps)
         if (!run(s)) return false;

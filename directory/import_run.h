@@ -5,6 +5,7 @@
 // with the outcome the lines would have one after the other (a phone or a
 // company twice, a neighbourhood made by an earlier line).
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "runtime/core/numbers.h"
@@ -31,6 +32,7 @@ struct Line {
     std::string rua;                     // Folded: the street the address is compared with
     std::string divend;                  // "ENDEREÇO DIVERGE: ..." for a differing address
     std::string inctel;                  // "TELEFONE (..) ... INCLUIDO NO ASSINANTE"
+    bool first = false;                  // set by the run: the first line of its phone
 };
 
 class Run {
@@ -43,9 +45,9 @@ public:
 
     // "begin" and the staging table; false (message shown) when refused.
     bool begin();
-    // The municipality's advisory lock and its phones marked unchecked, once
-    // per id; false when another station imports it (message shown) or a
-    // statement failed.
+    // The municipality's advisory lock, once per id (its phones are checked
+    // against the source when the run resolves); false when another station
+    // imports it (message shown) or a statement failed.
     bool municipality(rt::Long id);
     // Stages a line (sent in batches); false when a batch failed.
     bool add(Line line);
@@ -58,10 +60,12 @@ public:
 private:
     bool flush();
     bool resolve();
+    std::string idList() const;   // the municipalities met, for "IN (...)"
     Compare compare_;
     std::string novoAssinante_;
     std::vector<Line> pending_;
     std::vector<rt::Long> municipalities_;
+    std::unordered_set<std::string> phones_;   // the phones of the lines staged so far
     rt::Long seq_ = 0, known_ = 0;
     bool open_ = false;
 };

@@ -2,7 +2,9 @@
 // lumoimp table and the pipe-separated file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -172,41 +174,6 @@ bool keepGoing(const lumo3::ImportProgress& progress, rt::Long n) {
 }
 
 
-// One statement of a line of the pipe file; false when refused (shown).
-bool exec(const std::string& statement) { return !QUERYSQL(statement).empty(); }
-
-// The change log and the contact log of one decision.
-bool logged(rt::Long subscriber, const std::string& operation, const std::string& text, bool contact) {
-    std::string id = std::to_string(subscriber);
-    if (!exec("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) VALUES (" + id + ", 'IMPORTACAO', " +
-              lumo3::TXTSQL(operation) + ", " + lumo3::TXTSQL(text) + ")"))
-        return false;
-    if (!contact) return true;
-    std::string login(rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12));
-    return exec("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) VALUES (" + id +
-                ", current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', " + lumo3::TXTSQL(text) + ")");
-}
-
-// The subscriber of the first subscriber phone 48/number/extension; 0 none,
-// -1 refused.
-rt::Long phoneOwner(const std::string& number, rt::Long extension) {
-    std::string id = QUERYSQL("SELECT id_assinante FROM lumo.telefones WHERE ddd = 48 AND telefone = " +
-                              lumo3::TXTSQL(number) + " AND ramal = " + std::to_string(extension) +
-                              " AND id_assinante > 0 ORDER BY id_telefone LIMIT 1");
-    if (id.empty()) return rt::db::errorcode() == rt::db::RecordNotAvailable ? 0 : -1;
-    return std::strtol(id.c_str(), nullptr, 10);
-}
-
-bool addPhone(rt::Long subscriber, const std::string& number, rt::Long extension) {
-    if (!exec("INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) VALUES (" +
-              std::to_string(subscriber) + ", 48, " + lumo3::TXTSQL(number) + ", " + std::to_string(extension) + ", " +
-              (extension != 0 ? "'R'" : "'T'") + ", 'A', 'S')"))
-        return false;
-    std::string padded = number;
-    padded.resize(13, ' ');
-    return logged(subscriber, "INCTEL", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE", true);
-}
-
 // A line of the pipe file cut at its bars: at most 15 fields of at most 80
 // characters; `more` tells that further fields were left out.
 std::vector<std::string> pipeFields(std::string_view line, bool& more) {
@@ -225,19 +192,180 @@ std::vector<std::string> pipeFields(std::string_view line, bool& more) {
     return f;
 }
 
-// The street type of an address "Avenida Beira Mar" (the street-type row
-// whose description is the first word), and its street.
-void pipeAddress(const std::string& field, std::string& type, std::string& street) {
+// The first word of a pipe file's address, as the street-type table
+// describes it ("Avenida" is "Av."); empty when the address is one word.
+std::string streetWord(const std::string& field) {
     auto blank = field.find(' ');
     std::string word = blank == std::string::npos ? std::string() : field.substr(0, blank);
-    if (word == "Estrada") word = "Est.";
-    else if (word == "Avenida") word = "Av.";
-    else if (word == "Rodovia") word = "Rod.";
-    type = QUERYSQL("SELECT abrev FROM lumo.tipologr WHERE upper(rtrim(descricao)) = upper(" + lumo3::TXTSQL(word) +
-                    ") ORDER BY abrev LIMIT 1");
-    if (type.empty()) type = ".";
-    street = type == "." ? field : field.substr(blank + 1);
+    if (word == "Estrada") return "Est.";
+    if (word == "Avenida") return "Av.";
+    if (word == "Rodovia") return "Rod.";
+    return word;
 }
+
+// Rows of a lookup statement through the pass-through table: each row's
+// columns handed to `row`. False when the statement was refused (shown).
+bool eachRow(const std::string& statement, const std::function<void(const SqlRecord&)>& row) {
+    if (QUERYSQL(statement, &sql).empty()) return rt::db::errorcode() == rt::db::RecordNotAvailable;
+    do row(sql.rec);
+    while (sql.next() == 0);
+    return true;
+}
+
+// The texts as rows of a one-column VALUES list.
+std::string valuesOf(const std::vector<std::string>& texts) {
+    std::string v;
+    for (const auto& t : texts) v += (v.empty() ? "(" : ",(") + lumo3::TXTSQL(t) + "::text)";
+    return v;
+}
+
+// What the pipe source knows of the directory while it runs: the lookups of
+// a batch of lines answered by one statement each, and what the run itself
+// wrote (a phone added, a name or street brought up to date) laid over them.
+class PipeDirectory {
+public:
+    explicit PipeDirectory(rt::Long municipality) : municipality_(municipality) {}
+
+    struct Subscriber {
+        bool found = false;
+        std::string nome, endereco;
+    };
+    static std::string phoneKey(const std::string& number, rt::Long extension) {
+        return number + "|" + std::to_string(extension);
+    }
+
+    // Reads what the lines' fields need; false when a statement was refused.
+    bool load(const std::vector<std::vector<std::string>>& lines) {
+        std::vector<std::string> words, names, phones;
+        std::string phoneRows;
+        for (const auto& f : lines) {
+            std::string w = streetWord(f[1]);
+            if (!types_.count(w) && std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
+            std::string b = cut(f[2], 80);
+            if (!bairros_.count(b) && std::find(names.begin(), names.end(), b) == names.end()) names.push_back(b);
+            for (int p = 3; p <= 11; p += 2) {
+                std::string number = cut(utils::SOALFANUM(f[p]), 13);
+                if (number.empty()) continue;
+                rt::Long ext = std::strtol(f[p + 1].c_str(), nullptr, 10);
+                std::string key = phoneKey(number, ext);
+                if (owners_.count(key)) continue;
+                owners_[key] = 0;
+                phoneRows += (phoneRows.empty() ? "(" : ",(") + lumo3::TXTSQL(number) + "::text," +
+                             std::to_string(ext) + ")";
+            }
+        }
+        for (const auto& w : words) types_[w] = ".";
+        for (const auto& b : names) bairros_[b] = "";
+        if (!words.empty() &&
+            !eachRow("SELECT v.w, (SELECT abrev FROM lumo.tipologr WHERE upper(rtrim(descricao)) = upper(v.w) ORDER "
+                     "BY abrev LIMIT 1) FROM (VALUES " + valuesOf(words) + ") v(w)",
+                     [&](const SqlRecord& r) {
+                         if (!r.c2.blank()) types_[std::string(r.c1.clipped())] = std::string(r.c2.clipped());
+                     }))
+            return false;
+        if (!names.empty() &&
+            !eachRow("SELECT v.n, (SELECT min(id_bairro) FROM lumo.bairros WHERE id_municipio = " +
+                     std::to_string(municipality_) + " AND upper(rtrim(nome)) = upper(v.n)) FROM (VALUES " +
+                     valuesOf(names) + ") v(n)",
+                     [&](const SqlRecord& r) { bairros_[std::string(r.c1.clipped())] = std::string(r.c2.clipped()); }))
+            return false;
+        std::vector<std::string> ids;
+        if (!phoneRows.empty() &&
+            !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
+                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
+                     "(VALUES " + phoneRows + ") v(n, e)",
+                     [&](const SqlRecord& r) {
+                         rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
+                         owners_[phoneKey(std::string(r.c1.clipped()), std::strtol(std::string(r.c2.clipped()).c_str(),
+                                                                                   nullptr, 10))] = id;
+                         if (id > 0 && !subscribers_.count(id)) ids.push_back(std::to_string(id));
+                     }))
+            return false;
+        if (ids.empty()) return true;
+        std::string in;
+        for (const auto& id : ids) in += (in.empty() ? "" : ",") + id;
+        for (const auto& id : ids) subscribers_[std::strtol(id.c_str(), nullptr, 10)] = {};
+        return eachRow("SELECT id_assinante, rtrim(nome), rtrim(endereco) FROM lumo.assinantes WHERE id_assinante IN (" +
+                           in + ")",
+                       [&](const SqlRecord& r) {
+                           subscribers_[std::strtol(std::string(r.c1.clipped()).c_str(), nullptr, 10)] = {
+                               true, std::string(r.c2.clipped()), std::string(r.c3.clipped())};
+                       });
+    }
+
+    const std::string& streetType(const std::string& word) { return types_[word]; }
+    const std::string& bairro(const std::string& name) { return bairros_[cut(name, 80)]; }
+    rt::Long owner(const std::string& number, rt::Long extension) { return owners_[phoneKey(number, extension)]; }
+    void ownedBy(const std::string& number, rt::Long extension, rt::Long subscriber) {
+        owners_[phoneKey(number, extension)] = subscriber;
+    }
+    Subscriber& subscriber(rt::Long id) { return subscribers_[id]; }
+    // Forgets what a batch read; what the run wrote is kept in the lookups of
+    // the next batch by reading it again.
+    void clear() {
+        owners_.clear();
+        subscribers_.clear();
+    }
+
+private:
+    rt::Long municipality_;
+    std::map<std::string, std::string> types_, bairros_;
+    std::map<std::string, rt::Long> owners_;
+    std::map<rt::Long, Subscriber> subscribers_;
+};
+
+// The statement that writes one line of the pipe file whole: the subscriber
+// made or brought up to date, its new phones, and their log rows in order.
+class PipeLineWrite {
+public:
+    explicit PipeLineWrite(std::string login) : login_(std::move(login)) {}
+
+    void create(const std::string& values) { subscriber_ = "INSERT INTO lumo.assinantes " + values + " RETURNING id_assinante"; }
+    void existing(rt::Long id) { subscriber_ = "SELECT " + std::to_string(id) + " AS id_assinante"; id_ = id; }
+    void update(const std::string& column, const std::string& value) {
+        updates_ += (updates_.empty() ? "" : ", ") + column + " = " + lumo3::TXTSQL(value);
+    }
+    void log(const std::string& operation, const std::string& text) {
+        logs_ += (logs_.empty() ? "(" : ",(") + std::to_string(++k_) + "," + lumo3::TXTSQL(operation) + "," +
+                 lumo3::TXTSQL(text) + ")";
+    }
+    void contact(const std::string& text) {
+        contacts_ += (contacts_.empty() ? "(" : ",(") + std::to_string(++k_) + "," + lumo3::TXTSQL(text) + ")";
+    }
+    void phone(const std::string& number, rt::Long extension) {
+        phones_ += (phones_.empty() ? "(" : ",(") + std::to_string(++k_) + "," + lumo3::TXTSQL(number) + "," +
+                   std::to_string(extension) + "," + (extension != 0 ? "'R'" : "'T'") + ")";
+        std::string padded = number;
+        padded.resize(13, ' ');
+        log("INCTEL", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
+        contact("TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
+    }
+    bool empty() const { return id_ != 0 && updates_.empty() && logs_.empty() && phones_.empty(); }
+    // The subscriber's id; 0 when the statement was refused (shown).
+    rt::Long run() const {
+        std::string s = "WITH a AS (" + subscriber_ + ")";
+        if (!updates_.empty())
+            s += ", u AS (UPDATE lumo.assinantes SET " + updates_ + " WHERE id_assinante = " + std::to_string(id_) + ")";
+        if (!phones_.empty())
+            s += ", t AS (INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) "
+                 "SELECT a.id_assinante, 48, v.n, v.e, v.t, 'A', 'S' FROM a, (VALUES " + phones_ +
+                 ") v(k, n, e, t) ORDER BY v.k)";
+        if (!logs_.empty())
+            s += ", l AS (INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT a.id_assinante, "
+                 "'IMPORTACAO', v.o, v.h FROM a, (VALUES " + logs_ + ") v(k, o, h) ORDER BY v.k)";
+        if (!contacts_.empty())
+            s += ", c AS (INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
+                 "a.id_assinante, current_date, localtime(0), " + lumo3::TXTSQL(login_) + ", 'IMPORTAÇÃO', v.h FROM a, "
+                 "(VALUES " + contacts_ + ") v(k, h) ORDER BY v.k)";
+        if (QUERYSQL(s + " SELECT id_assinante FROM a", &sql).empty()) return 0;
+        return std::strtol(std::string(sql.rec.c1.clipped()).c_str(), nullptr, 10);
+    }
+
+private:
+    std::string login_, subscriber_, updates_, logs_, contacts_, phones_;
+    rt::Long id_ = 0;
+    int k_ = 0;
+};
 }  // namespace
 
 namespace lumo3 {
@@ -394,79 +522,83 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         ~Unlock() { QUERYSQL("SELECT pg_advisory_unlock" + lock); }
     } unlock{lock};
 
+    const std::string login(
+        rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12));
+    PipeDirectory directory(municipality);
     rt::Long n = 0;
-    while (pipeFile.next() == 0) {
-        if (!keepGoing(progress, ++n)) return false;
-        bool more = false;
-        std::vector<std::string> f = pipeFields(pipeFile.rec.linha.str(), more);
-        if (more)
-            aviso("Mais de 15 campos! Limite de campos excedido!|Linha: " + std::to_string(n) + "|Registro: " + f[0]);
-        std::string first = utils::SOALFANUM(f[3]);
-        if (first.empty()) {
-            aviso("Telefone 1 em branco! Linha ignorada.|Linha: " + std::to_string(n));
-            continue;
+    bool more = true;
+    while (more) {
+        // A batch of lines, its lookups read at once.
+        std::vector<std::vector<std::string>> lines;
+        std::vector<bool> extra;
+        while (lines.size() < 500 && (more = pipeFile.next() == 0)) {
+            if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
+            bool more16 = false;
+            lines.push_back(pipeFields(pipeFile.rec.linha.str(), more16));
+            extra.push_back(more16);
         }
-        // Each line goes in whole or not at all; earlier lines stay.
-        if (!exec("begin")) return false;
-        auto fail = [] {
-            QUERYSQL("rollback");
-            return false;
-        };
-        std::string type, street;
-        pipeAddress(f[1], type, street);
-        std::string name = cut(f[0], 60);
-        street = cut(street, 60);
-        std::string bairro = QUERYSQL("SELECT min(id_bairro) FROM lumo.bairros WHERE id_municipio = " +
-                                      std::to_string(municipality) + " AND upper(rtrim(nome)) = upper(" +
-                                      TXTSQL(cut(f[2], 80)) + ")");
-        rt::Long extension = std::strtol(f[4].c_str(), nullptr, 10);
-        std::string number = cut(first, 13);
-        rt::Long subscriber = phoneOwner(number, extension);
-        if (subscriber < 0) return fail();
-        if (subscriber == 0) {
-            if (!exec("INSERT INTO lumo.assinantes (pessoa, nome, tipologr, endereco, numero, id_bairro, id_municipio, "
-                      "cliente_lista, cliente_web, site) VALUES ('F', " + TXTSQL(name) + ", " + TXTSQL(type) + ", " +
-                      TXTSQL(street) + ", 0, " + (bairro.empty() ? "Null" : bairro) + ", " +
-                      std::to_string(municipality) + ", 'N', 'N', 'N')"))
-                return fail();
-            subscriber = std::strtol(QUERYSQL("SELECT currval('lumo.assinantes_id_assinante_seq')").c_str(), nullptr, 10);
-            if (subscriber <= 0 || !logged(subscriber, "INCASS", "INCLUIDO NOVO ASSINANTE", false) ||
-                !exec("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT " +
-                      std::to_string(subscriber) + ", current_date, localtime(0), " +
-                      TXTSQL(std::string(rt::charPrefix(
-                          useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12))) +
-                      ", 'IMPORTAÇÃO', 'INCLUINDO NOVO ASSINANTE'") ||
-                !addPhone(subscriber, number, extension))
-                return fail();
-        } else {
-            // A known first phone brings its subscriber's name and street up to date.
-            std::string id = std::to_string(subscriber);
-            bool found = QUERYSQL("SELECT 1, rtrim(nome), rtrim(endereco) FROM lumo.assinantes WHERE id_assinante = " +
-                                  id) == "1";
-            if (found || rt::db::errorcode() == rt::db::RecordNotAvailable) {
-                std::string storedName(sql.rec.c2.clipped()), storedStreet(sql.rec.c3.clipped());
-                if (found && storedName != rt::clip(name)) {
-                    if (!logged(subscriber, "DIVNOME", "NOME ANTERIOR: " + storedName, false) ||
-                        !exec("UPDATE lumo.assinantes SET nome = " + TXTSQL(name) + " WHERE id_assinante = " + id))
-                        return fail();
-                }
-                if (found && storedStreet != rt::clip(street)) {
-                    if (!logged(subscriber, "DIVEND", "ENDEREÇO ANTERIOR: " + storedStreet, false) ||
-                        !exec("UPDATE lumo.assinantes SET endereco = " + TXTSQL(street) + " WHERE id_assinante = " + id))
-                        return fail();
-                }
-            } else {
-                return fail();
+        directory.clear();
+        if (!directory.load(lines)) return false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto& f = lines[i];
+            ++n;
+            if (extra[i])
+                aviso("Mais de 15 campos! Limite de campos excedido!|Linha: " + std::to_string(n) + "|Registro: " + f[0]);
+            std::string first = cut(utils::SOALFANUM(f[3]), 13);
+            if (first.empty()) {
+                aviso("Telefone 1 em branco! Linha ignorada.|Linha: " + std::to_string(n));
+                continue;
             }
+            // Each line is one statement: it goes in whole or not at all,
+            // earlier lines stay.
+            std::string type = directory.streetType(streetWord(f[1]));
+            std::string street = cut(type == "." ? f[1] : f[1].substr(f[1].find(' ') + 1), 60);
+            std::string name = cut(f[0], 60);
+            rt::Long extension = std::strtol(f[4].c_str(), nullptr, 10);
+            PipeLineWrite write(login);
+            rt::Long subscriber = directory.owner(first, extension);
+            bool created = subscriber == 0;
+            std::vector<std::pair<std::string, rt::Long>> added;
+            if (created) {
+                const std::string& bairro = directory.bairro(f[2]);
+                write.create("(pessoa, nome, tipologr, endereco, numero, id_bairro, id_municipio, cliente_lista, "
+                             "cliente_web, site) VALUES ('F', " + TXTSQL(name) + ", " + TXTSQL(type) + ", " +
+                             TXTSQL(street) + ", 0, " + (bairro.empty() ? "Null" : bairro) + ", " +
+                             std::to_string(municipality) + ", 'N', 'N', 'N')");
+                write.log("INCASS", "INCLUIDO NOVO ASSINANTE");
+                write.contact("INCLUINDO NOVO ASSINANTE");
+                write.phone(first, extension);
+                added.push_back({first, extension});
+            } else {
+                // A known first phone brings its subscriber's name and street up to date.
+                write.existing(subscriber);
+                auto& stored = directory.subscriber(subscriber);
+                if (stored.found && stored.nome != rt::clip(name)) {
+                    write.log("DIVNOME", "NOME ANTERIOR: " + stored.nome);
+                    write.update("nome", name);
+                }
+                if (stored.found && stored.endereco != rt::clip(street)) {
+                    write.log("DIVEND", "ENDEREÇO ANTERIOR: " + stored.endereco);
+                    write.update("endereco", street);
+                }
+            }
+            for (int p = 5; p <= 11; p += 2) {
+                std::string other = cut(utils::SOALFANUM(f[p]), 13);
+                if (other.empty()) continue;
+                rt::Long ext = std::strtol(f[p + 1].c_str(), nullptr, 10);
+                bool taken = directory.owner(other, ext) != 0;
+                for (const auto& a : added) taken = taken || (a.first == other && a.second == ext);
+                if (taken) continue;
+                write.phone(other, ext);
+                added.push_back({other, ext});
+            }
+            if (write.empty()) continue;
+            rt::Long id = write.run();
+            if (id <= 0) return false;
+            for (const auto& a : added) directory.ownedBy(a.first, a.second, id);
+            auto& stored = directory.subscriber(id);
+            if (created || stored.found) stored = {true, std::string(rt::clip(name)), std::string(rt::clip(street))};
         }
-        for (int p = 5; p + 1 < 15 && p <= 11; p += 2) {
-            std::string other = cut(utils::SOALFANUM(f[p]), 13);
-            if (other.empty()) continue;
-            rt::Long ext = std::strtol(f[p + 1].c_str(), nullptr, 10);
-            rt::Long owner = phoneOwner(other, ext);
-            if (owner < 0 || (owner == 0 && !addPhone(subscriber, other, ext))) return fail();
-        }
-        if (!exec("commit")) return false;
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include "registers/common/frame.h"
 #include "runtime/ini/ini.h"
 #include "runtime/proc/thread.h"
+#include "runtime/ui/filedialog.h"
 #include "runtime/ui/window.h"
 
 namespace {
@@ -73,7 +74,9 @@ void IMPORTAASSINANTES() {
     auto origemCtl = w.dropList("Origem:", origem,
                                 "System|#1|Listlumo|#2|Tabela lumoimp (banco de dados)|#3|"
                                 "Texto separado por barras|#4");
-    w.entry("Arquivo:", arquivo, "s199");
+    auto arquivoCtl = w.entry("Arquivo:", arquivo, "s199");
+    auto escolher = w.button("...");
+    escolher.beside();
     auto municipioCtl = w.entry("Município:", municipio, "n06");
     w.entry("", lumomun.rec.nome, "s40").readOnly().beside();
     w.entry("", lumomun.rec.estado, "s2").readOnly().beside();
@@ -92,6 +95,7 @@ void IMPORTAASSINANTES() {
         }
         running = true;
         origemCtl.disable();
+        escolher.disable();
         importar.disable();
         fechar.disable();
         shared->lines = 0;
@@ -124,6 +128,11 @@ void IMPORTAASSINANTES() {
             bool chosen = pickMunicipality(municipio);
             w.display();
             if (!chosen) w.select(municipioCtl);
+        } else if (e.pressed(escolher)) {
+            std::string chosen = rt::ui::fileDialog({"Selecione arquivo", "Texto|*.TXT", arquivo});
+            if (!chosen.empty()) arquivo = chosen;
+            w.display();
+            w.select(arquivoCtl);
         } else if (e.pressed(importar)) {
             start();
         } else if (e.posted(Progressed) || e.posted(Finished)) {
@@ -136,6 +145,7 @@ void IMPORTAASSINANTES() {
                 running = false;
                 if (origem == 1) bar.value(0);
                 origemCtl.enable();
+                escolher.enable();
                 importar.enable();
                 fechar.enable();
             }

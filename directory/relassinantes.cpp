@@ -14,23 +14,26 @@ namespace {
 constexpr int NameX = 400, ClientX = 4300, PhoneX = 5000, DeliveryX = 6600, RightX = 7868;
 }  // namespace
 
-void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro) {
-    using rt::report::Band;
-    r.setPageHeader([](rt::report::Report& p) {
-        reportPageHeader(p, {}, {{NameX, "Nome/Endereço"}, {PhoneX, "Telefone"}, {DeliveryX + 100, "Data Entrega"}});
-    }, 800);
+std::string subscriberReportQuery(rt::Long municipio, rt::Long bairro) {
     std::string filter = "a.id_municipio=" + std::to_string(municipio);
     if (bairro != 0 && bairro != AllNeighbourhoods) filter += " AND a.id_bairro=" + std::to_string(bairro);
     // The counts come with the rows, so that no band needs a statement of its
     // own; a neighbourhood of subscribers without one (imports make them) is
     // one group too.
-    std::string query =
-        "select a.nome, t.descricao, a.endereco, a.numero, b.nome, tel.ddd, tel.telefone, a.id_bairro, "
+    return "select a.nome, t.descricao, a.endereco, a.numero, b.nome, tel.ddd, tel.telefone, a.id_bairro, "
         "a.cliente_lista, tel.ramal, count(*) over (partition by a.id_bairro), count(*) over () "
         "from lumo.telefones as tel left outer join lumo.assinantes as a on (tel.id_assinante=a.id_assinante) "
         "left outer join lumo.tipologr as t on (a.tipologr=t.abrev) "
         "left outer join lumo.bairros as b on (a.id_bairro=b.id_bairro) where " + filter +
         " order by a.id_bairro, b.nome, a.endereco, a.numero, a.nome";
+}
+
+void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro) {
+    using rt::report::Band;
+    r.setPageHeader([](rt::report::Report& p) {
+        reportPageHeader(p, {}, {{NameX, "Nome/Endereço"}, {PhoneX, "Telefone"}, {DeliveryX + 100, "Data Entrega"}});
+    }, 800);
+    const std::string query = subscriberReportQuery(municipio, bairro);
     rt::db::TableOf<ReportRow> q;
     q.open();
     std::string total, group = "\x01";

@@ -14,6 +14,10 @@ namespace lumo3 {
 // The entry "Todos" of the neighbourhood list; it and 0 mean every neighbourhood.
 inline constexpr rt::Long AllNeighbourhoods = 999999;
 
+// The one statement of each report (its rows in print order).
+std::string subscriberReportQuery(rt::Long municipio, rt::Long bairro);
+std::string changeLogQuery(rt::Long municipio, int kind, rt::Long from, rt::Long to);
+
 // The pages of the subscriber report, built into `r` from one statement.
 void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro);
 

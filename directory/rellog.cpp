@@ -37,18 +37,12 @@ std::string personName(std::string_view pessoa) {
 
 }  // namespace
 
-void changeLogReport(rt::report::Report& r, rt::Long municipio, int kind, rt::Long from, rt::Long to) {
-    using rt::report::Band;
+std::string changeLogQuery(rt::Long municipio, int kind, rt::Long from, rt::Long to) {
     const Kind& k = Kinds[(kind >= 1 && kind <= 4 ? kind : 1) - 1];
-    const std::string title = cut(k.title, 29);
-    r.setPageHeader([title](rt::report::Report& p) {
-        reportPageHeader(p, title, {{SubscriberX, "Assinante"}, {PhoneX, "Telefone"}, {LogX, "Ocorrência"}});
-    }, 800);
     // One row per subscriber with its numbers and its log texts, so that no
     // band needs a statement of its own. Subscribers without a kind of person
     // come after the others.
-    std::string query =
-        "SELECT coalesce(b.pessoa,''), b.nome, b.tipologr, b.endereco, b.numero, "
+    return "SELECT coalesce(b.pessoa,''), b.nome, b.tipologr, b.endereco, b.numero, "
         "(SELECT string_agg(coalesce(t.ddd::text,'') || ' ' || rpad(coalesce(t.telefone,''),13) || ' ' || "
         "coalesce(t.tipo,'') || ' ' || coalesce(t.listar,''), E'\\r\\n' ORDER BY t.id_telefone) "
         "FROM lumo.telefones t WHERE t.id_assinante=b.id_assinante), "
@@ -58,6 +52,16 @@ void changeLogReport(rt::report::Report& r, rt::Long municipio, int kind, rt::Lo
         ") AND a.data_hora>=" + DTSQL(from) + "::date AND a.data_hora<" + DTSQL(to) + "::date+1 "
         "GROUP BY b.id_assinante "
         "ORDER BY coalesce(b.pessoa,'') IN ('J','F') DESC, b.pessoa DESC, upper(to_ascii(b.nome)), b.id_assinante";
+}
+
+void changeLogReport(rt::report::Report& r, rt::Long municipio, int kind, rt::Long from, rt::Long to) {
+    using rt::report::Band;
+    const Kind& k = Kinds[(kind >= 1 && kind <= 4 ? kind : 1) - 1];
+    const std::string title = cut(k.title, 29);
+    r.setPageHeader([title](rt::report::Report& p) {
+        reportPageHeader(p, title, {{SubscriberX, "Assinante"}, {PhoneX, "Telefone"}, {LogX, "Ocorrência"}});
+    }, 800);
+    const std::string query = changeLogQuery(municipio, kind, from, to);
     rt::db::TableOf<ReportRow> q;
     q.open();
     bool first = true;

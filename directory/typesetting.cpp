@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <thread>
 
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
@@ -18,20 +18,37 @@ namespace lumo3 {
 
 namespace {
 
-// One line of the file: the runtime's text driver writes it in the Windows
-// code page ('?' for a character the page lacks), cut at 255 characters,
-// without trailing blanks, ended by CR LF.
-struct LineRecord {
-    rt::String<255> linha;
-    static const rt::db::TableDecl& decl() {
-        static const rt::db::TableDecl d =
-            rt::db::declare<LineRecord>("arqtxt", "ARQTXT", rt::db::Driver::ASCII)
-                .create()
-                .encoding(rt::db::Encoding::Windows1252)
-                .field("LINHA", &LineRecord::linha)
-                .done();
-        return d;
+// The file being written: lines in the Windows code page ('?' for a
+// character the page lacks), cut at 255 characters, without trailing
+// blanks, ended by CR LF; gathered in large blocks, every write and the
+// close checked.
+class LineWriter {
+public:
+    explicit LineWriter(const std::string& path) : f_(std::fopen(path.c_str(), "wb")) {
+        if (!f_) error_ = errno;
+        else std::setvbuf(f_, nullptr, _IOFBF, 1 << 20);
     }
+    ~LineWriter() { close(); }
+    bool opened() const { return f_ != nullptr; }
+    bool failed() const { return error_ != 0; }
+    int error() const { return error_; }
+    void write(std::string_view line) {
+        if (error_) return;
+        std::string bytes = rt::toCp1252(rt::clip(rt::charPrefix(line, 255)));
+        bytes += "\r\n";
+        if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
+    }
+    // False when anything written did not reach the file.
+    bool close() {
+        if (!f_) return !error_;
+        if (std::fclose(f_) != 0 && !error_) error_ = errno ? errno : EIO;
+        f_ = nullptr;
+        return !error_;
+    }
+
+private:
+    std::FILE* f_;
+    int error_ = 0;
 };
 
 // A text read as a number: leading blanks, then the digits up to the first
@@ -135,25 +152,23 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         say("Erro (5) ao criar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
         return run;
     }
-    rt::db::TableOf<LineRecord> out;
+    if (target.empty()) {
+        say(" Arquivo \"" + shown + "\" nao encontrado!", "Aviso", rt::ui::Icon::Exclamation);
+        return run;
+    }
     std::remove(temporary.c_str());
-    out.setName(target.empty() ? std::string() : temporary);
-    if (int err = out.open(); err != 0) {
-        if (err == rt::db::FileNotFoundErr)
-            say(" Arquivo \"" + shown + "\" nao encontrado!", "Aviso", rt::ui::Icon::Exclamation);
-        else if (err == rt::db::PathNotFoundErr)
+    LineWriter out(temporary);
+    if (!out.opened()) {
+        if (out.error() == ENOENT || out.error() == ENOTDIR)
             say(" Diretório inválido!", "Aviso", rt::ui::Icon::Exclamation);
         else
-            say("Erro (" + std::to_string(err) + ") ao criar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
+            say("Erro (" + std::to_string(out.error() == EACCES || out.error() == EPERM ? 5 : out.error()) +
+                    ") ao criar o arquivo: " + shown,
+                "Erro", rt::ui::Icon::Stop);
         return run;
     }
 
-    bool failed = false;
-    auto write = [&](const std::string& line) {
-        if (failed) return;
-        out.rec.linha = line;
-        if (out.add() != 0) failed = true;
-    };
+    auto write = [&](const std::string& line) { out.write(line); };
     for (const auto& line : typesettingHeader()) write(line);
 
     rt::db::TableOf<SqlRecord> rows;
@@ -164,19 +179,18 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         ++run.exported;
         if (progress) progress(run.exported);
     };
-    if (!failed && rows.sendSQL(typesettingQuery(c)) != 0) {
+    if (rows.sendSQL(typesettingQuery(c)) != 0) {
         ++run.readErrors;
         say(rt::db::fileerror(), "Erro", rt::ui::Icon::Stop);
     } else {
         int err;
-        while (!failed && (err = rows.next()) == 0) {
+        while (!out.failed() && (err = rows.next()) == 0) {
             const auto& r = rows.rec;
             std::string key = std::string(r.c5.clipped()) + "|" + std::string(r.c6.clipped()) + "|" +
                               std::string(r.c8.clipped());
             if (key != current.key) {
                 finishListing();
                 current = {key, 0};
-                std::this_thread::yield();
                 std::string_view origem = r.c6.clipped();
                 if (origem != "P" && origem != "D")
                     say("ORIGEM: " + std::string(origem) + " - CLIENTE: " + std::string(r.c7.clipped()),
@@ -202,7 +216,7 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
                 write(std::string(NarrowTab) + "    " + std::string(Tab) + descricao + std::string(Tab) + number);
             }
         }
-        if (!failed) {
+        if (!out.failed()) {
             finishListing();
             if (err != rt::db::RecordNotAvailable) {
                 ++run.readErrors;
@@ -211,8 +225,8 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         }
     }
     rows.close();
-    std::string code = rt::db::fileerrorcode();
-    out.close();
+    bool failed = !out.close();
+    std::string code = std::to_string(out.error());
     if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) {
         failed = true;
         code = std::to_string(errno);

@@ -72,6 +72,24 @@ char32_t cp1252(unsigned char byte) {
     return byte >= 0x80 && byte < 0xA0 ? high[byte - 0x80] : byte;
 }
 
+std::string toCp1252(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            out += s[i++];
+            continue;
+        }
+        char32_t cp = nextChar(s, i);
+        char b = '?';
+        if (cp >= 0xA0 && cp < 0x100) b = static_cast<char>(cp);
+        for (unsigned k = 0x80; k < 0xA0 && b == '?'; ++k)
+            if (cp1252(static_cast<unsigned char>(k)) == cp) b = static_cast<char>(k);
+        out += b;
+    }
+    return out;
+}
+
 char32_t nextChar(std::string_view s, std::size_t& i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;

@@ -23,6 +23,8 @@ char32_t nextChar(std::string_view s, std::size_t& i);
 // leaves undefined stand for the C1 controls of the same value, as on
 // Windows, so that any text reads and writes back byte for byte.
 char32_t cp1252(unsigned char byte);
+// Our UTF-8 text in Windows-1252; characters the code page lacks become '?'.
+std::string toCp1252(std::string_view s);
 // Appends `cp` to `out` as UTF-8.
 void appendUtf8(std::string& out, char32_t cp);
 // Upper and lower case with the Portuguese accented letters (á->Á ...).

@@ -47,27 +47,6 @@ std::string cp1252ToUtf8(std::string_view s) {
     return out;
 }
 
-// Our UTF-8 text in Windows-1252; characters it lacks become '?'.
-std::string utf8ToCp1252(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
-        unsigned cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-        for (std::size_t k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (s[i + k] & 0x3F);
-        i += n;
-        if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) {
-            out += char(cp);
-            continue;
-        }
-        char b = '?';
-        for (unsigned k = 0x80; k < 0xA0; ++k)
-            if (cp1252ToUtf8(std::string(1, char(k))) == s.substr(i - n, n)) b = char(k);
-        out += b;
-    }
-    return out;
-}
-
 // Files from outside may come in the Windows code page; our texts are UTF-8.
 std::string toUtf8(std::string_view s, Encoding e) {
     if (e == Encoding::Windows1252 || !validUtf8(s)) return cp1252ToUtf8(s);
@@ -139,7 +118,7 @@ protected:
     // Text read from the file, and our text as the file takes it.
     std::string decodeText(std::string_view b) const { return toUtf8(b, t_.decl().encoding); }
     std::string encodeText(std::string_view s) const {
-        return t_.decl().encoding == Encoding::Windows1252 ? utf8ToCp1252(s) : std::string(s);
+        return t_.decl().encoding == Encoding::Windows1252 ? rt::toCp1252(s) : std::string(s);
     }
 
     // Our text in the file's encoding, in at most n bytes (whole characters).

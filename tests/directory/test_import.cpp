@@ -6,6 +6,7 @@
 #include "directory/importa.h"
 #include "platform/access/access.h"
 #include "runtime/ini/ini.h"
+#include "runtime/ui/filedialog.h"
 #include "tests/directory/support.h"
 
 namespace {
@@ -251,6 +252,21 @@ TEST_F(Import, PipeSource) {
               (std::vector<std::string>{"L1", "L2"}));
     EXPECT_EQ(one("SELECT count(*) FROM lumo.log"), "4");
     exec("DROP TRIGGER falha ON lumo.telefones; DROP FUNCTION lumo.falha()");
+
+    // A later line finds what an earlier one of the same run wrote: the
+    // subscriber it made (renamed, with one "DIVNOME" holding the name given
+    // first) and the phone it added (left alone).
+    exec("TRUNCATE lumo.log");
+    rt::ui::clearRecordedMessages();
+    dirtest::writeLines(file, {"M1|Rua A||55550001||55550002", "M2|Rua A||55550001||55550002"});
+    ASSERT_TRUE(lumo3::importPipe(file, 1));
+    EXPECT_EQ(column("SELECT rtrim(nome) FROM lumo.assinantes WHERE nome LIKE 'M%'"), std::vector<std::string>{"M2"});
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones WHERE telefone LIKE '5555%'"), "2");
+    std::string id = one("SELECT id_assinante FROM lumo.assinantes WHERE nome = 'M2'");
+    EXPECT_EQ(log(), (std::vector<std::string>{id + " INCASS INCLUIDO NOVO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 55550001      INCLUIDO NO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 55550002      INCLUIDO NO ASSINANTE",
+                                               id + " DIVNOME NOME ANTERIOR: M1"}));
 }
 
 TEST_F(Import, SecondStationIsRefused) {
@@ -345,6 +361,38 @@ TEST_F(ImportWindow, RunsOnAThreadOfItsOwn) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "1");
     EXPECT_EQ(one("SELECT rtrim(usuario) FROM lumo.lumolog WHERE descricao LIKE 'TELEFONE%'"), "ana");
     EXPECT_EQ(rt::ini::get("listlumo.ini", "Impotar", "Arquivo"), file);
+}
+
+// "..." asks for the file from its name; a choice replaces the name, a
+// cancelled dialog keeps it.
+TEST_F(ImportWindow, FileChosenInTheDialog) {
+    ASSERT_TRUE(useraccess::setRights(ana_, "Importa Assinantes", 1));
+    std::vector<rt::ui::FileDialog> asked;
+    std::string answerWith = "/dados/telefones.txt";
+    rt::ui::setFileDialogHandler([&](const rt::ui::FileDialog& f) {
+        asked.push_back(f);
+        return answerWith;
+    });
+    {
+        rt::ui::headless::Driver d;
+        d.start("IMPORTAASSINANTES");
+        auto w = d.window("Importar Assinantes");
+        w.enter("Arquivo:", "anterior.txt");
+        w.press("...");
+        EXPECT_EQ(w.shows("Arquivo:"), "/dados/telefones.txt");
+        answerWith.clear();
+        w.press("...");
+        EXPECT_EQ(w.shows("Arquivo:"), "/dados/telefones.txt");
+        w.press("&Fechar");
+    }
+    rt::ui::setFileDialogHandler({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Selecione arquivo");
+    EXPECT_EQ(asked[0].filters, "Texto|*.TXT");
+    EXPECT_EQ(asked[0].name, "anterior.txt");
+    EXPECT_FALSE(asked[0].save);
+    EXPECT_EQ(asked[1].name, "/dados/telefones.txt");
+    EXPECT_EQ(rt::ini::get("listlumo.ini", "Impotar", "Arquivo"), "/dados/telefones.txt");
 }
 
 }  // namespace

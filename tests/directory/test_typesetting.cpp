@@ -12,6 +12,7 @@
 #include "directory/typesetting.h"
 #include "runtime/ini/ini.h"
 #include "runtime/proc/registry.h"
+#include "runtime/ui/filedialog.h"
 #include "tests/directory/support.h"
 
 namespace {
@@ -199,7 +200,23 @@ TEST_F(Typesetting, WindowRightsEditionAndSettings) {
     });
     d.start([] { EXPARQTXT(); }, "EXPARQTXT");
     auto w = d.window("Exporta Assinantes");
-    w.enter("Nome arquivo:", path);
+    // "&Localizar" asks where to save, starting from the name typed.
+    std::vector<rt::ui::FileDialog> asked;
+    rt::ui::setFileDialogHandler([&](const rt::ui::FileDialog& f) {
+        asked.push_back(f);
+        return asked.size() == 1 ? path : std::string();
+    });
+    w.enter("Nome arquivo:", "anterior.txt");
+    w.press("&Localizar");
+    EXPECT_EQ(w.shows("Nome arquivo:"), path);
+    w.press("&Localizar");   // cancelled: the name stays
+    EXPECT_EQ(w.shows("Nome arquivo:"), path);
+    rt::ui::setFileDialogHandler({});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Selecione arquivo");
+    EXPECT_EQ(asked[0].filters, "Texto|*.TXT");
+    EXPECT_EQ(asked[0].name, "anterior.txt");
+    EXPECT_TRUE(asked[0].save);
     w.highlight("list", 1);
     w.highlight("list", 0);
     w.press("&Gerar");

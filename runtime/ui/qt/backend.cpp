@@ -314,7 +314,8 @@ public:
                             k == ControlKind::Options || k == ControlKind::Progress;
             if (placePacked(gr, c, w, wideKind)) return;
         }
-        if (k == ControlKind::Button) {
+        // A button declared beside a field (a "..." picker) stays on its row.
+        if (k == ControlKind::Button && !(c.v.beside && gr.row >= 0 && !gr.lastWasButton)) {
             if (!gr.lastWasButton) {
                 gr.buttons = new QHBoxLayout;
                 gr.buttons->addStretch(1);
