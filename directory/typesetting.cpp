@@ -9,6 +9,7 @@
 #include "data/tables/passthrough.h"
 #include "directory/phone.h"
 #include "runtime/core/picture.h"
+#include "runtime/core/replace.h"
 #include "runtime/core/text.h"
 #include "runtime/db/table.h"
 #include "runtime/ini/path.h"
@@ -143,7 +144,7 @@ std::string typesettingQuery(const TypesettingChoice& c) {
 
 TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function<void(long)>& progress) {
     TypesettingRun run;
-    const std::string target = rt::path::resolve(c.path), temporary = target + ".tmp";
+    const std::string target = rt::path::resolve(c.path), temporary = rt::file::temporaryFor(target);
     const std::string shown(rt::clip(c.path));
 
     // The previous file stays until the new one is whole: a target that
@@ -156,7 +157,7 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         say(" Arquivo \"" + shown + "\" nao encontrado!", "Aviso", rt::ui::Icon::Exclamation);
         return run;
     }
-    std::remove(temporary.c_str());
+    rt::file::discard(temporary);
     LineWriter out(temporary);
     if (!out.opened()) {
         if (out.error() == ENOENT || out.error() == ENOTDIR)
@@ -225,15 +226,10 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         }
     }
     rows.close();
-    bool failed = !out.close();
-    std::string code = std::to_string(out.error());
-    if (!failed && std::rename(temporary.c_str(), target.c_str()) != 0) {
-        failed = true;
-        code = std::to_string(errno);
-    }
-    if (failed) {
-        std::remove(temporary.c_str());
-        say("Erro (" + code + ") ao gravar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
+    int error = out.close() ? rt::file::replace(temporary, target) : out.error();
+    if (error) {
+        rt::file::discard(temporary);
+        say("Erro (" + std::to_string(error) + ") ao gravar o arquivo: " + shown, "Erro", rt::ui::Icon::Stop);
         return run;
     }
     run.written = true;

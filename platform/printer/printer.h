@@ -34,6 +34,9 @@
 //      the first call, so that the caller's column headings come out once;
 //   3  the file, then shown on screen (page by page).
 // Pages of the file are separated by a form feed; trailing blanks are cut.
+// The report is written under a temporary name beside the file and replaces
+// it at ENDREPORT only when every line was written: a failed write shows its
+// message and leaves the previous file, never a partial one.
 //
 // The file is PNome (a Windows-style path; a bare name goes under ..\rel),
 // or, when PNome is empty, "..\rel\" + the report's title + ".rel". ENDREPORT

@@ -1,6 +1,8 @@
 // The page engine of text reports: the current page is kept in memory as
 // lines of characters and written to the report file when it ends, so memory
 // stays at one page whatever the report's length.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +10,7 @@
 #include "platform/printer/printer.h"
 #include "platform/printer/internal.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/replace.h"
 #include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
 
@@ -28,6 +31,7 @@ struct ReportState {
     bool started = false;
     std::string title;
     std::string path;          // local path
+    std::string temporary;     // written here, renamed to path when whole
     std::ofstream out;
     bool dataMode = false;
     bool wroteAny = false;     // something reached the file
@@ -166,9 +170,24 @@ rt::Byte heading(std::string_view title, std::string_view subtitle, std::string_
     return 1;
 }
 
-void closeFile() {
-    if (st.out.is_open()) st.out.close();
+// Ends the file: the report replaces its target only when every line
+// reached the disk; a failed write leaves no partial file. False on failure.
+bool closeFile() {
+    bool written = static_cast<bool>(st.out.flush());
+    st.out.close();
+    written = written && !st.out.fail();
+    if (written) written = rt::file::replace(st.temporary, st.path) == 0;
+    else rt::file::discard(st.temporary);
     lastPath = st.path;
+    return written;
+}
+
+// A target that exists is replaced only when the user may write it.
+bool replaceable(const std::string& path) {
+    std::error_code ec;
+    auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return true;
+    return std::filesystem::is_regular_file(status) && ::access(path.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -194,8 +213,9 @@ void STARTREPORT(std::string_view title) {
     std::error_code ec;
     auto parent = std::filesystem::path(st.path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    st.out.open(st.path, std::ios::binary | std::ios::trunc);
-    if (!st.out) {
+    st.temporary = rt::file::temporaryFor(st.path);
+    if (replaceable(st.path)) st.out.open(st.temporary, std::ios::binary | std::ios::trunc);
+    if (!st.out.is_open()) {
         rt::ui::message("Não foi possível criar o arquivo do relatório:|" + name, "Erro", rt::ui::Icon::Stop);
         lastPath.clear();
         st = ReportState{};
@@ -232,9 +252,7 @@ void EJECTPAGE() {
 void ENDREPORT() {
     if (!st.started) return;
     flushPage();
-    st.out.flush();
-    bool failed = !st.out;
-    closeFile();
+    bool failed = !closeFile();
     std::string title = st.title.empty() ? std::string("Relatório") : st.title;
     int width = st.width;
     bool wroteAny = st.wroteAny;

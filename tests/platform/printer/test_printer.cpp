@@ -1,10 +1,12 @@
 #include "platform/printer/printer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <barrier>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -205,6 +207,54 @@ TEST_F(Printer, FileNamesWithAccentsSpacesAndOtherCase) {
         EXPECT_EQ(slurp(c.expected), "conteúdo\n") << c.expected;
     }
     EXPECT_FALSE(fs::exists(root_ / "rel"));
+}
+
+TEST_F(Printer, AFailedWriteLeavesThePreviousFileAndNoPartialOne) {
+    PNome = "..\\rel\\grande.rel";
+    STARTREPORT();
+    IMPRIME(1, 1, "anterior");
+    ENDREPORT();
+
+    // Files may grow to 4 KiB only: the report's writes fail part-way (EFBIG)
+    // as on a full disk.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    PNome = "..\\rel\\grande.rel";
+    Pdest = ToScreen;
+    STARTREPORT("Grande");
+    for (int i = 0; i < 500; ++i) {
+        CABECREPORT("GRANDE", "", "Empresa", "p");
+        IMPRIME(1, Plin + 1, std::string(100, 'x'));
+    }
+    EXPECT_EQ(slurp(rel("grande.rel")), "anterior\n");   // untouched while the report is written
+    ENDREPORT();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    auto msgs = rt::ui::recordedMessages();
+    ASSERT_EQ(msgs.size(), 1u);
+    EXPECT_EQ(msgs[0].text.rfind("Erro ao gravar o arquivo do relatório:|", 0), 0u);
+    EXPECT_EQ(fs::path(msgs[0].text).filename(), "grande.rel");
+    EXPECT_EQ(slurp(rel("grande.rel")), "anterior\n");
+    std::vector<std::string> left;
+    for (auto& e : fs::directory_iterator(root_ / "rel")) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"grande.rel"});
+    EXPECT_TRUE(PNome.blank());
+    EXPECT_EQ(Pdest, ToFile);
+
+    // A folder in the report's place is refused before anything is written.
+    rt::ui::clearRecordedMessages();
+    fs::create_directories(rel("pasta.rel"));
+    PNome = "pasta.rel";
+    STARTREPORT();
+    EXPECT_TRUE(reportPath().empty());
+    ASSERT_EQ(rt::ui::recordedMessages().size(), 1u);
+    EXPECT_EQ(rt::ui::recordedMessages()[0].text, "Não foi possível criar o arquivo do relatório:|..\\rel\\pasta.rel");
+    EXPECT_TRUE(fs::is_directory(rel("pasta.rel")));
 }
 
 TEST_F(Printer, DataFileHasOnlyTheLinesGiven) {
