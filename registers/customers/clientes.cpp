@@ -140,8 +140,12 @@ void refresh(Screen& s) {
     readObsNf(c.cod_obs_nf);
     s.obsnf = cut(tabobsfiscal.rec.descr_resumida.str(), 50);
     showTabs(s);
+    // A code that repeats one read just before (the carriers, the
+    // representatives, often all 0) is not read again: the buffer holds its row.
     s.transp = readTransp(c.id_transportadora) ? cut(transp.rec.nome.str(), 30) : std::string();
-    s.redesp = readTransp(c.id_redesp) ? cut(transp.rec.nome.str(), 30) : std::string();
+    s.redesp = c.id_redesp == c.id_transportadora ? s.transp
+               : readTransp(c.id_redesp)          ? cut(transp.rec.nome.str(), 30)
+                                                  : std::string();
     readMunicipio(c.id_municipio);
     s.municipio = cut(municipio.rec.nome.str(), 30);
     s.estado = std::string(municipio.rec.estado.clipped());
@@ -150,7 +154,7 @@ void refresh(Screen& s) {
     s.countryField.enable(!brazilian);
     const rt::Long codes[3] = {c.cod_vendedor, c.cod_vendedor2, c.cod_vendedor3};
     for (int i = 0; i < 3; ++i) {
-        readVendedor(codes[i]);
+        if (i == 0 || codes[i] != codes[i - 1]) readVendedor(codes[i]);
         s.vendedor[i] = cut(vendedor.rec.nome.str(), i == 0 ? 30 : 20);
     }
     readFormapag(c.cod_formapag);

@@ -36,7 +36,9 @@ constexpr const char* RootOfColumn = "upper(substr(regexp_replace(cgcpf, '[^0-9A
 }  // namespace
 
 rt::Long nextId() {
-    return std::strtol(QUERYSQL("SELECT COALESCE(MAX(id_corrent), 0) + 1 FROM tov.corrent").c_str(), nullptr, 10);
+    // One row: its LIMIT lets it run as a plain statement rather than through a cursor.
+    return std::strtol(QUERYSQL("SELECT COALESCE(MAX(id_corrent), 0) + 1 FROM tov.corrent LIMIT 1").c_str(), nullptr,
+                       10);
 }
 
 bool readyToSave(Form& form, const SaveFields& f) {

@@ -810,8 +810,12 @@ QueryShape shapeOf(std::string_view sql) {
         return shape;
     std::size_t end = n;
     std::string prev;
+    int depth = 0;
+    long limit = -1;
     for (std::size_t k = i; k < n;) {
         char c = sql[k];
+        if (c == '(') ++depth;
+        if (c == ')' && --depth < 0) limit = -1;   // the LIMIT was of a parenthesised part
         if (c == '\'') {
             bool esc = k > 0 && (sql[k - 1] == 'E' || sql[k - 1] == 'e');
             ++k;
@@ -875,6 +879,17 @@ QueryShape shapeOf(std::string_view sql) {
                 w += char(std::toupper(static_cast<unsigned char>(sql[e++])));
             if (w == "INTO" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE") return shape;
             if (prev == "FOR" && (w == "SHARE" || w == "NO" || w == "KEY")) return shape;
+            if (depth == 0 && w == "LIMIT") {
+                std::size_t d = e;
+                skipSpace(d);
+                std::size_t digits = d;
+                while (digits < n && std::isdigit(static_cast<unsigned char>(sql[digits]))) ++digits;
+                limit = digits > d && digits - d < 10 ? std::strtol(std::string(sql.substr(d, digits - d)).c_str(), nullptr, 10)
+                                                      : -1;
+                e = digits > d ? digits : e;
+            } else if (depth == 0 && w != "OFFSET" && w != "ROW" && w != "ROWS") {
+                limit = -1;   // more of the query after its LIMIT (a UNION ...)
+            }
             prev = w;
             k = e;
             continue;
@@ -884,6 +899,7 @@ QueryShape shapeOf(std::string_view sql) {
     while (end > 0 && std::isspace(static_cast<unsigned char>(sql[end - 1]))) --end;
     shape.streamable = true;
     shape.end = end;
+    shape.limit = limit;
     return shape;
 }
 
@@ -1279,8 +1295,10 @@ public:
         }
     }
 
-private:
+    // Rows of the first FETCH, sent with the cursor's declaration.
     static constexpr int kFirst = 64;
+
+private:
     // A batch is a few FETCHes sent at once: the server makes the rows of
     // one while the driver takes in those of the one before. Each FETCH
     // stays small, as the server stores all its rows before sending any,
@@ -1608,7 +1626,12 @@ int Connection::send(std::string_view sql, std::unique_ptr<Stream>& out) {
     scs_ = -1;
     track(sql);
     QueryShape shape = shapeOf(sql);
-    if (shape.streamable) {
+    // A query whose LIMIT keeps it within the cursor's first FETCH runs as
+    // it is: one round trip instead of describing it, declaring a cursor and
+    // closing it. Inside our own cursors' transaction it takes a cursor too,
+    // so that those stream on undisturbed.
+    bool bounded = shape.limit >= 0 && shape.limit <= CursorStream::kFirst && !private_;
+    if (shape.streamable && !bounded) {
         auto s = std::make_unique<CursorStream>(shared_from_this());
         int rc = s->start(std::string(sql.substr(0, shape.end)), rowTextReads());
         if (rc) return rc;

@@ -170,6 +170,7 @@ bool streamable(std::string_view sql);
 struct QueryShape {
     bool streamable = false;  // one query whose rows can be read through a cursor
     std::size_t end = 0;      // where that query ends (before a final ';' and what follows it)
+    long limit = -1;          // the rows its own final LIMIT allows; -1 when unbounded
 };
 QueryShape shapeOf(std::string_view sql);
 

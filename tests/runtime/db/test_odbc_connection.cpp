@@ -133,6 +133,32 @@ TEST(TransactionEffect, ReadsTheStatementsThatOpenAndEndTransactions) {
     for (const auto& c : cases) EXPECT_EQ(odbc::transactionEffect(c.sql), c.effect) << c.sql;
 }
 
+// A query's own final LIMIT bounds its rows; one of a part of it does not.
+TEST(QueryShape, ReadsTheRowsAFinalLimitAllows) {
+    struct Case {
+        const char* sql;
+        bool streamable;
+        long limit;
+    };
+    const Case cases[] = {
+        {"select 1 from t where a=1 limit 1;", true, 1},
+        {"SELECT a FROM t ORDER BY a LIMIT 9 OFFSET 18", true, 9},
+        {"SELECT a FROM t", true, -1},
+        {"SELECT a FROM t LIMIT ALL", true, -1},
+        {"SELECT a FROM (SELECT a FROM t LIMIT 1) s", true, -1},
+        {"(SELECT a FROM t LIMIT 1) UNION ALL (SELECT a FROM u)", true, -1},
+        {"SELECT a FROM t WHERE b IN (SELECT b FROM u LIMIT 2) LIMIT 5", true, 5},
+        {"SELECT 'LIMIT 1' FROM t", true, -1},
+        {"SELECT a FROM t LIMIT 1 FOR UPDATE", false, -1},
+        {"SELECT a FROM t LIMIT 1; DELETE FROM t", false, -1},
+    };
+    for (const auto& c : cases) {
+        odbc::QueryShape shape = odbc::shapeOf(c.sql);
+        EXPECT_EQ(shape.streamable, c.streamable) << c.sql;
+        EXPECT_EQ(shape.limit, c.limit) << c.sql;
+    }
+}
+
 TEST(ChangesDefinitions, SeesStatementsThatMayChangeWhatATableNameMeans) {
     struct Case {
         const char* sql;
