@@ -258,7 +258,8 @@ bool hasState(SQLSMALLINT type, SQLHANDLE h, const char* state) {
 // wider buffer from the next result on.
 class BlockReader {
 public:
-    explicit BlockReader(SQLHSTMT st) : st_(st) {}
+    // `maxRows`: rows of a block at most (a small result wants small buffers).
+    explicit BlockReader(SQLHSTMT st, std::size_t maxRows = 1000) : st_(st), maxRows_(maxRows) {}
 
     // Binds the current result's columns (their buffers start at `width`
     // bytes, or the width they have grown to).
@@ -302,7 +303,7 @@ public:
         }
         std::size_t w = width_[col];
         if (n >= 0 && static_cast<std::size_t>(n) < w) {
-            out = CellRef{data_.data() + offset_[col] + row * w, static_cast<std::size_t>(n), false};
+            out = CellRef{data_.get() + offset_[col] + row * w, static_cast<std::size_t>(n), false};
             return true;
         }
         std::string& s = long_.emplace_back();
@@ -325,14 +326,19 @@ private:
         width_ = wanted_;
         std::size_t total = 0;
         for (std::size_t w : width_) total += w;
-        rows_ = std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(total, 1), 16, 1000);
+        rows_ = std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(total, 1), std::min<std::size_t>(16, maxRows_),
+                                        maxRows_);
         offset_.assign(width_.size(), 0);
         std::size_t at = 0;
         for (std::size_t c = 0; c < width_.size(); ++c) {
             offset_[c] = at;
             at += rows_ * width_[c];
         }
-        data_.resize(at);
+        // Never read before the driver writes it: no need to clear it.
+        if (at > capacity_) {
+            data_.reset(new char[at]);
+            capacity_ = at;
+        }
         ind_.assign(rows_ * width_.size(), 0);
         status_.assign(rows_, 0);
         SQLSetStmtAttr(st_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
@@ -340,7 +346,7 @@ private:
         SQLSetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
         SQLSetStmtAttr(st_, SQL_ATTR_ROW_STATUS_PTR, status_.data(), 0);
         for (std::size_t c = 0; c < width_.size(); ++c)
-            SQLBindCol(st_, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, data_.data() + offset_[c],
+            SQLBindCol(st_, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, data_.get() + offset_[c],
                        static_cast<SQLLEN>(width_[c]), &ind_[c * rows_]);
         bound_ = true;
     }
@@ -355,11 +361,13 @@ private:
     }
 
     SQLHSTMT st_;
+    std::size_t maxRows_;
     bool bound_ = false, grow_ = false;
     std::size_t rows_ = 0;
     std::vector<std::size_t> width_, offset_;  // as bound now
     std::vector<std::size_t> wanted_;          // for the next binding
-    std::vector<char> data_;
+    std::unique_ptr<char[]> data_;
+    std::size_t capacity_ = 0;
     std::vector<SQLLEN> ind_;
     std::vector<SQLUSMALLINT> status_;
     SQLULEN fetched_ = 0;
@@ -425,6 +433,37 @@ std::vector<std::size_t> columnWidths(SQLHSTMT st, SQLSMALLINT cols) {
         out.push_back(std::clamp<std::size_t>(size > 0 ? static_cast<std::size_t>(size) + 1 : 0, 32, 256));
     }
     return out;
+}
+
+// Every row of the current result, read a block at a time (a page of a list
+// is one block); 0, or the error (state set).
+int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out) {
+    // The driver has the whole result already: a block as large as it is.
+    SQLLEN count = 0;
+    if (!SQL_SUCCEEDED(SQLRowCount(st, &count)) || count <= 0 || count > 64) count = 64;
+    BlockReader reader(st, static_cast<std::size_t>(count));
+    reader.bind(static_cast<std::size_t>(cols), columnWidths(st, cols));
+    for (;;) {
+        int n = reader.fetch();
+        if (n == 0) return 0;
+        if (n < 0) {
+            Diag d = diagnostics(SQL_HANDLE_STMT, st);
+            // An UPDATE ... RETURNING that matched nothing leaves no cursor.
+            if (d.state == "24000") return 0;
+            return fail(codeOf(d.state), d.message, d.state);
+        }
+        for (int r = 0; r < n; ++r) {
+            RawRow& row = out.emplace_back(static_cast<std::size_t>(cols));
+            for (std::size_t c = 0; c < static_cast<std::size_t>(cols); ++c) {
+                CellRef v;
+                if (!reader.cell(static_cast<std::size_t>(r), c, v)) {
+                    Diag d = diagnostics(SQL_HANDLE_STMT, st);
+                    return fail(codeOf(d.state), d.message, d.state);
+                }
+                if (!v.null) row[c].emplace(v.data, v.size);
+            }
+        }
+    }
 }
 
 bool canonicalDate(std::string_view s) {
@@ -1054,15 +1093,9 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
         SQLSMALLINT cols = 0;
         Diag err;
         if (toRowResult(st.h, cols, &err)) {
-            for (;;) {
-                RawRow r;
-                int c = fetchRow(st.h, cols, r);
-                if (c == RecordNotAvailable) break;
-                if (c) {
-                    note(Diag{fileerrorcode(), {}});
-                    return c;
-                }
-                rows->push_back(std::move(r));
+            if (int c = readResult(st.h, cols, *rows)) {
+                note(Diag{fileerrorcode(), {}});
+                return c;
             }
         } else if (!err.state.empty()) {
             return fail(codeOf(err.state), err.message, err.state);

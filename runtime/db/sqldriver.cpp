@@ -16,6 +16,14 @@ std::string upperAscii(std::string_view s) {
     return r;
 }
 
+// `s` equals `upper` (already in capitals) ignoring the case of ASCII letters.
+bool sameUpper(std::string_view s, std::string_view upper) {
+    if (s.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(s[i])) != static_cast<unsigned char>(upper[i])) return false;
+    return true;
+}
+
 std::string trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -171,12 +179,14 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
             auto columnOf = [&](const std::string& name) {
                 std::string u = upperAscii(name);
                 for (std::size_t i = 0; i < cols_.size(); ++i) {
-                    if (upperAscii(cols_[i].sql) == u) return static_cast<int>(i);
+                    if (sameUpper(cols_[i].sql, u)) return static_cast<int>(i);
                     if (cols_[i].field >= 0) {
                         const auto& f = d.fields[cols_[i].field];
-                        if (upperAscii(f.name) == u || upperAscii(f.column) == u ||
-                            upperAscii(d.prefix + ":" + f.name) == u)
-                            return static_cast<int>(i);
+                        std::string_view uv(u);
+                        bool prefixed = uv.size() == d.prefix.size() + 1 + f.name.size() &&
+                                        sameUpper(d.prefix, uv.substr(0, d.prefix.size())) &&
+                                        uv[d.prefix.size()] == ':' && sameUpper(f.name, uv.substr(d.prefix.size() + 1));
+                        if (sameUpper(f.name, u) || sameUpper(f.column, u) || prefixed) return static_cast<int>(i);
                     }
                 }
                 return -1;

@@ -104,6 +104,33 @@ TEST_F(OdbcConnection, TransactionLostWithTheLinkIsNeverHalfWritten) {
     }).join();
 }
 
+// Results are read a block of rows at a time: every value comes back whole
+// and in place, whatever its length, across blocks and with NULLs between.
+TEST_F(OdbcConnection, ResultsReadWholeAcrossBlocks) {
+    auto c = Connection::current();
+    ASSERT_TRUE(c);
+    std::vector<RawRow> rows;
+    ASSERT_EQ(c->exec("SELECT g, CASE WHEN g % 3 = 0 THEN NULL ELSE repeat(chr(65 + g % 26), g * 151) END, "
+                      "'', CAST('ab' AS char(5)) FROM generate_series(1, 150) g ORDER BY g",
+                      {}, &rows),
+              0);
+    ASSERT_EQ(rows.size(), 150u);
+    for (int g = 1; g <= 150; ++g) {
+        const RawRow& r = rows[static_cast<std::size_t>(g - 1)];
+        ASSERT_EQ(r.size(), 4u);
+        EXPECT_EQ(r[0], std::to_string(g));
+        if (g % 3 == 0) EXPECT_FALSE(r[1]) << g;
+        else EXPECT_EQ(r[1], std::string(static_cast<std::size_t>(g * 151), static_cast<char>('A' + g % 26))) << g;
+        EXPECT_EQ(r[2], std::string());
+        EXPECT_EQ(r[3], std::string("ab   "));
+    }
+    // No rows, and a statement that leaves no cursor.
+    ASSERT_EQ(c->exec("SELECT 1 WHERE false", {}, &rows), 0);
+    EXPECT_TRUE(rows.empty());
+    ASSERT_EQ(c->exec("UPDATE tx SET v = v WHERE false RETURNING v", {}, &rows), 0);
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST(TransactionEffect, ReadsTheStatementsThatOpenAndEndTransactions) {
     struct Case {
         const char* sql;
