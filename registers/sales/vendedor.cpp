@@ -209,28 +209,30 @@ void UpdateVENDEDOR() {
         .afterInsert(setSupervisorNull)
         .afterChange(setSupervisorNull);
 
-    f.tab("Representante");
+    // Its rows packed, a few fields each, so that the form fits the frame.
+    f.tab("Representante").handle().packed();
     f.entry("Id:", vendedor.rec.id, "n06").readOnly();
-    f.check("Ativo", vendedor.rec.ativo);
-    f.entry("Código:", vendedor.rec.codigo, "n06").insertOnly().check(codeFree);
+    f.check("Ativo", vendedor.rec.ativo).beside();
+    f.entry("Código:", vendedor.rec.codigo, "n06").insertOnly().check(codeFree).beside();
     f.entry("Nome:", vendedor.rec.nome, "s40");
     f.entry("Endereço:", vendedor.rec.ender, "s40");
-    f.entry("Bairro:", vendedor.rec.bairro, "s25");
+    f.entry("Bairro:", vendedor.rec.bairro, "s25").beside();
     f.entry("CEP:", vendedor.rec.cep, "s9").check(cepRule);
-    f.entry("Municipio:", vendedor.rec.id_municipio, "n06").check(municipioRule);
-    f.entry("", municipio.rec.nome, "s30").readOnly().noHistory();
-    f.entry("Estado:", municipio.rec.estado, "s2").readOnly().noHistory();
+    f.entry("Municipio:", vendedor.rec.id_municipio, "n06").check(municipioRule).beside();
+    f.entry("", municipio.rec.nome, "s30").readOnly().noHistory().beside();
+    f.entry("Estado:", municipio.rec.estado, "s2").readOnly().noHistory().beside();
     f.entry("e-mail:", vendedor.rec.e_mail, "s40").check(emailRule);
-    f.entry("Celular:", vendedor.rec.celular, "s15");
+    f.entry("Celular:", vendedor.rec.celular, "s15").beside();
     f.entry("Contato:", vendedor.rec.contato, "s20");
-    f.entry("Fone:", vendedor.rec.fone, "s30");
-    f.entry("Fax:", vendedor.rec.fax, "s15");
+    f.entry("Fone:", vendedor.rec.fone, "s30").beside();
+    f.entry("Fax:", vendedor.rec.fax, "s15").beside();
     f.entry("CNPJ/CPF:", vendedor.rec.cgcpf, utils::CnpjCpfPicture).check(cnpjCpfRule);
-    f.entry("Inscr. Estadual:", vendedor.rec.ie, "s20");
+    f.entry("Inscr. Estadual:", vendedor.rec.ie, "s20").beside();
     f.entry("e-mail NF-e:", vendedor.rec.email_nfe, "s60");
     f.entry("Data:", vendedor.rec.data, "d06b");
     f.dropCombo("Supervisor:", vendedor.rec.nome_supervisor)
-        .choicesFrom("select distinct nome_supervisor from dulvan.vendedor;");
+        .choicesFrom("select distinct nome_supervisor from dulvan.vendedor;")
+        .beside();
 
     f.tab("Observações");
     f.entry("Banco:", vendedor.rec.banco, "s40");
@@ -253,7 +255,7 @@ void UpdateVENDEDOR() {
     g.sale = f.entry("Comissão Venda (%):", vendedor.rec.com_ven, "n10.2");
     g.receipt = f.entry("Comissão Recbto (%):", vendedor.rec.com_rec, "n10.2");
 
-    f.tab("QUB/Pauta");
+    f.tab("QUB/Pauta").handle().packed();
     f.entry("Desconto Máximo:", vendedor.rec.desconto_max, "n7.2");
     f.entry("Desconto Pauta Flex:", vendedor.rec.desc_pauta_flex, "n7.2");
     // Kept as stored (the sales-force application reads it); never shown.
@@ -264,7 +266,9 @@ void UpdateVENDEDOR() {
                                     &vendedor.rec.cod_pauta4, &vendedor.rec.cod_pauta5, &vendedor.rec.cod_pauta6};
     std::vector<Field> listFields;
     for (int i = 0; i < 6; ++i) {
-        listFields.push_back(f.entry(i == 0 ? "Pauta de Preços:" : "", *lists[i], "n06"));
+        auto field = f.entry(i == 0 ? "Pauta de Preços:" : "", *lists[i], "n06");
+        if (i > 0) field.beside();
+        listFields.push_back(field);
     }
     f.check("Ativo para o QUB (Desktop/Palm)", vendedor.rec.exp_qub);
     f.check("Permitir uso do Flex", vendedor.rec.permitir_flex);
@@ -274,7 +278,7 @@ void UpdateVENDEDOR() {
         refreshLedger(form, g);
         return true;
     });
-    f.entry("Saldo:", g.balance, "n-15.2").readOnly().noHistory();
+    f.entry("Saldo:", g.balance, "n-15.2").readOnly().noHistory().beside();
     auto& ledger = f.innerList(comissao, "Lançamentos");
     g.list = &ledger;
     ledger.link(comissao.rec.id_vendedor, vendedor.rec.id)
@@ -285,7 +289,7 @@ void UpdateVENDEDOR() {
         .column("Documento", comissao.rec.docto, "s10")
         .column("Valor", comissao.rec.valor, "n10.2", Align::Right)
         .column("Tp", comissao.rec.tipo, "s1", Align::Center)
-        .rows(8)
+        .rows(6)   // with the tab's other rows, within the frame
         .form([&g, &f] {
             UpdComissao();
             refreshLedger(f, g);
