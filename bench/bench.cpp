@@ -151,6 +151,13 @@ SQLHDBC rawConnection() {
     return static_cast<SQLHDBC>(c->dbc());
 }
 
+void printPlan(const std::string& title, const std::string& query) {
+    std::vector<std::string> lines;
+    bareRead("EXPLAIN (ANALYZE, COSTS OFF) " + query, &lines);
+    std::printf("%s\n", title.c_str());
+    for (auto& l : lines) std::printf("    %s\n", l.c_str());
+}
+
 long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, rawConnection(), &st);

@@ -73,6 +73,8 @@ SQLHDBC rawConnection();
 // `firsts` when given. Fails the benchmark when the statement fails.
 long bareRead(const std::string& sql, std::vector<std::string>* firsts = nullptr);
 void bareExec(const std::string& sql);
+// Prints `title` and the plan EXPLAIN ANALYZE gives for `query`.
+void printPlan(const std::string& title, const std::string& query);
 Digest digestOf(const std::vector<std::string>& firsts);
 
 // Starts a program (looked up on PATH) with `env` added to this process's

@@ -24,12 +24,7 @@ constexpr int Rows = 1000000;
 constexpr int Companies = 20;     // 1..3 of head office 1, the rest of head office 4
 constexpr rt::Long Unused = 999;  // no document names it
 
-void explain(const char* title, const std::string& query) {
-    std::vector<std::string> lines;
-    bench::bareRead("EXPLAIN (ANALYZE, COSTS OFF) " + query, &lines);
-    std::printf("-- %s\n", title);
-    for (auto& l : lines) std::printf("    %s\n", l.c_str());
-}
+void explain(const char* title, const std::string& query) { bench::printPlan(std::string("-- ") + title, query); }
 
 }  // namespace
 

@@ -37,12 +37,7 @@ std::string withValues(std::string sql, const std::string& ordem, const std::str
     return sql;
 }
 
-void plan(const std::string& query) {
-    std::vector<std::string> lines;
-    bench::bareRead("EXPLAIN (ANALYZE, COSTS OFF) " + query, &lines);
-    std::printf("plan of %s\n", query.c_str());
-    for (auto& l : lines) std::printf("    %s\n", l.c_str());
-}
+void plan(const std::string& query) { bench::printPlan("plan of " + query, query); }
 
 }  // namespace
 

@@ -23,12 +23,7 @@ namespace {
 constexpr int Visible = 30;
 constexpr int Parent = 500;
 
-void plan(const std::string& query) {
-    std::vector<std::string> lines;
-    bench::bareRead("EXPLAIN (ANALYZE, COSTS OFF) " + query, &lines);
-    std::printf("plan of %s\n", query.c_str());
-    for (auto& l : lines) std::printf("    %s\n", l.c_str());
-}
+void plan(const std::string& query) { bench::printPlan("plan of " + query, query); }
 
 }  // namespace
 

@@ -27,12 +27,7 @@ const std::string Condition = "id_empresa=1 and id_produto>0 and id_erp_forne=7"
 const std::string Blank = "UPDATE dulvan.corxpro SET cod_prod_forne='', descr_prod_forne='' "
                           "WHERE id_erp_forne=7 AND id_corxpro % 10 = 0";
 
-void plan(const std::string& query) {
-    std::vector<std::string> lines;
-    bench::bareRead("EXPLAIN (ANALYZE, COSTS OFF) " + query, &lines);
-    std::printf("plan of %s\n", query.c_str());
-    for (auto& l : lines) std::printf("    %s\n", l.c_str());
-}
+void plan(const std::string& query) { bench::printPlan("plan of " + query, query); }
 
 }  // namespace
 

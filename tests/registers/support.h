@@ -78,6 +78,20 @@ inline void startForm(rt::ui::headless::Driver& d, std::function<rt::db::Table&(
         "form");
 }
 
+// The tables the customer form reads and writes, by script.
+inline std::vector<std::pair<std::string, std::string>> customerFormTables() {
+    return {{"tov0001.sql", "tov.corrent"},     {"tov0001.sql", "tov.regiao"},
+            {"tov0001.sql", "tov.portador"},    {"tov0001.sql", "tov.transp"},
+            {"tov0001.sql", "calbet.moeind"},   {"tov0001.sql", "calbet.ctbconta"},
+            {"tov0001.sql", "calbet.tes"},      {"dulvan01.sql", "dulvan.municipio"},
+            {"dulvan01.sql", "dulvan.pais"},    {"dulvan01.sql", "dulvan.vendedor"},
+            {"dulvan01.sql", "dulvan.formapag"}, {"dulvan01.sql", "dulvan.tabobsfiscal"},
+            {"dulvan01.sql", "dulvan.tpcobr"},  {"dulvan01.sql", "dulvan.pauta"},
+            {"dulvan01.sql", "dulvan.sticms"},  {"dulvan01.sql", "dulvan.st"},
+            {"dulvan01.sql", "dulvan.socios"},  {"dulvan01.sql", "dulvan.autorizadoxml"},
+            {"dulvanfn01.sql", "dulvan.log"}};
+}
+
 class Fixture : public ::testing::Test {
 protected:
     // Tables by script: {"tov0001.sql", "tov.regiao"} ...

@@ -63,16 +63,7 @@ struct Outcome {
 class Clientes : public regtest::Fixture {
 protected:
     static void SetUpTestSuite() {
-        makeDatabase({{"tov0001.sql", "tov.corrent"},     {"tov0001.sql", "tov.regiao"},
-                      {"tov0001.sql", "tov.portador"},    {"tov0001.sql", "tov.transp"},
-                      {"tov0001.sql", "calbet.moeind"},   {"tov0001.sql", "calbet.ctbconta"},
-                      {"tov0001.sql", "calbet.tes"},      {"dulvan01.sql", "dulvan.municipio"},
-                      {"dulvan01.sql", "dulvan.pais"},    {"dulvan01.sql", "dulvan.vendedor"},
-                      {"dulvan01.sql", "dulvan.formapag"}, {"dulvan01.sql", "dulvan.tabobsfiscal"},
-                      {"dulvan01.sql", "dulvan.tpcobr"},  {"dulvan01.sql", "dulvan.pauta"},
-                      {"dulvan01.sql", "dulvan.sticms"},  {"dulvan01.sql", "dulvan.st"},
-                      {"dulvan01.sql", "dulvan.socios"},  {"dulvan01.sql", "dulvan.autorizadoxml"},
-                      {"dulvanfn01.sql", "dulvan.log"}});
+        makeDatabase(regtest::customerFormTables());
         if (!db_) return;
         registerStandIns();
         db_->exec(
