@@ -211,8 +211,10 @@ void Updatelumocont() {
         return true;
     };
 
+    // Its rows packed, the date beside the number, so that the form fits the frame.
+    f.window().handle().packed();
     f.entry("Número:", lumocont.rec.numero, "n06");
-    f.entry("Data:", lumocont.rec.data, "d06b");
+    f.entry("Data:", lumocont.rec.data, "d06b").beside();
     f.entry("Lista:", lumocont.rec.id_lista, "n06").lookup(lumolist, lumolist.rec.id, BROWSELUMOLIST).check(show);
     f.entry("", lumolist.rec.descricao, "s60").readOnly().control().beside();
     f.entry("Cliente:", lumocont.rec.id_cliente, "n06")
@@ -256,7 +258,7 @@ void Updatelumocont() {
         .column("Código", contratoxass.rec.id_assinante, "n08", Align::Right)
         .joined("Nome", "nome_assinante", "s60", Align::Left, 30)
         .joined("Municipio", "nome_municipio", "s30", Align::Left, 18)
-        .rows(8)
+        .rows(5)   // with the header above the tabs, within the frame
         .noPopup()
         .action("Adicionar", "", [&shown](InnerList& l) { addLink(l, shown); })
         .action("Remover", "", removeLink);

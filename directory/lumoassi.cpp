@@ -367,12 +367,12 @@ void UPDATELUMOASSI() {
             r.id_assinante = -1;
         });
 
-    f.tab("Assinante");
+    // Its rows packed (the name beside the kind, the neighbourhood beside the
+    // complement), so that the tab fits the frame with its phone list.
+    f.tab("Assinante").handle().packed();
     Field pessoa = f.dropList("Pessoa:", lumoassi.rec.pessoa, " Física|#F| Judídica|#J").tip("Pessoa");
     f.entry("", lumoassi.rec.id_assinante, "n08").readOnly().control().beside();
-    // The long name reaches over the columns beside: the narrow fields below
-    // keep their column narrow, so the tab fits the frame with its phone list.
-    f.entry("Nome:", lumoassi.rec.nome, "s60").control().spanRow();
+    f.entry("Nome:", lumoassi.rec.nome, "s60").beside();
     Field logr = f.dropCombo("Endereço:", lumoassi.rec.tipologr).tip("Tipo Logradouro");
     logr.choicesFrom("select abrev from lumo.tipologr order by abrev");
     f.entry("", lumoassi.rec.endereco, "s60").control().beside();
@@ -380,6 +380,7 @@ void UPDATELUMOASSI() {
     f.entry("", lumoassi.rec.numero, "n05b").tip("Número").control().beside();
     f.entry("Complemento:", lumoassi.rec.complemento, "s20");
     Field bairro = f.entry("Bairro:", lumoassi.rec.id_bairro, "n06");
+    bairro.beside();
     f.entry("", lumobair.rec.nome, "s30").readOnly().control().beside();
     Field municipio = f.entry("Município:", lumoassi.rec.id_municipio, "n06");
     f.entry("", lumomun.rec.nome, "s40").readOnly().control().beside();
@@ -404,7 +405,7 @@ void UPDATELUMOASSI() {
         .column("Tipo", lumotel.rec.tipo, "s1", Align::Left, 4)
         .column("Ramal", lumotel.rec.ramal, "n4b")
         .column("Listar", lumotel.rec.listar, "s1", Align::Left, 5)
-        .rows(3)
+        .rows(4)
         .form(UPDATELUMOTEL);
     // Entries belong to a stored subscriber: off while one is entered. On
     // the row of the phones' buttons, which leaves the phones their rows.

@@ -108,18 +108,22 @@ void UpdateFORMAPAG() {
         .audit("formapag", formapag.rec.id, formapag.rec.descr)
         .historyKey(HistoryKey);
 
+    // Its rows packed, two or three fields each, so that the form and its
+    // instalments fit the frame.
+    f.window().handle().packed();
     Field code = f.entry("Código:", formapag.rec.codigo, "n06");
     code.insertOnly();
-    f.entry("Descrição:", formapag.rec.descr, "s30");
+    f.entry("Descrição:", formapag.rec.descr, "s30").beside();
     Field count = f.entry("Nº Parcelas:", formapag.rec.numparc, "n02");
     count.tip("Número de Parcelas\n(Informe 99 para customizar no pedido/entrega)");
-    f.entry("Arredondamento:", formapag.rec.arred, "n4.2").check(roundingInRange);
+    f.entry("Arredondamento:", formapag.rec.arred, "n4.2").check(roundingInRange).beside();
     f.dropList("Valor do Frete:", formapag.rec.frete, "Dividir p/igual nas parcelas|#0|Lançar na 1ª parcela|#1");
     f.dropList("IPI/ICMS-ST:", formapag.rec.ipi,
-               "Dividir p/igual nas parcelas|#0|Lançar na 1ª parcela IPI + ICMS-ST|#1|Lançar na 1ª parcela ICMS-ST|#2");
+               "Dividir p/igual nas parcelas|#0|Lançar na 1ª parcela IPI + ICMS-ST|#1|Lançar na 1ª parcela ICMS-ST|#2")
+        .beside();
     f.dropList("Indicador de pagto:", formapag.rec.ind_formapag, "À Vista|#0|À Prazo|#1|Outros|#2");
-    f.entry("Acrescimo:", formapag.rec.acresc, "n-7.2");
-    f.entry("Desconto:", formapag.rec.desco, "n-7.2");
+    f.entry("Acrescimo:", formapag.rec.acresc, "n-7.2").beside();
+    f.entry("Desconto:", formapag.rec.desco, "n-7.2").beside();
     auto& parcelas = f.innerList(prazopag, "Parcelas");
     parcelas.link(prazopag.rec.id, formapag.rec.id)
         .order("KEYNUMPARC")

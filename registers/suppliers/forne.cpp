@@ -212,6 +212,8 @@ void declare(Form& f, Screen& s) {
     };
 
     auto general = tab(General, " Dados &Cadastrais ");
+    // Its rows packed (the kind's choices side by side), so that the tab fits the frame.
+    general.handle().packed();
     // The name first, where the typist starts; the kind beside it.
     f.entry("Nome:", r.nome, "s50");
     general.prompt("").beside();   // the kind clear of the name's entry

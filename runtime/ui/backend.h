@@ -63,6 +63,7 @@ struct WindowView {
     bool caretAtEnd = false;      // that move leaves the caret after the text (else selects it)
     bool keypadComma = true;      // the keypad's decimal point types a comma
     bool enterAsTab = true;       // Enter on a field moves on like Tab
+    bool packed = false;          // the window's own controls packed like a packed tab's
     std::vector<ControlView> controls;
 };
 

@@ -1041,7 +1041,8 @@ Control& Control::spanRow() {
     return *this;
 }
 Control& Control::packed() {
-    C(w_, id_).v.packed = true;
+    if (id_ == 0) w_->state().v.packed = true;   // the window's own handle
+    else C(w_, id_).v.packed = true;
     return *this;
 }
 Control& Control::at(int x, int y, int width, int height) {

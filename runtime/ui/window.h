@@ -307,7 +307,8 @@ public:
     Control& spanRow();
     // Layout of a tab or group: the controls of each row follow one another
     // (and option buttons stand in a row), instead of lining up in columns
-    // with the rows above; for full tabs that must fit a small frame.
+    // with the rows above; for full tabs that must fit a small frame. On a
+    // window's handle, its own controls (those outside its tabs).
     Control& packed();
     // Explicit place and size in pixels inside its container; otherwise the
     // window lays controls out in rows, a prompt and its field on one row.

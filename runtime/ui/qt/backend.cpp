@@ -899,6 +899,7 @@ public:
         g.content = content;
         g.body = body;
         newGrid(g, 0, body);
+        g.grids[0].packed = v.packed;
         f->setParent(content);
         content->installEventFilter(f);
         for (auto& c : v.controls) {
