@@ -216,7 +216,6 @@ void declare(Form& f, Screen& s) {
     general.handle().packed();
     // The name first, where the typist starts; the kind beside it.
     f.entry("Nome:", r.nome, "s50");
-    general.prompt("").beside();   // the kind clear of the name's entry
     // Both person tabs show the same fields: the one shown now shows them as they are.
     f.options("Pessoa:", r.pesso, "&Física|#2|&Jurídica|#1")
         .check([](Form& form) {

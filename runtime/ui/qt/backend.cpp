@@ -256,13 +256,22 @@ public:
     bool placePacked(Grid& gr, GCtl& c, QWidget* w, bool wide) {
         auto k = c.v.kind;
         if (k == ControlKind::Options) {
-            // Its caption at the row's start, the choices in a row beside it.
+            // Its caption at the row's start (or after the row's fields when
+            // declared beside them), the choices in a row beside it.
             auto* box = static_cast<QGroupBox*>(w);
             box->setFlat(true);
             box->setTitle({});
             box->setProperty("rtcaptionapart", true);
             box->layout()->setContentsMargins(0, 0, 0, 0);
-            gr.grid->addWidget(new QLabel(qs(c.v.label), w->parentWidget()), ++gr.row, 0);
+            auto* caption = new QLabel(qs(c.v.label), w->parentWidget());
+            if (c.v.beside && gr.line) {
+                gr.line->insertWidget(gr.line->count() - 1, caption);
+                gr.line->insertWidget(gr.line->count() - 1, w);
+                gr.lastWasButton = false;
+                c.row = gr.row;
+                return true;
+            }
+            gr.grid->addWidget(caption, ++gr.row, 0);
             gr.line = new QHBoxLayout;
             gr.line->setContentsMargins(0, 0, 0, 0);
             gr.line->addWidget(w);
