@@ -60,6 +60,11 @@
 //       .temporaryName([] { return workingCopy(); });  // a per-thread table name
 //   f.run();
 //
+// A form that must fit the frame packs its rows (each row's fields side by
+// side at their pictures' widths) and puts fields on the row before:
+//   f.tab("Cadastro").handle().packed();     // or f.window().handle().packed()
+//   f.entry("Bairro:", rec.bairro, "s25").beside();   // its prompt moves with it
+//
 // and a list colours its rows and cells: l.rowStyle([](const RowView& r) {
 //   rt::ui::RowStyle st; st.bold = ...; st.cells = {{}, {false, -1, 0xFF0000}}; return st; });
 #include <chrono>
