@@ -131,24 +131,27 @@ std::string_view firstNumberTab(std::string_view telefone) {
 
 std::string typesettingQuery(const TypesettingChoice& c) {
     const std::string mun = std::to_string(c.municipio), lista = std::to_string(c.lista);
-    const std::string initial = "upper(to_ascii(substring(v.nome,1,1)))";
     // A listing with a contract of this edition prints its mobiles; one of
     // another municipality's subscriber is printed only for this edition.
     const std::string ownEdition = "(coalesce(v.id_contrato,0)<>0 AND coalesce(c.id_lista,0)=" + lista + ")";
+    // The accent-free forms of the name and of its first character cost a
+    // function call each: made once per listing (OFFSET 0 keeps the letter
+    // test from being pushed down, where it would make the first twice),
+    // never once per number.
     return "SELECT v.nome, v.tipologr, v.endereco, v.numero, v.id_assinante, v.origem, v.cliente, v.id_destaque, "
            "v.azul, t.id_telefone, t.telefone, t.tipo, t.ramal, t.descricao "
-           "FROM lumo.vlista1 v "
+           "FROM (SELECT v.*, upper(to_ascii(v.nome)) AS ordem, upper(to_ascii(substring(v.nome,1,1))) AS inicial "
+           "FROM lumo.vlista1 v WHERE v.id_municipio=" + mun + " OFFSET 0) v "
            "LEFT JOIN lumo.assinantes a ON a.id_assinante=v.id_assinante "
            "LEFT JOIN lumo.contrato c ON c.id=v.id_contrato "
            "LEFT JOIN lumo.telefones t ON (t.id_assinante=v.id_assinante OR "
            "(coalesce(v.id_destaque,0)<>0 AND t.id_destaque=v.id_destaque)) "
            "AND CASE v.origem WHEN 'P' THEN t.listar IN ('A','P') WHEN 'D' THEN t.listar IN ('A','D','S') "
            "ELSE true END AND (t.tipo NOT IN ('C') OR " + ownEdition + ") "
-           "WHERE v.id_municipio=" + mun + " AND " + initial + ">=" + quoted(letter(c.first)) + " AND " +
-           quoted(letter(c.last)) + ">=" + initial +
+           "WHERE v.inicial>=" + quoted(letter(c.first)) + " AND " + quoted(letter(c.last)) + ">=v.inicial" +
            " AND NOT (coalesce(v.id_contrato,0)<>0 AND coalesce(a.id_municipio,0)<>" + mun + " AND NOT " +
            ownEdition + ") "
-           "ORDER BY upper(to_ascii(v.nome)), v.origem, v.id_assinante, v.id_destaque, t.id_telefone";
+           "ORDER BY v.ordem, v.origem, v.id_assinante, v.id_destaque, t.id_telefone";
 }
 
 TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function<void(long)>& progress) {
