@@ -5,11 +5,24 @@
 // must stay flat while the file is written. The plans of the statement as
 // the export's cursor runs it and as \copy runs it follow the figures.
 //   build/bin/bench_typesetting [rounds]  (server: bench/run-all or scripts/devdb)
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <fstream>
 
 #include "bench/bench.h"
 #include "directory/typesetting.h"
+
+namespace {
+
+double processCpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!bench::serverGiven("bench_typesetting")) return 0;
@@ -61,10 +74,13 @@ int main(int argc, char** argv) {
     // listings, and the rows of psql's copy.
     std::vector<std::pair<long, long>> exports;
     std::vector<long> copies;
+    std::vector<double> clientCpu;   // this process's CPU seconds (all threads) per export
     std::vector<bench::Side> sides{
         {"export to the file",
          [&] {
+             double cpu = processCpu();
              double t = bench::seconds([&] { run(false); });
+             clientCpu.push_back(processCpu() - cpu);
              exports.emplace_back(lines(path), exported);
              return t;
          }},
@@ -89,6 +105,9 @@ int main(int argc, char** argv) {
     bench::print("100,000 listings, " + std::to_string(copies.front()) + " numbers, " +
                      std::to_string(sides[0].result.n) + " rounds",
                  sides, 1, 1, "s");
+    bench::Stats cpu = bench::stats(clientCpu);
+    std::printf("  the export's own CPU (reading, converting, writing): %.3f s median, %.3f-%.3f\n", cpu.median,
+                cpu.min, cpu.max);
     std::printf("  resident memory growth while exporting: %ld kB\n", growth);
     const double ratio = sides[0].result.median / sides[1].result.median;
     bench::figure("typesetting export / psql \\copy (medians)", ratio, "<= 1.3x", ratio <= 1.3);

@@ -138,8 +138,10 @@ std::string typesettingQuery(const TypesettingChoice& c) {
     // function call each: made once per listing (OFFSET 0 keeps the letter
     // test from being pushed down, where it would make the first twice),
     // never once per number.
-    return "SELECT v.nome, v.tipologr, v.endereco, v.numero, v.id_assinante, v.origem, v.cliente, v.id_destaque, "
-           "v.azul, t.id_telefone, t.telefone, t.tipo, t.ramal, t.descricao "
+    // The texts go as text, without the blanks that fill their char columns:
+    // the file drops them anyway, and a row is half as long without them.
+    return "SELECT v.nome::text, v.tipologr::text, v.endereco::text, v.numero, v.id_assinante, v.origem, v.cliente, "
+           "v.id_destaque, v.azul, t.id_telefone, t.telefone::text, t.tipo, t.ramal, t.descricao::text "
            "FROM (SELECT v.*, upper(to_ascii(v.nome)) AS ordem, upper(to_ascii(substring(v.nome,1,1))) AS inicial "
            "FROM lumo.vlista1 v WHERE v.id_municipio=" + mun + " OFFSET 0) v "
            "LEFT JOIN lumo.assinantes a ON a.id_assinante=v.id_assinante "
