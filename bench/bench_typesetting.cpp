@@ -7,6 +7,7 @@
 //   build/bin/bench_typesetting [rounds]  (server: bench/run-all or scripts/devdb)
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -61,8 +62,12 @@ int main(int argc, char** argv) {
         return n;
     };
     long exported = 0, start = 0, peak = 0;
+    double firstListing = 0;   // seconds into the last export when its first listing was read
     auto run = [&](bool track) {
+        const auto began = std::chrono::steady_clock::now();
         exported = lumo3::exportTypesetting(c, [&](long n) {
+                       if (n == 1)
+                           firstListing = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
                        if (track && n % 10000 == 0) peak = std::max(peak, bench::residentKb());
                    }).exported;
     };
@@ -75,12 +80,15 @@ int main(int argc, char** argv) {
     std::vector<std::pair<long, long>> exports;
     std::vector<long> copies;
     std::vector<double> clientCpu;   // this process's CPU seconds (all threads) per export
+    std::vector<double> untilFirst, streaming;   // each export up to its first listing, and the rest
     std::vector<bench::Side> sides{
         {"export to the file",
          [&] {
              double cpu = processCpu();
              double t = bench::seconds([&] { run(false); });
              clientCpu.push_back(processCpu() - cpu);
+             untilFirst.push_back(firstListing);
+             streaming.push_back(t - firstListing);
              exports.emplace_back(lines(path), exported);
              return t;
          }},
@@ -105,9 +113,18 @@ int main(int argc, char** argv) {
     bench::print("100,000 listings, " + std::to_string(copies.front()) + " numbers, " +
                      std::to_string(sides[0].result.n) + " rounds",
                  sides, 1, 1, "s");
-    bench::Stats cpu = bench::stats(clientCpu);
+    // The warm-up round is left out, as the timing leaves it out.
+    auto counted = [](std::vector<double> v) {
+        v.erase(v.begin());
+        return bench::stats(v);
+    };
+    bench::Stats cpu = counted(clientCpu);
     std::printf("  the export's own CPU (reading, converting, writing): %.3f s median, %.3f-%.3f\n", cpu.median,
                 cpu.min, cpu.max);
+    bench::Stats first = counted(untilFirst), rest = counted(streaming);
+    std::printf("  the export up to its first listing (the statement's sort): %.3f s median, %.3f-%.3f;"
+                " the rest: %.3f s median, %.3f-%.3f\n",
+                first.median, first.min, first.max, rest.median, rest.min, rest.max);
     std::printf("  resident memory growth while exporting: %ld kB\n", growth);
     const double ratio = sides[0].result.median / sides[1].result.median;
     bench::figure("typesetting export / psql \\copy (medians)", ratio, "<= 1.3x", ratio <= 1.3);
