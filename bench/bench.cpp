@@ -315,6 +315,8 @@ Stats stats(std::vector<double> v) {
     s.median = v[v.size() / 2];
     s.p25 = v[static_cast<std::size_t>(std::floor(0.25 * last))];
     s.p75 = v[static_cast<std::size_t>(std::ceil(0.75 * last))];
+    s.min = v.front();
+    s.max = v.back();
     s.n = static_cast<int>(v.size());
     return s;
 }
@@ -337,9 +339,12 @@ void print(const std::string& title, const std::vector<Side>& sides, std::size_t
     std::printf("%s\n", title.c_str());
     const Side& b = sides.at(base);
     for (const auto& s : sides) {
-        std::printf("  %-34s %10.3f %s  (p25-p75 %.3f-%.3f, n=%d)", s.name.c_str(), s.result.median * scale, unit,
-                    s.result.p25 * scale, s.result.p75 * scale, s.result.n);
-        if (&s != &b && b.result.median > 0) std::printf("  %.2fx %s", s.result.median / b.result.median, b.name.c_str());
+        std::printf("  %-34s %10.3f %s  (p25-p75 %.3f-%.3f, min-max %.3f-%.3f, n=%d)", s.name.c_str(),
+                    s.result.median * scale, unit, s.result.p25 * scale, s.result.p75 * scale, s.result.min * scale,
+                    s.result.max * scale, s.result.n);
+        if (&s != &b && b.result.median > 0 && b.result.min > 0)
+            std::printf("  %.2fx %s (minima %.2fx)", s.result.median / b.result.median, b.name.c_str(),
+                        s.result.min / b.result.min);
         std::printf("\n");
     }
 }

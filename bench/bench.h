@@ -102,7 +102,7 @@ private:
 
 // ---- Timing ------------------------------------------------------------------
 struct Stats {
-    double median = 0, p25 = 0, p75 = 0;
+    double median = 0, p25 = 0, p75 = 0, min = 0, max = 0;
     int n = 0;
 };
 Stats stats(std::vector<double> seconds);
@@ -120,8 +120,8 @@ std::function<double()> wall(std::function<void()> f);
 // `warm` rounds not counted, then `rounds` rounds; each round runs every side
 // once, starting with a different side each round.
 void interleave(std::vector<Side>& sides, int rounds, int warm);
-// "  name   median ms  (p25-p75)" for each side, and the ratio of each other
-// side to sides[base].
+// "  name   median ms  (p25-p75, min-max)" for each side, and the ratio of
+// each other side to sides[base].
 void print(const std::string& title, const std::vector<Side>& sides, std::size_t base = 1, double scale = 1e3,
            const char* unit = "ms");
 

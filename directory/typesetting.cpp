@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -35,9 +36,14 @@ public:
     int error() const { return error_; }
     void write(std::string_view line) {
         if (error_) return;
-        std::string bytes = rt::toCp1252(rt::clip(rt::charPrefix(line, 255)));
-        bytes += "\r\n";
-        if (std::fwrite(bytes.data(), 1, bytes.size(), f_) != bytes.size()) error_ = errno ? errno : EIO;
+        std::string_view text = rt::clip(rt::charPrefix(line, 255));
+        // Most lines are plain ASCII, the same bytes in both code pages.
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            bytes_.assign(text);
+        else
+            bytes_ = rt::toCp1252(text);
+        bytes_ += "\r\n";
+        if (std::fwrite(bytes_.data(), 1, bytes_.size(), f_) != bytes_.size()) error_ = errno ? errno : EIO;
     }
     // False when anything written did not reach the file.
     bool close() {
@@ -50,6 +56,7 @@ public:
 private:
     std::FILE* f_;
     int error_ = 0;
+    std::string bytes_;   // the line being written, kept from line to line
 };
 
 // A text read as a number: leading blanks, then the digits up to the first
@@ -66,10 +73,10 @@ constexpr std::string_view Tab = "\t";
 constexpr std::string_view WideTab = "<GTABS(165.35 l \".\")>";
 constexpr std::string_view NarrowTab = "<GTABS(168.65 l \".\")>";
 
-std::string padded(std::string_view text, std::size_t n) {
-    std::string s(rt::charPrefix(text, n));
-    s.append(n - rt::charCount(s), ' ');
-    return s;
+// Appends `text` cut or padded with blanks to `n` characters.
+void appendPadded(std::string& line, std::string_view text, std::size_t n) {
+    std::string_view kept = rt::charPrefix(text, n);
+    line.append(kept).append(n - rt::charCount(kept), ' ');
 }
 
 std::string quoted(std::string_view text) {
@@ -90,7 +97,7 @@ void say(const std::string& text, std::string_view caption, rt::ui::Icon icon) {
 
 // The listing being written: its first number gives two lines, each further one.
 struct Listing {
-    std::string key;
+    std::string key;   // subscriber | origin | highlight
     int numbers = 0;
 };
 
@@ -110,36 +117,43 @@ const std::vector<std::string>& typesettingHeader() {
 }
 
 std::string typesetNumber(std::string_view telefone) {
-    std::string digits(rt::clip(telefone));
-    if (tollFree(telefone)) return rt::format(digits, "p####-###-####p");
-    if (leadingNumber(telefone) > 9999999) return rt::format(digits, "p<<###-####p");
-    return rt::format(digits, "p###-####p");
+    static const rt::Picture tollFreePicture("p####-###-####p"), widePicture("p<<###-####p"),
+        sevenPicture("p###-####p");
+    std::string_view digits = rt::clip(telefone);
+    if (tollFree(telefone)) return tollFreePicture.formatPattern(digits);
+    if (leadingNumber(telefone) > 9999999) return widePicture.formatPattern(digits);
+    return sevenPicture.formatPattern(digits);
 }
 
-std::string firstNumberTab(std::string_view telefone) {
-    return !tollFree(telefone) && leadingNumber(telefone) <= 9999999 ? std::string(NarrowTab) : std::string(WideTab);
+std::string_view firstNumberTab(std::string_view telefone) {
+    return !tollFree(telefone) && leadingNumber(telefone) <= 9999999 ? NarrowTab : WideTab;
 }
 
 std::string typesettingQuery(const TypesettingChoice& c) {
     const std::string mun = std::to_string(c.municipio), lista = std::to_string(c.lista);
-    const std::string initial = "upper(to_ascii(substring(v.nome,1,1)))";
     // A listing with a contract of this edition prints its mobiles; one of
     // another municipality's subscriber is printed only for this edition.
     const std::string ownEdition = "(coalesce(v.id_contrato,0)<>0 AND coalesce(c.id_lista,0)=" + lista + ")";
-    return "SELECT v.nome, v.tipologr, v.endereco, v.numero, v.id_assinante, v.origem, v.cliente, v.id_destaque, "
-           "v.azul, t.id_telefone, t.telefone, t.tipo, t.ramal, t.descricao "
-           "FROM lumo.vlista1 v "
+    // The accent-free forms of the name and of its first character cost a
+    // function call each: made once per listing (OFFSET 0 keeps the letter
+    // test from being pushed down, where it would make the first twice),
+    // never once per number.
+    // The texts go as text, without the blanks that fill their char columns:
+    // the file drops them anyway, and a row is half as long without them.
+    return "SELECT v.nome::text, v.tipologr::text, v.endereco::text, v.numero, v.id_assinante, v.origem, v.cliente, "
+           "v.id_destaque, v.azul, t.id_telefone, t.telefone::text, t.tipo, t.ramal, t.descricao::text "
+           "FROM (SELECT v.*, upper(to_ascii(v.nome)) AS ordem, upper(to_ascii(substring(v.nome,1,1))) AS inicial "
+           "FROM lumo.vlista1 v WHERE v.id_municipio=" + mun + " OFFSET 0) v "
            "LEFT JOIN lumo.assinantes a ON a.id_assinante=v.id_assinante "
            "LEFT JOIN lumo.contrato c ON c.id=v.id_contrato "
            "LEFT JOIN lumo.telefones t ON (t.id_assinante=v.id_assinante OR "
            "(coalesce(v.id_destaque,0)<>0 AND t.id_destaque=v.id_destaque)) "
            "AND CASE v.origem WHEN 'P' THEN t.listar IN ('A','P') WHEN 'D' THEN t.listar IN ('A','D','S') "
            "ELSE true END AND (t.tipo NOT IN ('C') OR " + ownEdition + ") "
-           "WHERE v.id_municipio=" + mun + " AND " + initial + ">=" + quoted(letter(c.first)) + " AND " +
-           quoted(letter(c.last)) + ">=" + initial +
+           "WHERE v.inicial>=" + quoted(letter(c.first)) + " AND " + quoted(letter(c.last)) + ">=v.inicial" +
            " AND NOT (coalesce(v.id_contrato,0)<>0 AND coalesce(a.id_municipio,0)<>" + mun + " AND NOT " +
            ownEdition + ") "
-           "ORDER BY upper(to_ascii(v.nome)), v.origem, v.id_assinante, v.id_destaque, t.id_telefone";
+           "ORDER BY v.ordem, v.origem, v.id_assinante, v.id_destaque, t.id_telefone";
 }
 
 TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function<void(long)>& progress) {
@@ -169,7 +183,7 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         return run;
     }
 
-    auto write = [&](const std::string& line) { out.write(line); };
+    auto write = [&](std::string_view line) { out.write(line); };
     for (const auto& line : typesettingHeader()) write(line);
 
     rt::db::TableOf<SqlRecord> rows;
@@ -185,37 +199,46 @@ TypesettingRun exportTypesetting(const TypesettingChoice& c, const std::function
         say(rt::db::fileerror(), "Erro", rt::ui::Icon::Stop);
     } else {
         int err;
+        std::string key, line;   // kept from row to row
         while (!out.failed() && (err = rows.next()) == 0) {
             const auto& r = rows.rec;
-            std::string key = std::string(r.c5.clipped()) + "|" + std::string(r.c6.clipped()) + "|" +
-                              std::string(r.c8.clipped());
+            key.assign(r.c5.clipped()).append("|").append(r.c6.clipped()).append("|").append(r.c8.clipped());
             if (key != current.key) {
                 finishListing();
-                current = {key, 0};
+                current.key.swap(key);
+                current.numbers = 0;
                 std::string_view origem = r.c6.clipped();
                 if (origem != "P" && origem != "D")
                     say("ORIGEM: " + std::string(origem) + " - CLIENTE: " + std::string(r.c7.clipped()),
                             "ERRO - NÃO CONFIGURADO", rt::ui::Icon::None);
             }
             if (r.c10.blank()) continue;   // a listing without numbers
-            std::string_view telefone = r.c11.clipped();
+            std::string_view telefone = r.c11.clipped(), ramal = r.c13.clipped();
             bool extension = r.c12.clipped() == "R";
-            std::string ramal(r.c13.clipped()), descricao = padded(r.c14.clipped(), 20);
             std::string number = typesetNumber(telefone);
             if (current.numbers++ == 0) {
-                write((r.c9.clipped() == "1" ? "<CCOLOR \"Azul\"><B>" : "<CCOLOR \"Preto\"><B>") +
-                      std::string(r.c1.clipped()) + "<P>");
-                std::string numero(r.c4.clipped());
-                if (leadingNumber(numero) == 0) numero.clear();
-                write(firstNumberTab(telefone) + "    " + std::string(r.c2.clipped()) + " " +
-                      std::string(r.c3.clipped()) + " " + numero + (extension ? " - Ramal " + ramal : "") +
-                      std::string(Tab) + number);
+                line.assign(r.c9.clipped() == "1" ? "<CCOLOR \"Azul\"><B>" : "<CCOLOR \"Preto\"><B>")
+                    .append(r.c1.clipped())
+                    .append("<P>");
+                write(line);
+                std::string_view numero = r.c4.clipped();
+                if (leadingNumber(numero) == 0) numero = {};
+                line.assign(firstNumberTab(telefone)).append("    ").append(r.c2.clipped()).append(" ");
+                line.append(r.c3.clipped()).append(" ").append(numero);
+                if (extension) line.append(" - Ramal ").append(ramal);
+                line.append(Tab).append(number);
             } else if (extension) {
-                write(std::string(WideTab) + " " + descricao + "  Ramal " + ramal + std::string(Tab) + descricao +
-                      std::string(Tab) + number);
+                line.assign(WideTab).append(" ");
+                appendPadded(line, r.c14.clipped(), 20);
+                line.append("  Ramal ").append(ramal).append(Tab);
+                appendPadded(line, r.c14.clipped(), 20);
+                line.append(Tab).append(number);
             } else {
-                write(std::string(NarrowTab) + "    " + std::string(Tab) + descricao + std::string(Tab) + number);
+                line.assign(NarrowTab).append("    ").append(Tab);
+                appendPadded(line, r.c14.clipped(), 20);
+                line.append(Tab).append(number);
             }
+            write(line);
         }
         if (!out.failed()) {
             finishListing();

@@ -36,7 +36,7 @@ const std::vector<std::string>& typesettingHeader();
 // 0800 numbers "0800-123-4567", eight or nine digits "<<###-####", seven
 // digits "###-####" (the only ones set at the wider tab).
 std::string typesetNumber(std::string_view telefone);
-std::string firstNumberTab(std::string_view telefone);
+std::string_view firstNumberTab(std::string_view telefone);
 
 // The one ordered statement that gives the listings of the choice with
 // their numbers, one row per number (a listing without numbers: one row

@@ -51,6 +51,8 @@ std::size_t charCount(std::string_view s) {
 }
 
 std::string_view charPrefix(std::string_view s, std::size_t n) {
+    // A character takes at least one byte: a text no longer in bytes is whole.
+    if (s.size() <= n) return s;
     std::size_t i = 0;
     // Stray continuation bytes at the start are one character each.
     while (n > 0 && i < s.size() && isContinuation(static_cast<unsigned char>(s[i]))) {
