@@ -1,8 +1,9 @@
 // Every window of the program on the Qt backend (offscreen) at the size it
 // opens with: each visible control lies inside the window, every caption,
 // heading and label fits its control, every entry is as wide as its picture,
-// and no row is squeezed below its controls' height; on every tab. The
-// windows are those of tests/shell/windows.h, opened as a user would.
+// no row is squeezed below its controls' height and no list cuts its last
+// row; on every tab. The windows are those of tests/shell/windows.h, opened
+// as a user would.
 //
 // With LUMO_SHOTS=<folder> each window is also written there as a PNG
 // (scripts/window-shots runs it under Xvfb for a real look).
