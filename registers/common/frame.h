@@ -64,6 +64,8 @@
 // side at their pictures' widths) and puts fields on the row before:
 //   f.tab("Cadastro").handle().packed();     // or f.window().handle().packed()
 //   f.entry("Bairro:", rec.bairro, "s25").beside();   // its prompt moves with it
+// A long list asks for ten rows; in a window lower than that it shows the
+// whole rows that fit (at least five) and reads and pages by them.
 //
 // and a list colours its rows and cells: l.rowStyle([](const RowView& r) {
 //   rt::ui::RowStyle st; st.bold = ...; st.cells = {{}, {false, -1, 0xFF0000}}; return st; });

@@ -1,8 +1,9 @@
 // Every window of the program on the Qt backend (offscreen) at the size it
 // opens with: each visible control lies inside the window, every caption,
 // heading and label fits its control, every entry is as wide as its picture,
-// and no row is squeezed below its controls' height; on every tab. The
-// windows are those of tests/shell/windows.h, opened as a user would.
+// no row is squeezed below its controls' height and no list cuts its last
+// row; on every tab. The windows are those of tests/shell/windows.h, opened
+// as a user would.
 //
 // With LUMO_SHOTS=<folder> each window is also written there as a PNG
 // (scripts/window-shots runs it under Xvfb for a real look).
@@ -109,8 +110,12 @@ QStringList faults(QWidget* top, bool squeezedToo = true) {
         }
         if (auto* t = qobject_cast<QTableWidget*>(w)) {
             // Laid out for its rows, a list squeezed lower hides them.
-            if (t->height() < t->minimumHeight())
-                out << QString("list \"%1\" is lower than its rows").arg(t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text() : QString());
+            QString first = t->horizontalHeaderItem(0) ? t->horizontalHeaderItem(0)->text() : QString();
+            if (t->height() < t->minimumHeight()) out << QString("list \"%1\" is lower than its rows").arg(first);
+            // Its rows are whole: the pager reads the rows one sees.
+            if (int rowH = t->verticalHeader()->defaultSectionSize(); t->viewport()->height() % rowH)
+                out << QString("list \"%1\" cuts its last row: %2 px for rows of %3")
+                           .arg(first).arg(t->viewport()->height()).arg(rowH);
             QHeaderView* h = t->horizontalHeader();
             QFontMetrics hm = h->fontMetrics();
             for (int i = 0; i < t->columnCount(); ++i) {
@@ -192,8 +197,6 @@ void shoot(QWidget* w, const std::string& name) {
 // Windows whose rows the frame's default size still squeezes (a list
 // below its rows, an entry below its height): only their other faults count.
 const std::set<std::string> SqueezedYet{
-    "bairros", "exporta-assinantes", "assinantes", "regioes", "vendedores", "correntistas",
-    "portador-form",   // its users' tab: ten rows
     "cliente-form",    // its " Pessoa Jurídica (1)" tab: the partners' list
 };
 

@@ -55,16 +55,20 @@
 #include "runtime/ui/backend.h"
 #include "runtime/ui/qt/fit.h"
 #include "runtime/ui/qt/groupheader.h"
+#include "runtime/ui/qt/listtable.h"
 #include "runtime/ui/qt/report_backend.h"
 #include "runtime/ui/typing.h"
 
 namespace rt::ui::qt {
 namespace {
 
-// Lists that ask for at most this many rows are shown whole.
+// Lists that ask for at most this many rows keep to them (no spare height).
 constexpr int kWholeListRows = 8;
-// A longer list opens with room for at least this many rows.
+// A longer list opens with room for this many rows where the window has it.
 constexpr int kLeastListRows = 10;
+// Where the window has not, a list shows the whole rows it has room for,
+// down to this many (fewer only if it asks for fewer).
+constexpr int kFewestListRows = 5;
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
 std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
@@ -159,7 +163,7 @@ struct GCtl {
     ControlView v;
     QWidget* w = nullptr;
     QScrollBar* bar = nullptr;        // list thumb
-    QTableWidget* table = nullptr;
+    ListTable* table = nullptr;
     QButtonGroup* radios = nullptr;
     QAction* action = nullptr;        // menu item
     QMenu* menu = nullptr;
@@ -469,7 +473,7 @@ public:
             auto* h = new QHBoxLayout(holder);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(0);
-            auto* t = new QTableWidget(holder);
+            auto* t = new ListTable(holder);
             if (hasGroups(c.v.columns)) t->setHorizontalHeader(new GroupHeader(c.v.columns, t));
             t->setColumnCount((int)c.v.columns.size());
             QStringList heads;
@@ -484,11 +488,11 @@ public:
             auto* bar = new QScrollBar(Qt::Vertical, holder);
             bar->setRange(0, 100);
             bar->setPageStep(10);
-            // A short list (a block of totals, say) is always shown whole;
-            // a long one shows at least kLeastListRows and reads as many rows
-            // as the window leaves it.
-            fitList(t, c.v.columns,
-                    c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows ? c.v.visibleRows : kLeastListRows);
+            // A short list (a block of totals, say) asks for its rows; a long
+            // one for kLeastListRows, and it reads as many whole rows as the
+            // window leaves it.
+            bool whole = c.v.visibleRows > 0 && c.v.visibleRows <= kWholeListRows;
+            fitList(t, c.v.columns, whole ? c.v.visibleRows : kLeastListRows, kFewestListRows);
             h->addWidget(t, 1);
             h->addWidget(bar);
             QObject::connect(t, &QTableWidget::cellPressed, this,
@@ -846,9 +850,7 @@ public:
         auto it = g->ctls.find(id);
         if (it == g->ctls.end() || !it->second.table) return;
         auto& c = it->second;
-        int h = c.table->viewport()->height();
-        int rowH = std::max(1, c.table->verticalHeader()->defaultSectionSize());
-        int rows = std::max(1, h / rowH);
+        int rows = c.table->rowsShown();
         if (rows != c.rowsShown) {
             c.rowsShown = rows;
             send(mk(Input::RowsShown, win, id, rows));

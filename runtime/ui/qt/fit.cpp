@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "runtime/core/picture.h"
+#include "runtime/ui/qt/listtable.h"
 
 namespace rt::ui::qt {
 namespace {
@@ -68,7 +69,7 @@ int entryWidth(const QWidget* entry, const std::string& picture) {
     return s.width();
 }
 
-void fitList(QTableWidget* t, const std::vector<Column>& columns, int rows) {
+void fitList(ListTable* t, const std::vector<Column>& columns, int rows, int least) {
     QFontMetrics fm = t->fontMetrics();
     QFontMetrics hm = t->horizontalHeader()->fontMetrics();
     const int pad = 16;
@@ -94,9 +95,10 @@ void fitList(QTableWidget* t, const std::vector<Column>& columns, int rows) {
     int frame = 2 * t->frameWidth();
     t->setMinimumWidth(std::min(total + frame, 1000));
     int rowH = t->verticalHeader()->defaultSectionSize();
-    int h = t->horizontalHeader()->sizeHint().height() + frame + rows * rowH;
+    int h = t->horizontalHeader()->sizeHint().height() + frame;
     if (total + frame > t->minimumWidth()) h += t->horizontalScrollBar()->sizeHint().height();
-    t->setMinimumHeight(h);
+    t->setMinimumHeight(h + std::min(least, rows) * rowH);
+    t->setWantedHeight(h + rows * rowH);
 }
 
 const QIcon& programIcon() {

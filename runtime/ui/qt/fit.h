@@ -9,10 +9,11 @@
 #include "runtime/ui/window.h"
 
 class QWidget;
-class QTableWidget;
 class QIcon;
 
 namespace rt::ui::qt {
+
+class ListTable;
 
 // Characters an entry of this picture shows (its width, capped; 20 without a picture).
 int pictureChars(const std::string& picture);
@@ -20,9 +21,9 @@ int pictureChars(const std::string& picture);
 int pictureTextWidth(const QWidget* w, const std::string& picture);
 // The width of a line entry whose text area holds the picture.
 int entryWidth(const QWidget* entry, const std::string& picture);
-// Column widths from headings and pictures; the least size that shows them
-// and `rows` rows.
-void fitList(QTableWidget* t, const std::vector<Column>& columns, int rows);
+// Column widths from headings and pictures; the least width that shows them,
+// the height of `rows` rows asked for and at least that of `least` rows.
+void fitList(ListTable* t, const std::vector<Column>& columns, int rows, int least);
 // The program's icon, drawn once.
 const QIcon& programIcon();
 

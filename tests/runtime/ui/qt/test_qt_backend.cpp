@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -298,4 +299,54 @@ TEST_F(QtSmoke, FocusComesBackAndTabAndEnterStopOnTheSameControls) {
     // The procedures end while the variables they write are still here.
     rt::proc::closeAll(std::chrono::seconds(5));
     EXPECT_TRUE(ended);
+}
+
+// A window lower than its list's rows: the list shows the whole rows that fit,
+// never part of one, and reads and pages by exactly those rows.
+TEST_F(QtSmoke, AListSqueezedShowsAndPagesWholeRows) {
+    std::atomic<int> childId{0};
+    rt::proc::start([&] {
+        Window f("Quadro", 800, 600);
+        f.frame();
+        f.open();
+        rt::proc::start([&] {
+            VectorSource rows;
+            for (int i = 1; i <= 60; ++i) rows.add({std::to_string(i)});
+            Window w("Lista", 300, 200);
+            w.list({{"Nº", "", 6}}).source(rows);
+            w.open();
+            childId = w.id();
+            while (auto e = w.next()) {
+            }
+        });
+        while (auto e = f.next()) {
+        }
+    });
+    QWidget* sub = nullptr;
+    ASSERT_TRUE(qtgui::pump([&] { return childId != 0 && (sub = rt::ui::qt::windowWidget(childId)) != nullptr; }));
+    auto* table = sub->findChild<QTableWidget*>();
+    ASSERT_NE(table, nullptr);
+    int rowH = table->verticalHeader()->defaultSectionSize();
+    auto first = [&](int row) { return table->item(row, 0) ? table->item(row, 0)->text() : QString(); };
+    ASSERT_TRUE(qtgui::pump([&] { return table->rowCount() == 10 && first(0) == "1"; }, 3000)) << table->rowCount();
+
+    // Two rows and a half less room: the whole rows that fit, the page of them.
+    sub->resize(sub->width(), sub->height() - 2 * rowH - rowH / 2);
+    int room = 0, n = 0;
+    ASSERT_TRUE(qtgui::pump([&] {
+        room = table->height() - 2 * table->frameWidth() - table->horizontalHeader()->height();
+        n = room / rowH;
+        return n >= 1 && table->rowCount() == n;
+    }, 3000)) << table->rowCount() << " rows in " << room << " px";
+    ASSERT_NE(room % rowH, 0) << "the room is whole rows: nothing to show";
+    EXPECT_EQ(table->viewport()->height(), n * rowH);
+    EXPECT_EQ(first(n - 1), QString::number(n));
+    table->setFocus();
+    key(table, Qt::Key_PageDown);
+    EXPECT_TRUE(qtgui::pump([&] {
+        return first(0) == QString::number(n + 1) && first(n - 1) == QString::number(2 * n) && table->rowCount() == n;
+    }, 3000))
+        << first(0).toStdString() << ".." << first(table->rowCount() - 1).toStdString();
+    key(table, Qt::Key_PageUp);
+    EXPECT_TRUE(qtgui::pump([&] { return first(0) == "1" && table->rowCount() == n; }, 3000)) << first(0).toStdString();
 }
