@@ -31,8 +31,10 @@ bool Staging::moveTo(rt::Long id) {
     std::string select = columns_;
     std::string::size_type at = select.find(idColumn_);
     select.replace(at, idColumn_.size(), std::to_string(id));
-    return !QUERYSQL("INSERT INTO " + table_ + " (" + columns_ + ") SELECT " + select + " FROM " + name_).empty() &&
-           !QUERYSQL("DELETE FROM " + name_).empty();
+    // Both in one round trip.
+    return !QUERYSQL("INSERT INTO " + table_ + " (" + columns_ + ") SELECT " + select + " FROM " + name_ +
+                     ";DELETE FROM " + name_)
+                .empty();
 }
 
 }  // namespace clientes
