@@ -777,11 +777,16 @@ bool changesDefinitions(std::string_view sql, bool undoing) {
         std::string_view w = sql.substr(i, j - i);
         i = j;
         if (w.size() < 2 || w.size() > 11) continue;
-        std::string up;
-        for (char ch : w) up += char(std::toupper(static_cast<unsigned char>(ch)));
+        // Compared in place: a long INSERT has hundreds of words.
+        auto is = [w](std::string_view upper) {
+            if (w.size() != upper.size()) return false;
+            for (std::size_t k = 0; k < w.size(); ++k)
+                if (std::toupper(static_cast<unsigned char>(w[k])) != upper[k]) return false;
+            return true;
+        };
         for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
-            if (up == word) return true;
-        if (undoing && up == "ROLLBACK") return true;
+            if (is(word)) return true;
+        if (undoing && is("ROLLBACK")) return true;
     }
     return false;
 }

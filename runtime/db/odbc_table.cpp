@@ -206,10 +206,10 @@ public:
 
 protected:
     // A NUL is left to run()'s refusal.
-    std::optional<std::string> literal(const SqlColumn& c, const Raw& v) const override {
+    std::optional<std::string> literal(const SqlColumn& c, const Raw& v, bool typed) const override {
         if (v && v->find('\0') != std::string::npos) return std::nullopt;
         std::string q = v ? quotedText(*v) : "NULL";
-        return c.cast.empty() ? q : "CAST(" + q + " AS " + c.cast + ")";
+        return !typed || c.cast.empty() ? q : "CAST(" + q + " AS " + c.cast + ")";
     }
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
