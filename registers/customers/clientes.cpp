@@ -684,7 +684,7 @@ void UpdateCLIENTES() {
     });
     // The customer, its partners and its audit lines are saved together.
     f.afterInsert([&s](Form& form) {
-        if (!s.partners.moveTo(corrent.rec.id) || !s.authorised.moveTo(corrent.rec.id)) return form.failSave();
+        if (!clientes::Staging::moveTo(corrent.rec.id, {&s.partners, &s.authorised})) return form.failSave();
         clientes::auditDetails(s.before);
         if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
