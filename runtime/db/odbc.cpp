@@ -1611,6 +1611,39 @@ const Kind kRowTextKinds[] = {Kind::Bool,   Kind::Bool,   Kind::Bool,   Kind::Pl
 
 void Connection::allowRowText(bool on) { rowTextAllowed = on; }
 
+std::vector<int> Connection::rowTextKinds(const std::vector<std::string>& types) {
+    static const std::pair<std::string_view, Kind> byType[] = {
+        {"integer", Kind::Plain},   {"smallint", Kind::Plain}, {"bigint", Kind::Plain},
+        {"bpchar", Kind::Plain},    {"character varying", Kind::Plain}, {"text", Kind::Plain},
+        {"numeric", Kind::Number},  {"double precision", Kind::Number}, {"real", Kind::Number},
+        {"boolean", Kind::Bool},    {"date", Kind::Date},
+    };
+    std::vector<int> kinds;
+    kinds.reserve(types.size());
+    for (const auto& t : types) {
+        auto k = std::find_if(std::begin(byType), std::end(byType), [&](const auto& b) { return b.first == t; });
+        if (k == std::end(byType)) return {};
+        kinds.push_back(static_cast<int>(k->second));
+    }
+    if (kinds.empty() || !rowTextReads()) return {};
+    return kinds;
+}
+
+bool Connection::splitRowText(std::string_view text, const std::vector<int>& kinds, RawRow& out) {
+    thread_local RowSplitter splitter;
+    thread_local std::vector<Kind> k;
+    k.resize(kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) k[i] = static_cast<Kind>(kinds[i]);
+    CellRow cells;
+    if (!splitter.split(text, k, decimalPoint(), cells)) return false;
+    out.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].null) out[i].reset();
+        else out[i] = std::string(cells[i].view());
+    }
+    return true;
+}
+
 bool Connection::rowTextReads() {
     settle();
     if (!rowTextAllowed || !dbc_) return false;

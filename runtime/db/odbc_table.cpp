@@ -239,6 +239,24 @@ protected:
         field::fromDb(t_.record(), t_.decl().fields[f], v.view(), v.null);
     }
     std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
+    // The written row as one text where its columns allow (a wide row costs
+    // the driver much per column).
+    std::string returning() override {
+        rowKinds_.clear();
+        if (conn_) {
+            std::vector<std::string> types;
+            types.reserve(columns().size());
+            for (const auto& c : columns()) types.push_back(c.cast);
+            rowKinds_ = conn_->rowTextKinds(types);
+        }
+        return rowKinds_.empty() ? selectList() : "ROW(" + selectList() + ")";
+    }
+    bool returned(RawRow& row) override {
+        if (rowKinds_.empty()) return true;
+        if (row.size() != 1 || !row[0]) return false;
+        std::string text = std::move(*row[0]);
+        return odbc::Connection::splitRowText(text, rowKinds_, row);
+    }
     // An expression index on lower(column) serves a case-free key's order.
     std::string caseless() const override { return "lower({})"; }
     std::string blankTest(const SqlColumn& c) const override {
@@ -308,6 +326,7 @@ private:
     }
 
     std::shared_ptr<odbc::Connection> conn_;
+    std::vector<int> rowKinds_;   // of the last write's RETURNING row text
 };
 
 }  // namespace

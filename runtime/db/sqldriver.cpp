@@ -612,7 +612,7 @@ int SqlDriver::add(std::size_t) {
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
-                      " RETURNING " + selectList();
+                      " RETURNING " + returning();
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -620,6 +620,7 @@ int SqlDriver::add(std::size_t) {
         afterWriteError();
         return rc;
     }
+    if (!rows.empty() && !returned(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     if (!rows.empty()) {
         bool watchNext = t_.impl().watchNext;
         load(rows[0]);
@@ -693,7 +694,7 @@ int SqlDriver::put() {
         std::string m = watchedMatch(*current_, params);
         if (!m.empty()) where += " AND " + m;
     }
-    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + selectList();
+    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + returning();
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -712,6 +713,7 @@ int SqlDriver::put() {
         }
         return fail(RecordNotFound);
     }
+    if (!returned(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     bool watching = watched_;
     bool watchNext = t_.impl().watchNext;
     load(rows[0]);

@@ -103,6 +103,11 @@ protected:
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
+    // A write's RETURNING list, and the row it gave turned into the
+    // columns' values (false: it cannot be): the columns themselves here; a
+    // backend may return the row as one text.
+    virtual std::string returning() { return selectList(); }
+    virtual bool returned(RawRow&) { return true; }
     // A value of the column as a quoted literal, of its type when `typed`
     // (else the bare literal, which a column assigned takes the same way);
     // nullopt: bind it.
