@@ -1618,14 +1618,13 @@ std::vector<int> Connection::rowTextKinds(const std::vector<std::string>& types)
         {"numeric", Kind::Number},  {"double precision", Kind::Number}, {"real", Kind::Number},
         {"boolean", Kind::Bool},    {"date", Kind::Date},
     };
+    if (!rowTextReads()) return {};
     std::vector<int> kinds;
     kinds.reserve(types.size());
     for (const auto& t : types) {
         auto k = std::find_if(std::begin(byType), std::end(byType), [&](const auto& b) { return b.first == t; });
-        if (k == std::end(byType)) return {};
-        kinds.push_back(static_cast<int>(k->second));
+        kinds.push_back(k == std::end(byType) ? -1 : static_cast<int>(k->second));
     }
-    if (kinds.empty() || !rowTextReads()) return {};
     return kinds;
 }
 

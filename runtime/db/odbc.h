@@ -88,10 +88,11 @@ public:
     bool rowTextReads();
     static void allowRowText(bool on);
     // A written row read back as one text (RETURNING ROW(...)) rather than
-    // a column per value, which spares the driver its work per column: the
-    // kinds of columns of these types (as the catalog names them) when this
-    // connection reads row texts and every type's values are re-made from
-    // one as the driver gives them; empty otherwise.
+    // a column per value, which spares the driver its work per column: for
+    // each of these column types (as the catalog names them) the kind of its
+    // values in such a text, -1 for a type whose values are not re-made from
+    // it as the driver gives them; empty when this connection reads no row
+    // texts.
     std::vector<int> rowTextKinds(const std::vector<std::string>& types);
     // The values of a row's text, a column per kind; false when the text is
     // not such a row.

@@ -239,23 +239,45 @@ protected:
         field::fromDb(t_.record(), t_.decl().fields[f], v.view(), v.null);
     }
     std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
-    // The written row as one text where its columns allow (a wide row costs
-    // the driver much per column).
+    // The written row as one text, but for columns of types whose values
+    // that text does not give as the driver would (a wide row costs the
+    // driver much per column).
     std::string returning() override {
-        rowKinds_.clear();
+        inText_.clear();
+        textKinds_.clear();
+        apart_.clear();
+        std::vector<int> kinds;
         if (conn_) {
             std::vector<std::string> types;
             types.reserve(columns().size());
             for (const auto& c : columns()) types.push_back(c.cast);
-            rowKinds_ = conn_->rowTextKinds(types);
+            kinds = conn_->rowTextKinds(types);
         }
-        return rowKinds_.empty() ? selectList() : "ROW(" + selectList() + ")";
+        if (kinds.empty()) return selectList();
+        std::string row, rest;
+        for (std::size_t c = 0; c < columns().size(); ++c) {
+            if (kinds[c] < 0) {
+                apart_.push_back(c);
+                rest.append(", ").append(columns()[c].sql);
+                continue;
+            }
+            row.append(row.empty() ? "" : ", ").append(columns()[c].sql);
+            inText_.push_back(c);
+            textKinds_.push_back(kinds[c]);
+        }
+        if (inText_.empty()) return selectList();
+        return "ROW(" + row + ")" + rest;
     }
     bool returned(RawRow& row) override {
-        if (rowKinds_.empty()) return true;
-        if (row.size() != 1 || !row[0]) return false;
-        std::string text = std::move(*row[0]);
-        return odbc::Connection::splitRowText(text, rowKinds_, row);
+        if (inText_.empty()) return true;
+        RawRow text;
+        if (row.size() != 1 + apart_.size() || !row[0] || !odbc::Connection::splitRowText(*row[0], textKinds_, text))
+            return false;
+        RawRow values(columns().size());
+        for (std::size_t i = 0; i < inText_.size(); ++i) values[inText_[i]] = std::move(text[i]);
+        for (std::size_t i = 0; i < apart_.size(); ++i) values[apart_[i]] = std::move(row[1 + i]);
+        row = std::move(values);
+        return true;
     }
     // An expression index on lower(column) serves a case-free key's order.
     std::string caseless() const override { return "lower({})"; }
@@ -326,7 +348,10 @@ private:
     }
 
     std::shared_ptr<odbc::Connection> conn_;
-    std::vector<int> rowKinds_;   // of the last write's RETURNING row text
+    // The last write's RETURNING: the columns in its row text, their kinds,
+    // and those returned apart after it.
+    std::vector<std::size_t> inText_, apart_;
+    std::vector<int> textKinds_;
 };
 
 }  // namespace

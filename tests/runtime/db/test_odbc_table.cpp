@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "runtime/db/odbc.h"
 #include "runtime/db/pager.h"
 #include "runtime/db/table.h"
 #include "tests/support/testdb.h"
@@ -124,6 +125,8 @@ struct Estreito {
     rt::String<8> sigla;
     rt::String<8> nota;
     rt::Dec<10, 3> preco;
+    rt::String<12> texto;
+    rt::String<30> marca;
     static const TableDecl& decl() {
         static const TableDecl d = declare<Estreito>("estreito", "EST", rt::db::Driver::ODBC)
                                        .physical("tdb.estreito")
@@ -131,6 +134,8 @@ struct Estreito {
                                        .field("SIGLA", &Estreito::sigla)
                                        .field("NOTA", &Estreito::nota)
                                        .field("PRECO", &Estreito::preco)
+                                       .field("TEXTO", &Estreito::texto)
+                                       .field("MARCA", &Estreito::marca, readOnly)
                                        .key("PK_ESTREITO", Primary, {"ID"})
                                        .done();
         return d;
@@ -315,10 +320,11 @@ TEST_F(OdbcTable, AddReadsBackTheSerialAndTheStoredValues) {
 
 // Values written into their columns (insert and change alike) take the
 // column's type: char and varchar refuse what does not fit but trailing
-// blanks, numeric rounds to its places.
+// blanks, numeric rounds to its places; the record then holds the row as
+// stored (a column of a type read apart from the others included).
 TEST_F(OdbcTable, WrittenValuesTakeTheirColumnsTypes) {
     db->exec("CREATE TABLE IF NOT EXISTS tdb.estreito (id serial PRIMARY KEY, sigla char(3), nota varchar(3), "
-             "preco numeric(6,2))");
+             "preco numeric(6,2), texto varchar(12), marca timestamp DEFAULT '2020-01-02 03:04:05')");
     db->exec("TRUNCATE tdb.estreito RESTART IDENTITY");
     TableOf<Estreito> t;
     ASSERT_EQ(t.open(), 0) << fileerror();
@@ -332,9 +338,13 @@ TEST_F(OdbcTable, WrittenValuesTakeTheirColumnsTypes) {
         {"ABCD", "x", "0", false, nullptr},
         {"A", "wxyz", "0", false, nullptr},
     };
+    // The written row comes back as one text, or a column per value.
+    for (bool rowText : {true, false})
     for (const auto& c : cases) {
         for (bool change : {false, true}) {
-            SCOPED_TRACE(std::string(c.sigla) + "/" + c.nota + (change ? " (change)" : " (insert)"));
+            SCOPED_TRACE(std::string(c.sigla) + "/" + c.nota + (change ? " (change)" : " (insert)") +
+                         (rowText ? "" : " (columns)"));
+            odbc::Connection::allowRowText(rowText);
             t.clear();
             if (change) {
                 ASSERT_EQ(t.add(), 0) << fileerror();
@@ -342,6 +352,7 @@ TEST_F(OdbcTable, WrittenValuesTakeTheirColumnsTypes) {
             t.rec.sigla = c.sigla;
             t.rec.nota = c.nota;
             t.rec.preco.setFromText(c.preco);
+            t.rec.texto = "a\"b,(c)\\ d'";
             int rc = change ? t.put() : t.add();
             if (!c.fits) {
                 EXPECT_NE(rc, 0);
@@ -356,8 +367,13 @@ TEST_F(OdbcTable, WrittenValuesTakeTheirColumnsTypes) {
                       0);
             ASSERT_EQ(q.next(), 0);
             EXPECT_EQ(std::string(q.rec.c1.clipped()), c.stored);
+            std::string stored(c.stored);
+            EXPECT_EQ(std::string(t.rec.preco.str()), stored.substr(stored.rfind('|') + 1) + "0");   // three places
+            EXPECT_EQ(std::string(t.rec.texto.clipped()), "a\"b,(c)\\ d'");
+            EXPECT_EQ(std::string(t.rec.marca.clipped()), "2020-01-02 03:04:05");
         }
     }
+    odbc::Connection::allowRowText(true);
 }
 
 TEST_F(OdbcTable, PutAndRemoveTheRowAsRead) {
