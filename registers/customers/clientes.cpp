@@ -684,12 +684,15 @@ void UpdateCLIENTES() {
     });
     // The customer, its partners and its audit lines are saved together.
     f.afterInsert([&s](Form& form) {
-        if (!clientes::Staging::moveTo(corrent.rec.id, {&s.partners, &s.authorised})) return form.failSave();
-        clientes::auditDetails(s.before);
+        // The staged rows and the audit lines in one round trip.
+        std::string statements =
+            clientes::Staging::moveStatements(corrent.rec.id, {&s.partners, &s.authorised}) + clientes::auditDetails(s.before);
+        if (!statements.empty() && QUERYSQL(statements).empty()) return form.failSave();
         if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
     f.afterChange([&s](Form& form) {
-        clientes::auditDetails(s.before);
+        std::string lines = clientes::auditDetails(s.before);
+        if (!lines.empty()) QUERYSQL(lines);
         if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
     // Rows that hang on the customer's id leave with it, so that no later

@@ -26,7 +26,7 @@ bool Staging::create() {
     return ready_;
 }
 
-bool Staging::moveTo(rt::Long id, std::initializer_list<const Staging*> tables) {
+std::string Staging::moveStatements(rt::Long id, std::initializer_list<const Staging*> tables) {
     std::string statements;
     for (const Staging* t : tables) {
         if (!t->ready_) continue;
@@ -35,7 +35,7 @@ bool Staging::moveTo(rt::Long id, std::initializer_list<const Staging*> tables) 
         statements += "INSERT INTO " + t->table_ + " (" + t->columns_ + ") SELECT " + select + " FROM " + t->name_ +
                       ";DELETE FROM " + t->name_ + ";";
     }
-    return statements.empty() || !QUERYSQL(statements).empty();
+    return statements;
 }
 
 }  // namespace clientes

@@ -23,10 +23,9 @@ public:
     bool create();
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
-    // Inside the customer's save: the rows of each working table go to
-    // customer `id` in its real table and leave it, all in one round trip.
-    // False when a statement failed.
-    static bool moveTo(rt::Long id, std::initializer_list<const Staging*> tables);
+    // The statements that, inside the customer's save, move the rows of each
+    // working table to customer `id` in its real table ("" for none).
+    static std::string moveStatements(rt::Long id, std::initializer_list<const Staging*> tables);
 
 private:
     std::string table_, bare_, name_, columns_, idColumn_;
