@@ -299,7 +299,11 @@ std::string shownText(const Ctl& c) {
 // Recomputes what a bound control shows from its variable. True when changed.
 bool refresh(Ctl& c) {
     if (!c.var) return false;
-    ControlView before = c.v;
+    // Only these change here: the rest of the view (a drop list's items...)
+    // is not copied on every display.
+    const std::string text = c.v.text;
+    const bool checked = c.v.checked, edited = c.v.edited;
+    const int selection = c.v.selection;
     c.v.edited = false;
     auto k = c.v.kind;
     if (k == ControlKind::Check) {
@@ -317,8 +321,7 @@ bool refresh(Ctl& c) {
     } else if (k == ControlKind::Entry || k == ControlKind::TextBox || k == ControlKind::Spin) {
         c.v.text = shownText(c);
     }
-    return c.v.text != before.text || c.v.checked != before.checked || c.v.selection != before.selection ||
-           c.v.edited != before.edited;
+    return c.v.text != text || c.v.checked != checked || c.v.selection != selection || c.v.edited != edited;
 }
 
 // ---- List paging -------------------------------------------------------
