@@ -197,6 +197,10 @@ struct Ctl {
     std::string on = "1", off = "0";
     bool required = false;
     std::optional<Picture> pic;
+    // The last value formatted through pic and its text: every display shows
+    // every field again, most of them unchanged.
+    std::optional<std::string> formatted;
+    std::string shown;
     // Lists.
     RowSource* src = nullptr;
     std::vector<Row> page;
@@ -282,16 +286,19 @@ void sendWindow(WindowState& s) {
     if (auto b = be()) b->updateWindow(s.v);
 }
 
-std::string shownText(const Ctl& c) {
+std::string shownText(Ctl& c) {
     std::string canon = c.var.get();
     if (c.pic) {
+        if (c.formatted == canon) return c.shown;
         std::string s;
         try {
             s = c.pic->format(canon);
         } catch (...) {
             s = canon;
         }
-        return trim(s);
+        c.shown = trim(s);
+        c.formatted = std::move(canon);
+        return c.shown;
     }
     return std::string(clip(canon));
 }
@@ -1139,6 +1146,7 @@ Entry& Entry::picture(std::string_view p) {
     c.v.picture = std::string(p);
     if (p.empty()) c.pic.reset();
     else c.pic.emplace(p);
+    c.formatted.reset();
     refresh(c);
     sendControl(w_->state(), c);
     return *this;
