@@ -6,6 +6,7 @@
 // connection. Target: at most 2 times.
 //   build/bin/bench_customer_save      (server: bench/run-all or scripts/devdb)
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ int main() {
                  "INSERT INTO tov.corrent (id_corrent, pesso, razao, suf_cgcpf) "
                  "SELECT n, 3, 'Cliente ' || n, '' FROM generate_series(100001, 110000) n");
     scratch.exec("VACUUM ANALYZE tov.corrent");
+    // Run from a program folder beside its data folder, as installed: the
+    // form reads a system option from a local table there at every save.
+    scratch.enterProgramFolder("bench_customer_save");
+    std::filesystem::create_directories("../dados");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
     glo::id_empresa = glo::id_empmatriz = glo::id_empctb = 1;
