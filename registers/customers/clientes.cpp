@@ -314,12 +314,13 @@ void fillBearers(Screen& s) {
     for (auto& b : s.bancos) b.items(items);
 }
 
-// The tables the form reads, open while it runs.
+// The tables the form reads, open while it runs (the system options' too,
+// which every save reads).
 struct Tables {
     std::vector<rt::db::Table*> opened;
     Tables() {
         for (rt::db::Table* t : std::initializer_list<rt::db::Table*>{
-                 &auxiliar, &ctbconta, &formapag, &moeind, &municipio, &pais, &pauta, &portador, &regiao,
+                 &auxiliar, &cfgsis, &ctbconta, &formapag, &moeind, &municipio, &pais, &pauta, &portador, &regiao,
                  &tabobsfiscal, &tes, &tpcobr, &transp, &vendedor})
             if (t->open() == 0) opened.push_back(t);
     }
