@@ -183,9 +183,9 @@ long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
     return rows;
 }
 
-void bareExec(const std::string& sql) {
+void bareExec(const std::string& sql, SQLHDBC on) {
     SQLHSTMT st;
-    SQLAllocHandle(SQL_HANDLE_STMT, rawConnection(), &st);
+    SQLAllocHandle(SQL_HANDLE_STMT, on ? on : rawConnection(), &st);
     SQLRETURN rc = SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS);
     std::string e = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA ? "" : diag(SQL_HANDLE_STMT, st);
     SQLFreeHandle(SQL_HANDLE_STMT, st);

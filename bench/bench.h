@@ -72,7 +72,8 @@ SQLHDBC rawConnection();
 // Runs `sql` and reads every cell as text; keeps the first column's texts in
 // `firsts` when given. Fails the benchmark when the statement fails.
 long bareRead(const std::string& sql, std::vector<std::string>* firsts = nullptr);
-void bareExec(const std::string& sql);
+// `on`: another thread's connection (while that thread waits), else this one's.
+void bareExec(const std::string& sql, SQLHDBC on = nullptr);
 // Prints `title` and the plan EXPLAIN ANALYZE gives for `query`.
 void printPlan(const std::string& title, const std::string& query);
 Digest digestOf(const std::vector<std::string>& firsts);

@@ -2,9 +2,11 @@
 // its invoice files through the customer form (the Ok press: last checks,
 // the customer's insert, the staged rows moved under its id, the audit
 // lines, one commit, and the form primed for the next), beside the same
-// INSERTs sent bare in one transaction. Target: at most 2 times.
+// INSERTs with the same values sent bare in one transaction on the form's own
+// connection. Target: at most 2 times.
 //   build/bin/bench_customer_save      (server: bench/run-all or scripts/devdb)
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "platform/access/access.h"
 #include "registers/common/frame.h"
 #include "registers/customers/clientes.h"
+#include "runtime/db/odbc.h"
 #include "runtime/ui/headless/driver.h"
 
 namespace {
@@ -40,10 +43,14 @@ void login() {
     AppNumQueue.add({r.op.number()});
 }
 
+// The connection of the form's thread, for the bare statements.
+std::shared_ptr<rt::db::odbc::Connection> formConnection;
+
 // The customer form in insert mode, as its list calls it; it stays open
 // after each save.
 void form() {
     corrent.open();
+    formConnection = rt::db::odbc::Connection::current();
     corrent.clear();
     GlobalRequest = registers::InsertRecord;
     UpdateCLIENTES();
@@ -59,6 +66,10 @@ int main() {
                  "INSERT INTO tov.corrent (id_corrent, pesso, razao, suf_cgcpf) "
                  "SELECT n, 3, 'Cliente ' || n, '' FROM generate_series(100001, 110000) n");
     scratch.exec("VACUUM ANALYZE tov.corrent");
+    // Run from a program folder beside its data folder, as installed: the
+    // form reads a system option from a local table there at every save.
+    scratch.enterProgramFolder("bench_customer_save");
+    std::filesystem::create_directories("../dados");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
     glo::id_empresa = glo::id_empmatriz = glo::id_empctb = 1;
@@ -111,45 +122,77 @@ int main() {
         return s;
     };
 
-    // The same rows, bare: the customer, its partners and persons, and the
-    // customer's audit line, in one transaction; numbered below the form's.
+    // The same rows, bare, in one transaction on the form's connection (its
+    // thread waits meanwhile), numbered below the form's: the customer's
+    // INSERT with the values the form stored (its blank texts included) as
+    // plain literals, its partners and persons, its two audit lines.
+    saved();
+    std::vector<std::string> formId;
+    bench::bareRead("SELECT max(id_corrent) FROM tov.corrent", &formId);
+    // Its columns and values, a row each ("column" and the value's literal
+    // after a tab).
+    std::vector<std::string> cells;
+    bench::bareRead("SELECT key || chr(9) || CASE key WHEN 'id_corrent' THEN '@ID' WHEN 'razao' THEN '@NAME' "
+                    "ELSE quote_nullable(value) END FROM json_each_text((SELECT row_to_json(c) FROM tov.corrent c "
+                    "WHERE id_corrent=" + formId.at(0) + ")) WITH ORDINALITY AS j(key, value, n) "
+                    "WHERE key <> 'idxfti' ORDER BY n",
+                    &cells);
+    std::string columns, values;
+    for (const auto& c : cells) {
+        std::size_t tab = c.find('\t');
+        columns += (columns.empty() ? "" : ", ") + c.substr(0, tab);
+        values += (values.empty() ? "" : ", ") + c.substr(tab + 1);
+    }
+    const std::string customer = "INSERT INTO tov.corrent (" + columns + ") VALUES (" + values + ")";
+    bench::bareRead("SELECT quote_literal(nome_cpd) || ', ' || quote_literal(nome_usuario) FROM dulvan.log "
+                    "WHERE tabela='correntistas' AND id='" + formId.at(0) + "' LIMIT 1",
+                    &cells);
+    const std::string station = cells.at(0);
+    auto replaced = [](std::string text, const std::string& mark, const std::string& by) {
+        return text.replace(text.find(mark), mark.size(), by);
+    };
     rt::Long bareId = 0;
     auto bare = [&] {
-        const std::string id = std::to_string(++bareId);
+        const std::string id = std::to_string(++bareId), name = "'Novo " + id + "'";
+        const std::string log = "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, "
+                                "id_empresa) VALUES (" + station + ", ";
         std::vector<std::string> statements{
-            "BEGIN",
-            "INSERT INTO tov.corrent (id_corrent, pesso, razao, suf_cgcpf, id_regiao, indicador_ie, ativo, consfinal, "
-            "data, classe, enquadramento, dt_atual) VALUES (" + id + ", 3, 'Novo " + id +
-                "', '', 1, 9, 1, 0, current_date, 'B', 'NA', current_date)",
-            "INSERT INTO dulvan.log (operacao, tabela, id, descricao, id_empresa) VALUES ('INC', 'correntistas', '" + id +
-                "', 'Novo " + id + "/CF: 0', 1)"};
+            "BEGIN", replaced(replaced(customer, "@ID", id), "@NAME", name),
+            log + "'INC', 'correntistas', '" + id + "', 'Novo " + id + "/CF: 0', 1)",
+            log + "'ALT', 'correntistas', '" + id + "', 'Indicador IE: 9/IE:', 1)"};
         for (int i = 0; i < Partners; ++i)
-            statements.push_back("INSERT INTO dulvan.socios (id_cliente, nome, cpf, ma_entrada, vl_quotas) VALUES (" + id +
-                                 ", 'Sócio " + std::to_string(i) + "', '123.456.789-0" + std::to_string(i) +
-                                 "', '2020-03-01', 1500.50)");
+            statements.push_back("INSERT INTO dulvan.socios (id_cliente, nome, cpf, naciona, ma_entrada, vl_quotas, "
+                                 "funcao) VALUES (" + id + ", 'Sócio " + std::to_string(i) + "', '123.456.789-0" +
+                                 std::to_string(i) + "', '', '2020-03-01', 1500.50, '')");
         for (const char* number : Authorised)
             statements.push_back("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) VALUES "
                                  "('CLI', " + id + ", 1, '" + number + "')");
         statements.push_back("COMMIT");
+        auto on = static_cast<SQLHDBC>(formConnection->dbc());
         return bench::seconds([&] {
-            for (auto& s : statements) bench::bareExec(s);
+            for (auto& s : statements) bench::bareExec(s, on);
         });
     };
-
-    saved();
     bare();
-    // Both saved the same children.
-    auto children = [](const std::string& id) {
-        std::vector<std::string> rows;
-        bench::bareRead("SELECT (SELECT count(*) FROM dulvan.socios WHERE id_cliente=" + id +
-                            ")::text || '/' || (SELECT count(*) FROM dulvan.autorizadoxml WHERE id_origem=" + id + ")",
-                        &rows);
-        return bench::digestOf(rows);
+    // Both stored the same rows: all but their ids (the customer's row was
+    // copied, so its name tells it saved "Novo 1" as the form did).
+    auto rows = [](const std::string& id) {
+        std::vector<std::string> texts;
+        auto part = [](const std::string& select) { return "coalesce((" + select + "), 'none')"; };
+        bench::bareRead("SELECT md5(" +
+                            part("SELECT (to_jsonb(c) - 'id_corrent' - 'idxfti')::text FROM tov.corrent c "
+                                 "WHERE id_corrent=" + id) + " || " +
+                            part("SELECT string_agg((to_jsonb(s) - 'id_socio' - 'id_cliente')::text, ',' ORDER BY nome) "
+                                 "FROM dulvan.socios s WHERE id_cliente=" + id) + " || " +
+                            part("SELECT string_agg((to_jsonb(x) - 'id_autorizadoxml' - 'id_origem')::text, ',' "
+                                 "ORDER BY cnpj_cpf) FROM dulvan.autorizadoxml x WHERE tab_origem='CLI' AND id_origem=" + id) +
+                            " || " +
+                            part("SELECT string_agg((to_jsonb(l) - 'id_log' - 'data' - 'id')::text, ',' ORDER BY operacao) "
+                                 "FROM dulvan.log l WHERE tabela='correntistas' AND id='" + id + "'") + ")",
+                        &texts);
+        return bench::digestOf(texts);
     };
-    std::vector<std::string> formId;
-    bench::bareRead("SELECT max(id_corrent) FROM tov.corrent", &formId);
-    bench::sameRows("children of a saved customer",
-                    {{"form", children(formId.at(0))}, {"bare", children(std::to_string(bareId))}});
+    bench::sameRows("a saved customer's rows", {{"form", rows(formId.at(0))}, {"bare", rows(std::to_string(bareId))}});
 
     std::vector<bench::Side> sides{{"customer form: Ok on a new customer", saved},
                                    {"same INSERTs, bare, one transaction", bare}};

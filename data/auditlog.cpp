@@ -26,14 +26,17 @@ std::string loginName() {
 
 }  // namespace
 
-rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::string_view id,
-                  std::string_view descricao, std::optional<std::string_view> id_empresa, rt::Byte) {
+std::string auditStatement(std::string_view operacao, std::string_view tabela, std::string_view id,
+                           std::string_view descricao, std::optional<std::string_view> id_empresa) {
     const std::string station(rt::charPrefix(host::computerName(), 19));
     const std::string company =
         id_empresa ? companyNumber(*id_empresa) : std::to_string(glo::id_empresa);
-    const std::string statement =
-        "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, id_empresa) VALUES    (" +
-        TXTSQL(station) + "," + TXTSQL(loginName()) + "," + TXTSQL(operacao) + "," + TXTSQL(tabela) + "," +
-        TXTSQL(rt::clip(id)) + "," + TXTSQL(descricao) + "," + company + ");";
-    return QUERYSQL(statement).empty() ? 0 : 1;
+    return "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, id_empresa) VALUES    (" +
+           TXTSQL(station) + "," + TXTSQL(loginName()) + "," + TXTSQL(operacao) + "," + TXTSQL(tabela) + "," +
+           TXTSQL(rt::clip(id)) + "," + TXTSQL(descricao) + "," + company + ");";
+}
+
+rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::string_view id,
+                  std::string_view descricao, std::optional<std::string_view> id_empresa, rt::Byte) {
+    return QUERYSQL(auditStatement(operacao, tabela, id, descricao, id_empresa)).empty() ? 0 : 1;
 }

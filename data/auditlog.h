@@ -16,3 +16,6 @@
 rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::string_view id,
                   std::string_view descricao, std::optional<std::string_view> id_empresa = std::nullopt,
                   rt::Byte flag = 0);
+// The statement GRAVALOG sends, for a caller that sends it with others.
+std::string auditStatement(std::string_view operacao, std::string_view tabela, std::string_view id,
+                           std::string_view descricao, std::optional<std::string_view> id_empresa = std::nullopt);

@@ -2,6 +2,7 @@
 // guarded update, delete without a window, duplicate keys, audit rows, the
 // history key, lookups and the automatic numbering insert; rights on the
 // form's controls, view mode and saves in one transaction.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,7 @@ struct FieldSpec {
     std::string lookupKey;
     std::function<void()> lookupList;
     std::string right, choicesQuery;
+    std::vector<std::string> choices;   // as choicesQuery last read them
     bool hideWithoutRight = false;
 };
 
@@ -647,6 +649,12 @@ static bool endSave(Form& form, Form::State& s, std::optional<SaveTransaction>& 
 
 static void fillChoices(rt::ui::Window& w, FieldSpec& f);
 
+// The read choices lack the value the field holds (a blank one adds nothing).
+static bool lacksChoice(const FieldSpec& f) {
+    std::string v(rt::clip(f.var.get()));
+    return !v.empty() && std::find(f.choices.begin(), f.choices.end(), v) == f.choices.end();
+}
+
 void Form::confirm() {
     auto& s = *s_;
     if (s.action != InsertRecord && s.action != ChangeRecord) return;
@@ -703,6 +711,10 @@ void Form::confirm() {
         s.placeholder = false;
         s.insertedPos = pos;
         if (s.insertMode == InsertMode::StayOpen) {
+            // The choices read again where the row just stored brings a new one.
+            std::vector<FieldSpec*> newChoice;
+            for (auto& f : s.fields)
+                if (!f.choicesQuery.empty() && lacksChoice(f)) newChoice.push_back(&f);
             if (s.prime) {
                 // The next row is primed afresh: its defaults may follow the
                 // rows saved (its number).
@@ -719,9 +731,7 @@ void Form::confirm() {
             }
             s.snapshot = copyOf(table_);
             for (auto& l : s.inner) l->refresh();   // the new row's children
-            // The choices again, with what the row just stored added.
-            for (auto& f : s.fields)
-                if (!f.choicesQuery.empty()) fillChoices(*s.win, f);
+            for (FieldSpec* f : newChoice) fillChoices(*s.win, *f);
             display();
             focusFirst();
         } else {
@@ -833,10 +843,12 @@ static void applyRights(Form::State& s) {
 // A drop combo's choices read from its query: every row's first column.
 static void fillChoices(rt::ui::Window& w, FieldSpec& f) {
     std::vector<rt::ui::Choice::Item> items;
+    f.choices.clear();
     if (QUERYSQL(f.choicesQuery, &sql) == "1")
         do {
             std::string v(sql.rec.c1.clipped());
             items.push_back({v, v});
+            f.choices.push_back(v);
         } while (sql.next() == 0);
     rt::ui::Choice(&w, f.control.id()).items(std::move(items));
 }

@@ -143,6 +143,7 @@ struct InnerList::State {
     std::vector<FormButton> formButtons;
     std::unique_ptr<detail::PageSource> src;
     bool opened = false;
+    std::string parentRead;   // the form's link value at the last read
 };
 
 InnerList::InnerList(Form& form, rt::db::Table& child, std::string name)
@@ -249,7 +250,7 @@ void InnerList::end() {
     if (s_->temporaryName) child_.setName({});
 }
 
-static void applyOrder(InnerList& l, InnerList::State& s);
+static bool applyOrder(InnerList& l, InnerList::State& s);
 
 void InnerList::build() {
     auto& box = *s_->box;
@@ -308,10 +309,16 @@ std::string InnerList::condition() const {
     return conditionOf(child_, form_.table(), s_->linkChild, s_->linkParent, s_->filters);
 }
 
-static void applyOrder(InnerList& l, InnerList::State& s) {
+// The order and the rows' condition for the next read; true when the form's
+// row is another than at the last read.
+static bool applyOrder(InnerList& l, InnerList::State& s) {
     const rt::db::KeyDecl* k = keyOf(l.table(), s.key);
     s.src->setOrder(s.key, {}, k && !k->fields.empty() ? k->fields.front() : -1);
     s.src->setFilter(l.condition());
+    std::string parent = s.linkParent >= 0 ? l.parent().table().fieldText(s.linkParent) : std::string();
+    if (parent == s.parentRead) return false;
+    s.parentRead = std::move(parent);
+    return true;
 }
 
 // A failed read: warning 35 (36 for a new order or filter); the list stays.
@@ -325,8 +332,8 @@ static void reportFailure(InnerList::State& s, rt::db::Table& child) {
 
 void InnerList::refresh() {
     if (!s_->src || !s_->opened) return;
-    applyOrder(*this, *s_);
-    if (s_->list.empty()) s_->list.reset(rt::ui::Direction::Forward);
+    // Another row's children (the next new row's) are read from the top.
+    if (applyOrder(*this, *s_) || s_->list.empty()) s_->list.reset(rt::ui::Direction::Forward);
     else s_->list.refresh();
     reportFailure(*s_, child_);
 }

@@ -314,12 +314,13 @@ void fillBearers(Screen& s) {
     for (auto& b : s.bancos) b.items(items);
 }
 
-// The tables the form reads, open while it runs.
+// The tables the form reads, open while it runs (the system options' too,
+// which every save reads).
 struct Tables {
     std::vector<rt::db::Table*> opened;
     Tables() {
         for (rt::db::Table* t : std::initializer_list<rt::db::Table*>{
-                 &auxiliar, &ctbconta, &formapag, &moeind, &municipio, &pais, &pauta, &portador, &regiao,
+                 &auxiliar, &cfgsis, &ctbconta, &formapag, &moeind, &municipio, &pais, &pauta, &portador, &regiao,
                  &tabobsfiscal, &tes, &tpcobr, &transp, &vendedor})
             if (t->open() == 0) opened.push_back(t);
     }
@@ -684,12 +685,15 @@ void UpdateCLIENTES() {
     });
     // The customer, its partners and its audit lines are saved together.
     f.afterInsert([&s](Form& form) {
-        if (!s.partners.moveTo(corrent.rec.id) || !s.authorised.moveTo(corrent.rec.id)) return form.failSave();
-        clientes::auditDetails(s.before);
+        // The staged rows and the audit lines in one round trip.
+        std::string statements =
+            clientes::Staging::moveStatements(corrent.rec.id, {&s.partners, &s.authorised}) + clientes::auditDetails(s.before);
+        if (!statements.empty() && QUERYSQL(statements).empty()) return form.failSave();
         if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
     f.afterChange([&s](Form& form) {
-        clientes::auditDetails(s.before);
+        std::string lines = clientes::auditDetails(s.before);
+        if (!lines.empty()) QUERYSQL(lines);
         if (!clientes::applyCreditCopy(s.credit)) form.failSave();
     });
     // Rows that hang on the customer's id leave with it, so that no later

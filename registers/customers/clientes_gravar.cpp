@@ -21,6 +21,10 @@ void warn(std::string_view text) { rt::ui::message(text, "Aviso", rt::ui::Icon::
 
 std::string id() { return std::to_string(corrent.rec.id); }
 
+std::string auditLine(const std::string& description) {
+    return auditStatement("ALT", "correntistas", id(), description, std::to_string(glo::id_empresa));
+}
+
 void audit(const std::string& description) {
     GRAVALOG("ALT", "correntistas", id(), description, std::to_string(glo::id_empresa));
 }
@@ -79,13 +83,15 @@ bool readyToSave(Form& form, const SaveFields& f) {
     return true;
 }
 
-void auditDetails(const CorrentRecord& before) {
+std::string auditDetails(const CorrentRecord& before) {
     auto& c = corrent.rec;
+    std::string lines;
     if (c.st_especifica.str() != before.st_especifica.str() || c.cod_tes != before.cod_tes)
-        audit("ST Especifica: " + std::string(c.st_especifica.str()) + "/TES: " + std::to_string(c.cod_tes));
+        lines += auditLine("ST Especifica: " + std::string(c.st_especifica.str()) + "/TES: " + std::to_string(c.cod_tes));
     if (c.indicador_ie != before.indicador_ie || c.inscr.str() != before.inscr.str())
-        audit("Indicador IE: " + std::to_string(c.indicador_ie) + "/IE: " + std::string(c.inscr.str()));
-    if (c.ativo != before.ativo) audit(c.ativo != 0 ? "Ativado" : "Desativado");
+        lines += auditLine("Indicador IE: " + std::to_string(c.indicador_ie) + "/IE: " + std::string(c.inscr.str()));
+    if (c.ativo != before.ativo) lines += auditLine(c.ativo != 0 ? "Ativado" : "Desativado");
+    return lines;
 }
 
 std::string cnpjRoot(std::string_view document) {

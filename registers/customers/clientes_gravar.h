@@ -22,8 +22,9 @@ rt::Long nextId();
 // false stops the save with the focus on the field concerned.
 bool readyToSave(registers::Form& form, const SaveFields& fields);
 
-// The audit lines of the details that changed since the form read `before`.
-void auditDetails(const CorrentRecord& before);
+// The audit lines of the details that changed since the form read
+// `before`, as the statements that write them ("" for none).
+std::string auditDetails(const CorrentRecord& before);
 
 // The first eight letters and digits of a CNPJ (capitals), or "" when the
 // document is no 14-character CNPJ.

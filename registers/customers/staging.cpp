@@ -26,13 +26,16 @@ bool Staging::create() {
     return ready_;
 }
 
-bool Staging::moveTo(rt::Long id) {
-    if (!ready_) return true;
-    std::string select = columns_;
-    std::string::size_type at = select.find(idColumn_);
-    select.replace(at, idColumn_.size(), std::to_string(id));
-    return !QUERYSQL("INSERT INTO " + table_ + " (" + columns_ + ") SELECT " + select + " FROM " + name_).empty() &&
-           !QUERYSQL("DELETE FROM " + name_).empty();
+std::string Staging::moveStatements(rt::Long id, std::initializer_list<const Staging*> tables) {
+    std::string statements;
+    for (const Staging* t : tables) {
+        if (!t->ready_) continue;
+        std::string select = t->columns_;
+        select.replace(select.find(t->idColumn_), t->idColumn_.size(), std::to_string(id));
+        statements += "INSERT INTO " + t->table_ + " (" + t->columns_ + ") SELECT " + select + " FROM " + t->name_ +
+                      ";DELETE FROM " + t->name_ + ";";
+    }
+    return statements;
 }
 
 }  // namespace clientes

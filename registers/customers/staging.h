@@ -3,6 +3,7 @@
 // fetch invoice files) wait in a temporary table of this connection shaped
 // like the real one; the customer's save moves them over, under its final
 // id, in its own transaction. A cancelled insert leaves nothing behind.
+#include <initializer_list>
 #include <string>
 
 #include "runtime/core/numbers.h"
@@ -22,9 +23,9 @@ public:
     bool create();
     bool ready() const { return ready_; }
     const std::string& name() const { return name_; }
-    // Inside the customer's save: the rows go to customer `id` in the real
-    // table and leave this one. False when a statement failed.
-    bool moveTo(rt::Long id);
+    // The statements that, inside the customer's save, move the rows of each
+    // working table to customer `id` in its real table ("" for none).
+    static std::string moveStatements(rt::Long id, std::initializer_list<const Staging*> tables);
 
 private:
     std::string table_, bare_, name_, columns_, idColumn_;

@@ -777,11 +777,16 @@ bool changesDefinitions(std::string_view sql, bool undoing) {
         std::string_view w = sql.substr(i, j - i);
         i = j;
         if (w.size() < 2 || w.size() > 11) continue;
-        std::string up;
-        for (char ch : w) up += char(std::toupper(static_cast<unsigned char>(ch)));
+        // Compared in place: a long INSERT has hundreds of words.
+        auto is = [w](std::string_view upper) {
+            if (w.size() != upper.size()) return false;
+            for (std::size_t k = 0; k < w.size(); ++k)
+                if (std::toupper(static_cast<unsigned char>(w[k])) != upper[k]) return false;
+            return true;
+        };
         for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
-            if (up == word) return true;
-        if (undoing && up == "ROLLBACK") return true;
+            if (is(word)) return true;
+        if (undoing && is("ROLLBACK")) return true;
     }
     return false;
 }
@@ -1605,6 +1610,38 @@ const Kind kRowTextKinds[] = {Kind::Bool,   Kind::Bool,   Kind::Bool,   Kind::Pl
 }  // namespace
 
 void Connection::allowRowText(bool on) { rowTextAllowed = on; }
+
+std::vector<int> Connection::rowTextKinds(const std::vector<std::string>& types) {
+    static const std::pair<std::string_view, Kind> byType[] = {
+        {"integer", Kind::Plain},   {"smallint", Kind::Plain}, {"bigint", Kind::Plain},
+        {"bpchar", Kind::Plain},    {"character varying", Kind::Plain}, {"text", Kind::Plain},
+        {"numeric", Kind::Number},  {"double precision", Kind::Number}, {"real", Kind::Number},
+        {"boolean", Kind::Bool},    {"date", Kind::Date},
+    };
+    if (!rowTextReads()) return {};
+    std::vector<int> kinds;
+    kinds.reserve(types.size());
+    for (const auto& t : types) {
+        auto k = std::find_if(std::begin(byType), std::end(byType), [&](const auto& b) { return b.first == t; });
+        kinds.push_back(k == std::end(byType) ? -1 : static_cast<int>(k->second));
+    }
+    return kinds;
+}
+
+bool Connection::splitRowText(std::string_view text, const std::vector<int>& kinds, RawRow& out) {
+    thread_local RowSplitter splitter;
+    thread_local std::vector<Kind> k;
+    k.resize(kinds.size());
+    for (std::size_t i = 0; i < kinds.size(); ++i) k[i] = static_cast<Kind>(kinds[i]);
+    CellRow cells;
+    if (!splitter.split(text, k, decimalPoint(), cells)) return false;
+    out.resize(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (cells[i].null) out[i].reset();
+        else out[i] = std::string(cells[i].view());
+    }
+    return true;
+}
 
 bool Connection::rowTextReads() {
     settle();

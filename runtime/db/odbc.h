@@ -87,6 +87,16 @@ public:
     // conversions. allowRowText(false) turns it off for the process.
     bool rowTextReads();
     static void allowRowText(bool on);
+    // A written row read back as one text (RETURNING ROW(...)) rather than
+    // a column per value, which spares the driver its work per column: for
+    // each of these column types (as the catalog names them) the kind of its
+    // values in such a text, -1 for a type whose values are not re-made from
+    // it as the driver gives them; empty when this connection reads no row
+    // texts.
+    std::vector<int> rowTextKinds(const std::vector<std::string>& types);
+    // The values of a row's text, a column per kind; false when the text is
+    // not such a row.
+    static bool splitRowText(std::string_view text, const std::vector<int>& kinds, RawRow& out);
 
     // The catalog's answer for a table name (its columns), kept while this
     // connection changes no table definitions: forgotten after any statement

@@ -206,10 +206,10 @@ public:
 
 protected:
     // A NUL is left to run()'s refusal.
-    std::optional<std::string> literal(const SqlColumn& c, const Raw& v) const override {
+    std::optional<std::string> literal(const SqlColumn& c, const Raw& v, bool typed) const override {
         if (v && v->find('\0') != std::string::npos) return std::nullopt;
         std::string q = v ? quotedText(*v) : "NULL";
-        return c.cast.empty() ? q : "CAST(" + q + " AS " + c.cast + ")";
+        return !typed || c.cast.empty() ? q : "CAST(" + q + " AS " + c.cast + ")";
     }
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
@@ -239,6 +239,46 @@ protected:
         field::fromDb(t_.record(), t_.decl().fields[f], v.view(), v.null);
     }
     std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
+    // The written row as one text, but for columns of types whose values
+    // that text does not give as the driver would (a wide row costs the
+    // driver much per column).
+    std::string returning() override {
+        inText_.clear();
+        textKinds_.clear();
+        apart_.clear();
+        std::vector<int> kinds;
+        if (conn_) {
+            std::vector<std::string> types;
+            types.reserve(columns().size());
+            for (const auto& c : columns()) types.push_back(c.cast);
+            kinds = conn_->rowTextKinds(types);
+        }
+        if (kinds.empty()) return selectList();
+        std::string row, rest;
+        for (std::size_t c = 0; c < columns().size(); ++c) {
+            if (kinds[c] < 0) {
+                apart_.push_back(c);
+                rest.append(", ").append(columns()[c].sql);
+                continue;
+            }
+            row.append(row.empty() ? "" : ", ").append(columns()[c].sql);
+            inText_.push_back(c);
+            textKinds_.push_back(kinds[c]);
+        }
+        if (inText_.empty()) return selectList();
+        return "ROW(" + row + ")" + rest;
+    }
+    bool returned(RawRow& row) override {
+        if (inText_.empty()) return true;
+        RawRow text;
+        if (row.size() != 1 + apart_.size() || !row[0] || !odbc::Connection::splitRowText(*row[0], textKinds_, text))
+            return false;
+        RawRow values(columns().size());
+        for (std::size_t i = 0; i < inText_.size(); ++i) values[inText_[i]] = std::move(text[i]);
+        for (std::size_t i = 0; i < apart_.size(); ++i) values[apart_[i]] = std::move(row[1 + i]);
+        row = std::move(values);
+        return true;
+    }
     // An expression index on lower(column) serves a case-free key's order.
     std::string caseless() const override { return "lower({})"; }
     std::string blankTest(const SqlColumn& c) const override {
@@ -308,6 +348,10 @@ private:
     }
 
     std::shared_ptr<odbc::Connection> conn_;
+    // The last write's RETURNING: the columns in its row text, their kinds,
+    // and those returned apart after it.
+    std::vector<std::size_t> inText_, apart_;
+    std::vector<int> textKinds_;
 };
 
 }  // namespace

@@ -96,9 +96,9 @@ void SqlDriver::fromCell(int field, const CellRef& v) {
 
 void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement = sql; }
 
-std::string SqlDriver::value(int column, const Raw& v, std::vector<SqlParam>& params) const {
+std::string SqlDriver::value(int column, const Raw& v, std::vector<SqlParam>& params, bool assigned) const {
     const SqlColumn& c = colAt(column);
-    if (auto lit = literal(c, v)) return *lit;
+    if (auto lit = literal(c, v, !assigned)) return *lit;
     params.push_back({column, v});
     return placeholder(c);
 }
@@ -608,11 +608,11 @@ int SqlDriver::add(std::size_t) {
             values += ", ";
         }
         names += cols_[c].sql;
-        values += value(static_cast<int>(c), toRaw(f), params);
+        values += value(static_cast<int>(c), toRaw(f), params, true);
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
-                      " RETURNING " + selectList();
+                      " RETURNING " + returning();
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -620,6 +620,7 @@ int SqlDriver::add(std::size_t) {
         afterWriteError();
         return rc;
     }
+    if (!rows.empty() && !returned(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     if (!rows.empty()) {
         bool watchNext = t_.impl().watchNext;
         load(rows[0]);
@@ -685,7 +686,7 @@ int SqlDriver::put() {
         int f = cols_[c].field;
         if (f < 0 || fields[f].readOnly()) continue;
         if (!sets.empty()) sets += ", ";
-        sets += cols_[c].sql + " = " + value(static_cast<int>(c), toRaw(f), params);
+        sets += cols_[c].sql + " = " + value(static_cast<int>(c), toRaw(f), params, true);
     }
     if (sets.empty()) return ok();
     std::string where = locate(*current_, params);
@@ -693,7 +694,7 @@ int SqlDriver::put() {
         std::string m = watchedMatch(*current_, params);
         if (!m.empty()) where += " AND " + m;
     }
-    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + selectList();
+    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + returning();
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -712,6 +713,7 @@ int SqlDriver::put() {
         }
         return fail(RecordNotFound);
     }
+    if (!returned(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     bool watching = watched_;
     bool watchNext = t_.impl().watchNext;
     load(rows[0]);

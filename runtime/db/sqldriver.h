@@ -103,8 +103,17 @@ protected:
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
-    // A value of the column as a quoted literal of its type; nullopt: bind it.
-    virtual std::optional<std::string> literal(const SqlColumn&, const Raw&) const { return std::nullopt; }
+    // A write's RETURNING list, and the row it gave turned into the
+    // columns' values (false: it cannot be): the columns themselves here; a
+    // backend may return the row as one text.
+    virtual std::string returning() { return selectList(); }
+    virtual bool returned(RawRow&) { return true; }
+    // A value of the column as a quoted literal, of its type when `typed`
+    // (else the bare literal, which a column assigned takes the same way);
+    // nullopt: bind it.
+    virtual std::optional<std::string> literal(const SqlColumn&, const Raw&, bool /*typed*/) const {
+        return std::nullopt;
+    }
     virtual int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
                     std::int64_t* affected) = 0;
     virtual Raw toRaw(int field) const = 0;
@@ -135,8 +144,10 @@ protected:
     int reread(const std::string& lock);
     // A value in a statement: a literal where the backend writes one (a
     // statement with bound values costs the driver a round trip more), else
-    // a placeholder with the value added to `params`.
-    std::string value(int column, const Raw& v, std::vector<SqlParam>& params) const;
+    // a placeholder with the value added to `params`. `assigned`: the value
+    // goes into the column (INSERT values, UPDATE SET), which gives it the
+    // column's type, so the literal needs no cast.
+    std::string value(int column, const Raw& v, std::vector<SqlParam>& params, bool assigned = false) const;
     std::string selectList() const;
     // Column i of a row read: the table's, then the view's extra columns.
     const SqlColumn& colAt(int i) const;

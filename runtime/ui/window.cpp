@@ -57,8 +57,25 @@ bool numeric(std::string_view s, Decimal* out = nullptr) {
     return d.has_value() && !trim(s).empty();
 }
 
+// A whole number of at most 18 digits written plainly ("12", "-3", "007").
+std::optional<long long> plainWhole(std::string_view s) {
+    std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
+    if (s.size() == i || s.size() - i > 18) return std::nullopt;
+    long long n = 0;
+    for (std::size_t k = i; k < s.size(); ++k) {
+        if (s[k] < '0' || s[k] > '9') return std::nullopt;
+        n = n * 10 + (s[k] - '0');
+    }
+    return i ? -n : n;
+}
+
 // Values of choices and checks compare as numbers when both are numbers.
+// Every display compares each choice with its value: equal texts and plain
+// whole numbers, the usual values, are told apart without decimal arithmetic.
 bool sameValue(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    auto p = plainWhole(a), q = plainWhole(b);
+    if (p && q) return *p == *q;
     Decimal x, y;
     if (numeric(a, &x) && numeric(b, &y)) return x == y;
     return clip(trim(a)) == clip(trim(b));
@@ -180,6 +197,10 @@ struct Ctl {
     std::string on = "1", off = "0";
     bool required = false;
     std::optional<Picture> pic;
+    // The last value formatted through pic and its text: every display shows
+    // every field again, most of them unchanged.
+    std::optional<std::string> formatted;
+    std::string shown;
     // Lists.
     RowSource* src = nullptr;
     std::vector<Row> page;
@@ -265,16 +286,19 @@ void sendWindow(WindowState& s) {
     if (auto b = be()) b->updateWindow(s.v);
 }
 
-std::string shownText(const Ctl& c) {
+std::string shownText(Ctl& c) {
     std::string canon = c.var.get();
     if (c.pic) {
+        if (c.formatted == canon) return c.shown;
         std::string s;
         try {
             s = c.pic->format(canon);
         } catch (...) {
             s = canon;
         }
-        return trim(s);
+        c.shown = trim(s);
+        c.formatted = std::move(canon);
+        return c.shown;
     }
     return std::string(clip(canon));
 }
@@ -282,7 +306,11 @@ std::string shownText(const Ctl& c) {
 // Recomputes what a bound control shows from its variable. True when changed.
 bool refresh(Ctl& c) {
     if (!c.var) return false;
-    ControlView before = c.v;
+    // Only these change here: the rest of the view (a drop list's items...)
+    // is not copied on every display.
+    const std::string text = c.v.text;
+    const bool checked = c.v.checked, edited = c.v.edited;
+    const int selection = c.v.selection;
     c.v.edited = false;
     auto k = c.v.kind;
     if (k == ControlKind::Check) {
@@ -300,8 +328,7 @@ bool refresh(Ctl& c) {
     } else if (k == ControlKind::Entry || k == ControlKind::TextBox || k == ControlKind::Spin) {
         c.v.text = shownText(c);
     }
-    return c.v.text != before.text || c.v.checked != before.checked || c.v.selection != before.selection ||
-           c.v.edited != before.edited;
+    return c.v.text != text || c.v.checked != checked || c.v.selection != selection || c.v.edited != edited;
 }
 
 // ---- List paging -------------------------------------------------------
@@ -1120,6 +1147,7 @@ Entry& Entry::picture(std::string_view p) {
     c.v.picture = std::string(p);
     if (p.empty()) c.pic.reset();
     else c.pic.emplace(p);
+    c.formatted.reset();
     refresh(c);
     sendControl(w_->state(), c);
     return *this;

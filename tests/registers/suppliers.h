@@ -85,15 +85,6 @@ protected:
     static void perCompany(bool on) {
         utils::GRAVAREGISTRO("dulvan", "Configuração", "Cadastro Correntista e Fornecedor por Empresa", on ? "1" : "0");
     }
-    static void option(rt::Long code, rt::Byte value) {
-        ASSERT_EQ(cfgsis.open(), 0);
-        cfgsis.clear();
-        cfgsis.rec.codigo = code;
-        bool found = cfgsis.get("KEYCODIGO") == 0;
-        cfgsis.rec.opcao = value;
-        ASSERT_EQ(found ? cfgsis.put() : cfgsis.add(), 0);
-        cfgsis.close();
-    }
     static std::string idNamed(const std::string& name) {
         return one("SELECT id_forne FROM tov.forne WHERE nome=" + std::string("'") + name + "'");
     }

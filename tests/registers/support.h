@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 
 #include "data/globals.h"
 #include "data/sql.h"
+#include "data/tables/local.h"
 #include "platform/access/access.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
@@ -135,6 +137,18 @@ protected:
     }
     // The first column of the first row, read on the test's own connection.
     static std::string one(const std::string& query) { return QUERYSQL(query); }
+    // A system option (CFGSISTEMA) set as a station would, from this thread,
+    // in the options file of the data folder beside the program's.
+    static void option(rt::Long code, rt::Byte value) {
+        std::filesystem::create_directories("../dados");
+        ASSERT_EQ(cfgsis.open(), 0);
+        cfgsis.clear();
+        cfgsis.rec.codigo = code;
+        bool found = cfgsis.get("KEYCODIGO") == 0;
+        cfgsis.rec.opcao = value;
+        ASSERT_EQ(found ? cfgsis.put() : cfgsis.add(), 0);
+        cfgsis.close();
+    }
 
     static lumo::test::Database* db_;
 };

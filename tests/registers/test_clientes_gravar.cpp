@@ -140,6 +140,30 @@ TEST_F(ClientesGravar, NewCustomerIsNumberedFromOneSavedWithItsDetailsAndTheForm
     EXPECT_EQ(response, registers::RequestCompleted);   // the last one saved
 }
 
+// The form keeps the options' table open while it runs; an option another
+// station switches meanwhile counts from the next Ok.
+TEST_F(ClientesGravar, OptionRequiringTheDocumentCountsFromTheNextOk) {
+    option(14010, 0);
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    f.choose("Pessoa:", " Exportação");
+    f.enter("Nome/Razão:", "Sem Documento");
+    f.enter("Região:", "1");
+    f.choose("Indicador IE:", "9-Não Contribuinte");
+    option(14010, 1);
+    f.press("&OK");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(f.focused(), "CNPJ:");   // not saved: the document is required
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "0");
+    option(14010, 0);
+    f.press("&OK");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT razao FROM tov.corrent"), "Sem Documento");
+    f.press("&Cancelar");
+}
+
 TEST_F(ClientesGravar, ExpiryBeyondAYearAndAMissingPostalCodeStopTheSave) {
     customer(10, "Exportadora");
     Driver d;

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "runtime/db/odbc.h"
 #include "runtime/db/pager.h"
 #include "runtime/db/table.h"
 #include "tests/support/testdb.h"
@@ -113,6 +114,29 @@ struct Rotulo {
                                        .key("PK_ROTULO", Primary, {"ID"})
                                        .key("KEYNOME", Unique, {"NOME", "CODIGO"}, ignoreCase)
                                        .key("KEYSIGLA", Duplicates, {"SIGLA", "CODIGO"}, leaveOutBlank | ignoreCase)
+                                       .done();
+        return d;
+    }
+};
+
+// Fields wider than their columns: the database decides what fits.
+struct Estreito {
+    rt::Long id = 0;
+    rt::String<8> sigla;
+    rt::String<8> nota;
+    rt::Dec<10, 3> preco;
+    rt::String<12> texto;
+    rt::String<30> marca;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Estreito>("estreito", "EST", rt::db::Driver::ODBC)
+                                       .physical("tdb.estreito")
+                                       .field("ID", &Estreito::id, readOnly)
+                                       .field("SIGLA", &Estreito::sigla)
+                                       .field("NOTA", &Estreito::nota)
+                                       .field("PRECO", &Estreito::preco)
+                                       .field("TEXTO", &Estreito::texto)
+                                       .field("MARCA", &Estreito::marca, readOnly)
+                                       .key("PK_ESTREITO", Primary, {"ID"})
                                        .done();
         return d;
     }
@@ -292,6 +316,64 @@ TEST_F(OdbcTable, AddReadsBackTheSerialAndTheStoredValues) {
     EXPECT_EQ(p.add(), FileSystemErr);
     EXPECT_NE(fileerror().find("PES:NOME"), std::string::npos) << fileerror();
     EXPECT_EQ(p.records(), 1);
+}
+
+// Values written into their columns (insert and change alike) take the
+// column's type: char and varchar refuse what does not fit but trailing
+// blanks, numeric rounds to its places; the record then holds the row as
+// stored (a column of a type read apart from the others included).
+TEST_F(OdbcTable, WrittenValuesTakeTheirColumnsTypes) {
+    db->exec("CREATE TABLE IF NOT EXISTS tdb.estreito (id serial PRIMARY KEY, sigla char(3), nota varchar(3), "
+             "preco numeric(6,2), texto varchar(12), marca timestamp DEFAULT '2020-01-02 03:04:05')");
+    db->exec("TRUNCATE tdb.estreito RESTART IDENTITY");
+    TableOf<Estreito> t;
+    ASSERT_EQ(t.open(), 0) << fileerror();
+    struct Case {
+        const char *sigla, *nota, *preco;
+        bool fits;
+        const char* stored;   // sigla (its bytes)|nota|preco as the database keeps them
+    } cases[] = {
+        {"AB", "xy", "1.005", true, "AB (3)|xy|1.01"},
+        {"ABC   ", "xyz   ", "-2.344", true, "ABC (3)|xyz|-2.34"},
+        {"ABCD", "x", "0", false, nullptr},
+        {"A", "wxyz", "0", false, nullptr},
+    };
+    // The written row comes back as one text, or a column per value.
+    for (bool rowText : {true, false})
+    for (const auto& c : cases) {
+        for (bool change : {false, true}) {
+            SCOPED_TRACE(std::string(c.sigla) + "/" + c.nota + (change ? " (change)" : " (insert)") +
+                         (rowText ? "" : " (columns)"));
+            odbc::Connection::allowRowText(rowText);
+            t.clear();
+            if (change) {
+                ASSERT_EQ(t.add(), 0) << fileerror();
+            }
+            t.rec.sigla = c.sigla;
+            t.rec.nota = c.nota;
+            t.rec.preco.setFromText(c.preco);
+            t.rec.texto = "a\"b,(c)\\ d'";
+            int rc = change ? t.put() : t.add();
+            if (!c.fits) {
+                EXPECT_NE(rc, 0);
+                EXPECT_EQ(fileerrorcode(), "22001");
+                continue;
+            }
+            ASSERT_EQ(rc, 0) << fileerror();
+            TableOf<Linha> q;
+            ASSERT_EQ(q.open(), 0);
+            ASSERT_EQ(q.sendSQL("SELECT sigla || ' (' || octet_length(sigla) || ')|' || nota || '|' || preco FROM tdb.estreito WHERE id=" +
+                                std::to_string(t.rec.id)),
+                      0);
+            ASSERT_EQ(q.next(), 0);
+            EXPECT_EQ(std::string(q.rec.c1.clipped()), c.stored);
+            std::string stored(c.stored);
+            EXPECT_EQ(std::string(t.rec.preco.str()), stored.substr(stored.rfind('|') + 1) + "0");   // three places
+            EXPECT_EQ(std::string(t.rec.texto.clipped()), "a\"b,(c)\\ d'");
+            EXPECT_EQ(std::string(t.rec.marca.clipped()), "2020-01-02 03:04:05");
+        }
+    }
+    odbc::Connection::allowRowText(true);
 }
 
 TEST_F(OdbcTable, PutAndRemoveTheRowAsRead) {
