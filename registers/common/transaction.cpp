@@ -6,7 +6,9 @@ namespace registers {
 
 namespace {
 thread_local int openSaves = 0;
-constexpr const char* LockWait = "SET LOCAL lock_timeout = '5s';";
+// A row another station holds fails the save after a while (the user may
+// try again) instead of freezing the form; sent with the BEGIN, one round trip.
+constexpr const char* Begin = "BEGIN; SET LOCAL lock_timeout = '5s';";
 }
 
 int sendOwn(const char* statement) {
@@ -21,10 +23,7 @@ int sendOwn(const char* statement) {
 bool inSaveTransaction() { return openSaves > 0; }
 
 SaveTransaction::SaveTransaction(rt::db::Table& t) : t_(t) {
-    if (sendOwn("BEGIN;") != 0) return;
-    // A row another station holds fails the save after a while (the user
-    // may try again) instead of freezing the form.
-    if (sendOwn(LockWait) != 0) {
+    if (sendOwn(Begin) != 0) {
         rt::db::rollbackThread();
         return;
     }
