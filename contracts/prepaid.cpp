@@ -26,12 +26,13 @@ rt::Decimal money(const rt::Text& t) {
 }
 
 // The contract's prepaid row, held against the management software's
-// receipts until the save commits when `lock`. 0 or the read's error.
-int readPrepaid(rt::Long contract, bool lock, PrepaidRow& row) {
+// receipts until the save commits when `lock`; `before`: statements sent
+// ahead of the read in the same round trip. 0 or the read's error.
+int readPrepaid(rt::Long contract, bool lock, PrepaidRow& row, const std::string& before = {}) {
     rt::db::TableOf<SqlRecord> q;
     int rc = q.open();
     if (rc) return rc;
-    rc = q.sendSQL("SELECT id_ctr, coalesce(valor,0), coalesce(recbt,0) FROM tov.ctr WHERE id_lumocont=" +
+    rc = q.sendSQL(before + "SELECT id_ctr, coalesce(valor,0), coalesce(recbt,0) FROM tov.ctr WHERE id_lumocont=" +
                    std::to_string(contract) + " AND status=" + std::to_string(rcv::PrepaidStatus) +
                    " ORDER BY id_ctr LIMIT 1" + (lock ? " FOR UPDATE" : ""));
     if (rc == 0 && q.next() == 0) {
@@ -68,12 +69,11 @@ std::string updateOf(const LumocontRecord& c, rt::Long row) {
 }
 
 // Inside the form's save the receivable's statements stand apart: a failure
-// is undone alone and the contract stays stored.
+// is undone alone and the contract stays stored. The savepoint goes with the
+// row's read, the first of them.
 struct Apart {
     bool inside = registers::inSaveTransaction();
-    Apart() {
-        if (inside) registers::sendOwn("SAVEPOINT contas_a_receber;");
-    }
+    std::string begin() const { return inside ? "SAVEPOINT contas_a_receber; " : ""; }
     void failed() {
         if (inside) registers::sendOwn("ROLLBACK TO SAVEPOINT contas_a_receber;");
     }
@@ -119,7 +119,7 @@ std::optional<rt::Decimal> prepaidReceived(rt::Long contract) {
 bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
     Apart apart;
     PrepaidRow row;
-    if (readPrepaid(c.id, apart.inside, row) != 0) {
+    if (readPrepaid(c.id, apart.inside, row, apart.begin()) != 0) {
         writeError();
         apart.failed();
         return true;
