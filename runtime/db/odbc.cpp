@@ -777,11 +777,15 @@ bool changesDefinitions(std::string_view sql, bool undoing) {
         std::string_view w = sql.substr(i, j - i);
         i = j;
         if (w.size() < 2 || w.size() > 11) continue;
-        std::string up;
-        for (char ch : w) up += char(std::toupper(static_cast<unsigned char>(ch)));
-        for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
-            if (up == word) return true;
-        if (undoing && up == "ROLLBACK") return true;
+        // Compared in place: every word of every statement passes here.
+        auto is = [&w](std::string_view word) {
+            return w.size() == word.size() && std::equal(w.begin(), w.end(), word.begin(), [](char a, char b) {
+                       return std::toupper(static_cast<unsigned char>(a)) == b;
+                   });
+        };
+        for (std::string_view word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
+            if (is(word)) return true;
+        if (undoing && is("ROLLBACK")) return true;
     }
     return false;
 }
