@@ -5,6 +5,7 @@
 // contract and its prepaid receivable when Ok passes.
 #include "contracts/lumocont.h"
 
+#include <algorithm>
 #include <string>
 
 #include "contracts/guarded.h"
@@ -42,7 +43,7 @@ struct Shown {
         for (auto* t : opened) t->close();
     }
     bool ready(rt::db::Table& t) {
-        if (t.isOpen()) return true;
+        if (std::find(opened.begin(), opened.end(), &t) != opened.end()) return true;
         if (t.open() != 0) return false;
         opened.push_back(&t);
         return true;
