@@ -167,8 +167,10 @@ long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
         fail("bare statement failed: " + e + " [" + sql + "]");
     }
     if (firsts) firsts->clear();
+    // Statements sent ahead in the same text (a SAVEPOINT ...) give no rows.
     SQLSMALLINT cols = 0;
     SQLNumResultCols(st, &cols);
+    while (cols == 0 && SQL_SUCCEEDED(SQLMoreResults(st))) SQLNumResultCols(st, &cols);
     char buf[1024];
     SQLLEN ind;
     long rows = 0;
