@@ -158,7 +158,7 @@ void printPlan(const std::string& title, const std::string& query) {
     for (auto& l : lines) std::printf("    %s\n", l.c_str());
 }
 
-long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
+long bareRead(const std::string& sql, std::vector<std::string>* firsts, int column) {
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, rawConnection(), &st);
     if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS))) {
@@ -177,7 +177,7 @@ long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
     while (SQL_SUCCEEDED(SQLFetch(st))) {
         for (SQLSMALLINT c = 1; c <= cols; ++c) {
             SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
-            if (c == 1 && firsts) firsts->emplace_back(ind == SQL_NULL_DATA ? "" : buf);
+            if (c == column && firsts) firsts->emplace_back(ind == SQL_NULL_DATA ? "" : buf);
         }
         ++rows;
     }

@@ -52,7 +52,8 @@ std::string contractUpdate(const std::string& was, const std::string& now) {
                                 {"obs", "", "bpchar"}};
     std::string set, where = "id = " + cast(Id, "integer"), returning = "id";
     for (auto& c : columns) {
-        const std::string old = std::string(c.name) == "contato" ? was : c.value;
+        // The form sends the contact as read: padded to its 40 characters.
+        const std::string old = std::string(c.name) != "contato" ? c.value : was.empty() ? was : was + std::string(40 - was.size(), ' ');
         set += std::string(set.empty() ? "" : ", ") + c.name + " = " + cast(c.value, c.type);
         where += std::string(" AND ") + c.name + " IS NOT DISTINCT FROM " + cast(old, c.type);
         returning += std::string(", ") + c.name;
@@ -60,22 +61,28 @@ std::string contractUpdate(const std::string& was, const std::string& now) {
     return "UPDATE lumo.contrato SET " + set + " WHERE " + where + " RETURNING " + returning;
 }
 
-// The statements the form needs, sent bare: what the list reads, what the
-// form shows, and its save.
+// The rows the runtime reads by key (the contract for the list, the
+// customer and the representative for the form), as it sent them: their
+// declared columns named one by one.
+std::string listRead, customerRead, sellerRead;
+
+// The statements the form needs, sent bare as the form sends them: what the
+// list reads, what the form shows, and its save.
 void bareStatements() {
-    bench::bareRead("SELECT * FROM lumo.contrato WHERE id = " + Id + " ORDER BY id LIMIT 1");
-    bench::bareRead("SELECT x.id_assinante, x.id, x.id_contrato, a.nome, m.nome FROM lumo.contratoxass x "
-                    "LEFT JOIN lumo.assinantes a ON a.id_assinante = x.id_assinante LEFT JOIN "
-                    "dulvan.municipio m ON m.id_municipio = a.id_municipio WHERE x.id_contrato = " + Id +
-                        " ORDER BY x.id LIMIT 9",
-                    &bareIds);
-    bench::bareRead("SELECT * FROM tov.corrent WHERE id_corrent = 1 ORDER BY id_corrent LIMIT 1");
-    bench::bareRead("SELECT * FROM dulvan.vendedor WHERE id_vendedor = 1 ORDER BY id_vendedor LIMIT 1");
+    if (listRead.empty() || customerRead.empty() || sellerRead.empty()) bench::fail("the form's reads were not seen");
+    bench::bareRead(listRead);
+    bench::bareRead("SELECT id, id_contrato, id_assinante, nome_assinante, nome_municipio FROM (SELECT x.*, "
+                    "a.nome AS nome_assinante, m.nome AS nome_municipio FROM lumo.contratoxass x LEFT JOIN "
+                    "lumo.assinantes a ON a.id_assinante = x.id_assinante LEFT JOIN dulvan.municipio m ON "
+                    "m.id_municipio = a.id_municipio) AS lumo_v WHERE (id_contrato = " + Id + ") ORDER BY id LIMIT 9",
+                    &bareIds, 3);
+    bench::bareRead(customerRead);
+    bench::bareRead(sellerRead);
     const std::string prepaid = "SELECT id_ctr, coalesce(valor,0), coalesce(recbt,0) FROM tov.ctr WHERE "
-                                "id_lumocont = " + Id + " AND status = 2 ORDER BY id_ctr LIMIT 1";
+                                "id_lumocont=" + Id + " AND status=2 ORDER BY id_ctr LIMIT 1";
     bench::bareRead(prepaid);
-    bench::bareRead("SELECT 1 FROM lumo.contratoxass WHERE id_contrato = " + Id + " LIMIT 1");
-    bench::bareExec("BEGIN; SET LOCAL lock_timeout = '5s'");
+    bench::bareRead("select 1 from lumo.contratoxass where id_contrato=" + Id + " limit 1;");
+    bench::bareExec("BEGIN; SET LOCAL lock_timeout = '5s';");
     if (bench::bareRead(contractUpdate(stored, contact())) != 1) bench::fail("the bare update matched no contract");
     stored = contact();
     std::vector<std::string> row;
@@ -86,7 +93,7 @@ void bareStatements() {
                     "+coalesce(juros,0)+coalesce(desp_cobranca,0), cod_vendedor=1, bcomis=100.00, comis=5.00, "
                     "especie='DS', id_tpcobr=1, id_empresa=0, id_nf=NULL, id_entrega=NULL WHERE id_ctr=" +
                     row[0] + " AND status=2");
-    bench::bareExec("COMMIT");
+    bench::bareExec("COMMIT;");
 }
 
 // The contract list's part: a window on the form's thread that calls the
@@ -105,8 +112,11 @@ void host() {
         lumocont.rec.id = Contract;
         lumocont.watch();
         lumocont.get("KEYID");
+        listRead = lumocont.lastStatement();
         GlobalRequest = registers::ChangeRecord;
         Updatelumocont();
+        customerRead = corrent.lastStatement();
+        sellerRead = vendedor.lastStatement();
     }
     lumocont.close();
 }
