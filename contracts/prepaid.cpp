@@ -26,13 +26,12 @@ rt::Decimal money(const rt::Text& t) {
 }
 
 // The contract's prepaid row, held against the management software's
-// receipts until the save commits when `lock`; `before`: statements sent
-// ahead of the read in the same round trip. 0 or the read's error.
-int readPrepaid(rt::Long contract, bool lock, PrepaidRow& row, const std::string& before = {}) {
+// receipts until the save commits when `lock`. 0 or the read's error.
+int readPrepaid(rt::Long contract, bool lock, PrepaidRow& row) {
     rt::db::TableOf<SqlRecord> q;
     int rc = q.open();
     if (rc) return rc;
-    rc = q.sendSQL(before + "SELECT id_ctr, coalesce(valor,0), coalesce(recbt,0) FROM tov.ctr WHERE id_lumocont=" +
+    rc = q.sendSQL("SELECT id_ctr, coalesce(valor,0), coalesce(recbt,0) FROM tov.ctr WHERE id_lumocont=" +
                    std::to_string(contract) + " AND status=" + std::to_string(rcv::PrepaidStatus) +
                    " ORDER BY id_ctr LIMIT 1" + (lock ? " FOR UPDATE" : ""));
     if (rc == 0 && q.next() == 0) {
@@ -67,17 +66,6 @@ std::string updateOf(const LumocontRecord& c, rt::Long row) {
            ", id_empresa=" + std::to_string(glo::id_empresa) + ", id_nf=NULL, id_entrega=NULL WHERE id_ctr=" +
            std::to_string(row) + " AND status=" + std::to_string(rcv::PrepaidStatus);
 }
-
-// Inside the form's save the receivable's statements stand apart: a failure
-// is undone alone and the contract stays stored. The savepoint goes with the
-// row's read, the first of them.
-struct Apart {
-    bool inside = registers::inSaveTransaction();
-    std::string begin() const { return inside ? "SAVEPOINT contas_a_receber; " : ""; }
-    void failed() {
-        if (inside) registers::sendOwn("ROLLBACK TO SAVEPOINT contas_a_receber;");
-    }
-};
 
 }  // namespace
 
@@ -117,12 +105,14 @@ std::optional<rt::Decimal> prepaidReceived(rt::Long contract) {
 }
 
 bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
-    Apart apart;
+    // A statement that fails inside the form's save takes the whole save with
+    // it (the driver rolls the transaction back): the save fails then, after
+    // the error's box, rather than close as if the contract were stored.
+    const bool inSave = registers::inSaveTransaction();
     PrepaidRow row;
-    if (readPrepaid(c.id, apart.inside, row, apart.begin()) != 0) {
+    if (readPrepaid(c.id, inSave, row) != 0) {
         writeError();
-        apart.failed();
-        return true;
+        return !inSave;
     }
     const bool received = !row.received.isZero();
     if (c.valor_rec_antecipado.isZero()) {
@@ -134,7 +124,7 @@ bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
         if (registers::sendOwn(("DELETE FROM tov.ctr WHERE id_ctr=" + std::to_string(row.id)).c_str()) != 0) {
             rt::ui::message("Erro (" + std::to_string(rt::db::errorcode()) + ") ao excluir o contas a receber.",
                             "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
-            apart.failed();
+            return !inSave;
         }
         return true;
     }
@@ -145,7 +135,7 @@ bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
     int rc = row.found ? registers::sendOwn(updateOf(c, row.id).c_str()) : addRow(c);
     if (rc != 0) {
         writeError();
-        apart.failed();
+        return !inSave;
     }
     return true;
 }
