@@ -86,7 +86,7 @@ void bareStatements() {
     if (bench::bareRead(contractUpdate(stored, contact())) != 1) bench::fail("the bare update matched no contract");
     stored = contact();
     std::vector<std::string> row;
-    bench::bareRead("SAVEPOINT contas_a_receber; " + prepaid + " FOR UPDATE", &row);
+    bench::bareRead(prepaid + " FOR UPDATE", &row);
     if (row.size() != 1) bench::fail("the bare read found no prepaid row");
     bench::bareExec("UPDATE tov.ctr SET numero='050000/A', docto='050000', porta=1, deved=1, emiss='2026-07-20', "
                     "vecto='2026-07-20', valor=100.00, saldo=(100.00)-coalesce(recbt,0)-coalesce(desco,0)"
