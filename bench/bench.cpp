@@ -158,7 +158,7 @@ void printPlan(const std::string& title, const std::string& query) {
     for (auto& l : lines) std::printf("    %s\n", l.c_str());
 }
 
-long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
+long bareRead(const std::string& sql, std::vector<std::string>* firsts, int column) {
     SQLHSTMT st;
     SQLAllocHandle(SQL_HANDLE_STMT, rawConnection(), &st);
     if (!SQL_SUCCEEDED(SQLExecDirect(st, (SQLCHAR*)sql.c_str(), SQL_NTS))) {
@@ -167,15 +167,17 @@ long bareRead(const std::string& sql, std::vector<std::string>* firsts) {
         fail("bare statement failed: " + e + " [" + sql + "]");
     }
     if (firsts) firsts->clear();
+    // Statements sent ahead in the same text (a SAVEPOINT ...) give no rows.
     SQLSMALLINT cols = 0;
     SQLNumResultCols(st, &cols);
+    while (cols == 0 && SQL_SUCCEEDED(SQLMoreResults(st))) SQLNumResultCols(st, &cols);
     char buf[1024];
     SQLLEN ind;
     long rows = 0;
     while (SQL_SUCCEEDED(SQLFetch(st))) {
         for (SQLSMALLINT c = 1; c <= cols; ++c) {
             SQLGetData(st, c, SQL_C_CHAR, buf, sizeof buf, &ind);
-            if (c == 1 && firsts) firsts->emplace_back(ind == SQL_NULL_DATA ? "" : buf);
+            if (c == column && firsts) firsts->emplace_back(ind == SQL_NULL_DATA ? "" : buf);
         }
         ++rows;
     }

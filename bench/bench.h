@@ -69,9 +69,10 @@ void sameRows(const std::string& what, const std::vector<std::pair<std::string, 
 
 // ---- Bare ODBC over the runtime's own connection ------------------------------
 SQLHDBC rawConnection();
-// Runs `sql` and reads every cell as text; keeps the first column's texts in
-// `firsts` when given. Fails the benchmark when the statement fails.
-long bareRead(const std::string& sql, std::vector<std::string>* firsts = nullptr);
+// Runs `sql` and reads every cell as text; keeps the texts of one column
+// (the first, or `column` counted from 1) in `firsts` when given. Fails the
+// benchmark when the statement fails.
+long bareRead(const std::string& sql, std::vector<std::string>* firsts = nullptr, int column = 1);
 // `on`: another thread's connection (while that thread waits), else this one's.
 void bareExec(const std::string& sql, SQLHDBC on = nullptr);
 // Prints `title` and the plan EXPLAIN ANALYZE gives for `query`.

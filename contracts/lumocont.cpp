@@ -5,6 +5,7 @@
 // contract and its prepaid receivable when Ok passes.
 #include "contracts/lumocont.h"
 
+#include <algorithm>
 #include <string>
 
 #include "contracts/guarded.h"
@@ -27,11 +28,26 @@ using rt::ui::Align;
 
 namespace {
 
-// What the form shows beside the contract's own fields.
+// What the form shows beside the contract's own fields, and the tables it
+// reads that for: each opened when first read, open until the form ends.
 struct Shown {
     rt::String<45> phone;                    // the customer's area code and number
     rt::Long subscriber = 0;                 // "Id Assinante"
     std::vector<rt::ui::Control> amounts;    // "Valor:", "Valor Recebido Antecipado:"
+    std::vector<rt::db::Table*> opened;
+
+    Shown() = default;
+    Shown(const Shown&) = delete;
+    Shown& operator=(const Shown&) = delete;
+    ~Shown() {
+        for (auto* t : opened) t->close();
+    }
+    bool ready(rt::db::Table& t) {
+        if (std::find(opened.begin(), opened.end(), &t) != opened.end()) return true;
+        if (t.open() != 0) return false;
+        opened.push_back(&t);
+        return true;
+    }
 };
 
 // A picker another library registers by name.
@@ -41,10 +57,11 @@ std::function<void()> picker(const char* name) {
 
 // The row of `t` whose `field` holds `id` into its buffer; a blank buffer when none.
 template <class M>
-void readInto(rt::db::Table& t, M& field, rt::Long id) {
+void readInto(Shown& shown, rt::db::Table& t, M& field, rt::Long id) {
+    const bool open = id != 0 && shown.ready(t);
     t.clear();
     field = id;
-    if (id == 0 || t.get(t.decl().primaryKey()->name) != 0) t.clear();
+    if (!open || t.get(t.decl().primaryKey()->name) != 0) t.clear();
 }
 
 int numberField() { return lumocont.fieldIndex("NUMERO"); }
@@ -52,13 +69,13 @@ int numberField() { return lumocont.fieldIndex("NUMERO"); }
 // The descriptions beside the ids; the amounts stay as billed, and the
 // prepaid amount while its receivable has money received.
 void showValues(Form& form, Shown& shown) {
-    readInto(lumolist, lumolist.rec.id, lumocont.rec.id_lista);
-    readInto(corrent, corrent.rec.id, lumocont.rec.id_cliente);
-    readInto(vendedor, vendedor.rec.id, lumocont.rec.id_vendedor);
-    readInto(lumopub, lumopub.rec.id, lumocont.rec.id_publicidade);
-    readInto(formapag, formapag.rec.id, lumocont.rec.condicao_pagto);
-    readInto(lumoassi, lumoassi.rec.id_assinante, shown.subscriber);
-    readInto(municipio, municipio.rec.id, lumoassi.rec.id_municipio);
+    readInto(shown, lumolist, lumolist.rec.id, lumocont.rec.id_lista);
+    readInto(shown, corrent, corrent.rec.id, lumocont.rec.id_cliente);
+    readInto(shown, vendedor, vendedor.rec.id, lumocont.rec.id_vendedor);
+    readInto(shown, lumopub, lumopub.rec.id, lumocont.rec.id_publicidade);
+    readInto(shown, formapag, formapag.rec.id, lumocont.rec.condicao_pagto);
+    readInto(shown, lumoassi, lumoassi.rec.id_assinante, shown.subscriber);
+    readInto(shown, municipio, municipio.rec.id, lumoassi.rec.id_municipio);
     std::string ddd(corrent.rec.ddd.clipped()), telef(corrent.rec.telef.clipped());
     shown.phone = ddd.empty() ? telef : "(" + ddd + ") " + telef;
     if (form.action() == InsertRecord || form.action() == ChangeRecord) {
@@ -166,22 +183,9 @@ void prepaidReceivable(Form& form) {
     if (!lumo2::writePrepaid(lumocont.rec, refusal)) form.failSave(refusal);
 }
 
-// The tables the form reads beside its own, open while it runs.
-struct Opened {
-    std::vector<rt::db::Table*> tables;
-    explicit Opened(std::initializer_list<rt::db::Table*> all) {
-        for (auto* t : all)
-            if (t->open() == 0) tables.push_back(t);
-    }
-    ~Opened() {
-        for (auto* t : tables) t->close();
-    }
-};
-
 }  // namespace
 
 void Updatelumocont() {
-    Opened opened{&contratoxass, &corrent, &ctr, &lumoassi, &lumolist, &lumopub, &formapag, &municipio, &vendedor};
     Shown shown;
     Form f(lumocont, "Updatelumocont", "Update the lumocont File", 640, 430);
     f.ini("lumo2.INI")

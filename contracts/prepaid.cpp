@@ -67,18 +67,6 @@ std::string updateOf(const LumocontRecord& c, rt::Long row) {
            std::to_string(row) + " AND status=" + std::to_string(rcv::PrepaidStatus);
 }
 
-// Inside the form's save the receivable's statements stand apart: a failure
-// is undone alone and the contract stays stored.
-struct Apart {
-    bool inside = registers::inSaveTransaction();
-    Apart() {
-        if (inside) registers::sendOwn("SAVEPOINT contas_a_receber;");
-    }
-    void failed() {
-        if (inside) registers::sendOwn("ROLLBACK TO SAVEPOINT contas_a_receber;");
-    }
-};
-
 }  // namespace
 
 int addReceivable(const LumocontRecord& c, const ReceivableRow& row) {
@@ -117,12 +105,14 @@ std::optional<rt::Decimal> prepaidReceived(rt::Long contract) {
 }
 
 bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
-    Apart apart;
+    // A statement that fails inside the form's save takes the whole save with
+    // it (the driver rolls the transaction back): the save fails then, after
+    // the error's box, rather than close as if the contract were stored.
+    const bool inSave = registers::inSaveTransaction();
     PrepaidRow row;
-    if (readPrepaid(c.id, apart.inside, row) != 0) {
+    if (readPrepaid(c.id, inSave, row) != 0) {
         writeError();
-        apart.failed();
-        return true;
+        return !inSave;
     }
     const bool received = !row.received.isZero();
     if (c.valor_rec_antecipado.isZero()) {
@@ -134,7 +124,7 @@ bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
         if (registers::sendOwn(("DELETE FROM tov.ctr WHERE id_ctr=" + std::to_string(row.id)).c_str()) != 0) {
             rt::ui::message("Erro (" + std::to_string(rt::db::errorcode()) + ") ao excluir o contas a receber.",
                             "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
-            apart.failed();
+            return !inSave;
         }
         return true;
     }
@@ -145,7 +135,7 @@ bool writePrepaid(const LumocontRecord& c, std::string& refusal) {
     int rc = row.found ? registers::sendOwn(updateOf(c, row.id).c_str()) : addRow(c);
     if (rc != 0) {
         writeError();
-        apart.failed();
+        return !inSave;
     }
     return true;
 }

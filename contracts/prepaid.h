@@ -30,9 +30,10 @@ std::optional<rt::Decimal> prepaidReceived(rt::Long contract);
 
 // Writes the prepaid row after the contract `c` was stored: changed (only the
 // contract's columns, the balance from the row as stored) or added while the
-// prepaid amount is not zero, deleted when it is. A write error is shown and
-// leaves the contract stored. False when money received on the row refuses
-// the change or the delete: `refusal` says so and nothing was written.
+// prepaid amount is not zero, deleted when it is. False when money received
+// on the row refuses the change or the delete: `refusal` says so and nothing
+// was written. A write error is shown; inside the form's save it fails the
+// save too (false, no refusal): the driver has rolled the whole save back.
 bool writePrepaid(const LumocontRecord& c, std::string& refusal);
 
 }  // namespace lumo2

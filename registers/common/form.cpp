@@ -974,7 +974,7 @@ void Form::run() {
     bool justRead = false;  // the inner lists were read on opening, nothing happened since
     while (auto e = w.next()) {
         if (e.open())
-            for (auto& l : s.inner) l->refresh();
+            for (auto& l : s.inner) l->opened();
         if (e.gainedFocus()) {
             if (s.hasRights) s.mask = useraccess::ds_Allowed(useraccess::Operator(AppNumQueue.appnum()), s.rightsKey);
             // The focus that comes with the opening finds the rows just read.

@@ -608,6 +608,7 @@ public:
     // ---- the form's calls ----
     void begin();                           // the form starts: child opened
     void build();                           // the form's window: list and buttons
+    void opened();                          // the window opened (its first page read)
     bool handle(const rt::ui::Event& e);    // true when the event was the list's
     void sync();                            // buttons after every event
     void end();                             // the form ends

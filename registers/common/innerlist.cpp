@@ -338,6 +338,17 @@ void InnerList::refresh() {
     reportFailure(*s_, child_);
 }
 
+void InnerList::opened() {
+    if (!s_->src || !s_->opened) return;
+    // The window read the first page as it opened; only a row or filter
+    // changed since then wants it read again.
+    if (s_->src->filter() != condition()) {
+        refresh();
+        return;
+    }
+    reportFailure(*s_, child_);
+}
+
 void InnerList::locateRecord() {
     if (!s_->src || !s_->opened) return;
     applyOrder(*this, *s_);

@@ -777,14 +777,13 @@ bool changesDefinitions(std::string_view sql, bool undoing) {
         std::string_view w = sql.substr(i, j - i);
         i = j;
         if (w.size() < 2 || w.size() > 11) continue;
-        // Compared in place: a long INSERT has hundreds of words.
-        auto is = [w](std::string_view upper) {
-            if (w.size() != upper.size()) return false;
-            for (std::size_t k = 0; k < w.size(); ++k)
-                if (std::toupper(static_cast<unsigned char>(w[k])) != upper[k]) return false;
-            return true;
+        // Compared in place: every word of every statement passes here.
+        auto is = [&w](std::string_view word) {
+            return w.size() == word.size() && std::equal(w.begin(), w.end(), word.begin(), [](char a, char b) {
+                       return std::toupper(static_cast<unsigned char>(a)) == b;
+                   });
         };
-        for (const char* word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
+        for (std::string_view word : {"CREATE", "ALTER", "DROP", "DO", "DISCARD", "RESET", "SEARCH_PATH", "SET_CONFIG"})
             if (is(word)) return true;
         if (undoing && is("ROLLBACK")) return true;
     }

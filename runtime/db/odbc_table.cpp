@@ -1,5 +1,7 @@
 // ODBC tables: PostgreSQL tables over the calling thread's connection.
 #include <cctype>
+#include <string_view>
+#include <unordered_map>
 
 #include "runtime/db/field.h"
 #include "runtime/db/odbc.h"
@@ -114,15 +116,17 @@ public:
         const TableDecl& d = t_.decl();
         cols_.clear();
         rowId_.clear();
+        // The catalog's rows by column name: a wide table is matched in one pass.
+        std::unordered_map<std::string_view, const RawRow*> byName;
+        byName.reserve(cat.size());
+        for (const auto& r : cat)
+            if (r[0]) byName.insert_or_assign(std::string_view(*r[0]), &r);
         for (std::size_t i = 0; i < d.fields.size(); ++i) {
             const FieldDecl& f = d.fields[i];
             if (f.neverLoaded()) continue;
-            const RawRow* found = nullptr;
-            for (const auto& r : cat)
-                if (r[0] && *r[0] == f.column) found = &r;
-            if (!found)
-                for (const auto& r : cat)
-                    if (r[0] && *r[0] == lowerAscii(f.column)) found = &r;
+            auto at = byName.find(f.column);
+            if (at == byName.end()) at = byName.find(lowerAscii(f.column));
+            const RawRow* found = at == byName.end() ? nullptr : at->second;
             if (!found || !(*found)[0])
                 return fail(InvalidFileErr, "A coluna " + f.column + " não existe na tabela " + physical + ".");
             SqlColumn c;

@@ -295,6 +295,41 @@ TEST_F(ContractForm, PrepaidAmountsAgainstReceiptsAndBilling) {
     cancel(d, f);
 }
 
+TEST_F(ContractForm, AReceivableThatCannotBeWrittenFailsTheSave) {
+    storedContract("40", "400", "100.00");
+    exec("INSERT INTO tov.ctr (numero, id_lumocont, status, valor, bcomis, recbt, saldo) VALUES "
+         "('000400/A', 40, 2, 100.00, 100.00, 0, 100.00)");
+    // A rule of the management software's refuses changes to that row.
+    exec("CREATE OR REPLACE FUNCTION public.recusa_ctr() RETURNS trigger LANGUAGE plpgsql AS "
+         "$$ BEGIN RAISE EXCEPTION 'recusado'; END $$; "
+         "CREATE TRIGGER recusa_ctr BEFORE UPDATE ON tov.ctr FOR EACH ROW WHEN (OLD.id_lumocont = 40) "
+         "EXECUTE FUNCTION public.recusa_ctr()");
+    Driver d;
+    auto f = edit(d, 40);
+    f.type("Contato:", "Ana Paula");
+    f.type("Valor Recebido Antecipado:", "120,00");
+    f.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_TRUE(d.message().caption.ends_with(")/ctr")) << d.message().caption;
+    d.answer(rt::ui::Ok);
+    // The failed statement undid the whole save: nothing stored, the form
+    // stays with what was typed.
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    ASSERT_TRUE(f.open());
+    auto contract = [] {
+        return one("SELECT coalesce(rtrim(contato), '-')||' '||valor_rec_antecipado FROM lumo.contrato WHERE id=40");
+    };
+    EXPECT_EQ(contract(), "- 100.00");
+    EXPECT_EQ(prepaidRow("40"), "000400/A 100.00 100.00 100.00 0.00 2");
+    // Once the row may change, the same Ok stores both.
+    exec("DROP TRIGGER recusa_ctr ON tov.ctr; DROP FUNCTION public.recusa_ctr()");
+    f.press("&Ok");
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_FALSE(f.open());
+    EXPECT_EQ(contract(), "Ana Paula 120.00");
+    EXPECT_EQ(prepaidRow("40"), "000400/A 120.00 120.00 120.00 0.00 2");
+}
+
 TEST_F(ContractForm, BadInputStoredAsTyped) {
     std::string notes;
     for (int i = 0; notes.size() < 1024; ++i) notes += i % 50 == 49 ? '\n' : i % 7 == 0 ? '\'' : 'a';

@@ -17,7 +17,7 @@ using namespace registers;
 
 inline std::string childTable = "dulvan.prazopag";   // the instalments' physical name
 inline bool failStep = false;                        // the payment form's after-step fails
-inline bool temporaryChild = false;                  // the inner list names its child table
+inline std::string temporaryChild;                   // the inner list's child under this name ("": its own)
 
 inline void names() {
     formapag.setName("dulvan.formapag");
@@ -86,7 +86,7 @@ inline void FormaForm() {
         .rows(3)
         .form(PrazoForm)
         .action("&Subir", "Especial", moveUp);
-    if (temporaryChild) l.temporaryName([] { return std::string("dulvan.prazopag_copia"); });
+    if (!temporaryChild.empty()) l.temporaryName([] { return temporaryChild; });
     f.button("Especial", [](Form&) { rt::ui::message("especial", "Aviso"); }, "Especial");
     f.run();
 }

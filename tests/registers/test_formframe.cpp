@@ -35,7 +35,7 @@ protected:
                   "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES (1, 1, 0, 100)");
         loginWith("TestForma", 1 | 2);
         failStep = false;
-        temporaryChild = false;
+        temporaryChild.clear();
         childTable = "dulvan.prazopag";
     }
     // The form on a procedure thread, for the row `id` and `action`;
@@ -251,7 +251,7 @@ TEST_F(FormFrame, AnInnerListCanReadATemporaryTableOfItsThread) {
     db_->exec("CREATE TABLE IF NOT EXISTS dulvan.prazopag_copia (LIKE dulvan.prazopag INCLUDING ALL); "
               "TRUNCATE dulvan.prazopag_copia; "
               "INSERT INTO dulvan.prazopag_copia (id_formapag, numparc, prazo, porpag) VALUES (2, 7, 70, 100)");
-    temporaryChild = true;
+    temporaryChild = "dulvan.prazopag_copia";
     Driver d;
     open(d, 2, ChangeRecord);
     auto w = d.window("Editar");
@@ -261,6 +261,22 @@ TEST_F(FormFrame, AnInnerListCanReadATemporaryTableOfItsThread) {
     d.window("Editar").press("&Ok");
     EXPECT_EQ(one("SELECT prazo FROM dulvan.prazopag_copia WHERE numparc=7"), "71");
     EXPECT_EQ(instalments(2), "1:15 2:30 3:45 4:60 5:75");
+    w.press("&Cancela");
+}
+
+TEST_F(FormFrame, AnInnerListReadsItsFirstPageOnceOnOpening) {
+    // The instalments through a view that counts the statements reading it.
+    db_->exec("CREATE SEQUENCE IF NOT EXISTS dulvan.prazopag_leituras; "
+              "CREATE OR REPLACE VIEW dulvan.prazopag_contada AS SELECT * FROM dulvan.prazopag "
+              "WHERE (SELECT nextval('dulvan.prazopag_leituras')) > 0; "
+              "SELECT setval('dulvan.prazopag_leituras', 1, false)");
+    auto reads = [] { return one("SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM dulvan.prazopag_leituras"); };
+    temporaryChild = "dulvan.prazopag_contada";
+    Driver d;
+    open(d, 2, ChangeRecord);
+    auto w = d.window("Editar");
+    EXPECT_EQ(column(w, 0), (std::vector<std::string>{"01", "02", "03"}));
+    EXPECT_EQ(reads(), "1");
     w.press("&Cancela");
 }
 
