@@ -274,7 +274,7 @@ public:
         std::vector<std::string> ids;
         if (!phoneRows.empty() &&
             !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
-                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
+                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
                      "(VALUES " + phoneRows + ") v(n, e)",
                      [&](const SqlRecord& r) {
                          rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
