@@ -145,9 +145,13 @@ int main(int argc, char** argv) {
 
     bench::print(std::to_string(n) + " rows", sides, 0, 1, "s");
     auto rate = [&](std::size_t i) { return n / sides[i].result.median; };
-    for (std::size_t i = 0; i < sides.size(); ++i)
-        std::printf("  %-26s %10.0f rows/s  %8.3f s (p25-p75 %.3f-%.3f)\n", sides[i].name.c_str(), rate(i),
-                    sides[i].result.median, sides[i].result.p25, sides[i].result.p75);
+    // Each side's rate, its time, and its ratio to COPY's median rate over the rounds' middle half.
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const bench::Stats& t = sides[i].result;
+        std::printf("  %-26s %8.0f rows/s  %7.3f s (p25-p75 %.3f-%.3f)  / COPY %.3f (%.3f-%.3f)\n",
+                    sides[i].name.c_str(), rate(i), t.median, t.p25, t.p75, rate(i) / rate(0),
+                    sides[0].result.median / t.p75, sides[0].result.median / t.p25);
+    }
     for (std::size_t i = 1; i < sides.size(); ++i) {
         double ratio = rate(i) / rate(0);
         bench::figure(sides[i].name + " rate / COPY rate", ratio, ">= 0.33", ratio >= 1.0 / 3);
