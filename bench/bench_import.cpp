@@ -3,8 +3,8 @@
 // new) and again on the same data (all known, with the not-listed pass),
 // beside psql's COPY of the same rows, as fields, into an unindexed staging
 // table. Target: every source at least a third of COPY's rows per second.
-// The pipe file is timed on its first 2,000 lines (it commits line by line).
-//   build/bin/bench_import [rows] [rounds]  (default 100,000 and 3; server: bench/run-all or scripts/devdb)
+//   build/bin/bench_import [rows] [rounds] [only]  (default 100,000 and 3; `only`: the sides whose
+//   name holds it, beside COPY; server: bench/run-all or scripts/devdb)
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     if (!bench::serverGiven("bench_import")) return 0;
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    // The pipe file commits line by line: a sample of it, its rate per line.
-    const int pipeRows = std::min(n, 2000);
+    const std::string only = argc > 3 ? argv[3] : "";
     bench::Scratch scratch("import");
     scratch.exec("CREATE SCHEMA bench; CREATE TABLE bench.copia (telefone text, ddd text, nome text, nome1 text, "
                  "sobrenome text, endereco text, endereco_abrev text, numero text, bairro text, municipio text, "
@@ -84,7 +83,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < n; ++i) {
             Row r = row(i);
             fx << fixed(r) << "\r\n";
-            if (i < pipeRows) px << r.name << "|Rua " << r.street << '|' << r.neighbourhood << '|' << r.phone << "||||\r\n";
+            px << r.name << "|Rua " << r.street << '|' << r.neighbourhood << '|' << r.phone << "||||\r\n";
             cx << r.phone << "\t48\t" << r.name << '\t' << r.given << '\t' << r.surname << '\t' << r.street
                << ", R\tR. " << r.street << "\t12\t" << r.neighbourhood << "\tBENCH\t" << r.activity << '\t'
                << (r.company ? "F" : "T") << '\n';
@@ -135,15 +134,24 @@ int main(int argc, char** argv) {
         {"fixed-width, all known", side(true, fixedRun, n)},
         {"lumoimp, all new", side(false, tableRun, n)},
         {"lumoimp, all known", side(true, tableRun, n)},
-        {"pipe file, all new", side(false, pipeRun, pipeRows)},
-        {"pipe file, all known", side(true, pipeRun, pipeRows)},
+        {"pipe file, all new", side(false, pipeRun, n)},
+        {"pipe file, all known", side(true, pipeRun, n)},
     };
+    std::erase_if(sides, [&](const bench::Side& s) {
+        return s.name.rfind("COPY", 0) != 0 && s.name.find(only) == std::string::npos;
+    });
     bench::interleave(sides, rounds, 1);
     if (count("SELECT count(*) FROM bench.copia") != n) bench::fail("COPY left too few rows");
 
     bench::print(std::to_string(n) + " rows", sides, 0, 1, "s");
-    auto rate = [&](std::size_t i) { return (sides[i].name.rfind("pipe", 0) == 0 ? pipeRows : n) / sides[i].result.median; };
-    for (std::size_t i = 0; i < sides.size(); ++i) std::printf("  %-26s %10.0f rows/s\n", sides[i].name.c_str(), rate(i));
+    auto rate = [&](std::size_t i) { return n / sides[i].result.median; };
+    // Each side's rate, its time, and its ratio to COPY's median rate over the rounds' middle half.
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const bench::Stats& t = sides[i].result;
+        std::printf("  %-26s %8.0f rows/s  %7.3f s (p25-p75 %.3f-%.3f)  / COPY %.3f (%.3f-%.3f)\n",
+                    sides[i].name.c_str(), rate(i), t.median, t.p25, t.p75, rate(i) / rate(0),
+                    sides[0].result.median / t.p75, sides[0].result.median / t.p25);
+    }
     for (std::size_t i = 1; i < sides.size(); ++i) {
         double ratio = rate(i) / rate(0);
         bench::figure(sides[i].name + " rate / COPY rate", ratio, ">= 0.33", ratio >= 1.0 / 3);

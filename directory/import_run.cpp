@@ -38,10 +38,15 @@ void Run::rollback() {
 bool Run::begin() {
     if (!run("begin")) return false;
     open_ = true;
+    // The run's sorts and hashes over all its lines stay in memory.
+    if (!run("SET LOCAL work_mem = '64MB'")) {
+        rollback();
+        return false;
+    }
     if (run("CREATE TEMP TABLE imp_linha (seq integer PRIMARY KEY, mun integer, pessoa char(1), nome text, "
             "tipologr text, endereco text, numero integer, bairro text, bairro_novo text, atividade text, "
             "nome_abrev text, endereco_abrev text, ddd integer, telefone char(13), rua text, divend text, "
-            "inctel text, sub integer, id_bairro integer, id_atividade integer, criador boolean DEFAULT false, "
+            "inctel text, sub integer, criador boolean DEFAULT false, "
             "novo boolean DEFAULT false, reusa boolean DEFAULT false) ON COMMIT DROP"))
         return true;
     rollback();
@@ -93,11 +98,12 @@ bool Run::flush() {
              TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ',' + (l.first ? "true" : "false") + ')';
     }
     pending_.clear();
-    // (The order by "id_telefone + 0" keeps the planner on the number's
-    // index: walking the primary key for the first match reads the table.)
+    // (The "+ 0"s keep the planner on the number's index: walking the
+    // primary key or the subscriber index for the first match reads the
+    // table, whatever the statistics say.)
     return run(s + ") v(" + cols + ", primeira) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
-                   "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante > 0 ORDER BY "
-                   "t.id_telefone + 0 LIMIT 1) f ON true");
+                   "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante + 0 > 0 ORDER "
+                   "BY t.id_telefone + 0 LIMIT 1) f ON true");
 }
 
 // The lines in order decide as one after the other would: the first line of
@@ -114,16 +120,24 @@ bool Run::resolve() {
     const std::string steps[] = {
         "CREATE INDEX ON imp_linha (ddd, telefone)",
         "ANALYZE imp_linha (seq, mun, ddd, telefone, sub)",
+        // The municipalities' phones the source no longer holds are left
+        // unchecked (before the run adds any: those it adds it holds), every
+        // phone it holds checked; only changed rows are written, so a
+        // repeated import of the same list writes none.
+        "UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a WHERE a.id_assinante = t.id_assinante "
+        "AND a.id_municipio IN (" + idList() + ") AND t.conferido IS DISTINCT FROM 'N' AND NOT EXISTS (SELECT 1 "
+        "FROM imp_linha k WHERE k.ddd = t.ddd AND k.telefone = t.telefone)",
         // Neighbourhoods by name in the line's municipality, the missing ones
-        // made first, by the first line naming them.
+        // made first, by the first line naming them (each spelling folded once).
         "INSERT INTO lumo.bairros (id_municipio, tipo, nome) SELECT mun, 'B', bairro_novo FROM (SELECT DISTINCT ON "
-        "(mun, k) mun, k, bairro_novo, seq FROM (SELECT mun, " + folded("bairro") + " k, bairro_novo, seq FROM "
-        "imp_linha WHERE criador AND bairro IS NOT NULL) x ORDER BY mun, k, seq) n WHERE NOT EXISTS (SELECT 1 FROM "
+        "(mun, k) mun, k, bairro_novo, seq FROM (SELECT mun, " + folded("bairro") + " k, bairro_novo, seq FROM (SELECT "
+        "mun, bairro, bairro_novo, min(seq) seq FROM imp_linha WHERE criador AND bairro IS NOT NULL GROUP BY mun, "
+        "bairro, bairro_novo) r) x ORDER BY mun, k, seq) n WHERE NOT EXISTS (SELECT 1 FROM "
         "lumo.bairros b WHERE b.id_municipio = n.mun AND " + fb + " = n.k) ORDER BY seq",
         // Activities likewise, over the whole directory.
         "INSERT INTO lumo.atividades (descricao) SELECT atividade FROM (SELECT DISTINCT ON (k) k, atividade, seq FROM "
-        "(SELECT " + folded("atividade") + " k, atividade, seq FROM imp_linha WHERE criador AND atividade IS NOT NULL) "
-        "x ORDER BY k, seq) n WHERE NOT EXISTS (SELECT 1 FROM lumo.atividades a WHERE " + folded("a.descricao") +
+        "(SELECT " + folded("atividade") + " k, atividade, seq FROM (SELECT atividade, min(seq) seq FROM imp_linha "
+        "WHERE criador AND atividade IS NOT NULL GROUP BY atividade) r) x ORDER BY k, seq) n WHERE NOT EXISTS (SELECT 1 FROM lumo.atividades a WHERE " + folded("a.descricao") +
             " = n.k) ORDER BY seq",
         // Street types the directory lacks.
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
@@ -137,35 +151,33 @@ bool Run::resolve() {
         // New subscribers: every person's line, the first line of a company.
         "UPDATE imp_linha l SET novo = true FROM (SELECT min(seq) seq FROM imp_linha WHERE criador AND sub IS NULL "
         "AND pessoa = 'J' GROUP BY mun, " + folded("nome") + ") f WHERE l.seq = f.seq",
-        // The creating lines' neighbourhoods and activities, and the new
-        // subscribers' ids in line order, in one pass over the lines.
-        "UPDATE imp_linha l SET id_bairro = x.id_bairro, id_atividade = x.id_atividade, sub = coalesce(x.id, l.sub) "
-        "FROM (SELECT seq, id_bairro, id_atividade, CASE WHEN novo THEN nextval('lumo.assinantes_id_assinante_seq') "
-        "END id FROM (SELECT o.seq, o.novo, (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = "
-        "o.mun AND " + keyed(fb) + " = " + keyed(folded("o.bairro")) + ") id_bairro, (SELECT min(a.id_atividade) "
-        "FROM lumo.atividades a WHERE " + keyed(folded("a.descricao")) + " = " + keyed(folded("o.atividade")) +
-            ") id_atividade FROM imp_linha o WHERE o.criador) j ORDER BY seq) x WHERE l.seq = x.seq",
-        "UPDATE imp_linha l SET sub = f.sub, reusa = true FROM imp_linha f WHERE l.criador AND l.sub IS NULL AND "
-        "f.novo AND f.pessoa = 'J' AND l.pessoa = 'J' AND f.mun = l.mun AND " + folded("f.nome") + " = " +
-            folded("l.nome"),
+        // The creating lines with their neighbourhoods and activities (looked
+        // up once per name) and the new subscribers' ids in line order, in a
+        // table of their own: the staged lines are not written again.
+        "CREATE TEMP TABLE imp_criador ON COMMIT DROP AS SELECT l.seq, l.mun, l.pessoa, l.nome, l.tipologr, "
+        "l.endereco, l.numero, l.nome_abrev, l.endereco_abrev, l.ddd, l.telefone, l.inctel, l.novo, l.reusa, "
+        "coalesce(l.id, l.sub) sub, b.id id_bairro, a.id id_atividade FROM (SELECT *, CASE WHEN novo THEN "
+        "nextval('lumo.assinantes_id_assinante_seq') END id FROM imp_linha WHERE criador ORDER BY seq) l "
+        "LEFT JOIN (SELECT mun, bairro, (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = d.mun "
+        "AND " + keyed(fb) + " = " + keyed(folded("d.bairro")) + ") id FROM (SELECT DISTINCT mun, bairro FROM "
+        "imp_linha WHERE criador) d) b ON b.mun = l.mun AND b.bairro = l.bairro LEFT JOIN (SELECT atividade, "
+        "(SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " + keyed(folded("a.descricao")) + " = " +
+            keyed(folded("d.atividade")) + ") id FROM (SELECT DISTINCT atividade FROM imp_linha WHERE criador) d) a "
+        "ON a.atividade = l.atividade",
+        "UPDATE imp_criador l SET sub = f.sub, reusa = true FROM imp_criador f WHERE l.sub IS NULL AND f.novo AND "
+        "f.pessoa = 'J' AND l.pessoa = 'J' AND f.mun = l.mun AND " + folded("f.nome") + " = " + folded("l.nome"),
         "INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, id_bairro, "
         "id_municipio, id_atividade, nome_abrev, endereco_abrev) SELECT sub, pessoa, nome, tipologr, endereco, "
-        "numero, id_bairro, mun, id_atividade, nome_abrev, endereco_abrev FROM imp_linha WHERE novo ORDER BY seq",
+        "numero, id_bairro, mun, id_atividade, nome_abrev, endereco_abrev FROM imp_criador WHERE novo ORDER BY seq",
         // A joined company takes the activity of its last line that gives one.
         "UPDATE lumo.assinantes a SET id_atividade = x.id_atividade FROM (SELECT DISTINCT ON (sub) sub, "
-        "id_atividade FROM imp_linha WHERE reusa AND id_atividade IS NOT NULL ORDER BY sub, seq DESC) x "
+        "id_atividade FROM imp_criador WHERE reusa AND id_atividade IS NOT NULL ORDER BY sub, seq DESC) x "
         "WHERE a.id_assinante = x.sub",
         "INSERT INTO lumo.telefones (id_assinante, ddd, telefone, tipo) SELECT sub, ddd, telefone, 'T' "
-        "FROM imp_linha WHERE criador ORDER BY seq",
+        "FROM imp_criador ORDER BY seq",
         // Later lines of a phone made in this run find it known.
-        "UPDATE imp_linha l SET sub = c.sub FROM imp_linha c WHERE c.criador AND NOT l.criador AND l.sub IS NULL "
+        "UPDATE imp_linha l SET sub = c.sub FROM imp_criador c WHERE NOT l.criador AND l.sub IS NULL "
         "AND c.ddd = l.ddd AND c.telefone = l.telefone",
-        // The municipalities' phones the source no longer holds are left
-        // unchecked, every phone it holds checked; only changed rows are
-        // written, so a repeated import of the same list writes none.
-        "UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a WHERE a.id_assinante = t.id_assinante "
-        "AND a.id_municipio IN (" + idList() + ") AND t.conferido IS DISTINCT FROM 'N' AND NOT EXISTS (SELECT 1 "
-        "FROM imp_linha k WHERE k.ddd = t.ddd AND k.telefone = t.telefone)",
         "UPDATE lumo.telefones t SET conferido = 'S' FROM (SELECT DISTINCT ddd, telefone FROM imp_linha WHERE NOT "
         "criador) k WHERE t.ddd = k.ddd AND t.telefone = k.telefone AND t.conferido IS DISTINCT FROM 'S'",
     };
@@ -187,8 +199,8 @@ bool Run::resolve() {
                          " = " + folded("l.rua") + ", true)";
     }
     const std::string rows =
-        "SELECT seq, 1 k, sub, 'INCASS' op, 'INCLUIDO NOVO ASSINANTE' txt FROM imp_linha WHERE novo "
-        "UNION ALL SELECT seq, 2, sub, 'INCTEL', inctel FROM imp_linha WHERE criador "
+        "SELECT seq, 1 k, sub, 'INCASS' op, 'INCLUIDO NOVO ASSINANTE' txt FROM imp_criador WHERE novo "
+        "UNION ALL SELECT seq, 2, sub, 'INCTEL', inctel FROM imp_criador "
         "UNION ALL SELECT l.seq, 3 + d.k, l.sub, CASE d.k WHEN 0 THEN 'DIVNOME' WHEN 1 THEN 'DIVEND' ELSE 'CONFERIDO' "
         "END, CASE d.k WHEN 0 THEN 'NOME DIVERGE: ' || rtrim(l.nome) WHEN 1 THEN l.divend ELSE "
         "'NOME E ENDEREÇO CONFERIDOS' END FROM imp_linha l LEFT JOIN lumo.assinantes a ON a.id_assinante = l.sub "
@@ -200,8 +212,8 @@ bool Run::resolve() {
         return false;
     if (!run("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT sub, "
              "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE k WHEN 1 THEN " +
-             TXTSQL(novoAssinante_) + " ELSE inctel END FROM (SELECT seq, 1 k, sub, inctel FROM imp_linha WHERE novo "
-             "UNION ALL SELECT seq, 2, sub, inctel FROM imp_linha WHERE criador) r ORDER BY seq, k"))
+             TXTSQL(novoAssinante_) + " ELSE inctel END FROM (SELECT seq, 1 k, sub, inctel FROM imp_criador WHERE novo "
+             "UNION ALL SELECT seq, 2, sub, inctel FROM imp_criador) r ORDER BY seq, k"))
         return false;
     std::string count = QUERYSQL("SELECT count(*) FROM imp_linha WHERE NOT criador");
     if (count.empty()) return false;

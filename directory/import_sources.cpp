@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "data/connection.h"
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
@@ -272,7 +274,7 @@ public:
         std::vector<std::string> ids;
         if (!phoneRows.empty() &&
             !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
-                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
+                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
                      "(VALUES " + phoneRows + ") v(n, e)",
                      [&](const SqlRecord& r) {
                          rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
@@ -314,58 +316,133 @@ private:
     std::map<rt::Long, Subscriber> subscribers_;
 };
 
-// The statement that writes one line of the pipe file whole: the subscriber
-// made or brought up to date, its new phones, and their log rows in order.
-class PipeLineWrite {
-public:
-    explicit PipeLineWrite(std::string login) : login_(std::move(login)) {}
+// What one line of the pipe file writes: its subscriber made or brought up to
+// date, its new phones, and their log rows in order.
+struct PipeLine {
+    rt::Long id = 0;   // the subscriber; a made one's stand-in (below 0) until a batch is written
+    bool created = false;
+    std::string nome, tipologr, endereco, bairro;   // a made subscriber's
+    bool newName = false, newStreet = false;         // a known one's name or street brought up to date
+    std::vector<std::pair<std::string, rt::Long>> phones;
+    std::vector<std::pair<std::string, std::string>> logs;   // operation, text
+    std::vector<std::string> contacts;
 
-    void create(const std::string& values) { subscriber_ = "INSERT INTO lumo.assinantes " + values + " RETURNING id_assinante"; }
-    void existing(rt::Long id) { subscriber_ = "SELECT " + std::to_string(id) + " AS id_assinante"; id_ = id; }
-    void update(const std::string& column, const std::string& value) {
-        updates_ += (updates_.empty() ? "" : ", ") + column + " = " + lumo3::TXTSQL(value);
-    }
-    void log(const std::string& operation, const std::string& text) {
-        logs_ += (logs_.empty() ? "(" : ",(") + std::to_string(++k_) + "," + lumo3::TXTSQL(operation) + "," +
-                 lumo3::TXTSQL(text) + ")";
-    }
-    void contact(const std::string& text) {
-        contacts_ += (contacts_.empty() ? "(" : ",(") + std::to_string(++k_) + "," + lumo3::TXTSQL(text) + ")";
-    }
+    void log(const std::string& operation, const std::string& text) { logs.push_back({operation, text}); }
     void phone(const std::string& number, rt::Long extension) {
-        phones_ += (phones_.empty() ? "(" : ",(") + std::to_string(++k_) + "," + lumo3::TXTSQL(number) + "," +
-                   std::to_string(extension) + "," + (extension != 0 ? "'R'" : "'T'") + ")";
+        phones.push_back({number, extension});
         std::string padded = number;
         padded.resize(13, ' ');
         log("INCTEL", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
-        contact("TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
+        contacts.push_back("TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
     }
-    bool empty() const { return id_ != 0 && updates_.empty() && logs_.empty() && phones_.empty(); }
-    // The subscriber's id; 0 when the statement was refused (shown).
-    rt::Long run() const {
-        std::string s = "WITH a AS (" + subscriber_ + ")";
-        if (!updates_.empty())
-            s += ", u AS (UPDATE lumo.assinantes SET " + updates_ + " WHERE id_assinante = " + std::to_string(id_) + ")";
-        if (!phones_.empty())
-            s += ", t AS (INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) "
-                 "SELECT a.id_assinante, 48, v.n, v.e, v.t, 'A', 'S' FROM a, (VALUES " + phones_ +
-                 ") v(k, n, e, t) ORDER BY v.k)";
-        if (!logs_.empty())
-            s += ", l AS (INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT a.id_assinante, "
-                 "'IMPORTACAO', v.o, v.h FROM a, (VALUES " + logs_ + ") v(k, o, h) ORDER BY v.k)";
-        if (!contacts_.empty())
-            s += ", c AS (INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
-                 "a.id_assinante, current_date, localtime(0), " + lumo3::TXTSQL(login_) + ", 'IMPORTAÇÃO', v.h FROM a, "
-                 "(VALUES " + contacts_ + ") v(k, h) ORDER BY v.k)";
-        if (QUERYSQL(s + " SELECT id_assinante FROM a", &sql).empty()) return 0;
-        return std::strtol(std::string(sql.rec.c1.clipped()).c_str(), nullptr, 10);
-    }
-
-private:
-    std::string login_, subscriber_, updates_, logs_, contacts_, phones_;
-    rt::Long id_ = 0;
-    int k_ = 0;
+    bool empty() const { return !created && !newName && !newStreet && phones.empty() && logs.empty(); }
 };
+
+// The rows of a batch of lines in line order, each list as VALUES rows
+// keyed by its place; the subscriber ids as `id` says (stand-ins resolved).
+struct PipeRows {
+    std::string subscribers, phones, logs, contacts;   // VALUES rows
+    std::map<rt::Long, std::pair<std::optional<std::string>, std::optional<std::string>>> updates;   // name, street
+    int k = 0;
+
+    static void row(std::string& list, const std::string& values) { list += (list.empty() ? "(" : ",(") + values + ")"; }
+    void add(const PipeLine& w, rt::Long id, rt::Long municipality) {
+        const std::string sid = std::to_string(id);
+        if (w.created)
+            row(subscribers, sid + ",'F'," + lumo3::TXTSQL(w.nome) + "," + lumo3::TXTSQL(w.tipologr) + "," +
+                                 lumo3::TXTSQL(w.endereco) + ",0," + (w.bairro.empty() ? "Null" : w.bairro) + "," +
+                                 std::to_string(municipality) + ",'N','N','N'");
+        // A subscriber brought up to date twice keeps the last texts.
+        if (w.newName) updates[id].first = w.nome;
+        if (w.newStreet) updates[id].second = w.endereco;
+        for (const auto& [number, extension] : w.phones)
+            row(phones, std::to_string(++k) + "," + sid + "," + lumo3::TXTSQL(number) + "," +
+                            std::to_string(extension) + "," + (extension != 0 ? "'R'" : "'T'"));
+        for (const auto& [operation, text] : w.logs)
+            row(logs, std::to_string(++k) + "," + sid + "," + lumo3::TXTSQL(operation) + "," + lumo3::TXTSQL(text));
+        for (const auto& text : w.contacts) row(contacts, std::to_string(++k) + "," + sid + "," + lumo3::TXTSQL(text));
+    }
+    // The statements that write them, in order.
+    std::vector<std::string> statements(const std::string& login) const {
+        std::vector<std::string> s;
+        if (!subscribers.empty())
+            s.push_back("INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, "
+                        "id_bairro, id_municipio, cliente_lista, cliente_web, site) VALUES " + subscribers);
+        std::string changed;
+        for (const auto& [id, texts] : updates)
+            row(changed, std::to_string(id) + "," + (texts.first ? "true," : "false,") +
+                             lumo3::TXTSQL(texts.first.value_or("")) + "::text," + (texts.second ? "true," : "false,") +
+                             lumo3::TXTSQL(texts.second.value_or("")) + "::text");
+        if (!changed.empty())
+            s.push_back("UPDATE lumo.assinantes a SET nome = CASE WHEN v.sn THEN v.nome ELSE a.nome END, endereco = "
+                        "CASE WHEN v.se THEN v.endereco ELSE a.endereco END FROM (VALUES " + changed +
+                        ") v(id, sn, nome, se, endereco) WHERE a.id_assinante = v.id");
+        if (!phones.empty())
+            s.push_back("INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) "
+                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM (VALUES " + phones +
+                        ") v(k, id, n, e, t) ORDER BY v.k");
+        if (!logs.empty())
+            s.push_back("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT v.id, 'IMPORTACAO', "
+                        "v.o, v.h FROM (VALUES " + logs + ") v(k, id, o, h) ORDER BY v.k");
+        if (!contacts.empty())
+            s.push_back("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
+                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', v.h FROM "
+                        "(VALUES " + contacts + ") v(k, id, h) ORDER BY v.k");
+        return s;
+    }
+};
+
+// Writes one line whole (the line commits by itself); the subscriber's id,
+// 0 when a statement was refused (shown).
+rt::Long writeLine(const PipeLine& w, rt::Long municipality, const std::string& login) {
+    rt::Long id = w.id;
+    if (w.created) {
+        std::string got = QUERYSQL("SELECT nextval('lumo.assinantes_id_assinante_seq')");
+        if (got.empty()) return 0;
+        id = std::strtol(got.c_str(), nullptr, 10);
+    }
+    PipeRows rows;
+    rows.add(w, id, municipality);
+    auto s = rows.statements(login);
+    bool several = s.size() > 1;
+    if (several) {
+        if (QUERYSQL("begin").empty()) return 0;
+        s.push_back("commit");
+    }
+    for (const auto& statement : s)
+        if (QUERYSQL(statement).empty()) {
+            if (several) startup::exec("rollback");
+            return 0;
+        }
+    return id;
+}
+
+// Writes a batch of lines in one transaction, the made subscribers' ids
+// taken in line order. False (rolled back, nothing shown) when a statement
+// failed.
+bool writeBatch(const std::vector<PipeLine>& lines, rt::Long municipality, const std::string& login) {
+    std::size_t made = 0;
+    for (const auto& w : lines) made += w.created;
+    std::vector<rt::Long> ids;
+    if (made > 0) {
+        startup::Outcome o;
+        for (const auto& r : startup::allRows("SELECT nextval('lumo.assinantes_id_assinante_seq') FROM "
+                                              "generate_series(1, " + std::to_string(made) + ")", &o))
+            ids.push_back(std::strtol(r.at(0).c_str(), nullptr, 10));
+        if (!o.ok || ids.size() != made) return false;
+    }
+    PipeRows rows;
+    for (const auto& w : lines) rows.add(w, w.id < 0 ? ids.at(std::size_t(-w.id - 1)) : w.id, municipality);
+    if (!startup::exec("begin").ok) return false;
+    for (const auto& statement : rows.statements(login))
+        if (!startup::exec(statement).ok) {
+            startup::exec("rollback");
+            return false;
+        }
+    if (startup::exec("commit").ok) return true;
+    startup::exec("rollback");
+    return false;
+}
 }  // namespace
 
 namespace lumo3 {
@@ -525,79 +602,94 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
     const std::string login(
         rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12));
     PipeDirectory directory(municipality);
+    // What line n (its fields f) writes, from what the directory and the
+    // earlier lines hold; `say` gets the line's messages.
+    auto decide = [&](const std::vector<std::string>& f, bool more, rt::Long n,
+                      const std::function<void(const std::string&)>& say) -> std::optional<PipeLine> {
+        if (more) say("Mais de 15 campos! Limite de campos excedido!|Linha: " + std::to_string(n) + "|Registro: " + f[0]);
+        std::string first = cut(utils::SOALFANUM(f[3]), 13);
+        if (first.empty()) {
+            say("Telefone 1 em branco! Linha ignorada.|Linha: " + std::to_string(n));
+            return std::nullopt;
+        }
+        PipeLine w;
+        std::string type = directory.streetType(streetWord(f[1]));
+        w.endereco = cut(type == "." ? f[1] : f[1].substr(f[1].find(' ') + 1), 60);
+        w.nome = cut(f[0], 60);
+        rt::Long extension = std::strtol(f[4].c_str(), nullptr, 10);
+        w.id = directory.owner(first, extension);
+        w.created = w.id == 0;
+        if (w.created) {
+            w.tipologr = type;
+            w.bairro = directory.bairro(f[2]);
+            w.log("INCASS", "INCLUIDO NOVO ASSINANTE");
+            w.contacts.push_back("INCLUINDO NOVO ASSINANTE");
+            w.phone(first, extension);
+        } else if (auto& stored = directory.subscriber(w.id); stored.found) {
+            // A known first phone brings its subscriber's name and street up to date.
+            if ((w.newName = stored.nome != rt::clip(w.nome))) w.log("DIVNOME", "NOME ANTERIOR: " + stored.nome);
+            if ((w.newStreet = stored.endereco != rt::clip(w.endereco)))
+                w.log("DIVEND", "ENDEREÇO ANTERIOR: " + stored.endereco);
+        }
+        for (int p = 5; p <= 11; p += 2) {
+            std::string other = cut(utils::SOALFANUM(f[p]), 13);
+            if (other.empty()) continue;
+            rt::Long ext = std::strtol(f[p + 1].c_str(), nullptr, 10);
+            bool taken = directory.owner(other, ext) != 0;
+            for (const auto& a : w.phones) taken = taken || (a.first == other && a.second == ext);
+            if (!taken) w.phone(other, ext);
+        }
+        if (w.empty()) return std::nullopt;
+        return w;
+    };
+    // What later lines find of a written line: its phones and its texts.
+    auto written = [&](const PipeLine& w, rt::Long id) {
+        for (const auto& a : w.phones) directory.ownedBy(a.first, a.second, id);
+        auto& stored = directory.subscriber(id);
+        if (w.created || stored.found) stored = {true, std::string(rt::clip(w.nome)), std::string(rt::clip(w.endereco))};
+    };
+    const auto show = [](const std::string& text) { aviso(text); };
     rt::Long n = 0;
     bool more = true;
     while (more) {
         // A batch of lines, its lookups read at once.
         std::vector<std::vector<std::string>> lines;
         std::vector<bool> extra;
-        while (lines.size() < 500 && (more = pipeFile.next() == 0)) {
+        while (lines.size() < 2000 && (more = pipeFile.next() == 0)) {
             if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
             bool more16 = false;
             lines.push_back(pipeFields(pipeFile.rec.linha.str(), more16));
             extra.push_back(more16);
         }
+        // The batch is written in one transaction, its messages shown once
+        // it is in.
+        directory.clear();
+        if (!directory.load(lines)) return false;
+        std::vector<PipeLine> writes;
+        std::vector<std::string> said;
+        rt::Long made = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            auto w = decide(lines[i], extra[i], n + rt::Long(i) + 1, [&](const std::string& t) { said.push_back(t); });
+            if (!w) continue;
+            if (w->created) w->id = -++made;
+            written(*w, w->id);
+            writes.push_back(std::move(*w));
+        }
+        if (writeBatch(writes, municipality, login)) {
+            for (const auto& t : said) show(t);
+            n += rt::Long(lines.size());
+            continue;
+        }
+        // A batch that fails goes again line by line: each line commits by
+        // itself, so the lines before the failing one stay.
         directory.clear();
         if (!directory.load(lines)) return false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            const auto& f = lines[i];
-            ++n;
-            if (extra[i])
-                aviso("Mais de 15 campos! Limite de campos excedido!|Linha: " + std::to_string(n) + "|Registro: " + f[0]);
-            std::string first = cut(utils::SOALFANUM(f[3]), 13);
-            if (first.empty()) {
-                aviso("Telefone 1 em branco! Linha ignorada.|Linha: " + std::to_string(n));
-                continue;
-            }
-            // Each line is one statement: it goes in whole or not at all,
-            // earlier lines stay.
-            std::string type = directory.streetType(streetWord(f[1]));
-            std::string street = cut(type == "." ? f[1] : f[1].substr(f[1].find(' ') + 1), 60);
-            std::string name = cut(f[0], 60);
-            rt::Long extension = std::strtol(f[4].c_str(), nullptr, 10);
-            PipeLineWrite write(login);
-            rt::Long subscriber = directory.owner(first, extension);
-            bool created = subscriber == 0;
-            std::vector<std::pair<std::string, rt::Long>> added;
-            if (created) {
-                const std::string& bairro = directory.bairro(f[2]);
-                write.create("(pessoa, nome, tipologr, endereco, numero, id_bairro, id_municipio, cliente_lista, "
-                             "cliente_web, site) VALUES ('F', " + TXTSQL(name) + ", " + TXTSQL(type) + ", " +
-                             TXTSQL(street) + ", 0, " + (bairro.empty() ? "Null" : bairro) + ", " +
-                             std::to_string(municipality) + ", 'N', 'N', 'N')");
-                write.log("INCASS", "INCLUIDO NOVO ASSINANTE");
-                write.contact("INCLUINDO NOVO ASSINANTE");
-                write.phone(first, extension);
-                added.push_back({first, extension});
-            } else {
-                // A known first phone brings its subscriber's name and street up to date.
-                write.existing(subscriber);
-                auto& stored = directory.subscriber(subscriber);
-                if (stored.found && stored.nome != rt::clip(name)) {
-                    write.log("DIVNOME", "NOME ANTERIOR: " + stored.nome);
-                    write.update("nome", name);
-                }
-                if (stored.found && stored.endereco != rt::clip(street)) {
-                    write.log("DIVEND", "ENDEREÇO ANTERIOR: " + stored.endereco);
-                    write.update("endereco", street);
-                }
-            }
-            for (int p = 5; p <= 11; p += 2) {
-                std::string other = cut(utils::SOALFANUM(f[p]), 13);
-                if (other.empty()) continue;
-                rt::Long ext = std::strtol(f[p + 1].c_str(), nullptr, 10);
-                bool taken = directory.owner(other, ext) != 0;
-                for (const auto& a : added) taken = taken || (a.first == other && a.second == ext);
-                if (taken) continue;
-                write.phone(other, ext);
-                added.push_back({other, ext});
-            }
-            if (write.empty()) continue;
-            rt::Long id = write.run();
+            auto w = decide(lines[i], extra[i], ++n, show);
+            if (!w) continue;
+            rt::Long id = writeLine(*w, municipality, login);
             if (id <= 0) return false;
-            for (const auto& a : added) directory.ownedBy(a.first, a.second, id);
-            auto& stored = directory.subscriber(id);
-            if (created || stored.found) stored = {true, std::string(rt::clip(name)), std::string(rt::clip(street))};
+            written(*w, id);
         }
     }
     return true;

@@ -248,6 +248,8 @@ TEST_F(Import, PipeSource) {
     rt::ui::clearRecordedMessages();
     dirtest::writeLines(file, {"L1|Rua A||44440001", "L2|Rua A||44440002", "L3|Rua A||44440003", "L4|Rua A||44440004"});
     EXPECT_FALSE(lumo3::importPipe(file, 1));
+    ASSERT_EQ(rt::ui::recordedMessages().size(), 2u);   // the confirmation and the error, once
+    EXPECT_NE(rt::ui::recordedMessages()[1].text.find("falha"), std::string::npos);
     EXPECT_EQ(column("SELECT rtrim(nome) FROM lumo.assinantes WHERE nome LIKE 'L%' ORDER BY 1"),
               (std::vector<std::string>{"L1", "L2"}));
     EXPECT_EQ(one("SELECT count(*) FROM lumo.log"), "4");
@@ -267,6 +269,28 @@ TEST_F(Import, PipeSource) {
                                                id + " INCTEL TELEFONE (48) 55550001      INCLUIDO NO ASSINANTE",
                                                id + " INCTEL TELEFONE (48) 55550002      INCLUIDO NO ASSINANTE",
                                                id + " DIVNOME NOME ANTERIOR: M1"}));
+
+    // Lines are written in batches: a subscriber brought up to date twice in
+    // one batch (street, then name) keeps both, and a line after a batch
+    // finds the phone a line of the batch before made.
+    exec("TRUNCATE lumo.log");
+    std::vector<std::string> lines{"N1|Rua A||66660001", "N1|Rua B||66660001", "N2|Rua B||66660001"};
+    for (int i = 0; i < 2100; ++i) lines.push_back("F" + std::to_string(i) + "|Rua A||" + std::to_string(67000000 + i));
+    lines.push_back("G|Rua C||66660001||66660002");
+    dirtest::writeLines(file, lines);
+    ASSERT_TRUE(lumo3::importPipe(file, 1));
+    EXPECT_EQ(column("SELECT rtrim(nome) || '/' || rtrim(endereco) FROM lumo.assinantes a JOIN lumo.telefones t USING "
+                     "(id_assinante) WHERE t.telefone IN ('66660001', '66660002') ORDER BY t.telefone"),
+              (std::vector<std::string>{"G/C", "G/C"}));
+    EXPECT_EQ(column("SELECT operacao || ' ' || historico FROM lumo.log l JOIN lumo.telefones t USING (id_assinante) "
+                     "WHERE t.telefone = '66660001' ORDER BY id_log"),
+              (std::vector<std::string>{"INCASS INCLUIDO NOVO ASSINANTE",
+                                        "INCTEL TELEFONE (48) 66660001      INCLUIDO NO ASSINANTE",
+                                        "DIVEND ENDEREÇO ANTERIOR: A", "DIVNOME NOME ANTERIOR: N1",
+                                        "DIVNOME NOME ANTERIOR: N2", "DIVEND ENDEREÇO ANTERIOR: B",
+                                        "INCTEL TELEFONE (48) 66660002      INCLUIDO NO ASSINANTE"}));
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.assinantes WHERE nome LIKE 'F%'"), "2100");
+    EXPECT_EQ(one("SELECT count(DISTINCT id_assinante) FROM lumo.telefones WHERE telefone LIKE '670%'"), "2100");
 }
 
 TEST_F(Import, SecondStationIsRefused) {
