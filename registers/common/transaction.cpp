@@ -8,7 +8,7 @@ namespace {
 thread_local int openSaves = 0;
 // A row another station holds fails the save after a while (the user may
 // try again) instead of freezing the form; sent with the BEGIN, one round trip.
-constexpr const char* Begin = "BEGIN;SET LOCAL lock_timeout = '5s';";
+constexpr const char* Begin = "BEGIN; SET LOCAL lock_timeout = '5s';";
 }
 
 int sendOwn(const char* statement) {
