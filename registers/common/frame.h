@@ -205,6 +205,11 @@ public:
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.
     List& searchWhileTyping(std::function<bool()> when = {});
+    // The tab's filter entry gives a condition that its own index answers
+    // out of the tab's order (full text): each read tests it first on at
+    // most `rows` rows of the order, and over every row only when those hold
+    // too few (while `when` says so, when given). The rows are the same.
+    List& walkFilter(int rows, std::function<bool()> when = {});
     // A further entry of the tab's filter, bound to `value` (which outlives
     // the list): accepting it reads the list again as the tab's entry does.
     List& moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip = {});
