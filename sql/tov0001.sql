@@ -2243,10 +2243,11 @@ CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj14
 --RUN--
 
 --SEQ 0051
--- The customer list's full-text search walks the name order testing each
--- row's words before it asks the words' own index: the name order's index
--- carries the words and the list's filters (situation, company), so that
--- walk reads no table row. It takes the place of the plain name order index.
+-- The customer and supplier lists' full-text search walks the name order
+-- testing each row's words before it asks the words' own index: the name
+-- order's index carries the words and the list's filters (situation,
+-- company), so that walk reads no table row. It takes the place of the
+-- plain name order index.
 DO $$
 BEGIN
   IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
@@ -2254,6 +2255,10 @@ BEGIN
       ON tov.corrent ((upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent)
       INCLUDE (razao, ativo, id_empresa, idxfti);
     DROP INDEX IF EXISTS tov.corrent_razao_folded;
+    CREATE INDEX IF NOT EXISTS forne_nome_folded_words
+      ON tov.forne ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_forne)
+      INCLUDE (nome, id_empresa, idxfti);
+    DROP INDEX IF EXISTS tov.forne_nome_folded;
   END IF;
 END $$;
 --RUN--

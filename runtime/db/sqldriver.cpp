@@ -407,7 +407,10 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // items and the condition's value of at most walked->rows rows of the
     // table (an index covering them reads no row); its first `limit` matches
     // are read whole by their items (a view may leave some out), and only
-    // when fewer than `limit` come back does the plain part run instead.
+    // when fewer than `limit` come back are the items of all the condition's
+    // rows read instead, by its own index (OFFSET 0: not by walking the
+    // order, which the walk has just found too sparse), and the first
+    // `limit` of them read whole.
     std::string rowJoin;
     bool walkable = !walkedCond.empty() && walked->rows > 0;
     for (std::size_t i = 0; walkable && i < items.size(); ++i) {
@@ -425,19 +428,21 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         std::string walkItems, walkOrder, itemList;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string item = "lumo_o" + std::to_string(i);
-            walkItems += items[i].over(colAt(items[i].column).sql) + " AS " + item + ", ";
+            walkItems += (i ? ", " : "") + items[i].over(colAt(items[i].column).sql) + " AS " + item;
             walkOrder += (i ? ", " : "") + item + (effDesc(i) ? " DESC" : "");
             itemList += (i ? ", " : "") + item;
         }
         const std::string n = std::to_string(limit);
         std::string sql =
-            "WITH lumo_m AS MATERIALIZED (SELECT " + itemList + " FROM (SELECT " + walkItems + walkedCond +
+            "WITH lumo_m AS MATERIALIZED (SELECT " + itemList + " FROM (SELECT " + walkItems + ", " + walkedCond +
             " AS lumo_hit FROM " + table_ + conditions(s, false) + " ORDER BY " + orderBy +
             limitClause(walked->rows) + ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder + limitClause(limit) +
             "), lumo_a AS MATERIALIZED (SELECT " + select + " FROM " + from + " JOIN lumo_m ON " + rowJoin +
             ") SELECT * FROM (SELECT * FROM lumo_a WHERE (SELECT count(*) FROM lumo_a) >= " + n +
-            " UNION ALL SELECT * FROM (" + part(s) + ") AS lumo_f WHERE (SELECT count(*) FROM lumo_a) < " + n +
-            ") AS lumo_k ORDER BY " + orderPos + limitClause(limit);
+            " UNION ALL SELECT " + select + " FROM " + from + " JOIN (SELECT * FROM (SELECT " + walkItems + " FROM " +
+            from + conditions(s, true) + " OFFSET 0) AS lumo_f WHERE (SELECT count(*) FROM lumo_a) < " + n +
+            " ORDER BY " + walkOrder + limitClause(limit) + ") AS lumo_g ON " + rowJoin + ") AS lumo_k ORDER BY " +
+            orderPos + limitClause(limit);
         params.insert(params.end(), own.begin(), own.end());
         return sql;
     };
