@@ -23,7 +23,8 @@
 // Searches build their conditions with registers/common/search.h; a search
 // typed into a tab's entry can run as the user pauses typing:
 //   l.tab("Nome", "KEYRAZAO").filterEntry("Nome:", "s99", [](const std::string& v) {
-//       return registers::search::fullText("idxfti", v); }).searchWhileTyping([&] { return fts; });
+//       return registers::search::fullText("idxfti", v); }).searchWhileTyping([&] { return fts; })
+//    .walkFilter(registers::search::FullTextWalk);  // full text: a bounded walk of the order first
 //
 // The main frame's toolbar acts on the active window by itself: a form's
 // history key (and a ditto key a window declares with commandKeys) and the

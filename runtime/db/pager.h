@@ -27,6 +27,7 @@ struct PageRow {
 };
 
 struct ViewSource;
+struct WalkedFilter;
 
 class Pager {
 public:
@@ -97,9 +98,8 @@ public:
 private:
     Table& table_;
     std::string key_, order_, filter_;
-    std::string walked_;
-    int walk_ = 0;
     std::unique_ptr<ViewSource> view_;
+    std::unique_ptr<WalkedFilter> walked_;
     std::vector<PageRow> rows_;
     int index_ = 0;
     bool moreBefore_ = false, moreAfter_ = false;
