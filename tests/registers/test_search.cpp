@@ -143,20 +143,26 @@ TEST_F(Search, WalkedFullTextPagesAsThePlainCondition) {
     const std::string vector =
         "to_tsvector('compat.portugues', coalesce(nome_pais, '') || ' ' || coalesce(cod_exportacao, ''))";
     ASSERT_EQ(pais.open(), 0);
-    for (const char* typed : {"alfa", "delta", "beta", "alfa beta", "pais", "gama"}) {
-        const std::string condition = search::fullText(vector, typed);
-        rt::db::Pager plain(pais), walked(pais);
-        for (auto* p : {&plain, &walked}) {
-            p->setOrder(search::foldedOrder("nome_pais") + ", cod_pais");
-            p->setFilter("cod_pais > 0");
+    // Read from the table, and from a join that leaves a row of four out
+    // (rows the walk counts and the page cannot show).
+    const std::string join = "SELECT p.*, e.nome AS extra FROM dulvan.pais p JOIN (VALUES (0, 'a'), (2, 'b'), (3, 'c'))"
+                             " AS e(resto, nome) ON e.resto = p.cod_pais % 4";
+    for (const bool view : {false, true})
+        for (const char* typed : {"alfa", "delta", "beta", "alfa beta", "pais", "gama"}) {
+            const std::string condition = search::fullText(vector, typed);
+            rt::db::Pager plain(pais), walked(pais);
+            for (auto* p : {&plain, &walked}) {
+                p->setOrder(search::foldedOrder("nome_pais") + ", cod_pais");
+                p->setFilter("cod_pais > 0");
+                if (view) p->setView(join, {"extra"});
+            }
+            plain.setFilter("cod_pais > 0 AND " + condition);
+            walked.setWalkedFilter(condition, 20);
+            const std::string rows = pagedCodes(plain);
+            EXPECT_NE(rows, "error") << typed;
+            EXPECT_EQ(pagedCodes(walked), rows) << typed << (view ? " (join)" : "");
+            EXPECT_NE(walked.lastStatement().find("lumo_w"), std::string::npos) << typed;
         }
-        plain.setFilter("cod_pais > 0 AND " + condition);
-        walked.setWalkedFilter(condition, 20);
-        const std::string rows = pagedCodes(plain);
-        EXPECT_NE(rows, "error") << typed;
-        EXPECT_EQ(pagedCodes(walked), rows) << typed;
-        EXPECT_NE(walked.lastStatement().find("lumo_w"), std::string::npos) << typed;
-    }
     pais.close();
 }
 
