@@ -7,7 +7,14 @@
 //   rows checked over both connections. Prefix searches on country names (a
 //   prefix matching a tenth of them, one matching 1/256, one whose rows sort
 //   last, one matching nothing, one with a typed pattern), searches inside
-//   product descriptions (pg_trgm), full text over customers (idxfti).
+//   product descriptions (pg_trgm).
+// - the customer list's full-text search as the list reads it (its view,
+//   the name order, situation 1, the walk of the order before the words'
+//   index): two common words always together, two common words never
+//   together, a rare word, a word no row has, and a word of the names that
+//   sort last; the first page and the page after it, each statement beside
+//   the plain condition over the same pager (the same rows checked), both as
+//   the server runs them, with the plans.
 // - a list of subscribers with their municipality's name (a join) read by
 //   the register list beside the plain SELECT over the same join (see
 //   listread.h), for opening, page down, End and a locator jump, with the
@@ -23,6 +30,8 @@
 #include "data/globals.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/lumo.h"
+#include "data/tables/tov.h"
+#include "runtime/db/pager.h"
 #include "registers/common/search.h"
 
 using bench::PageList;
@@ -96,9 +105,57 @@ Search contains(const std::string& name, const std::string& text, bool matches =
             search::foldedOrder("descr_det") + ", id_produto", "upper(compat.to_ascii(descr_det::text))", "id_produto",
             matches};
 }
-Search fullText(const std::string& name, const std::string& text, bool matches = true) {
-    return {name, "tov.corrent", "id_corrent, razao, nome, cgcpf, id_municipio", search::fullText("idxfti", text),
-            "razao, id_corrent", "razao", "id_corrent", matches};
+
+// ---- the customer list's full text ----
+
+const char* CustomerView = "SELECT c.*, m.nome AS municipio_nome, m.estado AS municipio_uf FROM tov.corrent c"
+                           " LEFT JOIN dulvan.municipio m ON m.id_municipio = c.id_municipio";
+
+// The first page and the page after it of a full-text search, through a
+// pager as the list sets it up, with the condition walked or plain.
+struct ListPages {
+    std::string sql[2];
+    std::vector<std::string> ids[2];
+};
+ListPages listPages(const std::string& typed, bool walk) {
+    rt::db::Pager p(corrent);
+    p.setView(CustomerView, {"municipio_nome", "municipio_uf"});
+    p.setOrder(search::foldedOrder("razao") + ", id_corrent");
+    const std::string condition = search::fullText("idxfti", typed);
+    p.setFilter(walk ? "ativo=1" : "ativo=1 AND " + condition);
+    if (walk) p.setWalkedFilter(condition, search::FullTextWalk);
+    ListPages out;
+    for (int page = 0; page < 2; ++page) {
+        if (page == 0 ? p.first(Page) : p.next(Page)) bench::fail("full text '" + typed + "': " + rt::db::fileerror());
+        out.sql[page] = p.lastStatement();
+        for (auto& r : p.rows()) out.ids[page].push_back(p.text(r, 0));
+    }
+    return out;
+}
+
+void measureListFullText(const std::string& name, const std::string& typed) {
+    const ListPages walked = listPages(typed, true), plain = listPages(typed, false);
+    std::vector<bench::Side> sides;
+    Run last[4];
+    for (int page = 0; page < 2; ++page) {
+        const std::string what = name + (page ? ", next page" : ", first page");
+        if (walked.ids[page] != plain.ids[page]) bench::fail(what + ": the walked search read other rows");
+        std::printf("%s: %zu rows\n", what.c_str(), walked.ids[page].size());
+        plan(what + " (walked)", walked.sql[page]);
+        plan(what + " (plain)", plain.sql[page]);
+        sides.emplace_back(std::string(page ? "next" : "first") + " page, walked",
+                           [&, page] { return (last[2 * page] = explain(walked.sql[page])).ms / 1e3; });
+        sides.emplace_back(std::string(page ? "next" : "first") + " page, plain",
+                           [&, page] { return (last[2 * page + 1] = explain(plain.sql[page])).ms / 1e3; });
+    }
+    bench::interleave(sides, 8, 1);
+    bench::print(name + " (server time)", sides, 1);
+    for (int page = 0; page < 2; ++page) {
+        const double ms = sides[2 * page].result.median * 1e3;
+        std::printf("    %s page walked: %.0f rows removed by filters (plain: %.0f)\n", page ? "next" : "first",
+                    last[2 * page].removed, last[2 * page + 1].removed);
+        bench::figure(name + (page ? ", next page" : ", first page") + ": server ms", ms, "<= 20", ms <= TargetMs);
+    }
 }
 
 // Both pages of a search, interleaved; its figures are the server's times.
@@ -162,9 +219,13 @@ int main(int argc, char** argv) {
         "FROM generate_series(1, " + rows + ") n;"
         // Customers with their full-text vectors (as the trigger fills them).
         "ALTER TABLE tov.corrent DISABLE TRIGGER USER;"
-        "INSERT INTO tov.corrent (id_corrent, razao, nome, id_municipio, ativo, idxfti) SELECT n, r, r, 1 + n % 100, 1, "
-        "to_tsvector('compat.portugues', r) FROM (SELECT n, 'Cliente ' || substr(md5(n::text), 1, 6) || "
-        "CASE WHEN n % 100 = 0 THEN ' Comércio de Papéis' WHEN n % 10000 = 1 THEN ' Ferragens Sextavado' ELSE ' Ltda' END "
+        "INSERT INTO tov.corrent (id_corrent, razao, nome, id_municipio, ativo, id_empresa, idxfti) "
+        "SELECT n, r, r, 1 + n % 100, 1, 1, to_tsvector('compat.portugues', r) FROM (SELECT n, "
+        "'Cliente ' || substr(md5(n::text), 1, 6) || CASE WHEN n % 100 = 0 THEN ' Comércio de Papéis' "
+        "WHEN n % 100 = 1 THEN ' Atacado Norte' WHEN n % 100 = 2 THEN ' Varejo Sul' "
+        "WHEN n % 10000 = 3 THEN ' Ferragens Sextavado' ELSE ' Ltda' END "
+        // A word of the names that sort last (md5 from 'ff'): 1/256 of them.
+        "|| CASE WHEN md5(n::text) LIKE 'ff%' THEN ' Zebu' ELSE '' END "
         "AS r FROM generate_series(1, " + rows + ") n) s;"
         "ALTER TABLE tov.corrent ENABLE TRIGGER USER;"
         // Subscribers in 100 municipalities, for the joined column.
@@ -184,11 +245,16 @@ int main(int argc, char** argv) {
                             prefix("prefix search, typed pattern", "A1%B"),
                             contains("contains search, common", "PAPELAO"),
                             contains("contains search, rare", "sextavado"),
-                            contains("contains search, none", "xyzzy", false),
-                            fullText("full-text search, common", "papeis comercio"),
-                            fullText("full-text search, rare", "sextavado"),
-                            fullText("full-text search, none", "xyzzy", false)})
+                            contains("contains search, none", "xyzzy", false)})
         measure(s, psql);
+
+    if (corrent.open()) bench::fail("cannot open the customers: " + rt::db::fileerror());
+    measureListFullText("full text, two common words together", "papeis comercio");
+    measureListFullText("full text, two common words never together", "atacado varejo");
+    measureListFullText("full text, rare word", "sextavado");
+    measureListFullText("full text, no row's word", "xyzzy");
+    measureListFullText("full text, words of the names sorting last", "zebu");
+    corrent.close();
 
     // ---- a joined column: subscribers with their municipality's name ----
     PageList j(lumoassi, "", NomeField, "");

@@ -2241,3 +2241,24 @@ CREATE INDEX IF NOT EXISTS corrent_raiz_cnpj14
   ON tov.corrent ((upper(substr(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g'), 1, 8))))
   WHERE length(regexp_replace(cgcpf, '[^0-9A-Za-z]', '', 'g')) = 14;
 --RUN--
+
+--SEQ 0051
+-- The customer and supplier lists' full-text search walks the name order
+-- testing each row's words before it asks the words' own index: the name
+-- order's index carries the words and the list's filters (situation,
+-- company), so that walk reads no table row. It takes the place of the
+-- plain name order index.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS corrent_razao_folded_words
+      ON tov.corrent ((upper(compat.to_ascii(razao::text))) COLLATE "C", id_corrent)
+      INCLUDE (razao, ativo, id_empresa, idxfti);
+    DROP INDEX IF EXISTS tov.corrent_razao_folded;
+    CREATE INDEX IF NOT EXISTS forne_nome_folded_words
+      ON tov.forne ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_forne)
+      INCLUDE (nome, id_empresa, idxfti);
+    DROP INDEX IF EXISTS tov.forne_nome_folded;
+  END IF;
+END $$;
+--RUN--

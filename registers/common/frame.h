@@ -23,7 +23,8 @@
 // Searches build their conditions with registers/common/search.h; a search
 // typed into a tab's entry can run as the user pauses typing:
 //   l.tab("Nome", "KEYRAZAO").filterEntry("Nome:", "s99", [](const std::string& v) {
-//       return registers::search::fullText("idxfti", v); }).searchWhileTyping([&] { return fts; });
+//       return registers::search::fullText("idxfti", v); }).searchWhileTyping([&] { return fts; })
+//    .walkFilter(registers::search::FullTextWalk);  // full text: a bounded walk of the order first
 //
 // The main frame's toolbar acts on the active window by itself: a form's
 // history key (and a ditto key a window declares with commandKeys) and the
@@ -212,6 +213,11 @@ public:
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.
     List& searchWhileTyping(std::function<bool()> when = {});
+    // The tab's filter entry gives a condition that its own index answers
+    // out of the tab's order (full text): each read tests it first on at
+    // most `rows` rows of the order, and over every row only when those hold
+    // too few (while `when` says so, when given). The rows are the same.
+    List& walkFilter(int rows, std::function<bool()> when = {});
     // A further entry of the tab's filter, bound to `value` (which outlives
     // the list): accepting it reads the list again as the tab's entry does.
     List& moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip = {});

@@ -81,6 +81,10 @@ struct TabSpec {
     std::string seen, searched;
     int quiet = 0;
     std::function<void()> filterAccepted;
+    // The filter entry's condition tested on a walk of at most `walk` rows
+    // of the order first (while `walkWhen` allows).
+    int walk = 0;
+    std::function<bool()> walkWhen;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
     struct More {
@@ -261,6 +265,12 @@ List& List::searchWhileTyping(std::function<bool()> when) {
     t.typingWhen = std::move(when);
     return *this;
 }
+List& List::walkFilter(int rows, std::function<bool()> when) {
+    auto& t = s_->tabs.back();
+    t.walk = rows;
+    t.walkWhen = std::move(when);
+    return *this;
+}
 List& List::moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip) {
     s_->tabs.back().more.push_back({std::move(prompt), std::move(picture), std::move(tip), &value, {}});
     return *this;
@@ -409,9 +419,14 @@ static void applyOrderAndFilter(List::State& s) {
     for (auto& f : s.filters) parts.push_back(f());
     for (auto& d : s.drops)
         if (d.condition) parts.push_back(d.condition(d.value));
-    if (t.filter) parts.push_back(t.filter(t.value));
+    std::string walked;
+    if (t.filter) {
+        std::string c = t.filter(t.value);
+        if (t.walk > 0 && (!t.walkWhen || t.walkWhen())) walked = std::move(c);
+        else parts.push_back(std::move(c));
+    }
     if (!t.fixed.empty()) parts.push_back(t.fixed);
-    s.src->setFilter(joinConditions(parts));
+    s.src->setFilter(joinConditions(parts), walked, t.walk);
 }
 
 // After every read: the record holds the highlighted row's columns; buttons,

@@ -40,10 +40,12 @@ void PageSource::setOrder(const std::string& key, const std::string& sqlOrder, i
     if (type == FieldType::Long || type == FieldType::Short || type == FieldType::Byte) lastIntegerField_ = order.back();
 }
 
-void PageSource::setFilter(const std::string& sqlWhere) {
-    if (sqlWhere == filter_) return;
+void PageSource::setFilter(const std::string& sqlWhere, const std::string& walked, int walk) {
+    if (sqlWhere == filter_ && walked == walked_) return;
     filter_ = sqlWhere;
+    walked_ = walked;
     pager_.setFilter(sqlWhere);
+    pager_.setWalkedFilter(walked, walk);
     fresh_ = true;
 }
 

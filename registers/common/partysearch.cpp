@@ -174,7 +174,8 @@ void PartySearch::nameTab(List& l) {
              return fullTextCondition(s->c.fullText, typed, glo::versao_postgresql);
          }
          return prefixCondition(*lp, s->nameTab, s->c.name, typed, s->name);
-     }).searchWhileTyping([s] { return s->fts != "0"; });
+     }).searchWhileTyping([s] { return s->fts != "0"; })
+      .walkFilter(search::FullTextWalk, [s] { return s->fts != "0"; });
     l.tabControls([s](rt::ui::Container& c) {
         s->ftsBox = c.check("FTS", s->fts);
         s->ftsBox.tip("Busca de Texto Avançada");

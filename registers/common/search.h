@@ -62,5 +62,9 @@ std::string tsQuery(std::string_view text, std::string_view dropped = {});
 // `vector` @@ the query in the accent-free Portuguese configuration; a text
 // without words finds nothing.
 std::string fullText(std::string_view vector, std::string_view text, std::string_view dropped = {});
+// The rows of a list's order a full-text search tests before it asks its
+// own index (List::walkFilter): words common enough find a page within
+// them; rarer ones are few enough for the index to read them all.
+constexpr int FullTextWalk = 10000;
 
 }  // namespace registers::search

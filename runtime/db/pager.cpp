@@ -21,14 +21,18 @@ Pager::~Pager() = default;
 void Pager::setKey(std::string_view key) { key_ = std::string(key); }
 void Pager::setOrder(std::string sqlOrder) { order_ = std::move(sqlOrder); }
 void Pager::setFilter(std::string sqlWhere) { filter_ = std::move(sqlWhere); }
+void Pager::setWalkedFilter(std::string sqlWhere, int walk) {
+    if (sqlWhere.empty() || walk <= 0) walked_.reset();
+    else walked_ = std::make_unique<WalkedFilter>(WalkedFilter{std::move(sqlWhere), walk});
+}
 void Pager::setView(std::string select, std::vector<std::string> extra, std::size_t keyCount) {
     view_ = std::make_unique<ViewSource>(ViewSource{std::move(select), std::move(extra), keyCount});
 }
 
 // Reads up to n+1 rows from `edge` (nullptr: from the start/end) in one
 // direction; the extra row only tells whether more exist.
-static int readRows(Table& t, const ViewSource* view, const std::string& key, const std::string& order, const std::string& filter,
-                    bool lookAhead,
+static int readRows(Table& t, const ViewSource* view, const WalkedFilter* walked, const std::string& key,
+                    const std::string& order, const std::string& filter, bool lookAhead,
                     const PageRow* edge, bool fromRecord, bool inclusive, bool forward, int n,
                     std::vector<PageRow>& out, bool& more, std::string& sql) {
     out.clear();
@@ -52,12 +56,12 @@ static int readRows(Table& t, const ViewSource* view, const std::string& key, co
     if (fromRecord) {
         std::vector<OrderItem> lead(items.begin(), items.begin() + keyLen);
         RawRow v = d->recordValues(lead);
-        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, n + (lookAhead ? 1 : 0), where, rows, &sql);
+        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, n + (lookAhead ? 1 : 0), where, rows, &sql, walked);
     } else if (edge) {
         RawRow v = d->edgeValues(items, edge->values);
-        rc = d->readBatch(items, &v, items.size(), inclusive, forward, n + (lookAhead ? 1 : 0), where, rows, &sql);
+        rc = d->readBatch(items, &v, items.size(), inclusive, forward, n + (lookAhead ? 1 : 0), where, rows, &sql, walked);
     } else {
-        rc = d->readBatch(items, nullptr, 0, true, forward, n + (lookAhead ? 1 : 0), where, rows, &sql);
+        rc = d->readBatch(items, nullptr, 0, true, forward, n + (lookAhead ? 1 : 0), where, rows, &sql, walked);
     }
     if (rc) return rc;
     if (static_cast<int>(rows.size()) > n) {
@@ -71,7 +75,7 @@ static int readRows(Table& t, const ViewSource* view, const std::string& key, co
 int Pager::first(int n) {
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, nullptr, false, true, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, false, true, true, n, rows, more, lastSql_);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreBefore_ = false;
@@ -83,7 +87,7 @@ int Pager::first(int n) {
 int Pager::last(int n) {
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, nullptr, false, true, false, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, false, true, false, n, rows, more, lastSql_);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
     rows_ = std::move(rows);
@@ -97,7 +101,7 @@ int Pager::next(int n) {
     if (rows_.empty()) return first(n);
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, &rows_.back(), false, false, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &rows_.back(), false, false, true, n, rows, more, lastSql_);
     if (rc) return rc;
     if (rows.empty()) {
         moreAfter_ = false;
@@ -114,7 +118,7 @@ int Pager::previous(int n) {
     if (rows_.empty()) return last(n);
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, &rows_.front(), false, false, false, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &rows_.front(), false, false, false, n, rows, more, lastSql_);
     if (rc) return rc;
     if (rows.empty()) {
         moreBefore_ = false;
@@ -132,7 +136,7 @@ int Pager::after(const PageRow& edge, int n) {
     PageRow e = edge;
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, &e, false, false, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &e, false, false, true, n, rows, more, lastSql_);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreBefore_ = true;
@@ -145,7 +149,7 @@ int Pager::before(const PageRow& edge, int n) {
     PageRow e = edge;
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, &e, false, false, false, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &e, false, false, false, n, rows, more, lastSql_);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
     rows_ = std::move(rows);
@@ -164,16 +168,16 @@ int Pager::around(int n, int above) {
     // end the other side fills the page.
     int rc = 0;
     if (above > 0) {
-        rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, nullptr, true, false, false, above, back, moreBack, lastSql_);
+        rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, true, false, false, above, back, moreBack, lastSql_);
         if (rc) return rc;
     }
     int want = n - static_cast<int>(back.size());
-    rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, nullptr, true, true, true, want, fwd, moreFwd, lastSql_);
+    rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, true, true, true, want, fwd, moreFwd, lastSql_);
     if (rc) return rc;
     // Without the look-ahead row, a full read before the values may have more.
     bool maybeBack = moreBack || (!lookAhead_ && static_cast<int>(back.size()) == above);
     if (static_cast<int>(fwd.size()) < want && (maybeBack || above == 0)) {
-        rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, nullptr, true, false, false, n - static_cast<int>(fwd.size()),
+        rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, true, false, false, n - static_cast<int>(fwd.size()),
                       back, moreBack, lastSql_);
         if (rc) return rc;
     }
@@ -194,7 +198,7 @@ int Pager::reread(int n) {
     PageRow top = rows_.front();
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), key_, order_, filter_, lookAhead_, &top, false, true, true, n, rows, more, lastSql_);
+    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &top, false, true, true, n, rows, more, lastSql_);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreAfter_ = more;

@@ -27,6 +27,7 @@ struct PageRow {
 };
 
 struct ViewSource;
+struct WalkedFilter;
 
 class Pager {
 public:
@@ -41,6 +42,11 @@ public:
     void setKey(std::string_view key);
     void setOrder(std::string sqlOrder);
     void setFilter(std::string sqlWhere);
+    // A further condition that its own index answers out of the order (full
+    // text): each read tests it first on at most `walk` rows of the order
+    // from its edge, and over every row only when those hold too few
+    // matches; the rows are those of the condition ANDed (PostgreSQL).
+    void setWalkedFilter(std::string sqlWhere, int walk);
     // Reads from a view or join in place of the table: `select` gives every
     // column of the table under its own name; the `extra` columns of it come
     // after the table's in each row (extra()), and the first `keyCount` of
@@ -93,6 +99,7 @@ private:
     Table& table_;
     std::string key_, order_, filter_;
     std::unique_ptr<ViewSource> view_;
+    std::unique_ptr<WalkedFilter> walked_;
     std::vector<PageRow> rows_;
     int index_ = 0;
     bool moreBefore_ = false, moreAfter_ = false;

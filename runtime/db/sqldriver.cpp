@@ -256,7 +256,7 @@ RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
 
 int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
                          bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
-                         std::string* sqlOut) {
+                         std::string* sqlOut, const WalkedFilter* walked) {
     rows.clear();
     if (!edge) prefix = 0;
     if (edge && prefix == 0 && !inclusive) return ok();  // nothing lies beyond an infinite bound
@@ -390,22 +390,71 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         if (segs.empty()) return ok();
     }
 
-    auto part = [&](const Segment* s) {
+    const std::string walkedCond =
+        walked && !walked->condition.empty() ? "(" + walked->condition + ")" : std::string();
+    auto conditions = [&](const Segment* s, bool withWalked) {
         std::string w = where;
+        if (withWalked && !walkedCond.empty()) w += (w.empty() ? "" : " AND ") + walkedCond;
         if (s)
             for (const auto& p : s->preds) w += (w.empty() ? "" : " AND ") + p;
-        return "SELECT " + select + " FROM " + from + (w.empty() ? "" : " WHERE " + w) + " ORDER BY " +
-               orderBy + limitClause(limit);
+        return w.empty() ? std::string() : " WHERE " + w;
+    };
+    auto part = [&](const Segment* s) {
+        return "SELECT " + select + " FROM " + from + conditions(s, true) + " ORDER BY " + orderBy +
+               limitClause(limit);
+    };
+    // One ranged part with a walked condition. The walk reads the order's
+    // items and the condition's value of at most walked->rows rows of the
+    // table (an index covering them reads no row); its first `limit` matches
+    // are read whole by their items (a view may leave some out), and only
+    // when fewer than `limit` come back are the items of all the condition's
+    // rows read instead, by its own index (OFFSET 0: not by walking the
+    // order, which the walk has just found too sparse), and the first
+    // `limit` of them read whole.
+    std::string rowJoin;
+    bool walkable = !walkedCond.empty() && walked->rows > 0;
+    for (std::size_t i = 0; walkable && i < items.size(); ++i) {
+        if (items[i].column >= static_cast<int>(cols_.size())) walkable = false;
+        const SqlColumn& c = colAt(items[i].column);
+        const std::string item = "lumo_o" + std::to_string(i);
+        // A NULL matches itself; an item never NULL reaches its index.
+        rowJoin += (i ? " AND " : "") + items[i].over(c.sql) + (c.notNull ? " = " : " IS NOT DISTINCT FROM ") + item;
+    }
+    auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
+        const std::vector<SqlParam> none;
+        const std::vector<SqlParam>& own = s ? s->params : none;
+        params = own;
+        if (!walkable) return part(s);
+        std::string walkItems, walkOrder, itemList;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string item = "lumo_o" + std::to_string(i);
+            walkItems += (i ? ", " : "") + items[i].over(colAt(items[i].column).sql) + " AS " + item;
+            walkOrder += (i ? ", " : "") + item + (effDesc(i) ? " DESC" : "");
+            itemList += (i ? ", " : "") + item;
+        }
+        const std::string n = std::to_string(limit);
+        std::string sql =
+            "WITH lumo_m AS MATERIALIZED (SELECT " + itemList + " FROM (SELECT " + walkItems + ", " + walkedCond +
+            " AS lumo_hit FROM " + table_ + conditions(s, false) + " ORDER BY " + orderBy +
+            limitClause(walked->rows) + ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder + limitClause(limit) +
+            "), lumo_a AS MATERIALIZED (SELECT " + select + " FROM " + from + " JOIN lumo_m ON " + rowJoin +
+            ") SELECT * FROM (SELECT * FROM lumo_a WHERE (SELECT count(*) FROM lumo_a) >= " + n +
+            " UNION ALL SELECT " + select + " FROM " + from + " JOIN (SELECT * FROM (SELECT " + walkItems + " FROM " +
+            from + conditions(s, true) + " OFFSET 0) AS lumo_f WHERE (SELECT count(*) FROM lumo_a) < " + n +
+            " ORDER BY " + walkOrder + limitClause(limit) + ") AS lumo_g ON " + rowJoin + ") AS lumo_k ORDER BY " +
+            orderPos + limitClause(limit);
+        params.insert(params.end(), own.begin(), own.end());
+        return sql;
     };
     std::string sql;
     std::vector<SqlParam> params;
     if (nullsBeyond) {
         // The NULLs follow every value: read only when the values run out,
         // so a page inside the values costs the one ranged statement.
-        sql = part(&segs[0]);
+        sql = statement(&segs[0], params);
         if (sqlOut) *sqlOut = sql;
         noteStatement(sql);
-        if (int rc = run(sql, segs[0].params, &rows, nullptr)) return rc;
+        if (int rc = run(sql, params, &rows, nullptr)) return rc;
         if (static_cast<int>(rows.size()) >= limit) return ok();
         std::vector<RawRow> nulls;
         sql = part(&segs[1]);
@@ -416,8 +465,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         return ok();
     }
     if (segs.size() <= 1) {
-        sql = part(segs.empty() ? nullptr : &segs[0]);
-        if (!segs.empty()) params = segs[0].params;
+        sql = statement(segs.empty() ? nullptr : &segs[0], params);
     } else {
         sql = "SELECT * FROM (";
         for (std::size_t i = 0; i < segs.size(); ++i) {

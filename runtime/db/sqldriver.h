@@ -46,6 +46,15 @@ struct ViewSource {
     std::size_t keyCount = 0;
 };
 
+// A condition that its own index answers out of the list's order (full
+// text): tested first on at most `rows` rows of the order from the edge,
+// through the order's index, and over every row only when those hold too few
+// matches; the rows read are those of the condition ANDed (PostgreSQL).
+struct WalkedFilter {
+    std::string condition;
+    int rows = 0;
+};
+
 class RowSource {
 public:
     virtual ~RowSource() = default;
@@ -84,7 +93,7 @@ public:
     // end); `prefix` limits the comparison to the first items (setFrom).
     int readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
                   bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
-                  std::string* sqlOut = nullptr);
+                  std::string* sqlOut = nullptr, const WalkedFilter* walked = nullptr);
     void load(const RawRow& row);
     // The scan filter of a key: `filter`, and for a key that leaves out
     // blank rows the condition that its fields are not all blank.

@@ -5,6 +5,7 @@
 
 #include "data/tables/dulvan.h"
 #include "registers/common/search.h"
+#include "runtime/db/pager.h"
 #include "tests/registers/support.h"
 
 namespace search = registers::search;
@@ -95,6 +96,74 @@ TEST_F(Search, FullTextJoinsTheWordsAndNeutralisesEveryOperator) {
     }
     // Characters a list drops rather than separates.
     EXPECT_EQ(search::tsQuery("cai(xa)", "()"), "caixa");
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of a paged read, forward from the first page and backward from
+// the last, by code.
+std::string pagedCodes(rt::db::Pager& p) {
+    constexpr int Page = 4;
+    std::string out;
+    auto take = [&] {
+        for (auto& r : p.rows()) out += p.text(r, 0) + " ";
+    };
+    if (p.first(Page)) return "error";
+    take();
+    while (p.moreAfter()) {
+        if (p.next(Page)) return "error";
+        take();
+    }
+    out += "| ";
+    if (p.last(Page)) return "error";
+    take();
+    while (p.moreBefore()) {
+        if (p.previous(Page)) return "error";
+        take();
+    }
+    return out;
+}
+
+// A full-text search paged over a walk of the order: the same rows in the
+// same order as the plain condition, whether a page's matches lie within
+// the walk, past it (the index reads them), or nowhere.
+TEST_F(Search, WalkedFullTextPagesAsThePlainCondition) {
+    if (!db_) GTEST_SKIP();
+    // 60 countries in name order: "alfa" in every third (and in the one
+    // without a name), "delta" in every thirteenth (fewer than a page in a
+    // walk), "beta" only in the last five names.
+    db_->exec("TRUNCATE dulvan.pais");
+    db_->exec("INSERT INTO dulvan.pais (cod_pais, nome_pais, cod_exportacao) SELECT n, 'País ' || lpad(n::text, 3, '0')"
+              " || CASE WHEN n % 3 = 0 THEN ' alfa' ELSE '' END || CASE WHEN n % 13 = 0 THEN ' delta' ELSE '' END"
+              " || CASE WHEN n > 55 THEN ' beta' ELSE '' END, ''"
+              " FROM generate_series(1, 60) n");
+    db_->exec("INSERT INTO dulvan.pais (cod_pais, nome_pais, cod_exportacao) VALUES (99, NULL, 'alfa')");
+    const std::string vector =
+        "to_tsvector('compat.portugues', coalesce(nome_pais, '') || ' ' || coalesce(cod_exportacao, ''))";
+    ASSERT_EQ(pais.open(), 0);
+    // Read from the table, and from a join that leaves a row of four out
+    // (rows the walk counts and the page cannot show).
+    const std::string join = "SELECT p.*, e.nome AS extra FROM dulvan.pais p JOIN (VALUES (0, 'a'), (2, 'b'), (3, 'c'))"
+                             " AS e(resto, nome) ON e.resto = p.cod_pais % 4";
+    for (const bool view : {false, true})
+        for (const char* typed : {"alfa", "delta", "beta", "alfa beta", "pais", "gama"}) {
+            const std::string condition = search::fullText(vector, typed);
+            rt::db::Pager plain(pais), walked(pais);
+            for (auto* p : {&plain, &walked}) {
+                p->setOrder(search::foldedOrder("nome_pais") + ", cod_pais");
+                p->setFilter("cod_pais > 0");
+                if (view) p->setView(join, {"extra"});
+            }
+            plain.setFilter("cod_pais > 0 AND " + condition);
+            walked.setWalkedFilter(condition, 20);
+            const std::string rows = pagedCodes(plain);
+            EXPECT_NE(rows, "error") << typed;
+            EXPECT_EQ(pagedCodes(walked), rows) << typed << (view ? " (join)" : "");
+            EXPECT_NE(walked.lastStatement().find("lumo_w"), std::string::npos) << typed;
+        }
+    pais.close();
 }
 
 }  // namespace
