@@ -25,9 +25,14 @@ bool sameUpper(std::string_view s, std::string_view upper) {
     return true;
 }
 
-// A column's name as the server reports it: its SQL form without quotes.
+// A column's name as the server reports it: its SQL form without quotes,
+// or folded to lower case when it has none.
 std::string unquoted(std::string_view sql) {
-    if (sql.size() < 2 || sql.front() != '"' || sql.back() != '"') return std::string(sql);
+    if (sql.size() < 2 || sql.front() != '"' || sql.back() != '"') {
+        std::string out(sql);
+        for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
     std::string out;
     for (std::size_t i = 1; i + 1 < sql.size(); ++i) {
         out += sql[i];

@@ -282,14 +282,14 @@ TEST_F(PagerTest, ViewColumnsAreTakenByNameWhateverTheirPlace) {
     p.setKey("KEYNOME");
     p.setView("SELECT x.nome AS cidade_nome, c.*, repeat('x', 300 + c.id % 2) AS longo, c.cidade * 10 AS outra "
               "FROM tpg.cliente c LEFT JOIN tpg.cidade x ON x.id = c.cidade",
-              {"cidade_nome", "longo"});
+              {"Cidade_Nome", "longo"});   // named as typed: folded like any unquoted name
     auto check = [&](std::size_t from) {
         SCOPED_TRACE(p.lastStatement());
         ASSERT_EQ(ids(p), std::vector<int>(want.begin() + from, want.begin() + from + 20));
         for (const auto& r : p.rows()) {
             ASSERT_EQ(r.values.size(), 5u);
             int id = std::stoi(*r.values[0]);
-            EXPECT_EQ(p.extra(r, "cidade_nome"), "Cidade " + *r.values[2]);
+            EXPECT_EQ(p.extra(r, "Cidade_Nome"), "Cidade " + *r.values[2]);
             EXPECT_EQ(p.extra(r, "longo"), std::string(300 + id % 2, 'x'));
             EXPECT_EQ(r.values[1].value_or(""), names[id]);
         }
