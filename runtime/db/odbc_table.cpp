@@ -217,23 +217,13 @@ protected:
     }
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
-        // The server's text cannot hold a NUL: the value would be cut there.
-        for (const auto& x : params) {
-            if (!x.value || x.value->find('\0') == std::string::npos) continue;
-            int f = x.column >= 0 ? columns()[static_cast<std::size_t>(x.column)].field : -1;
-            std::string name = f >= 0 ? t_.decl().fields[static_cast<std::size_t>(f)].name : "?";
-            return fail(FileSystemErr,
-                        "O campo " + t_.decl().prefix + ":" + name + " de " + t_.label() +
-                            " contém um caractere nulo, que o banco de dados não aceita.",
-                        "22021");
-        }
-        auto conn = odbc::Connection::current();
-        if (!conn) return errorcode();
-        std::vector<Raw> p;
-        p.reserve(params.size());
-        for (const auto& x : params) p.push_back(x.value);
-        return conn->exec(sql, p, rows, affected);
+        return exec(sql, params, rows, affected, nullptr);
     }
+    int runRead(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>& rows,
+                ResultShape& shape) override {
+        return exec(sql, params, &rows, nullptr, &shape);
+    }
+    bool readsByName() const override { return true; }
     Raw toRaw(int f) const override {
         return field::toDb(const_cast<Table&>(t_).record(), t_.decl().fields[f],
                            const_cast<Table&>(t_).impl().nullFlags[f]);
@@ -302,6 +292,26 @@ protected:
     }
 
 private:
+    int exec(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
+             std::int64_t* affected, ResultShape* shape) {
+        // The server's text cannot hold a NUL: the value would be cut there.
+        for (const auto& x : params) {
+            if (!x.value || x.value->find('\0') == std::string::npos) continue;
+            int f = x.column >= 0 ? columns()[static_cast<std::size_t>(x.column)].field : -1;
+            std::string name = f >= 0 ? t_.decl().fields[static_cast<std::size_t>(f)].name : "?";
+            return fail(FileSystemErr,
+                        "O campo " + t_.decl().prefix + ":" + name + " de " + t_.label() +
+                            " contém um caractere nulo, que o banco de dados não aceita.",
+                        "22021");
+        }
+        auto conn = odbc::Connection::current();
+        if (!conn) return errorcode();
+        std::vector<Raw> p;
+        p.reserve(params.size());
+        for (const auto& x : params) p.push_back(x.value);
+        return conn->exec(sql, p, rows, affected, shape);
+    }
+
     // The table's columns: from the catalog, or as this connection last read
     // them for a table that opened (the name goes in quoted, as a literal).
     int catalog(const std::string& name, std::vector<RawRow>& out) {

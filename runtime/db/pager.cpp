@@ -15,59 +15,88 @@ SqlDriver* sqlDriver(Table& t) {
 
 }  // namespace
 
+// The total order and the scan filter of the pager's reads, with the key
+// fields they were made from (a key's fields can be set at run time).
+struct PageQuery {
+    std::uint64_t driver = 0;
+    std::vector<int> keyFields;
+    std::vector<OrderItem> items;
+    int keyLen = 0;
+    std::string where;
+    ResultShape shape;
+};
+
 Pager::Pager(Table& table) : table_(table) {}
 Pager::~Pager() = default;
 
-void Pager::setKey(std::string_view key) { key_ = std::string(key); }
-void Pager::setOrder(std::string sqlOrder) { order_ = std::move(sqlOrder); }
-void Pager::setFilter(std::string sqlWhere) { filter_ = std::move(sqlWhere); }
+void Pager::setKey(std::string_view key) {
+    key_ = std::string(key);
+    query_.reset();
+}
+void Pager::setOrder(std::string sqlOrder) {
+    order_ = std::move(sqlOrder);
+    query_.reset();
+}
+void Pager::setFilter(std::string sqlWhere) {
+    filter_ = std::move(sqlWhere);
+    query_.reset();
+}
 void Pager::setWalkedFilter(std::string sqlWhere, int walk) {
     if (sqlWhere.empty() || walk <= 0) walked_.reset();
     else walked_ = std::make_unique<WalkedFilter>(WalkedFilter{std::move(sqlWhere), walk});
 }
 void Pager::setView(std::string select, std::vector<std::string> extra, std::size_t keyCount) {
     view_ = std::make_unique<ViewSource>(ViewSource{std::move(select), std::move(extra), keyCount});
+    query_.reset();
 }
 
 // Reads up to n+1 rows from `edge` (nullptr: from the start/end) in one
 // direction; the extra row only tells whether more exist.
-static int readRows(Table& t, const ViewSource* view, const WalkedFilter* walked, const std::string& key,
-                    const std::string& order, const std::string& filter, bool lookAhead,
-                    const PageRow* edge, bool fromRecord, bool inclusive, bool forward, int n,
-                    std::vector<PageRow>& out, bool& more, std::string& sql) {
+int Pager::read(const PageRow* edge, bool fromRecord, bool inclusive, bool forward, int n, std::vector<PageRow>& out,
+                bool& more) {
     out.clear();
     more = false;
-    SqlDriver* d = sqlDriver(t);
-    if (!d) return fail(t.isOpen() ? RecordNotAvailable : FileNotOpen);
+    SqlDriver* d = sqlDriver(table_);
+    if (!d) return fail(table_.isOpen() ? RecordNotAvailable : FileNotOpen);
     struct ViewFor {
         SqlDriver* d;
         ~ViewFor() { d->setView(nullptr); }
     } viewFor{d};
-    d->setView(view);
+    d->setView(view_.get());
     KeyDecl holder;
-    const KeyDecl* k = findKey(t, key, holder);
-    std::vector<OrderItem> items;
-    int keyLen = 0;
-    if (!d->totalOrder(k, order, items, &keyLen))
-        return fail(RecordNotAvailable, "Ordem sem colunas da tabela: " + (order.empty() ? key : order));
+    const KeyDecl* k = findKey(table_, key_, holder);
+    const std::vector<int> noFields;
+    const std::vector<int>& fields = k ? k->fields : noFields;
+    if (!query_ || query_->driver != d->serial() || query_->keyFields != fields) {
+        auto q = std::make_unique<PageQuery>();
+        q->driver = d->serial();
+        q->keyFields = fields;
+        if (!d->totalOrder(k, order_, q->items, &q->keyLen))
+            return fail(RecordNotAvailable, "Ordem sem colunas da tabela: " + (order_.empty() ? key_ : order_));
+        q->where = d->keyFilter(k, filter_);
+        query_ = std::move(q);
+    }
+    const auto& items = query_->items;
+    const int limit = n + (lookAhead_ ? 1 : 0);
     std::vector<RawRow> rows;
-    const std::string where = d->keyFilter(k, filter);
     int rc;
     if (fromRecord) {
-        std::vector<OrderItem> lead(items.begin(), items.begin() + keyLen);
+        std::vector<OrderItem> lead(items.begin(), items.begin() + query_->keyLen);
         RawRow v = d->recordValues(lead);
-        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, n + (lookAhead ? 1 : 0), where, rows, &sql, walked);
+        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, limit, query_->where, rows, &lastSql_, &query_->shape, walked_.get());
     } else if (edge) {
         RawRow v = d->edgeValues(items, edge->values);
-        rc = d->readBatch(items, &v, items.size(), inclusive, forward, n + (lookAhead ? 1 : 0), where, rows, &sql, walked);
+        rc = d->readBatch(items, &v, items.size(), inclusive, forward, limit, query_->where, rows, &lastSql_,
+                          &query_->shape, walked_.get());
     } else {
-        rc = d->readBatch(items, nullptr, 0, true, forward, n + (lookAhead ? 1 : 0), where, rows, &sql, walked);
+        rc = d->readBatch(items, nullptr, 0, true, forward, limit, query_->where, rows, &lastSql_, &query_->shape, walked_.get());
     }
     if (rc) return rc;
     if (static_cast<int>(rows.size()) > n) {
         more = true;
         rows.resize(static_cast<std::size_t>(n));
     }
+    out.reserve(rows.size());
     for (auto& r : rows) out.push_back(PageRow{std::move(r)});
     return ok();
 }
@@ -75,7 +104,7 @@ static int readRows(Table& t, const ViewSource* view, const WalkedFilter* walked
 int Pager::first(int n) {
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, false, true, true, n, rows, more, lastSql_);
+    int rc = read(nullptr, false, true, true, n, rows, more);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreBefore_ = false;
@@ -87,7 +116,7 @@ int Pager::first(int n) {
 int Pager::last(int n) {
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, false, true, false, n, rows, more, lastSql_);
+    int rc = read(nullptr, false, true, false, n, rows, more);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
     rows_ = std::move(rows);
@@ -101,7 +130,7 @@ int Pager::next(int n) {
     if (rows_.empty()) return first(n);
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &rows_.back(), false, false, true, n, rows, more, lastSql_);
+    int rc = read(&rows_.back(), false, false, true, n, rows, more);
     if (rc) return rc;
     if (rows.empty()) {
         moreAfter_ = false;
@@ -118,7 +147,7 @@ int Pager::previous(int n) {
     if (rows_.empty()) return last(n);
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &rows_.front(), false, false, false, n, rows, more, lastSql_);
+    int rc = read(&rows_.front(), false, false, false, n, rows, more);
     if (rc) return rc;
     if (rows.empty()) {
         moreBefore_ = false;
@@ -136,7 +165,7 @@ int Pager::after(const PageRow& edge, int n) {
     PageRow e = edge;
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &e, false, false, true, n, rows, more, lastSql_);
+    int rc = read(&e, false, false, true, n, rows, more);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreBefore_ = true;
@@ -149,7 +178,7 @@ int Pager::before(const PageRow& edge, int n) {
     PageRow e = edge;
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &e, false, false, false, n, rows, more, lastSql_);
+    int rc = read(&e, false, false, false, n, rows, more);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
     rows_ = std::move(rows);
@@ -168,17 +197,16 @@ int Pager::around(int n, int above) {
     // end the other side fills the page.
     int rc = 0;
     if (above > 0) {
-        rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, true, false, false, above, back, moreBack, lastSql_);
+        rc = read(nullptr, true, false, false, above, back, moreBack);
         if (rc) return rc;
     }
     int want = n - static_cast<int>(back.size());
-    rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, true, true, true, want, fwd, moreFwd, lastSql_);
+    rc = read(nullptr, true, true, true, want, fwd, moreFwd);
     if (rc) return rc;
     // Without the look-ahead row, a full read before the values may have more.
     bool maybeBack = moreBack || (!lookAhead_ && static_cast<int>(back.size()) == above);
     if (static_cast<int>(fwd.size()) < want && (maybeBack || above == 0)) {
-        rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, nullptr, true, false, false, n - static_cast<int>(fwd.size()),
-                      back, moreBack, lastSql_);
+        rc = read(nullptr, true, false, false, n - static_cast<int>(fwd.size()), back, moreBack);
         if (rc) return rc;
     }
     std::reverse(back.begin(), back.end());
@@ -198,7 +226,7 @@ int Pager::reread(int n) {
     PageRow top = rows_.front();
     std::vector<PageRow> rows;
     bool more;
-    int rc = readRows(table_, view_.get(), walked_.get(), key_, order_, filter_, lookAhead_, &top, false, true, true, n, rows, more, lastSql_);
+    int rc = read(&top, false, true, true, n, rows, more);
     if (rc) return rc;
     rows_ = std::move(rows);
     moreAfter_ = more;

@@ -28,6 +28,7 @@ struct PageRow {
 
 struct ViewSource;
 struct WalkedFilter;
+struct PageQuery;
 
 class Pager {
 public:
@@ -96,10 +97,18 @@ public:
     const std::string& lastStatement() const { return lastSql_; }
 
 private:
+    // Reads up to n rows (and one more without lookAhead off) from `edge`
+    // or from the record's key values (`fromRecord`), or from an end.
+    int read(const PageRow* edge, bool fromRecord, bool inclusive, bool forward, int n, std::vector<PageRow>& out,
+             bool& more);
+
     Table& table_;
     std::string key_, order_, filter_;
     std::unique_ptr<ViewSource> view_;
     std::unique_ptr<WalkedFilter> walked_;
+    // The statement's parts that stay while the order, filter and view do
+    // (made again when the table is opened again), and what its reads learnt.
+    std::unique_ptr<PageQuery> query_;
     std::vector<PageRow> rows_;
     int index_ = 0;
     bool moreBefore_ = false, moreAfter_ = false;

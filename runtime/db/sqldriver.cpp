@@ -1,6 +1,7 @@
 #include "runtime/db/sqldriver.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <functional>
 
@@ -22,6 +23,22 @@ bool sameUpper(std::string_view s, std::string_view upper) {
     for (std::size_t i = 0; i < s.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(s[i])) != static_cast<unsigned char>(upper[i])) return false;
     return true;
+}
+
+// A column's name as the server reports it: its SQL form without quotes,
+// or folded to lower case when it has none.
+std::string unquoted(std::string_view sql) {
+    if (sql.size() < 2 || sql.front() != '"' || sql.back() != '"') {
+        std::string out(sql);
+        for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
+    std::string out;
+    for (std::size_t i = 1; i + 1 < sql.size(); ++i) {
+        out += sql[i];
+        if (sql[i] == '"') ++i;
+    }
+    return out;
 }
 
 std::string trimmed(std::string_view s) {
@@ -92,6 +109,11 @@ int RowSource::nextCells(const CellRow*& row) {
 void SqlDriver::fromCell(int field, const CellRef& v) {
     if (v.null) fromRaw(field, std::nullopt);
     else fromRaw(field, std::string(v.view()));
+}
+
+std::uint64_t SqlDriver::nextSerial() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement = sql; }
@@ -256,8 +278,16 @@ RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
 
 int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
                          bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
-                         std::string* sqlOut, const WalkedFilter* walked) {
+                         std::string* sqlOut, ResultShape* shape, const WalkedFilter* walked) {
     rows.clear();
+    // A view read by name: "SELECT *", its columns picked from the result
+    // (not while walking: that statement names its columns).
+    const bool walking = walked && !walked->condition.empty() && walked->rows > 0;
+    const bool star = view_ && shape && readsByName() && !walking;
+    if (star && shape->names.empty()) {
+        for (const auto& c : cols_) shape->names.push_back(unquoted(c.sql));
+        for (const auto& c : viewCols_) shape->names.push_back(unquoted(c.sql));
+    }
     if (!edge) prefix = 0;
     if (edge && prefix == 0 && !inclusive) return ok();  // nothing lies beyond an infinite bound
 
@@ -271,14 +301,15 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         }
         orderBy += items[i].over(colAt(items[i].column).sql) + (effDesc(i) ? " DESC" : "");
         // The union's rows are ordered by position, or by the expression over the column's name.
-        orderPos += (items[i].expr.empty() ? std::to_string(items[i].column + 1)
-                                           : items[i].over(colAt(items[i].column).sql)) +
+        orderPos += (items[i].expr.empty() && !star ? std::to_string(items[i].column + 1)
+                                                    : items[i].over(colAt(items[i].column).sql)) +
                     (effDesc(i) ? " DESC" : "");
     }
     std::string where = filter.empty() ? std::string() : "(" + filter + ")";
-    std::string select = selectList(), from = table_;
+    std::string select = star ? "*" : selectList(), from = table_;
     if (view_) {
-        for (auto& c : viewCols_) select += ", " + c.sql;
+        if (!star)
+            for (auto& c : viewCols_) select += ", " + c.sql;
         from = "(" + view_->select + ") AS lumo_v";
     }
 
@@ -446,6 +477,9 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         params.insert(params.end(), own.begin(), own.end());
         return sql;
     };
+    auto read = [&](const std::string& text, const std::vector<SqlParam>& values, std::vector<RawRow>& out) {
+        return shape ? runRead(text, values, out, *shape) : run(text, values, &out, nullptr);
+    };
     std::string sql;
     std::vector<SqlParam> params;
     if (nullsBeyond) {
@@ -454,12 +488,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         sql = statement(&segs[0], params);
         if (sqlOut) *sqlOut = sql;
         noteStatement(sql);
-        if (int rc = run(sql, params, &rows, nullptr)) return rc;
+        if (int rc = read(sql, params, rows)) return rc;
         if (static_cast<int>(rows.size()) >= limit) return ok();
         std::vector<RawRow> nulls;
         sql = part(&segs[1]);
         noteStatement(sql);
-        if (int rc = run(sql, {}, &nulls, nullptr)) return rc;
+        if (int rc = read(sql, {}, nulls)) return rc;
         for (auto& r : nulls)
             if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
         return ok();
@@ -477,7 +511,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     }
     if (sqlOut) *sqlOut = sql;
     noteStatement(sql);
-    return run(sql, params, &rows, nullptr);
+    return read(sql, params, rows);
 }
 
 void SqlDriver::load(const RawRow& row) {

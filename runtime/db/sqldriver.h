@@ -91,9 +91,11 @@ public:
                     int* keyLen = nullptr) const;
     // Rows after/before `edge` (values by item; nullptr: from the start or
     // end); `prefix` limits the comparison to the first items (setFrom).
+    // `shape`: what the caller's earlier reads of the same columns learnt.
     int readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
                   bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
-                  std::string* sqlOut = nullptr, const WalkedFilter* walked = nullptr);
+                  std::string* sqlOut = nullptr, ResultShape* shape = nullptr,
+                  const WalkedFilter* walked = nullptr);
     void load(const RawRow& row);
     // The scan filter of a key: `filter`, and for a key that leaves out
     // blank rows the condition that its fields are not all blank.
@@ -105,6 +107,9 @@ public:
     void setView(const ViewSource* v);
     // A value as read, in the canonical text form of its field.
     virtual std::string canonical(int field, const Raw& v) const = 0;
+    // Tells this driver from any other made before or after (a table opened
+    // again gets a new one, its columns read anew).
+    std::uint64_t serial() const { return serial_; }
 
 protected:
     // One step of a keyed scan (next or previous).
@@ -125,6 +130,16 @@ protected:
     }
     virtual int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
                     std::int64_t* affected) = 0;
+    // A read that runs again and again: as run(), keeping what it learns of
+    // its result in `shape` (a backend may keep nothing).
+    virtual int runRead(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>& rows,
+                        ResultShape& shape) {
+        (void)shape;
+        return run(sql, params, &rows, nullptr);
+    }
+    // Whether runRead takes a result's columns by name, so a view is read as
+    // "SELECT *" (the server answers that faster than a list of its columns).
+    virtual bool readsByName() const { return false; }
     virtual Raw toRaw(int field) const = 0;
     virtual void fromRaw(int field, const Raw& v) = 0;
     // Key options. A text field of an ignore-case key compares through this
@@ -165,6 +180,8 @@ protected:
     int loadStreamRow(const CellRow& row);
     void noteStatement(const std::string& sql);
 
+    const std::uint64_t serial_ = nextSerial();
+    static std::uint64_t nextSerial();
     std::string table_;              // SQL name of the table
     std::vector<SqlColumn> cols_;    // fields in declared order, then the locator if any
     std::vector<int> rowId_;         // columns that identify a row (put/remove/position)

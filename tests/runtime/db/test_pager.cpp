@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "runtime/db/pager.h"
 #include "runtime/db/table.h"
@@ -261,6 +262,52 @@ TEST_F(PagerTest, WithoutLookAheadReadsExactlyTheRowsAskedFor) {
     t_.rec.nome = "Nome M";
     ASSERT_EQ(p.around(200, 10), 0);
     EXPECT_EQ(ids(p), std::vector<int>(want.end() - 200, want.end()));
+}
+
+// A view is read as "SELECT *" and its columns taken by name: columns in
+// another order than the table's, one the table does not declare, a value
+// longer than a first buffer, and a column another session adds to the
+// table while the list is open all leave every value in its own field.
+TEST_F(PagerTest, ViewColumnsAreTakenByNameWhateverTheirPlace) {
+    db_->exec("CREATE TABLE tpg.cidade (id integer PRIMARY KEY, nome text)");
+    db_->exec("INSERT INTO tpg.cidade SELECT g, 'Cidade ' || g FROM generate_series(0, 3) g");
+    auto want = expected("nome, id");
+    std::map<int, std::string> names;
+    q_.sendSQL("SELECT id || '|' || coalesce(nome, '') FROM tpg.cliente");
+    while (q_.next() == 0) {
+        std::string v(q_.rec.c1.clipped());
+        names[std::stoi(v)] = v.substr(v.find('|') + 1);
+    }
+    Pager p(t_);
+    p.setKey("KEYNOME");
+    p.setView("SELECT x.nome AS cidade_nome, c.*, repeat('x', 300 + c.id % 2) AS longo, c.cidade * 10 AS outra "
+              "FROM tpg.cliente c LEFT JOIN tpg.cidade x ON x.id = c.cidade",
+              {"Cidade_Nome", "longo"});   // named as typed: folded like any unquoted name
+    auto check = [&](std::size_t from) {
+        SCOPED_TRACE(p.lastStatement());
+        ASSERT_EQ(ids(p), std::vector<int>(want.begin() + from, want.begin() + from + 20));
+        for (const auto& r : p.rows()) {
+            ASSERT_EQ(r.values.size(), 5u);
+            int id = std::stoi(*r.values[0]);
+            EXPECT_EQ(p.extra(r, "Cidade_Nome"), "Cidade " + *r.values[2]);
+            EXPECT_EQ(p.extra(r, "longo"), std::string(300 + id % 2, 'x'));
+            EXPECT_EQ(r.values[1].value_or(""), names[id]);
+        }
+    };
+    ASSERT_EQ(p.first(20), 0) << fileerror();
+    check(0);
+    ASSERT_EQ(p.next(20), 0) << fileerror();
+    check(20);
+    db_->exec("SET lock_timeout = '10s'; ALTER TABLE tpg.cliente ADD COLUMN nova text DEFAULT 'nova'");
+    ASSERT_EQ(p.next(20), 0) << fileerror();
+    check(40);
+    db_->exec("SET lock_timeout = '10s'; ALTER TABLE tpg.cliente DROP COLUMN nova");
+
+    // A view without a column of the table: a clear error, no row.
+    p.setView("SELECT id, nome FROM tpg.cliente");
+    EXPECT_NE(p.first(20), 0);
+    EXPECT_NE(fileerror().find("cidade"), std::string::npos) << fileerror();
+    db_->exec("SET lock_timeout = '10s'; DROP TABLE tpg.cidade");
 }
 
 TEST_F(PagerTest, RereadKeepsThePageWhenRowsChange) {
