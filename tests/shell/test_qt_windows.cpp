@@ -29,9 +29,11 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "data/connection.h"
 #include "data/globals.h"
@@ -207,14 +209,19 @@ QString shownBoxes() {
     return out.join(" / ");
 }
 
-QWidget* windowStarting(const QString& caption, const std::set<QWidget*>& old) {
+// The windows open before a step, held weakly: a closed one is deleted later,
+// and a new window may then take its address.
+using Seen = std::vector<QPointer<QWidget>>;
+
+QWidget* windowStarting(const QString& caption, const Seen& old) {
     std::vector<QWidget*> all;
     if (auto* main = rt::ui::qt::frameWindow())
         if (auto* area = main->findChild<QMdiArea*>())
             for (auto* s : area->subWindowList()) all.push_back(s);
     for (QWidget* w : QApplication::topLevelWidgets()) all.push_back(w);
     for (QWidget* w : all)
-        if (w->isVisible() && !old.count(w) && w->windowTitle().startsWith(caption)) return w;
+        if (w->isVisible() && std::find(old.begin(), old.end(), w) == old.end() && w->windowTitle().startsWith(caption))
+            return w;
     return nullptr;
 }
 
@@ -269,9 +276,9 @@ TEST(QtWindows, EveryWindowShowsItsControlsWhole) {
             if (w) w->close();
             pump([&] { return !w || !w->isVisible(); }, 5000);
         }
-        std::set<QWidget*> old;
-        for (auto* s : area->subWindowList()) old.insert(s);
-        for (QWidget* w : QApplication::topLevelWidgets()) old.insert(w);
+        Seen old;
+        for (auto* s : area->subWindowList()) old.emplace_back(s);
+        for (QWidget* w : QApplication::topLevelWidgets()) old.emplace_back(w);
         if (!c.menu.empty()) {
             QAction* a = action(main->menuBar(), QString::fromStdString(c.menu));
             ASSERT_NE(a, nullptr) << c.menu;

@@ -168,7 +168,6 @@ struct GCtl {
     QAction* action = nullptr;        // menu item
     QMenu* menu = nullptr;
     std::vector<QLabel*> zones;       // status bar
-    int rowsShown = 0;
     int row = -1;                     // its row in its container's grid
 };
 
@@ -495,6 +494,8 @@ public:
             fitList(t, c.v.columns, whole ? c.v.visibleRows : kLeastListRows, kFewestListRows);
             h->addWidget(t, 1);
             h->addWidget(bar);
+            // The procedure reads and pages by the rows one sees.
+            t->whenRowsShownChange([this, win, id](int rows) { send(mk(Input::RowsShown, win, id, rows)); });
             QObject::connect(t, &QTableWidget::cellPressed, this,
                              [this, win, id](int row, int) { send(mk(Input::Highlight, win, id, row)); });
             QObject::connect(t, &QTableWidget::cellDoubleClicked, this, [this, win, id](int row, int) {
@@ -579,7 +580,7 @@ public:
                 c.zones.push_back(l);
             }
             c.w = bar;
-            apply(g, c, c.v, true);
+            apply(g, c, c.v);
             return;
         }
         case ControlKind::Menu: {
@@ -592,7 +593,7 @@ public:
                 m = p.menu ? p.menu->addMenu(qs(c.v.text)) : new QMenu(qs(c.v.text));
             }
             c.menu = m;
-            apply(g, c, c.v, true);
+            apply(g, c, c.v);
             return;
         }
         case ControlKind::Tool: {
@@ -604,7 +605,7 @@ public:
             c.action = g.toolbar->addAction(qs(c.v.text));
             c.action->setToolTip(qs(c.v.tip));
             QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
-            apply(g, c, c.v, true);
+            apply(g, c, c.v);
             return;
         }
         case ControlKind::MenuItem: {
@@ -616,14 +617,14 @@ public:
             }
             c.action = p.menu->addAction(qs(c.v.text));
             QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
-            apply(g, c, c.v, true);
+            apply(g, c, c.v);
             return;
         }
         }
         if (!c.w) return;
         watch(g, c.w, id, f);
         place(g, c, c.w);
-        apply(g, c, c.v, true);
+        apply(g, c, c.v);
     }
 
     QMenuBar* menuBarOf(GWin& g) {
@@ -649,7 +650,7 @@ public:
     }
 
     // ---- Showing a control's view ---------------------------------------------
-    void apply(GWin& g, GCtl& c, const ControlView& v, bool first = false) {
+    void apply(GWin& g, GCtl& c, const ControlView& v) {
         c.v = v;
         QWidget* w = c.w;
         if (c.action) {
@@ -813,7 +814,6 @@ public:
             QSignalBlocker bb(c.bar);
             c.bar->setValue(v.thumb);
             c.bar->setEnabled(v.enabled);
-            if (first) QTimer::singleShot(0, this, [this, win = g.v.id, id = v.id] { reportRows(win, id); });
             break;
         }
         case ControlKind::Sheet: {
@@ -840,20 +840,6 @@ public:
             break;
         }
         default: break;
-        }
-    }
-
-    // Tells the procedure how many rows its list shows at the present size.
-    void reportRows(int win, int id) {
-        GWin* g = this->win(win);
-        if (!g) return;
-        auto it = g->ctls.find(id);
-        if (it == g->ctls.end() || !it->second.table) return;
-        auto& c = it->second;
-        int rows = c.table->rowsShown();
-        if (rows != c.rowsShown) {
-            c.rowsShown = rows;
-            send(mk(Input::RowsShown, win, id, rows));
         }
     }
 
@@ -1121,8 +1107,6 @@ public:
         in.rect = {r.x(), r.y(), r.width(), r.height()};
         in.value = top->isMinimized() ? 2 : top->isMaximized() ? 1 : 0;
         send(in);
-        for (auto& [id, c] : g->ctls)
-            if (c.table) reportRows(window, id);
     }
 
     // ---- Questions ------------------------------------------------------------
@@ -1399,7 +1383,6 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             break;
         }
         if (!id) gui_->geometryChanged(window_);
-        else if (g->ctls.count(id) && g->ctls[id].table) gui_->reportRows(window_, id);
         break;
     case QEvent::WindowActivate:
         if (!id && (o == g->main || (o == g->content && !g->sub))) gui_->send(mk(Input::Activate, window_));

@@ -2,6 +2,7 @@
 #include "runtime/ui/qt/listtable.h"
 
 #include <QHeaderView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -32,6 +33,31 @@ void ListTable::updateGeometries() {
     QMargins m = viewportMargins();
     int spare = (viewport()->height() + m.bottom()) % std::max(1, verticalHeader()->defaultSectionSize());
     if (spare != m.bottom()) setViewportMargins(m.left(), m.top(), m.right(), spare);
+    // Every change of the rows' room passes here, but not always with a
+    // resize event: the margins above can resize the viewport while it is
+    // being shown, when Qt sends it none.
+    rowsMayHaveChanged();
+}
+
+void ListTable::showEvent(QShowEvent* e) {
+    QTableWidget::showEvent(e);
+    rowsMayHaveChanged();
+}
+
+// Reported once the event loop is back, so the passing sizes of one layout
+// (a tab page shown at its old size, then laid out) make no round trips; a
+// hidden list (a tab not shown) reports when it is shown.
+void ListTable::rowsMayHaveChanged() {
+    if (pending_ || !changed_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        if (!isVisible()) return;
+        int rows = rowsShown();
+        if (rows == reported_) return;
+        reported_ = rows;
+        changed_(rows);
+    });
 }
 
 }  // namespace rt::ui::qt

@@ -5,6 +5,8 @@
 // It asks for room for the rows it wants and can live with fewer.
 #include <QTableWidget>
 
+#include <functional>
+
 namespace rt::ui::qt {
 
 class ListTable : public QTableWidget {
@@ -15,12 +17,21 @@ public:
     QSize sizeHint() const override;
     // Whole rows its room shows.
     int rowsShown() const;
+    // Called with the whole rows shown whenever they change while it is
+    // visible, once the layout that changed them has settled.
+    void whenRowsShownChange(std::function<void(int)> f) { changed_ = std::move(f); }
 
 protected:
     void updateGeometries() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void rowsMayHaveChanged();
+
     int wanted_ = 0;
+    int reported_ = 0;
+    bool pending_ = false;
+    std::function<void(int)> changed_;
 };
 
 }  // namespace rt::ui::qt

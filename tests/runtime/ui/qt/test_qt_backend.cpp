@@ -27,6 +27,7 @@
 #include "tests/support/qtgui.h"
 #include "runtime/proc/thread.h"
 #include "runtime/ui/qt/backend.h"
+#include "runtime/ui/qt/listtable.h"
 #include "runtime/ui/window.h"
 
 using namespace rt::ui;
@@ -349,4 +350,36 @@ TEST_F(QtSmoke, AListSqueezedShowsAndPagesWholeRows) {
         << first(0).toStdString() << ".." << first(table->rowCount() - 1).toStdString();
     key(table, Qt::Key_PageUp);
     EXPECT_TRUE(qtgui::pump([&] { return first(0) == "1" && table->rowCount() == n; }, 3000)) << first(0).toStdString();
+}
+
+// A list laid out anew while hidden (on a tab not shown) and then shown: Qt
+// sends its rows' area no resize event for the last change the showing makes,
+// yet the list reports the whole rows it shows, once.
+TEST_F(QtSmoke, AListShownAfterAHiddenResizeReportsTheRowsItShows) {
+    QWidget page;
+    auto* t = new rt::ui::qt::ListTable(&page);
+    t->setColumnCount(1);
+    std::vector<int> reported;
+    t->whenRowsShownChange([&](int rows) { reported.push_back(rows); });
+    int rowH = t->verticalHeader()->defaultSectionSize();
+    page.resize(300, 600);
+    t->setGeometry(0, 0, 200, 300);
+    page.show();
+    ASSERT_TRUE(qtgui::pump([&] { return !reported.empty(); }, 3000));
+    // Room for six rows and a half: the half row stays blank below the last.
+    auto high = [&](int rowsRoom) { return t->viewport()->geometry().top() + rowsRoom + t->frameWidth(); };
+    t->resize(200, high(6 * rowH + rowH / 2));
+    ASSERT_TRUE(qtgui::pump([&] { return reported.back() == 6; }, 3000)) << reported.back();
+    ASSERT_EQ(t->viewport()->height(), 6 * rowH);
+
+    // Hidden, it is given room for seven whole rows, then shown.
+    page.hide();
+    t->resize(200, high(7 * rowH));
+    reported.clear();
+    page.show();
+    EXPECT_TRUE(qtgui::pump([&] { return !reported.empty() && reported.back() == 7; }, 3000))
+        << (reported.empty() ? 0 : reported.back()) << " rows reported";
+    qtgui::pump([] { return false; }, 50);
+    EXPECT_EQ(reported, std::vector<int>{7});
+    EXPECT_EQ(t->viewport()->height(), 7 * rowH);
 }
