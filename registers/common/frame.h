@@ -65,6 +65,8 @@
 // side at their pictures' widths) and puts fields on the row before:
 //   f.tab("Cadastro").handle().packed();     // or f.window().handle().packed()
 //   f.entry("Bairro:", rec.bairro, "s25").beside();   // its prompt moves with it
+// and an inner list on a full tab puts its buttons beside it:
+//   f.innerList(socios, "Sócios").rows(4).buttonsBeside();
 // A long list asks for ten rows; in a window lower than that it shows the
 // whole rows that fit (at least five) and reads and pages by them.
 //
@@ -581,6 +583,9 @@ public:
     // A typed digit or letter moves to the first row whose order field is at
     // or after it.
     InnerList& stepLocator();
+    // Its buttons in a column at its right, not in a row under it (a tab
+    // short of height).
+    InnerList& buttonsBeside();
     // A line of text under the list's buttons (what a mark in a column means).
     InnerList& note(std::string text);
     // While the form runs the child table has this physical name on this

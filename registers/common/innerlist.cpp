@@ -122,7 +122,7 @@ struct InnerList::State {
     std::vector<std::pair<Action, std::string>> rights;
     std::vector<InnerAction> extras;
     std::function<std::string()> temporaryName;
-    bool activeInView = false, stepLocator = false;
+    bool activeInView = false, stepLocator = false, buttonsBeside = false;
     std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
     std::function<bool(InnerList&, rt::Long)> beforeForm;
@@ -218,6 +218,7 @@ InnerList& InnerList::beforeForm(std::function<bool(InnerList&, rt::Long)> check
     return *this;
 }
 InnerList& InnerList::stepLocator() { s_->stepLocator = true; return *this; }
+InnerList& InnerList::buttonsBeside() { s_->buttonsBeside = true; return *this; }
 InnerList& InnerList::note(std::string text) { s_->note = std::move(text); return *this; }
 InnerList& InnerList::temporaryName(std::function<std::string()> name) {
     s_->temporaryName = std::move(name);
@@ -264,15 +265,19 @@ void InnerList::build() {
     using rt::ui::Key;
     s_->list.alert({Key::Insert, Key::Delete, rt::ui::CtrlEnter, Key::MouseRight, Key::DoubleClick});
     if (s_->stepLocator) s_->list.alert({Key::Printable});
-    if (s_->form && s_->insert) s_->bInsert = box.button("&Novo");
-    if (s_->form && s_->change) s_->bChange = box.button("&Editar");
-    if (s_->form && s_->remove) s_->bRemove = box.button("E&xcluir");
-    if (s_->form && s_->view) s_->bView = box.button("&Consultar");
+    auto placed = [this](rt::ui::PushButton b) {
+        if (s_->buttonsBeside) b.beside();
+        return b;
+    };
+    if (s_->form && s_->insert) s_->bInsert = placed(box.button("&Novo"));
+    if (s_->form && s_->change) s_->bChange = placed(box.button("&Editar"));
+    if (s_->form && s_->remove) s_->bRemove = placed(box.button("E&xcluir"));
+    if (s_->form && s_->view) s_->bView = placed(box.button("&Consultar"));
     for (auto& x : s_->extras) {
-        x.button = box.button(x.caption);
+        x.button = placed(box.button(x.caption));
         if (!x.icon.empty()) x.button.icon(x.icon);
     }
-    for (auto& b : s_->formButtons) *b.made = form_.button(box, b.caption, b.handler);
+    for (auto& b : s_->formButtons) *b.made = placed(form_.button(box, b.caption, b.handler));
     if (!s_->note.empty()) box.prompt(s_->note);
 }
 

@@ -476,8 +476,8 @@ void declare(Form& f, Screen& s) {
     nextTo(f.entry("Dt. aniver:", c.c_dm_nascto, "p##/##p"));
     nextTo(f.entry("Fone/Ramal:", c.c_fone, "s20"));
     f.entry("Contato financeiro:", c.con_f, "s25");
-    nextTo(f.entry("Dt. aniver. financeiro:", c.f_dm_nascto, "p##/##p"));
-    f.entry("Fone/Ramal financeiro:", c.f_fone, "s20");
+    nextTo(f.entry("Dt. aniver:", c.f_dm_nascto, "p##/##p"));
+    nextTo(f.entry("Fone/Ramal:", c.f_fone, "s20"));
     rt::Long* banks[3] = {&c.banc1, &c.banc2, &c.banc3};
     rt::Text* branches[3] = {&c.agen1, &c.agen2, &c.agen3};
     rt::Text* branchNames[3] = {&c.nagen1, &c.nagen2, &c.nagen3};
@@ -495,6 +495,7 @@ void declare(Form& f, Screen& s) {
         .column("Entrada", socios.rec.ma_entrada, "d014b")
         .column("Vl. Quotas", socios.rec.vl_quotas, "n17.2", rt::ui::Align::Right)
         .rows(4)
+        .buttonsBeside()
         .form(UpdSOCIOS)
         .activeWhen([&s] { return !s.form->inserting() || s.partners.ready(); })
         .temporaryName([&s]() -> std::string {

@@ -300,7 +300,8 @@ public:
     Control& icon(std::string_view name);
     // Keys this control reports as Key events while it has the focus.
     Control& alert(std::initializer_list<int> keys);
-    // Layout: keep on the row of the control before (a name beside its id).
+    // Layout: keep on the row of the control before (a name beside its id);
+    // buttons beside a list stand in a column at its right.
     Control& beside();
     // Layout: may reach over the columns to its right (a long entry that
     // would otherwise widen its whole column of fields).

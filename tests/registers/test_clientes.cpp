@@ -217,6 +217,24 @@ TEST_F(Clientes, TabsFollowThePersonKindAndTheCountryTheMunicipality) {
     EXPECT_EQ(out.response, registers::RequestCancelled);
 }
 
+TEST_F(Clientes, CompanyContactsRunInTypingOrderAndOkHopsToTheNextTab) {
+    Driver d;
+    Outcome out;
+    startForm(d, out, registers::InsertRecord);
+    auto f = d.window("Novo");
+    f.tab(" Pessoa Jurídica (1)");
+    f.focus("Contato financeiro:");
+    for (const char* next : {"Dt. aniver:", "Fone/Ramal:", "Banco 1:"}) {
+        f.key(rt::ui::Key::Tab);
+        EXPECT_EQ(f.focused(), next);
+    }
+    // Past the tab's last field the focus goes on to the company data.
+    f.focus("Nome Agência 3:");
+    f.key(rt::ui::Key::Tab);
+    EXPECT_EQ(f.focused(), "Data Constiuição:");
+    f.press("&Cancelar");
+}
+
 TEST_F(Clientes, LookupsOpenTheirPickersByNameAndCancelKeepsTheField) {
     Driver d;
     Outcome out;

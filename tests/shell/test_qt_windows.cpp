@@ -199,7 +199,6 @@ void shoot(QWidget* w, const std::string& name) {
 // Windows whose rows the frame's default size still squeezes (a list
 // below its rows, an entry below its height): only their other faults count.
 const std::set<std::string> SqueezedYet{
-    "cliente-form",    // its " Pessoa Jurídica (1)" tab: the partners' list
 };
 
 QString shownBoxes() {

@@ -178,6 +178,8 @@ struct Grid {
     bool lastWasButton = false;
     bool packed = false;              // rows of controls side by side
     QHBoxLayout* line = nullptr;      // packed: the current row after its prompt
+    QWidget* list = nullptr;          // the list placed last, while its row is the current one
+    QVBoxLayout* column = nullptr;    // the buttons declared beside that list
 };
 
 class Filter;
@@ -320,6 +322,21 @@ public:
         Grid& gr = g.grids[c.v.parent];
         if (!gr.grid) return;
         auto k = c.v.kind;
+        // Buttons declared beside a list stand in a column at its right.
+        if (k == ControlKind::Button && c.v.beside && gr.list) {
+            if (!gr.column) {
+                gr.grid->removeWidget(gr.list);
+                gr.grid->addWidget(gr.list, gr.row, 0, 1, 2);
+                gr.column = new QVBoxLayout;
+                gr.column->setContentsMargins(0, 0, 0, 0);
+                gr.column->addStretch(1);
+                gr.grid->addLayout(gr.column, gr.row, 2);
+            }
+            gr.column->insertWidget(gr.column->count() - 1, w);
+            return;
+        }
+        gr.list = nullptr;
+        gr.column = nullptr;
         if (gr.packed) {
             // A text stands beside its prompt like a field.
             bool wideKind = k == ControlKind::List || k == ControlKind::Sheet || k == ControlKind::Group ||
@@ -349,6 +366,7 @@ public:
         } else if (wide) {
             gr.col = 0;
             gr.grid->addWidget(w, ++gr.row, 0, 1, -1);
+            if (k == ControlKind::List) gr.list = w;
         } else {
             gr.col = 1;
             gr.grid->addWidget(w, ++gr.row, 1, 1, span);
