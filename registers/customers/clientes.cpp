@@ -71,6 +71,7 @@ struct Screen {
     // Where Tab from a tab's last field goes instead of Ok, by tab.
     std::vector<int> tabStarts;   // control id of each tab, in order
     std::array<rt::ui::Control, 4> hopTo;   // civil status, trade name, payment form, foundation date
+    // (from the second company tab the focus goes on to the partners list)
     int lastField = 0;
     bool perCompany = false;
     clientes::SaveFields saveFields;
@@ -285,7 +286,9 @@ void hopFromOk(Screen& s) {
     case 1:
     case 4: to = s.hopTo[2]; break;
     case 2: to = s.hopTo[3]; break;
-    case 3: to = s.hopTo[1]; break;
+    case 3:
+        if (s.partnerList) to = s.partnerList->listBox();
+        break;
     default: break;
     }
     if (to) s.form->window().select(to);

@@ -232,6 +232,10 @@ TEST_F(Clientes, CompanyContactsRunInTypingOrderAndOkHopsToTheNextTab) {
     f.focus("Nome Agência 3:");
     f.key(rt::ui::Key::Tab);
     EXPECT_EQ(f.focused(), "Data Constiuição:");
+    // Past the second company tab's last field: the partners list.
+    f.focus("% s/vendas 3:");
+    f.key(rt::ui::Key::Tab);
+    EXPECT_EQ(f.focused(), "Nome");   // the list, shown by its first heading
     f.press("&Cancelar");
 }
 
