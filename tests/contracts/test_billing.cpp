@@ -217,9 +217,9 @@ TEST_F(Billing, TwoStationsBillEachContractOnce) {
     std::vector<std::unique_ptr<rt::report::Report>> reports;
     std::vector<std::thread> stations;
     for (int i = 0; i < 2; ++i) reports.push_back(std::make_unique<rt::report::Report>("Cobrança"));
+    glo::id_empresa = 1;   // the program's company, one for both stations' threads
     for (int i = 0; i < 2; ++i)
         stations.emplace_back([&, i] {
-            glo::id_empresa = 1;
             lumo2::collectionReport(*reports[static_cast<std::size_t>(i)], 1, 0, BillingDate);
             rt::db::disconnect();
         });
