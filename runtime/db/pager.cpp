@@ -22,6 +22,7 @@ struct PageQuery {
     std::vector<int> keyFields;
     std::vector<OrderItem> items;
     int keyLen = 0;
+    int distinctLen = 0;   // leading items that tell apart the rows without a NULL in them
     std::string where;
     ResultShape shape;
 };
@@ -71,7 +72,7 @@ int Pager::read(const PageRow* edge, bool fromRecord, bool inclusive, bool forwa
         auto q = std::make_unique<PageQuery>();
         q->driver = d->serial();
         q->keyFields = fields;
-        if (!d->totalOrder(k, order_, q->items, &q->keyLen))
+        if (!d->totalOrder(k, order_, q->items, &q->keyLen, &q->distinctLen))
             return fail(RecordNotAvailable, "Ordem sem colunas da tabela: " + (order_.empty() ? key_ : order_));
         q->where = d->keyFilter(k, filter_);
         query_ = std::move(q);
@@ -79,18 +80,36 @@ int Pager::read(const PageRow* edge, bool fromRecord, bool inclusive, bool forwa
     const auto& items = query_->items;
     const int limit = n + (lookAhead_ ? 1 : 0);
     std::vector<RawRow> rows;
-    int rc;
-    if (fromRecord) {
-        std::vector<OrderItem> lead(items.begin(), items.begin() + query_->keyLen);
-        RawRow v = d->recordValues(lead);
-        rc = d->readBatch(items, &v, lead.size(), inclusive, forward, limit, query_->where, rows, &lastSql_, &query_->shape, walked_.get());
-    } else if (edge) {
-        RawRow v = d->edgeValues(items, edge->values);
-        rc = d->readBatch(items, &v, items.size(), inclusive, forward, limit, query_->where, rows, &lastSql_,
-                          &query_->shape, walked_.get());
-    } else {
-        rc = d->readBatch(items, nullptr, 0, true, forward, limit, query_->where, rows, &lastSql_, &query_->shape, walked_.get());
+    // One read in the order of `its` (false: the edge has a NULL in one of
+    // the first `distinct` items, which then cannot place it).
+    auto readBy = [&](const std::vector<OrderItem>& its, std::size_t distinct, int& rc) {
+        RawRow v;
+        if (fromRecord) v = d->recordValues({its.begin(), its.begin() + query_->keyLen});
+        else if (edge) v = d->edgeValues(its, edge->values);
+        for (std::size_t i = 0; i < distinct && i < v.size(); ++i)
+            if (!v[i]) return false;
+        const bool from = fromRecord || edge;
+        rc = d->readBatch(its, from ? &v : nullptr, from ? v.size() : 0, from ? inclusive : true, forward, limit,
+                          query_->where, rows, &lastSql_, &query_->shape, walked_.get());
+        return true;
+    };
+    int rc = 0;
+    // A unique key over columns that may be NULL orders its rows without a
+    // NULL by itself: a read that meets none of the others needs no more of
+    // the order (where the filter fixes the key, the server then sorts
+    // nothing). Otherwise the whole order reads them.
+    const auto distinct = static_cast<std::size_t>(query_->distinctLen);
+    bool done = false;
+    if (distinct > 0 && !walked_) {
+        const std::vector<OrderItem> lead(items.begin(), items.begin() + query_->distinctLen);
+        done = readBy(lead, distinct, rc) &&
+               (rc || std::none_of(rows.begin(), rows.end(), [&](const RawRow& r) {
+                    return std::any_of(lead.begin(), lead.end(), [&](const OrderItem& o) {
+                        return o.column >= static_cast<int>(r.size()) || !r[static_cast<std::size_t>(o.column)];
+                    });
+                }));
     }
+    if (!done) readBy(items, 0, rc);
     if (rc) return rc;
     if (static_cast<int>(rows.size()) > n) {
         more = true;

@@ -164,8 +164,9 @@ void SqlDriver::resetScan() {
 }
 
 bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder, std::vector<OrderItem>& items,
-                           int* keyLen) const {
+                           int* keyLen, int* distinctLen) const {
     items.clear();
+    if (distinctLen) *distinctLen = 0;
     const TableDecl& d = t_.decl();
     auto columnOfField = [&](int f) -> int {
         for (std::size_t i = 0; i < cols_.size(); ++i)
@@ -227,10 +228,16 @@ bool SqlDriver::totalOrder(const KeyDecl* key, const std::string& explicitOrder,
             if (c < 0) return false;
             if (!has(c)) items.push_back({c, false, keyExpr(key, f)});
         }
-        // Rows unique in the database's key may tie once case is ignored.
-        unique = key->unique() && std::all_of(items.begin(), items.end(), [&](const OrderItem& o) {
-                     return cols_[o.column].notNull && o.expr.empty();
-                 });
+        // Rows unique in the database's key may tie once case is ignored,
+        // and rows with a NULL in it tie (NULLs are distinct to the index).
+        const bool distinct = key->unique() && std::all_of(items.begin(), items.end(), [&](const OrderItem& o) {
+                                  return o.expr.empty();
+                              });
+        unique = distinct && std::all_of(items.begin(), items.end(),
+                                         [&](const OrderItem& o) { return cols_[o.column].notNull; });
+        // A view that shows a row more than once repeats its key too.
+        if (distinct && !unique && distinctLen && !(view_ && view_->keyCount > 0))
+            *distinctLen = static_cast<int>(items.size());
     }
     if (keyLen) *keyLen = static_cast<int>(items.size());
     if (!unique) {

@@ -87,8 +87,12 @@ public:
 
     // For the pager: the total order of a key (or explicit order text), the
     // keyset query for a page, and loading a row into the record.
+    // `distinctLen` (when given): how many leading items tell rows apart on
+    // their own wherever none of them is NULL (a unique key over columns that
+    // may be NULL: the items after them only order the rows with a NULL);
+    // 0 when the order has no such items or needs no more.
     bool totalOrder(const KeyDecl* key, const std::string& explicitOrder, std::vector<OrderItem>& items,
-                    int* keyLen = nullptr) const;
+                    int* keyLen = nullptr, int* distinctLen = nullptr) const;
     // Rows after/before `edge` (values by item; nullptr: from the start or
     // end); `prefix` limits the comparison to the first items (setFrom).
     // `shape`: what the caller's earlier reads of the same columns learnt.

@@ -49,6 +49,22 @@ struct Edicao {
     }
 };
 
+// Suppliers: a unique document number that many leave blank (NULL).
+struct Fornec {
+    rt::Long id = 0;
+    rt::String<20> doc;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Fornec>("fornec", "FOR", rt::db::Driver::ODBC)
+                                       .physical("tpg.fornec")
+                                       .field("ID", &Fornec::id, readOnly)
+                                       .field("DOC", &Fornec::doc)
+                                       .key("PK_FORNEC", Primary, {"ID"})
+                                       .key("KEYDOC", Unique, {"DOC"})
+                                       .done();
+        return d;
+    }
+};
+
 struct Linha {
     rt::CString<201> c1;
     static const TableDecl& decl() {
@@ -77,6 +93,13 @@ protected:
         db_->exec("INSERT INTO tpg.edicao (descricao) SELECT CASE WHEN g % 10 = 0 THEN NULL ELSE "
                   "'Lista ' || lpad((g % 500)::text, 3, '0') END FROM generate_series(1, 50000) g");
         db_->exec("VACUUM ANALYZE tpg.edicao");
+        // 200 suppliers, one in five without a document; documents in another order than the ids.
+        db_->exec("CREATE TABLE tpg.fornec (id serial PRIMARY KEY, doc varchar(20) UNIQUE)");
+        db_->exec("INSERT INTO tpg.fornec (doc) SELECT CASE WHEN g % 5 = 0 THEN NULL ELSE "
+                  "lpad(((g * 37) % 1000)::text, 4, '0') END FROM generate_series(1, 200) g");
+        // Rewritten rows move: the NULLs no longer lie in the ids' order.
+        db_->exec("UPDATE tpg.fornec SET doc = NULL WHERE doc IS NULL AND id < 100");
+        db_->exec("VACUUM ANALYZE tpg.fornec");
         setConnectionString(db_->connectionString());
         setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
     }
@@ -244,6 +267,56 @@ TEST_F(PagerTest, NullableSortColumnPagesByIndexAcrossTheNulls) {
         EXPECT_EQ(ids(p), slice(s.from, 30));
         expectIndexed(p);
     }
+}
+
+// A unique key whose rows may have no value: the rows with one are told
+// apart by it alone, the NULLs by their id, and pages of every size cross
+// between them both ways, around a record's values too.
+TEST_F(PagerTest, UniqueNullableKeyPagesAcrossItsNulls) {
+    TableOf<Fornec> f;
+    ASSERT_EQ(f.open(), 0) << fileerror();
+    std::vector<int> want;
+    q_.sendSQL("SELECT id FROM tpg.fornec ORDER BY doc, id");
+    while (q_.next() == 0) want.push_back(std::stoi(std::string(q_.rec.c1.clipped())));
+    ASSERT_EQ(want.size(), 200u);
+    const std::size_t firstNull = 160;
+    Pager p(f);
+    p.setKey("KEYDOC");
+    for (int size : {1, 7, 30}) {
+        SCOPED_TRACE(size);
+        std::vector<int> got;
+        ASSERT_EQ(p.first(size), 0) << fileerror();
+        for (;;) {
+            auto page = ids(p);
+            got.insert(got.end(), page.begin(), page.end());
+            if (!p.moreAfter()) break;
+            ASSERT_EQ(p.next(size), 0) << fileerror();
+        }
+        EXPECT_EQ(got, want);
+        got.clear();
+        ASSERT_EQ(p.last(size), 0) << fileerror();
+        for (;;) {
+            auto page = ids(p);
+            got.insert(got.begin(), page.begin(), page.end());
+            if (!p.moreBefore()) break;
+            ASSERT_EQ(p.previous(size), 0) << fileerror();
+        }
+        EXPECT_EQ(got, want);
+    }
+    // Around the last document: the page runs on into the NULLs.
+    ASSERT_EQ(p.first(static_cast<int>(firstNull)), 0);
+    p.load(p.rows().back());
+    ASSERT_EQ(p.around(20, 5), 0);
+    EXPECT_EQ(ids(p), std::vector<int>(want.begin() + firstNull - 6, want.begin() + firstNull + 14));
+    EXPECT_EQ(p.index(), 5);
+    // One document: read through its index, nothing sorted.
+    p.setFilter("doc = '" + p.text(p.rows()[5], 1) + "'");
+    ASSERT_EQ(p.first(30), 0);
+    EXPECT_EQ(ids(p), std::vector<int>{want[firstNull - 1]});
+    std::string plan;
+    q_.sendSQL("EXPLAIN " + p.lastStatement());
+    while (q_.next() == 0) plan += std::string(q_.rec.c1.clipped()) + "\n";
+    EXPECT_EQ(plan.find("Sort"), std::string::npos) << p.lastStatement() << "\n" << plan;
 }
 
 // Without the look-ahead row (a list box asks one more itself) each read
