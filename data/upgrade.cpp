@@ -136,8 +136,8 @@ BEGIN
     dict_schema := 'compat';
   END IF;
   EXECUTE format('CREATE OR REPLACE FUNCTION compat.to_ascii(text) RETURNS text '
-                 'LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE '
-                 'AS $f$ BEGIN RETURN %I.unaccent(%L::regdictionary, $1); END $f$',
+                 'LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE '
+                 'AS $f$ SELECT %I.unaccent(%L::regdictionary, $1) $f$',
                  dict_schema, quote_ident(dict_schema) || '.unaccent');
   IF coalesce((current_schemas(false))[1] <> 'compat', true) THEN
     SELECT string_agg(p, ', ') INTO rest

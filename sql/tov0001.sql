@@ -2262,29 +2262,3 @@ BEGIN
   END IF;
 END $$;
 --RUN--
-
---SEQ 0052
--- Accent-free comparison in PL/pgSQL instead of SQL (the same result, so the
--- indexes over it stay valid): unaccent is only stable, so the SQL body was
--- never inlined and each call ran a small query of its own, a good part of
--- what sorting a few thousand full-text matches by the folded name cost. A
--- login that does not own the function keeps the slower one.
-DO $$
-DECLARE
-  dict_schema text;
-BEGIN
-  SELECT n.nspname INTO dict_schema
-    FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace
-   WHERE e.extname = 'unaccent';
-  IF dict_schema IS NOT NULL AND to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
-    BEGIN
-      EXECUTE format('CREATE OR REPLACE FUNCTION compat.to_ascii(text) RETURNS text '
-                     'LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE '
-                     'AS $f$ BEGIN RETURN %I.unaccent(%L::regdictionary, $1); END $f$',
-                     dict_schema, quote_ident(dict_schema) || '.unaccent');
-    EXCEPTION WHEN insufficient_privilege THEN
-      RAISE WARNING 'compat.to_ascii not replaced: the login does not own it';
-    END;
-  END IF;
-END $$;
---RUN--
