@@ -94,6 +94,17 @@ inline std::vector<std::pair<std::string, std::string>> customerFormTables() {
             {"dulvanfn01.sql", "dulvan.log"}};
 }
 
+// The company and the database names of the side tables the customer form
+// uses, as a session sets them before the form opens.
+inline void customerFormSettings() {
+    glo::id_empmatriz = 1;
+    glo::id_empctb = 1;
+    diret.rec.portador = "tov.portador";
+    diret.rec.transp = "tov.transp";
+    diret.rec.formapag = "dulvan.formapag";
+    diret.rec.socios = "dulvan.socios";
+}
+
 class Fixture : public ::testing::Test {
 protected:
     // Tables by script: {"tov0001.sql", "tov.regiao"} ...

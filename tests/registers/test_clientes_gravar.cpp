@@ -29,12 +29,7 @@ protected:
     void SetUp() override {
         regtest::Fixture::SetUp();
         if (!db_) return;
-        glo::id_empmatriz = 1;
-        glo::id_empctb = 1;
-        diret.rec.portador = "tov.portador";
-        diret.rec.transp = "tov.transp";
-        diret.rec.formapag = "dulvan.formapag";
-        diret.rec.socios = "dulvan.socios";
+        regtest::customerFormSettings();
         registers::forgetLastSaved();
         loginWith("Clientes", 1 | 2 | 4 | 8 | 16 | 32);
         setRights("AutorizadoXML", 1 | 2 | 4 | 8 | 16);
