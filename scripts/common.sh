@@ -80,7 +80,25 @@ CONF
 
 pg_start() {
   local dir=$1
-  as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null
+  as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null && return 0
+  printf 'The PostgreSQL server did not start; its log:\n' >&2
+  tail -n 30 "$dir/server.log" >&2 2>/dev/null
+  return 1
+}
+
+# pg_new DIR PASSWORD: a new cluster at DIR, started on a free port, which is
+# left in PORT. Another program can take the port between the check and the
+# start, so a start that fails is tried again on another port.
+pg_new() {
+  local dir=$1 password=$2 try
+  PORT=$(free_port) || die "no free port for PostgreSQL"
+  pg_init "$dir" "$PORT" "$password" || return 1
+  for try in 1 2 3; do
+    pg_start "$dir" && return 0
+    PORT=$(free_port) || break
+    echo "port = $PORT" >>"$dir/data/postgresql.conf"
+  done
+  die "PostgreSQL could not be started (see the log above)"
 }
 
 pg_stop() {
