@@ -2115,3 +2115,26 @@ CREATE INDEX IF NOT EXISTS ccusto_keydescricao_lower ON dulvan.ccusto (lower(des
 CREATE INDEX IF NOT EXISTS correntista_keyshown
   ON dulvan.correntista (id_empresa, (COALESCE(cod_erp_cli, codigo)));
 --RUN--
+
+--SEQ 0043
+-- A search inside product descriptions is answered one of two ways: a
+-- common text by walking the description order until a page matches, a rare
+-- one through the trigram index. The order's index now carries the
+-- description, so that walk reads no table row. The planner tells the two
+-- apart by the rows of its sample that hold the text: from the default
+-- sample a text in one description of a hundred was as often taken for a
+-- rare one (all its rows then read and sorted) as not; a larger sample of the
+-- folded description tells them apart.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS produto_descr_det_folded_text
+      ON dulvan.produto ((upper(compat.to_ascii(descr_det::text))) COLLATE "C", id_produto) INCLUDE (descr_det);
+    DROP INDEX IF EXISTS dulvan.produto_descr_det_folded;
+    ALTER INDEX dulvan.produto_descr_det_folded_text ALTER COLUMN 1 SET STATISTICS 1000;
+    IF to_regclass('dulvan.produto_descr_det_trgm') IS NOT NULL THEN
+      ALTER INDEX dulvan.produto_descr_det_trgm ALTER COLUMN 1 SET STATISTICS 1000;
+    END IF;
+  END IF;
+END $$;
+--RUN--
