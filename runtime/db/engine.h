@@ -28,12 +28,11 @@ using CellRow = std::vector<CellRef>;
 
 // What a read that runs again and again (a list's page) keeps of its result
 // from one run to the next: the buffer widths its values needed, so the next
-// run describes none of its columns; and, for a result read as "SELECT *",
-// the columns it takes by name (the others are not read). The names are
-// looked up in every result, so a changed table never shifts a value.
+// run describes none of its columns. Empty until a run learns them; apart
+// for the reads of each row as one text and those of a column per value.
 struct ResultShape {
-    std::vector<std::string> names;    // empty: every column, in order
-    std::vector<std::size_t> widths;   // per column taken; empty until a run learns them
+    std::vector<std::size_t> widths;
+    std::vector<std::size_t> rowWidths;
 };
 
 // Sets the thread's error state and returns the code.

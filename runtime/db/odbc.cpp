@@ -262,16 +262,11 @@ public:
     explicit BlockReader(SQLHSTMT st, std::size_t maxRows = 1000) : st_(st), maxRows_(maxRows) {}
 
     // Binds the current result's columns (their buffers start at `width`
-    // bytes, or the width they have grown to); given `columns` (numbers from
-    // 1, in the order cells are asked for), only those.
-    void bind(std::size_t cols, const std::vector<std::size_t>& widths, std::vector<SQLUSMALLINT> columns = {}) {
-        if (columns.empty())
-            for (std::size_t c = 1; c <= cols; ++c) columns.push_back(static_cast<SQLUSMALLINT>(c));
-        cols = columns.size();
-        bool same = bound_ && cols == width_.size() && columns == columns_;
+    // bytes, or the width they have grown to).
+    void bind(std::size_t cols, const std::vector<std::size_t>& widths) {
+        bool same = bound_ && cols == width_.size();
         for (std::size_t c = 0; same && c < cols; ++c) same = width_[c] >= widths[c];
         if (same) return;
-        columns_ = std::move(columns);
         if (wanted_.size() != cols) wanted_.assign(cols, 0);
         for (std::size_t c = 0; c < cols; ++c) wanted_[c] = std::max(wanted_[c], widths[c]);
         rebind();
@@ -357,7 +352,7 @@ private:
         SQLSetStmtAttr(st_, SQL_ATTR_ROWS_FETCHED_PTR, &fetched_, 0);
         SQLSetStmtAttr(st_, SQL_ATTR_ROW_STATUS_PTR, status_.data(), 0);
         for (std::size_t c = 0; c < width_.size(); ++c)
-            SQLBindCol(st_, columns_[c], SQL_C_CHAR, data_.get() + offset_[c],
+            SQLBindCol(st_, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, data_.get() + offset_[c],
                        static_cast<SQLLEN>(width_[c]), &ind_[c * rows_]);
         bound_ = true;
     }
@@ -366,7 +361,7 @@ private:
         if (!SQL_SUCCEEDED(SQLSetPos(st_, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE)))
             return false;
         Raw v;
-        if (!odbc::cell(st_, columns_[col], v)) return false;
+        if (!odbc::cell(st_, static_cast<SQLUSMALLINT>(col + 1), v)) return false;
         out = v ? std::move(*v) : std::string();
         return true;
     }
@@ -375,7 +370,6 @@ private:
     std::size_t maxRows_;
     bool bound_ = false, grow_ = false;
     std::size_t rows_ = 0;
-    std::vector<SQLUSMALLINT> columns_;       // the result's columns bound, in cell order
     std::vector<std::size_t> width_, offset_;  // as bound now
     std::vector<std::size_t> wanted_;          // for the next binding
     std::unique_ptr<char[]> data_;
@@ -447,71 +441,23 @@ std::vector<std::size_t> columnWidths(SQLHSTMT st, SQLSMALLINT cols) {
     return out;
 }
 
-// The result's columns named `names` (numbers from 1, in the order of the
-// names); empty, with the error state set, when one is missing or comes twice.
-std::vector<SQLUSMALLINT> namedColumns(SQLHSTMT st, SQLSMALLINT cols, const std::vector<std::string>& names) {
-    std::vector<SQLUSMALLINT> at(names.size(), 0);
-    std::size_t hint = 0;
-    for (SQLSMALLINT c = 1; c <= cols; ++c) {
-        char name[256] = {0};
-        SQLSMALLINT len = 0;
-        if (!SQL_SUCCEEDED(SQLColAttribute(st, static_cast<SQLUSMALLINT>(c), SQL_DESC_NAME, name, sizeof name, &len,
-                                           nullptr)))
-            continue;
-        std::string_view n(name, std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(len, 0)), sizeof name - 1));
-        // The result's columns mostly come in the names' order: look from the last one found on.
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            std::size_t k = (hint + i) % names.size();
-            if (names[k] != n) continue;
-            if (at[k]) {
-                fail(FileSystemErr, "A coluna " + names[k] + " aparece mais de uma vez na consulta.", "42702");
-                return {};
-            }
-            at[k] = static_cast<SQLUSMALLINT>(c);
-            hint = k + 1;
-            break;
-        }
-    }
-    for (std::size_t k = 0; k < names.size(); ++k)
-        if (!at[k]) {
-            fail(FileSystemErr, "A coluna " + names[k] + " não existe na consulta.", "42703");
-            return {};
-        }
-    return at;
-}
-
 // Every row of the current result, read a block at a time (a page of a list
-// is one block); 0, or the error (state set). `shape` (optional) gives the
-// columns to take and the widths to start from, and gets the widths learnt.
-int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out, ResultShape* shape = nullptr) {
+// is one block); 0, or the error (state set). `widths` (optional) gives the
+// buffer widths to start from, and gets the widths learnt.
+int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out, std::vector<std::size_t>* widths = nullptr) {
     // The driver has the whole result already: a block as large as it is.
     SQLLEN count = 0;
     if (!SQL_SUCCEEDED(SQLRowCount(st, &count)) || count <= 0 || count > 64) count = 64;
     BlockReader reader(st, static_cast<std::size_t>(count));
-    std::vector<SQLUSMALLINT> columns;
-    if (shape && !shape->names.empty()) {
-        columns = namedColumns(st, cols, shape->names);
-        if (columns.empty()) return errorcode();
-    }
-    const std::size_t taken = columns.empty() ? static_cast<std::size_t>(cols) : columns.size();
-    if (shape && shape->widths.size() == taken) {
-        reader.bind(static_cast<std::size_t>(cols), shape->widths, columns);
-    } else {
-        std::vector<std::size_t> widths = columnWidths(st, cols);
-        if (!columns.empty()) {
-            std::vector<std::size_t> picked;
-            for (SQLUSMALLINT c : columns) picked.push_back(widths[c - 1]);
-            widths = std::move(picked);
-        }
-        reader.bind(static_cast<std::size_t>(cols), widths, columns);
-    }
+    const auto taken = static_cast<std::size_t>(cols);
+    reader.bind(taken, widths && widths->size() == taken ? *widths : columnWidths(st, cols));
     struct Learn {
-        ResultShape* shape;
+        std::vector<std::size_t>* widths;
         BlockReader& reader;
         ~Learn() {
-            if (shape) shape->widths = reader.widths();
+            if (widths) *widths = reader.widths();
         }
-    } learn{shape, reader};
+    } learn{widths, reader};
     const SQLSMALLINT width = static_cast<SQLSMALLINT>(taken);
     for (;;) {
         int n = reader.fetch();
@@ -1137,7 +1083,7 @@ int Connection::execQuiet(const std::string& sql, Diag* diag) {
 }
 
 int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std::vector<RawRow>* rows,
-                     std::int64_t* affected, ResultShape* shape) {
+                     std::int64_t* affected, std::vector<std::size_t>* widths) {
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
     if (lostTxn_) return refuseLost(sql);
     endPrivate();  // settles a read ahead, too
@@ -1151,10 +1097,10 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
                          p ? const_cast<char*>(p->data()) : nullptr, p ? SQLLEN(p->size()) : 0, &ind[i]);
     }
     SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
-    // A repeated read (given its shape) is a query the driver built: it
+    // A repeated read (given its widths) is a query the driver built: it
     // neither ends a transaction nor changes a definition, so its text need
     // not be read.
-    if (!shape) track(sql);
+    if (!widths) track(sql);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
         Diag d = diagnostics(SQL_HANDLE_STMT, st.h);
         note(d);
@@ -1170,7 +1116,7 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
         SQLSMALLINT cols = 0;
         Diag err;
         if (toRowResult(st.h, cols, &err)) {
-            if (int c = readResult(st.h, cols, *rows, shape)) {
+            if (int c = readResult(st.h, cols, *rows, widths)) {
                 note(Diag{fileerrorcode(), {}});
                 return c;
             }

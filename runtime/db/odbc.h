@@ -54,10 +54,10 @@ public:
     // Runs one generated statement with text parameters (nullopt = NULL).
     // Rows of a result are read whole into `rows` (callers keep results
     // small). 0, or the runtime code with the thread's error state set.
-    // `shape`: the result's shape as the caller's last run of the same
-    // statement left it (updated here).
+    // `widths`: the buffer widths the caller's last run of the same
+    // statement learnt (updated here).
     int exec(const std::string& sql, const std::vector<Raw>& params = {}, std::vector<RawRow>* rows = nullptr,
-             std::int64_t* affected = nullptr, ResultShape* shape = nullptr);
+             std::int64_t* affected = nullptr, std::vector<std::size_t>* widths = nullptr);
     // Same, but a statement that fails does not touch the thread's error
     // state (returns the code; `diag` gets the diagnostics).
     int execQuiet(const std::string& sql, Diag* diag = nullptr);

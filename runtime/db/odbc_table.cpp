@@ -220,10 +220,9 @@ protected:
         return exec(sql, params, rows, affected, nullptr);
     }
     int runRead(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>& rows,
-                ResultShape& shape) override {
-        return exec(sql, params, &rows, nullptr, &shape);
+                std::vector<std::size_t>& widths) override {
+        return exec(sql, params, &rows, nullptr, &widths);
     }
-    bool readsByName() const override { return true; }
     Raw toRaw(int f) const override {
         return field::toDb(const_cast<Table&>(t_).record(), t_.decl().fields[f],
                            const_cast<Table&>(t_).impl().nullFlags[f]);
@@ -233,43 +232,46 @@ protected:
         field::fromDb(t_.record(), t_.decl().fields[f], v.view(), v.null);
     }
     std::string canonical(int f, const Raw& v) const override { return field::canonicalFromDb(t_.decl().fields[f], v); }
-    // The written row as one text, but for columns of types whose values
-    // that text does not give as the driver would (a wide row costs the
-    // driver much per column).
-    std::string returning() override {
-        inText_.clear();
-        textKinds_.clear();
-        apart_.clear();
-        std::vector<int> kinds;
-        if (conn_) {
+    // The row as one text, but for columns of types whose values that text
+    // does not give as the driver would, read after it. Made once the
+    // connection has told whether it reads such texts (until then, and where
+    // it does not, the columns themselves).
+    std::string rowList() override {
+        asText_ = false;
+        if (!conn_ || !conn_->rowTextReads()) return selectList();
+        if (!rowListMade_) {
             std::vector<std::string> types;
             types.reserve(columns().size());
             for (const auto& c : columns()) types.push_back(c.cast);
-            kinds = conn_->rowTextKinds(types);
-        }
-        if (kinds.empty()) return selectList();
-        std::string row, rest;
-        for (std::size_t c = 0; c < columns().size(); ++c) {
-            if (kinds[c] < 0) {
-                apart_.push_back(c);
-                rest.append(", ").append(columns()[c].sql);
-                continue;
+            std::vector<int> kinds = conn_->rowTextKinds(types);
+            if (!kinds.empty()) {
+                rowListMade_ = true;
+                std::string row, rest;
+                for (std::size_t c = 0; c < columns().size(); ++c) {
+                    if (kinds[c] < 0) {
+                        apart_.push_back(c);
+                        rest.append(", ").append(columns()[c].sql);
+                        continue;
+                    }
+                    row.append(row.empty() ? "" : ", ").append(columns()[c].sql);
+                    inText_.push_back(c);
+                    textKinds_.push_back(kinds[c]);
+                }
+                rowList_ = "ROW(" + row + ")" + rest;
             }
-            row.append(row.empty() ? "" : ", ").append(columns()[c].sql);
-            inText_.push_back(c);
-            textKinds_.push_back(kinds[c]);
         }
-        if (inText_.empty()) return selectList();
-        return "ROW(" + row + ")" + rest;
+        asText_ = rowListMade_ && !inText_.empty();
+        return asText_ ? rowList_ : selectList();
     }
-    bool returned(RawRow& row) override {
-        if (inText_.empty()) return true;
+    bool fromRowList(RawRow& row) override {
+        if (!asText_) return true;
+        const std::size_t read = 1 + apart_.size();
         RawRow text;
-        if (row.size() != 1 + apart_.size() || !row[0] || !odbc::Connection::splitRowText(*row[0], textKinds_, text))
-            return false;
-        RawRow values(columns().size());
+        if (row.size() < read || !row[0] || !odbc::Connection::splitRowText(*row[0], textKinds_, text)) return false;
+        RawRow values(columns().size() + row.size() - read);
         for (std::size_t i = 0; i < inText_.size(); ++i) values[inText_[i]] = std::move(text[i]);
         for (std::size_t i = 0; i < apart_.size(); ++i) values[apart_[i]] = std::move(row[1 + i]);
+        for (std::size_t i = read; i < row.size(); ++i) values[columns().size() + i - read] = std::move(row[i]);
         row = std::move(values);
         return true;
     }
@@ -293,7 +295,7 @@ protected:
 
 private:
     int exec(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
-             std::int64_t* affected, ResultShape* shape) {
+             std::int64_t* affected, std::vector<std::size_t>* widths) {
         // The server's text cannot hold a NUL: the value would be cut there.
         for (const auto& x : params) {
             if (!x.value || x.value->find('\0') == std::string::npos) continue;
@@ -309,7 +311,7 @@ private:
         std::vector<Raw> p;
         p.reserve(params.size());
         for (const auto& x : params) p.push_back(x.value);
-        return conn->exec(sql, p, rows, affected, shape);
+        return conn->exec(sql, p, rows, affected, widths);
     }
 
     // The table's columns: from the catalog, or as this connection last read
@@ -362,8 +364,10 @@ private:
     }
 
     std::shared_ptr<odbc::Connection> conn_;
-    // The last write's RETURNING: the columns in its row text, their kinds,
-    // and those returned apart after it.
+    // The row list: the columns in its row text, their kinds, and those
+    // read apart after it; whether the last statement made read it.
+    bool rowListMade_ = false, asText_ = false;
+    std::string rowList_;
     std::vector<std::size_t> inText_, apart_;
     std::vector<int> textKinds_;
 };

@@ -25,22 +25,6 @@ bool sameUpper(std::string_view s, std::string_view upper) {
     return true;
 }
 
-// A column's name as the server reports it: its SQL form without quotes,
-// or folded to lower case when it has none.
-std::string unquoted(std::string_view sql) {
-    if (sql.size() < 2 || sql.front() != '"' || sql.back() != '"') {
-        std::string out(sql);
-        for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-        return out;
-    }
-    std::string out;
-    for (std::size_t i = 1; i + 1 < sql.size(); ++i) {
-        out += sql[i];
-        if (sql[i] == '"') ++i;
-    }
-    return out;
-}
-
 std::string trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
@@ -287,14 +271,6 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                          bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
                          std::string* sqlOut, ResultShape* shape, const WalkedFilter* walked) {
     rows.clear();
-    // A view read by name: "SELECT *", its columns picked from the result
-    // (not while walking: that statement names its columns).
-    const bool walking = walked && !walked->condition.empty() && walked->rows > 0;
-    const bool star = view_ && shape && readsByName() && !walking;
-    if (star && shape->names.empty()) {
-        for (const auto& c : cols_) shape->names.push_back(unquoted(c.sql));
-        for (const auto& c : viewCols_) shape->names.push_back(unquoted(c.sql));
-    }
     if (!edge) prefix = 0;
     if (edge && prefix == 0 && !inclusive) return ok();  // nothing lies beyond an infinite bound
 
@@ -308,17 +284,13 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         }
         orderBy += items[i].over(colAt(items[i].column).sql) + (effDesc(i) ? " DESC" : "");
         // The union's rows are ordered by position, or by the expression over the column's name.
-        orderPos += (items[i].expr.empty() && !star ? std::to_string(items[i].column + 1)
-                                                    : items[i].over(colAt(items[i].column).sql)) +
+        orderPos += (items[i].expr.empty() ? std::to_string(items[i].column + 1)
+                                           : items[i].over(colAt(items[i].column).sql)) +
                     (effDesc(i) ? " DESC" : "");
     }
     std::string where = filter.empty() ? std::string() : "(" + filter + ")";
-    std::string select = star ? "*" : selectList(), from = table_;
-    if (view_) {
-        if (!star)
-            for (auto& c : viewCols_) select += ", " + c.sql;
-        from = "(" + view_->select + ") AS lumo_v";
-    }
+    // The select list, made once the statement's form is known.
+    std::string select, from = view_ ? "(" + view_->select + ") AS lumo_v" : table_;
 
     // Segments: each a conjunction over the order's leading columns; their
     // union is exactly the rows beyond the edge in this direction.
@@ -458,6 +430,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         // A NULL matches itself; an item never NULL reaches its index.
         rowJoin += (i ? " AND " : "") + items[i].over(c.sql) + (c.notNull ? " = " : " IS NOT DISTINCT FROM ") + item;
     }
+    // A statement of one part reads each row through the backend's row
+    // list; a union of parts and a walk name the columns they order and
+    // join by.
+    const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
+    select = asRow ? rowList() : selectList();
+    for (auto& c : viewCols_) select += ", " + c.sql;
     auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
         const std::vector<SqlParam> none;
         const std::vector<SqlParam>& own = s ? s->params : none;
@@ -485,7 +463,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         return sql;
     };
     auto read = [&](const std::string& text, const std::vector<SqlParam>& values, std::vector<RawRow>& out) {
-        return shape ? runRead(text, values, out, *shape) : run(text, values, &out, nullptr);
+        int rc = shape ? runRead(text, values, out, asRow ? shape->rowWidths : shape->widths)
+                       : run(text, values, &out, nullptr);
+        if (rc || !asRow) return rc;
+        for (auto& r : out)
+            if (!fromRowList(r)) return fail(FileSystemErr, "Linha lida ilegível.");
+        return 0;
     };
     std::string sql;
     std::vector<SqlParam> params;
@@ -701,7 +684,7 @@ int SqlDriver::add(std::size_t) {
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
-                      " RETURNING " + returning();
+                      " RETURNING " + rowList();
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -709,7 +692,7 @@ int SqlDriver::add(std::size_t) {
         afterWriteError();
         return rc;
     }
-    if (!rows.empty() && !returned(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
+    if (!rows.empty() && !fromRowList(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     if (!rows.empty()) {
         bool watchNext = t_.impl().watchNext;
         load(rows[0]);
@@ -783,7 +766,7 @@ int SqlDriver::put() {
         std::string m = watchedMatch(*current_, params);
         if (!m.empty()) where += " AND " + m;
     }
-    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + returning();
+    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + rowList();
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -802,7 +785,7 @@ int SqlDriver::put() {
         }
         return fail(RecordNotFound);
     }
-    if (!returned(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
+    if (!fromRowList(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     bool watching = watched_;
     bool watchNext = t_.impl().watchNext;
     load(rows[0]);

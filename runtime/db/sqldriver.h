@@ -121,11 +121,13 @@ protected:
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
-    // A write's RETURNING list, and the row it gave turned into the
-    // columns' values (false: it cannot be): the columns themselves here; a
-    // backend may return the row as one text.
-    virtual std::string returning() { return selectList(); }
-    virtual bool returned(RawRow&) { return true; }
+    // The table's columns in a select or RETURNING list, and a row read
+    // through it turned into a value per column, the columns read after the
+    // list kept after them (false: it cannot be). The columns themselves
+    // here; a backend may read them as one text (a column per value costs
+    // its driver much on a wide row).
+    virtual std::string rowList() { return selectList(); }
+    virtual bool fromRowList(RawRow&) { return true; }
     // A value of the column as a quoted literal, of its type when `typed`
     // (else the bare literal, which a column assigned takes the same way);
     // nullopt: bind it.
@@ -134,16 +136,13 @@ protected:
     }
     virtual int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
                     std::int64_t* affected) = 0;
-    // A read that runs again and again: as run(), keeping what it learns of
-    // its result in `shape` (a backend may keep nothing).
+    // A read that runs again and again: as run(), keeping the buffer widths
+    // its result needed in `widths` (a backend may keep nothing).
     virtual int runRead(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>& rows,
-                        ResultShape& shape) {
-        (void)shape;
+                        std::vector<std::size_t>& widths) {
+        (void)widths;
         return run(sql, params, &rows, nullptr);
     }
-    // Whether runRead takes a result's columns by name, so a view is read as
-    // "SELECT *" (the server answers that faster than a list of its columns).
-    virtual bool readsByName() const { return false; }
     virtual Raw toRaw(int field) const = 0;
     virtual void fromRaw(int field, const Raw& v) = 0;
     // Key options. A text field of an ignore-case key compares through this

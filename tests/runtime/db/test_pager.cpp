@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 
+#include "runtime/db/odbc.h"
 #include "runtime/db/pager.h"
 #include "runtime/db/table.h"
 #include "tests/support/testdb.h"
@@ -60,6 +61,31 @@ struct Fornec {
                                        .field("DOC", &Fornec::doc)
                                        .key("PK_FORNEC", Primary, {"ID"})
                                        .key("KEYDOC", Unique, {"DOC"})
+                                       .done();
+        return d;
+    }
+};
+
+// Values of every kind a row's text gives, and one read apart from it.
+struct Tipos {
+    rt::Long id = 0;
+    rt::String<40> texto;
+    rt::String<5> sigla;
+    rt::Dec<10, 2> valor;
+    rt::Date dia;
+    rt::Real peso = 0;
+    rt::String<30> marca;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Tipos>("tipos", "TIP", rt::db::Driver::ODBC)
+                                       .physical("tpg.tipos")
+                                       .field("ID", &Tipos::id, readOnly)
+                                       .field("TEXTO", &Tipos::texto)
+                                       .field("SIGLA", &Tipos::sigla)
+                                       .field("VALOR", &Tipos::valor)
+                                       .field("DIA", &Tipos::dia)
+                                       .field("PESO", &Tipos::peso)
+                                       .field("MARCA", &Tipos::marca, readOnly)
+                                       .key("PK_TIPOS", Primary, {"ID"})
                                        .done();
         return d;
     }
@@ -337,8 +363,8 @@ TEST_F(PagerTest, WithoutLookAheadReadsExactlyTheRowsAskedFor) {
     EXPECT_EQ(ids(p), std::vector<int>(want.end() - 200, want.end()));
 }
 
-// A view is read as "SELECT *" and its columns taken by name: columns in
-// another order than the table's, one the table does not declare, a value
+// A view's reads name its columns (as one row text where the connection
+// reads those): columns in another order than the table's, one the table does not declare, a value
 // longer than a first buffer, and a column another session adds to the
 // table while the list is open all leave every value in its own field.
 TEST_F(PagerTest, ViewColumnsAreTakenByNameWhateverTheirPlace) {
@@ -381,6 +407,40 @@ TEST_F(PagerTest, ViewColumnsAreTakenByNameWhateverTheirPlace) {
     EXPECT_NE(p.first(20), 0);
     EXPECT_NE(fileerror().find("cidade"), std::string::npos) << fileerror();
     db_->exec("SET lock_timeout = '10s'; DROP TABLE tpg.cidade");
+}
+
+// A page's rows read as one text each give every value as the columns read
+// one by one do: quotes, commas, parentheses, backslashes, line breaks,
+// blanks, NULLs, numbers and dates, a column of a type read apart, and a
+// view's column after the table's.
+TEST_F(PagerTest, RowsReadAsOneTextGiveWhatTheColumnsGive) {
+    db_->exec("CREATE TABLE tpg.tipos (id serial PRIMARY KEY, texto varchar(40), sigla char(5), valor numeric(10,2), "
+              "dia date, peso double precision, marca timestamp)");
+    db_->exec(R"(INSERT INTO tpg.tipos (texto, sigla, valor, dia, peso, marca) VALUES
+                 (E'a"b,(c)\\ d''', 'AB', -2.5, '2017-08-03', 0.1, '2020-01-02 03:04:05'),
+                 ('', '', 0, NULL, NULL, NULL),
+                 (NULL, NULL, NULL, '0044-03-15 BC', -1e-7, '1999-12-31 23:59:59'),
+                 (E'linha\nnova\tfim', 'ção', 12345678.99, 'infinity', 1e300, NULL),
+                 ('  brancos  ', '()', 1, '2000-02-29', 3, NULL))");
+    TableOf<Tipos> t;
+    ASSERT_EQ(t.open(), 0) << fileerror();
+    std::vector<std::vector<std::optional<std::string>>> read[2];
+    for (bool rowText : {true, false}) {
+        SCOPED_TRACE(rowText ? "as one text" : "by column");
+        odbc::Connection::allowRowText(rowText);
+        Pager p(t);
+        p.setKey("PK_TIPOS");
+        p.setView("SELECT t.*, t.texto || '|' AS com_barra FROM tpg.tipos t", {"com_barra"});
+        ASSERT_EQ(p.first(10), 0) << fileerror();
+        EXPECT_EQ(p.lastStatement().find("ROW(") != std::string::npos, rowText) << p.lastStatement();
+        ASSERT_EQ(p.rows().size(), 5u);
+        for (const auto& r : p.rows()) read[rowText].push_back(r.values);
+        EXPECT_EQ(p.extra(p.rows()[0], "com_barra"), "a\"b,(c)\\ d'|");
+        EXPECT_EQ(p.text(p.rows()[3], 1), "linha\nnova\tfim");
+    }
+    odbc::Connection::allowRowText(true);
+    EXPECT_EQ(read[true], read[false]);
+    db_->exec("DROP TABLE tpg.tipos");
 }
 
 TEST_F(PagerTest, RereadKeepsThePageWhenRowsChange) {
