@@ -1,6 +1,7 @@
 #include "registers/common/pagesource.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,10 +51,20 @@ void PageSource::setFilter(const std::string& sqlWhere, const std::string& walke
 }
 
 std::string PageSource::encode(const rt::db::PageRow& row, bool seek) {
-    std::string out = seek ? "S" : "R";
+    std::size_t size = 1;
+    for (auto& v : row.values) size += v ? v->size() + 8 : 2;
+    std::string out;
+    out.reserve(size);
+    out += seek ? 'S' : 'R';
+    char digits[24];
     for (auto& v : row.values) {
-        if (!v) out += "-;";
-        else out += std::to_string(v->size()) + ":" + *v;
+        if (!v) {
+            out += "-;";
+            continue;
+        }
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, v->size()).ptr);
+        out += ':';
+        out += *v;
     }
     return out;
 }

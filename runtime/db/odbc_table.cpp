@@ -235,10 +235,13 @@ protected:
     // The row as one text, but for columns of types whose values that text
     // does not give as the driver would, read after it. Made once the
     // connection has told whether it reads such texts (until then, and where
-    // it does not, the columns themselves).
-    std::string rowList() override {
+    // it does not, the columns themselves). A page of narrow rows is read a
+    // column per value: there the row's text costs the server and its
+    // splitting more than it spares the driver.
+    std::string rowList(bool page) override {
+        constexpr std::size_t kPageRowTextFrom = 16;   // columns
         asText_ = false;
-        if (!conn_ || !conn_->rowTextReads()) return selectList();
+        if (!conn_ || !conn_->rowTextReads() || (page && columns().size() < kPageRowTextFrom)) return selectList();
         if (!rowListMade_) {
             std::vector<std::string> types;
             types.reserve(columns().size());

@@ -434,7 +434,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // list; a union of parts and a walk name the columns they order and
     // join by.
     const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
-    select = asRow ? rowList() : selectList();
+    select = asRow ? rowList(true) : selectList();
     for (auto& c : viewCols_) select += ", " + c.sql;
     auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
         const std::vector<SqlParam> none;
@@ -684,7 +684,7 @@ int SqlDriver::add(std::size_t) {
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
-                      " RETURNING " + rowList();
+                      " RETURNING " + rowList(false);
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);
@@ -766,7 +766,7 @@ int SqlDriver::put() {
         std::string m = watchedMatch(*current_, params);
         if (!m.empty()) where += " AND " + m;
     }
-    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + rowList();
+    std::string sql = "UPDATE " + table_ + " SET " + sets + " WHERE " + where + " RETURNING " + rowList(false);
     noteStatement(sql);
     std::vector<RawRow> rows;
     int rc = run(sql, params, &rows, nullptr);

@@ -121,12 +121,16 @@ protected:
     // Backend hooks.
     virtual std::string placeholder(const SqlColumn& c) const { return c.cast.empty() ? "?" : "CAST(? AS " + c.cast + ")"; }
     virtual bool multiSegment() const { return true; }  // NULL-aware keysets (a UNION of ordered parts)
-    // The table's columns in a select or RETURNING list, and a row read
-    // through it turned into a value per column, the columns read after the
-    // list kept after them (false: it cannot be). The columns themselves
-    // here; a backend may read them as one text (a column per value costs
-    // its driver much on a wide row).
-    virtual std::string rowList() { return selectList(); }
+    // The table's columns in a select or RETURNING list (`page`: of a page
+    // of rows, not of a row written), and a row read through it turned into
+    // a value per column, the columns read after the list kept after them
+    // (false: it cannot be). The columns themselves here; a backend may read
+    // them as one text (a column per value costs its driver much on a wide
+    // row).
+    virtual std::string rowList(bool page) {
+        (void)page;
+        return selectList();
+    }
     virtual bool fromRowList(RawRow&) { return true; }
     // A value of the column as a quoted literal, of its type when `typed`
     // (else the bare literal, which a column assigned takes the same way);

@@ -66,9 +66,10 @@ struct Fornec {
     }
 };
 
-// Values of every kind a row's text gives, and one read apart from it.
+// Values of every kind a row's text gives, and one read apart from it; wide
+// enough (16 columns) for its pages to be read so.
 struct Tipos {
-    rt::Long id = 0;
+    rt::Long id = 0, n1 = 0, n2 = 0, n3 = 0, n4 = 0, n5 = 0, n6 = 0, n7 = 0, n8 = 0, n9 = 0;
     rt::String<40> texto;
     rt::String<5> sigla;
     rt::Dec<10, 2> valor;
@@ -85,6 +86,9 @@ struct Tipos {
                                        .field("DIA", &Tipos::dia)
                                        .field("PESO", &Tipos::peso)
                                        .field("MARCA", &Tipos::marca, readOnly)
+                                       .field("N1", &Tipos::n1).field("N2", &Tipos::n2).field("N3", &Tipos::n3)
+                                       .field("N4", &Tipos::n4).field("N5", &Tipos::n5).field("N6", &Tipos::n6)
+                                       .field("N7", &Tipos::n7).field("N8", &Tipos::n8).field("N9", &Tipos::n9)
                                        .key("PK_TIPOS", Primary, {"ID"})
                                        .done();
         return d;
@@ -415,7 +419,8 @@ TEST_F(PagerTest, ViewColumnsAreTakenByNameWhateverTheirPlace) {
 // view's column after the table's.
 TEST_F(PagerTest, RowsReadAsOneTextGiveWhatTheColumnsGive) {
     db_->exec("CREATE TABLE tpg.tipos (id serial PRIMARY KEY, texto varchar(40), sigla char(5), valor numeric(10,2), "
-              "dia date, peso double precision, marca timestamp)");
+              "dia date, peso double precision, marca timestamp, n1 int DEFAULT 1, n2 int DEFAULT 2, n3 int, n4 int, "
+              "n5 int, n6 int, n7 int, n8 int, n9 int DEFAULT -9)");
     db_->exec(R"(INSERT INTO tpg.tipos (texto, sigla, valor, dia, peso, marca) VALUES
                  (E'a"b,(c)\\ d''', 'AB', -2.5, '2017-08-03', 0.1, '2020-01-02 03:04:05'),
                  ('', '', 0, NULL, NULL, NULL),
