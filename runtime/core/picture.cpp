@@ -13,6 +13,27 @@ namespace rt {
 
 namespace {
 
+// A canonical number ("-12.5") that the picture shows without rounding: its
+// sign, whole digits (no leading zeros) and `places` decimals, read in place.
+// False for anything else (more decimals, more than 38 digits, not a number).
+bool plainNumber(std::string_view c, int places, bool& negative, std::string& whole, std::string& frac) {
+    auto digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    negative = !c.empty() && c[0] == '-';
+    if (negative) c.remove_prefix(1);
+    std::size_t dot = c.find('.');
+    std::string_view w = c.substr(0, dot), f = dot == std::string_view::npos ? std::string_view() : c.substr(dot + 1);
+    if (w.empty() || !digits(w) || !digits(f) || (dot != std::string_view::npos && f.empty()) ||
+        f.size() > static_cast<std::size_t>(places) || w.size() > 38)
+        return false;
+    std::size_t lead = w.find_first_not_of('0');
+    w = lead == std::string_view::npos ? std::string_view("0") : w.substr(lead);
+    whole.assign(w);
+    frac.assign(f);
+    frac.append(static_cast<std::size_t>(places) - f.size(), '0');
+    if (w == "0" && f.find_first_not_of('0') == std::string_view::npos) negative = false;   // -0 is 0
+    return true;
+}
+
 [[noreturn]] void bad(std::string_view spec) {
     throw std::invalid_argument("picture desconhecida: " + std::string(spec));
 }
@@ -363,16 +384,21 @@ std::string Picture::numberBody(bool negative, const std::string& whole, const s
 
 std::string Picture::formatNumber(std::string_view canonical) const {
     std::string_view c = trim(canonical);
-    std::optional<Decimal> d = c.empty() ? Decimal::parse("0", 38, places_) : Decimal::parse(c, 38, places_);
+    bool negative = false;
+    std::string whole, frac;
+    // A list formats a number per cell: most need no rounding, so no Decimal.
+    if (!plainNumber(c.empty() ? std::string_view("0") : c, places_, negative, whole, frac)) {
+        std::optional<Decimal> d = Decimal::parse(c, 38, places_);
+        if (!d) return std::string(width_, '#');
+        std::string text = d->str();
+        negative = !text.empty() && text[0] == '-';
+        if (negative) text.erase(0, 1);
+        std::size_t dot = text.find('.');
+        whole = text.substr(0, dot);
+        frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    }
+    if (blankZero_ && whole == "0" && frac.find_first_not_of('0') == std::string::npos) return {};
     const std::string overflow = std::string(width_, '#');
-    if (!d) return overflow;
-    if (d->isZero() && blankZero_) return {};
-    std::string text = d->str();
-    bool negative = !text.empty() && text[0] == '-';
-    if (negative) text.erase(0, 1);
-    std::size_t dot = text.find('.');
-    std::string whole = text.substr(0, dot);
-    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
     std::string out = numberBody(negative, whole, frac, !group_.empty());
     // Too wide with thousands points: without them, or all '#' as the runtime shows.
     if (out.empty() && !group_.empty()) out = numberBody(negative, whole, frac, false);

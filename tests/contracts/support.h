@@ -22,6 +22,7 @@ class Fixture : public dirtest::Fixture {
 protected:
     void SetUp() override {
         dirtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         exec("TRUNCATE lumo.lista, lumo.contrato RESTART IDENTITY CASCADE");
         std::filesystem::create_directories("../dados");

@@ -22,6 +22,7 @@ class Billing : public ctrtest::Fixture {
 protected:
     void SetUp() override {
         ctrtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         glo::id_empresa = 1;
         rt::report::clearRecorded();

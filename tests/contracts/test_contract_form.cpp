@@ -30,6 +30,7 @@ class ContractForm : public ctrtest::Fixture {
 protected:
     void SetUp() override {
         ctrtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         exec("TRUNCATE lumo.contratoxass, tov.ctr, tov.corrent, dulvan.vendedor, dulvan.municipio RESTART IDENTITY");
         exec("INSERT INTO tov.corrent (id_corrent, razao, ddd, telef) VALUES (1, 'Padaria Central', '47', "

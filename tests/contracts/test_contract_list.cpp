@@ -18,6 +18,7 @@ class ContractList : public ctrtest::Fixture {
 protected:
     void SetUp() override {
         ctrtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         glo::id_empresa = 1;
         exec("TRUNCATE tov.ctr, tov.corrent, lumo.contratoxass RESTART IDENTITY");

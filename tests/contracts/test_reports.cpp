@@ -27,6 +27,7 @@ class Reports : public ctrtest::Fixture {
 protected:
     void SetUp() override {
         ctrtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         exec("TRUNCATE tov.ctr, tov.recbtos, tov.corrent, dulvan.vendedor, dulvan.municipio, dulvan.formapag CASCADE");
         fs::remove_all("../rel");

@@ -24,11 +24,13 @@ class AssinanteForm : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         if (HasFatalFailure()) return;
         seedSubscriber();
         exec("SELECT setval('lumo.assinantes_id_assinante_seq', 100)");
     }
     void TearDown() override {
+        if (IsSkipped()) return;
         exec("DROP TRIGGER IF EXISTS rouba ON lumo.assinantes; DROP FUNCTION IF EXISTS lumo.rouba();"
              "DROP TRIGGER IF EXISTS falha ON lumo.assinantes; DROP FUNCTION IF EXISTS lumo.falha()");
     }

@@ -17,6 +17,7 @@ class Confere : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         ::mkdir("antigo", 0755);
         ::mkdir("../rel", 0755);
         std::remove("antigo/ASSINA");

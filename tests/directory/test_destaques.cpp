@@ -18,9 +18,11 @@ class Destaques : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!HasFatalFailure()) seedSubscriber();
     }
     void TearDown() override {
+        if (IsSkipped()) return;
         exec("DROP TRIGGER IF EXISTS falha ON lumo.telefones; DROP TRIGGER IF EXISTS falha ON lumo.destaques;"
              "DROP FUNCTION IF EXISTS lumo.falha()");
     }

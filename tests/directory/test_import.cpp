@@ -17,6 +17,7 @@ class Import : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         exec("TRUNCATE lumo.log RESTART IDENTITY; DROP TABLE IF EXISTS lumoimp");
         seedSubscriber();
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado, ddd) VALUES (2, 'São José', 'SC', 48), "
@@ -324,6 +325,7 @@ class ImportWindow : public Import {
 protected:
     void SetUp() override {
         Import::SetUp();
+        if (IsSkipped()) return;
         useraccess::ensureSchema();
         std::string error;
         if (ana_ == 0) {

@@ -17,6 +17,7 @@ class LumoLog : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         if (HasFatalFailure()) return;
         seedSubscriber();
         AppNumQueue.clear();

@@ -16,6 +16,7 @@ class Reports : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         exec("TRUNCATE lumo.log RESTART IDENTITY");
         rt::report::clearRecorded();
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (1, 'Alpha', 'SC'), (2, 'Beta', 'SC');"
@@ -102,6 +103,7 @@ class ChangeLog : public Reports {
 protected:
     void SetUp() override {
         Reports::SetUp();
+        if (IsSkipped()) return;
         exec("INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, id_municipio) VALUES "
              "(1, 'F', 'Zilda', 'R.', 'Flores', 10, 1), (2, 'J', 'Mercado Bom', 'AV', 'Brasil', 200, 1), "
              "(3, NULL, 'Sem Pessoa', 'R.', 'Um', 1, 1), (4, 'F', 'Apagado', 'R.', 'Dois', 2, 1), "

@@ -17,6 +17,7 @@ class Telefones : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!HasFatalFailure()) seedSubscriber();
     }
     // The form on a stored phone.

@@ -24,6 +24,7 @@ class Typesetting : public dirtest::Fixture {
 protected:
     void SetUp() override {
         Fixture::SetUp();
+        if (IsSkipped()) return;
         exec("TRUNCATE lumo.contrato, lumo.contratoxass, lumo.lista RESTART IDENTITY");
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (1, 'Alpha', 'SC'), (2, 'Beta', 'SC');"
              "INSERT INTO lumo.lista (id_lista, descricao) VALUES (1, 'Lista 2027'), (2, 'Lista 2026');");

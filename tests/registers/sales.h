@@ -22,6 +22,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         glo::id_empmatriz = 1;
         glo::id_empresa = 1;

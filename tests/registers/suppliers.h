@@ -36,6 +36,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         glo::id_empresa = 1;
         glo::id_empctb = 1;

@@ -93,6 +93,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         regtest::customerFormSettings();
         chosen().clear();

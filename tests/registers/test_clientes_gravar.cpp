@@ -28,6 +28,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         regtest::customerFormSettings();
         registers::forgetLastSaved();

@@ -76,6 +76,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         std::remove(Ini);
         pickerChooses = false;

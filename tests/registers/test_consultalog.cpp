@@ -11,6 +11,7 @@ protected:
     static void SetUpTestSuite() { makeDatabase({{"dulvanfn01.sql", "dulvan.log"}}); }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE dulvan.log");
         // 600 rows of "vendedor" id 7, a minute apart, and one of another table.

@@ -31,6 +31,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         glo::id_empresa = 1;
         diret.rec.forne = "tov.forne";

@@ -43,6 +43,7 @@ protected:
     // instalment without a form.
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         glo::id_empmatriz = 1;
         db_->exec(

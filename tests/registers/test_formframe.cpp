@@ -25,6 +25,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE dulvan.formapag, dulvan.prazopag RESTART IDENTITY; TRUNCATE dulvan.log; "
                   "INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc) VALUES "

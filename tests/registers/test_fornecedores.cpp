@@ -22,6 +22,7 @@ class Fornecedores : public suppliertest::Fixture {
 protected:
     void SetUp() override {
         suppliertest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         std::remove(Ini);
     }

@@ -105,6 +105,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE tov.regiao CASCADE; TRUNCATE dulvan.municipio; "
                   "INSERT INTO tov.regiao (id_regiao, descricao, ativa) "

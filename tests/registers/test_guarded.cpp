@@ -20,6 +20,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE tov.regiao CASCADE; TRUNCATE dulvan.formapag, dulvan.prazopag; "
                   "INSERT INTO tov.regiao (id_regiao, descricao, ativa) VALUES (5, 'Norte', 1)");

@@ -42,6 +42,7 @@ class Joined : public dirtest::Fixture {
 protected:
     void SetUp() override {
         dirtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         repeated = false;
         typing = true;
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (1, 'Alpha', 'SC'), (2, 'Beta', 'PR');"

@@ -38,6 +38,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE dulvan.municipio RESTART IDENTITY; TRUNCATE tov.regiao RESTART IDENTITY CASCADE; "
                   "TRUNCATE dulvan.log");

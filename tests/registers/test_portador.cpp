@@ -71,6 +71,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         diret.rec.portador = "tov.portador";
         db_->exec("TRUNCATE tov.portador, dulvan.log");

@@ -29,6 +29,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE tov.regiao RESTART IDENTITY CASCADE; TRUNCATE dulvan.log");
         registers::forgetLastSaved();

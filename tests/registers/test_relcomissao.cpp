@@ -24,6 +24,7 @@ class Reports : public salestest::Fixture {
 protected:
     void SetUp() override {
         salestest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         fs::remove_all("../rel");
         fs::create_directories("../rel");

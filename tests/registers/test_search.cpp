@@ -17,6 +17,7 @@ protected:
     static void SetUpTestSuite() { makeDatabase({{"dulvan01.sql", "dulvan.pais"}}); }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE dulvan.pais");
         db_->exec("INSERT INTO dulvan.pais VALUES (1058, 'BRASIL', 'BR', 105), (1490, 'BOLÍVIA', 'BO', 149), "

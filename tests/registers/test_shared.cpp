@@ -26,6 +26,7 @@ protected:
     }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE dulvan.tabcomp; INSERT INTO dulvan.tabcomp VALUES (7, 'cstpadrao', 1), (7, 'o''x', 3)");
         registers::clearTabCompCache();

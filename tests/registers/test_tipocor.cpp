@@ -27,6 +27,7 @@ protected:
     static void SetUpTestSuite() { makeDatabase({{"tov0001.sql", "tov.corrent"}}); }
     void SetUp() override {
         regtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         if (!db_) return;
         db_->exec("TRUNCATE tov.corrent");
         std::filesystem::create_directories("../dados");

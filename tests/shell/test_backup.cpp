@@ -151,8 +151,8 @@ protected:
         db = nullptr;
     }
     void SetUp() override {
-        LUMO_REQUIRE_DB();
         Installation::SetUp();
+        LUMO_REQUIRE_DB();
         const auto& s = db->server();
         write("vrktov.cfg", "[Configuração]\nDataBase=" + db->name() + "\nServidor=" + s.host + "\nPorta=" + s.port +
                                 "\nUsuário=" + s.user + "\nSenha=" + s.password + "\n");

@@ -55,6 +55,7 @@ protected:
     }
     void SetUp() override {
         ctrtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         std::remove("lumo2.INI");   // windows open at their own size, not the last run's
     }
     void TearDown() override {

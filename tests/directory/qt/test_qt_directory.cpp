@@ -91,6 +91,7 @@ protected:
     }
     void SetUp() override {
         dirtest::Fixture::SetUp();
+        if (IsSkipped()) return;
         std::remove("lumo3.INI");   // windows open at their own size, not the last run's
     }
     void TearDown() override {
