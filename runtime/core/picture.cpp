@@ -17,7 +17,11 @@ namespace {
 // sign, whole digits (no leading zeros) and `places` decimals, read in place.
 // False for anything else (more decimals, more than 38 digits, not a number).
 bool plainNumber(std::string_view c, int places, bool& negative, std::string& whole, std::string& frac) {
-    auto digits = [](std::string_view s) { return s.find_first_not_of("0123456789") == std::string_view::npos; };
+    auto digits = [](std::string_view s) {
+        for (char ch : s)
+            if (ch < '0' || ch > '9') return false;
+        return true;
+    };
     negative = !c.empty() && c[0] == '-';
     if (negative) c.remove_prefix(1);
     std::size_t dot = c.find('.');
@@ -352,14 +356,17 @@ std::string Picture::formatText(std::string_view text) const {
 std::string Picture::numberBody(bool negative, const std::string& whole, const std::string& frac,
                                 bool group) const {
     std::string body;
+    body.reserve(whole.size() * 2 + frac.size() + point_.size());
     for (std::size_t i = 0; i < whole.size(); ++i) {
         if (group && i > 0 && (whole.size() - i) % 3 == 0) body += group_;
         body += whole[i];
     }
-    if (places_ > 0) body += point_ + frac;
-    int free = width_ - static_cast<int>(charCount(body));
+    if (places_ > 0) {
+        body += point_;
+        body += frac;
+    }
     // The sign, or the blank that keeps a positive value aligned with negatives.
-    std::string before, after;
+    std::string_view before, after;
     switch (sign_) {
     case Sign::Trailing: after = negative ? "-" : " "; break;
     case Sign::Parens:
@@ -372,14 +379,21 @@ std::string Picture::numberBody(bool negative, const std::string& whole, const s
         break;
     }
     // The positions hold the sign and the currency too.
-    free -= static_cast<int>(before.size() + after.size() + charCount(currencyBefore_) + charCount(currencyAfter_));
+    const int free = width_ - static_cast<int>(charCount(body) + before.size() + after.size() +
+                                              charCount(currencyBefore_) + charCount(currencyAfter_));
     if (free < 0) return {};
-    std::string padding(free, fill_ == '0' ? '0' : ' ');
-    if (fill_ == '*') padding.assign(free, '*');
-    if (fill_ == '0') return currencyBefore_ + before + padding + body + after + currencyAfter_;
-    if (fill_ == '*') return currencyBefore_ + padding + before + body + after + currencyAfter_;
-    // Without a fill the currency floats next to the number.
-    return padding + currencyBefore_ + before + body + after + currencyAfter_;
+    const std::size_t pad = static_cast<std::size_t>(free);
+    std::string out;
+    out.reserve(body.size() + pad + 8 + currencyBefore_.size() + currencyAfter_.size());
+    if (fill_ == '0') {
+        out.append(currencyBefore_).append(before).append(pad, '0').append(body);
+    } else if (fill_ == '*') {
+        out.append(currencyBefore_).append(pad, '*').append(before).append(body);
+    } else {
+        // Without a fill the currency floats next to the number.
+        out.append(pad, ' ').append(currencyBefore_).append(before).append(body);
+    }
+    return out.append(after).append(currencyAfter_);
 }
 
 std::string Picture::formatNumber(std::string_view canonical) const {
@@ -398,11 +412,10 @@ std::string Picture::formatNumber(std::string_view canonical) const {
         frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
     }
     if (blankZero_ && whole == "0" && frac.find_first_not_of('0') == std::string::npos) return {};
-    const std::string overflow = std::string(width_, '#');
     std::string out = numberBody(negative, whole, frac, !group_.empty());
     // Too wide with thousands points: without them, or all '#' as the runtime shows.
     if (out.empty() && !group_.empty()) out = numberBody(negative, whole, frac, false);
-    return out.empty() ? overflow : out;
+    return out.empty() ? std::string(width_, '#') : out;
 }
 
 std::string Picture::formatDate(std::int32_t day) const {
