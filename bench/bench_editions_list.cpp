@@ -34,10 +34,11 @@ int main() {
     if (lumolist.open()) bench::fail("cannot open the editions: " + rt::db::fileerror());
     bench::Psql psql(scratch.db());
 
+    // The description key ignores case: the plain SELECT orders as its index does.
     PageList d(lumolist, "KEYDESCRICAO", 1, "");
     auto idsD = [&] { return d.ids(); };
     bench::compare({"editions list: open", [&] { d.first(Page + 1); }, idsD,
-                    Columns + "ORDER BY descricao, id_lista LIMIT 13", [&] { return d.sent(); }},
+                    Columns + "ORDER BY lower(descricao), id_lista LIMIT 13", [&] { return d.sent(); }},
                    psql);
 
     // From the middle of the 100 editions named "Lista 0500".
@@ -46,8 +47,8 @@ int main() {
     const std::string edge = run.back().position;
     bench::compare({"editions list: page down in equal descriptions",
                     [&] { d.rows = d.src.fetch(edge, Direction::Forward, Page + 1, false); }, idsD,
-                    Columns + "WHERE (descricao, id_lista) > (" + TXTSQL(d.src.text(edge, 1)) + ", " +
-                        d.src.text(edge, 0) + ") ORDER BY descricao, id_lista LIMIT 13",
+                    Columns + "WHERE (lower(descricao), id_lista) > (lower(" + TXTSQL(d.src.text(edge, 1)) + "), " +
+                        d.src.text(edge, 0) + ") ORDER BY lower(descricao), id_lista LIMIT 13",
                     [&] { return d.sent(); }},
                    psql);
 
