@@ -166,6 +166,28 @@ std::string Decimal::str() const {
     return std::string(p, buf + sizeof buf);
 }
 
+std::optional<PlainNumber> plainNumber(std::string_view c, int places) {
+    auto digits = [](std::string_view s) {
+        for (char ch : s)
+            if (ch < '0' || ch > '9') return false;
+        return true;
+    };
+    PlainNumber n;
+    n.negative = !c.empty() && c[0] == '-';
+    if (n.negative) c.remove_prefix(1);
+    const std::size_t dot = c.find('.');
+    std::string_view w = c.substr(0, dot);
+    if (dot != std::string_view::npos) n.frac = c.substr(dot + 1);
+    if (w.empty() || !digits(w) || !digits(n.frac) || (dot != std::string_view::npos && n.frac.empty()) ||
+        places < 0 || n.frac.size() > static_cast<std::size_t>(places))
+        return std::nullopt;
+    const std::size_t lead = w.find_first_not_of('0');
+    n.whole = lead == std::string_view::npos ? std::string_view("0") : w.substr(lead);
+    if (n.whole.size() + static_cast<std::size_t>(places) > 38) return std::nullopt;
+    if (n.whole == "0" && n.frac.find_first_not_of('0') == std::string_view::npos) n.negative = false;   // -0 is 0
+    return n;
+}
+
 std::optional<Decimal> Decimal::parse(std::string_view s, int digits, int places) {
     if (places < 0 || digits < places || digits > 38) return std::nullopt;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -13,31 +13,6 @@ namespace rt {
 
 namespace {
 
-// A canonical number ("-12.5") that the picture shows without rounding: its
-// sign, whole digits (no leading zeros) and `places` decimals, read in place.
-// False for anything else (more decimals, more than 38 digits, not a number).
-bool plainNumber(std::string_view c, int places, bool& negative, std::string& whole, std::string& frac) {
-    auto digits = [](std::string_view s) {
-        for (char ch : s)
-            if (ch < '0' || ch > '9') return false;
-        return true;
-    };
-    negative = !c.empty() && c[0] == '-';
-    if (negative) c.remove_prefix(1);
-    std::size_t dot = c.find('.');
-    std::string_view w = c.substr(0, dot), f = dot == std::string_view::npos ? std::string_view() : c.substr(dot + 1);
-    if (w.empty() || !digits(w) || !digits(f) || (dot != std::string_view::npos && f.empty()) ||
-        f.size() > static_cast<std::size_t>(places) || w.size() > 38)
-        return false;
-    std::size_t lead = w.find_first_not_of('0');
-    w = lead == std::string_view::npos ? std::string_view("0") : w.substr(lead);
-    whole.assign(w);
-    frac.assign(f);
-    frac.append(static_cast<std::size_t>(places) - f.size(), '0');
-    if (w == "0" && f.find_first_not_of('0') == std::string_view::npos) negative = false;   // -0 is 0
-    return true;
-}
-
 [[noreturn]] void bad(std::string_view spec) {
     throw std::invalid_argument("picture desconhecida: " + std::string(spec));
 }
@@ -401,7 +376,12 @@ std::string Picture::formatNumber(std::string_view canonical) const {
     bool negative = false;
     std::string whole, frac;
     // A list formats a number per cell: most need no rounding, so no Decimal.
-    if (!plainNumber(c.empty() ? std::string_view("0") : c, places_, negative, whole, frac)) {
+    if (auto n = plainNumber(c.empty() ? std::string_view("0") : c, places_)) {
+        negative = n->negative;
+        whole.assign(n->whole);
+        frac.assign(n->frac);
+        frac.append(static_cast<std::size_t>(places_) - n->frac.size(), '0');
+    } else {
         std::optional<Decimal> d = Decimal::parse(c, 38, places_);
         if (!d) return std::string(width_, '#');
         std::string text = d->str();

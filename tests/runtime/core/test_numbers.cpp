@@ -192,3 +192,26 @@ TEST(Numbers, IntegerTypes) {
     // A plain integer never becomes a DECIMAL by accident.
     static_assert(!std::is_convertible_v<int, Decimal>);
 }
+
+// The text read in place gives what the Decimal gives, and leaves to it
+// whatever needs rounding or is not a plain number.
+TEST(Decimal, PlainNumbersReadInPlaceAsTheDecimalReadsThem) {
+    const char* texts[] = {"0", "-0", "-0.00", "007", "12.5", "-12.50", "0012.5", "1.005", "999.99", "12.",
+                           ".5", "+3", "1e3", "", "-", "1.2.3", "12a", "-000", "0.10",
+                           "12345678901234567890123456789012345678", "123456789012345678901234567890123456789"};
+    for (const char* t : texts) {
+        for (int places : {0, 2, 4}) {
+            SCOPED_TRACE(std::string(t) + " with " + std::to_string(places) + " places");
+            auto n = plainNumber(t, places);
+            auto d = Decimal::parse(t, 38, places);
+            if (!n) continue;
+            ASSERT_TRUE(d.has_value());
+            std::string s = (n->negative ? "-" : "") + std::string(n->whole);
+            if (places > 0) s += "." + std::string(n->frac) + std::string(places - n->frac.size(), '0');
+            EXPECT_EQ(s, d->str());
+        }
+    }
+    EXPECT_TRUE(plainNumber("-0012.5", 2).has_value());
+    for (const char* needsDecimal : {"1.005", "12.", ".5", "+3", "1e3", ""})
+        EXPECT_FALSE(plainNumber(needsDecimal, 2)) << needsDecimal;
+}
