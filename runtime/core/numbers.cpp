@@ -178,9 +178,12 @@ std::optional<PlainNumber> plainNumber(std::string_view c, int places) {
     const std::size_t dot = c.find('.');
     std::string_view w = c.substr(0, dot);
     if (dot != std::string_view::npos) n.frac = c.substr(dot + 1);
-    if (w.empty() || !digits(w) || !digits(n.frac) || (dot != std::string_view::npos && n.frac.empty()) ||
-        places < 0 || n.frac.size() > static_cast<std::size_t>(places))
+    if (w.empty() || !digits(w) || !digits(n.frac) || (dot != std::string_view::npos && n.frac.empty()) || places < 0)
         return std::nullopt;
+    if (n.frac.size() > static_cast<std::size_t>(places)) {
+        if (n.frac.find_first_not_of('0', static_cast<std::size_t>(places)) != std::string_view::npos) return std::nullopt;
+        n.frac = n.frac.substr(0, static_cast<std::size_t>(places));
+    }
     const std::size_t lead = w.find_first_not_of('0');
     n.whole = lead == std::string_view::npos ? std::string_view("0") : w.substr(lead);
     if (n.whole.size() + static_cast<std::size_t>(places) > 38) return std::nullopt;

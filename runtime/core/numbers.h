@@ -67,11 +67,11 @@ private:
 };
 
 // A number's text that needs no rounding to `places` decimals ("-0012.5"
-// for two), read in place: the whole digits without leading zeros ("0" for
-// none) and the decimals as written (at most `places`); a zero is never
-// negative. Nothing for any other text (more decimals, more digits than 38,
-// anything but an optional '-', digits and a '.' followed by digits), which
-// Decimal::parse then takes.
+// or "12.5000" for two), read in place: the whole digits without leading
+// zeros ("0" for none) and the decimals as written up to `places` (zeros
+// past them dropped); a zero is never negative. Nothing for any other text
+// (decimals to round, more digits than 38, anything but an optional '-',
+// digits and a '.' followed by digits), which Decimal::parse then takes.
 struct PlainNumber {
     bool negative = false;
     std::string_view whole, frac;

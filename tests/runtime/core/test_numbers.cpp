@@ -197,7 +197,7 @@ TEST(Numbers, IntegerTypes) {
 // whatever needs rounding or is not a plain number.
 TEST(Decimal, PlainNumbersReadInPlaceAsTheDecimalReadsThem) {
     const char* texts[] = {"0", "-0", "-0.00", "007", "12.5", "-12.50", "0012.5", "1.005", "999.99", "12.",
-                           ".5", "+3", "1e3", "", "-", "1.2.3", "12a", "-000", "0.10",
+                           ".5", "+3", "1e3", "", "-", "1.2.3", "12a", "-000", "0.10", "1.0000", "-0.0000", "2.5000", "2.5001",
                            "12345678901234567890123456789012345678", "123456789012345678901234567890123456789"};
     for (const char* t : texts) {
         for (int places : {0, 2, 4}) {
@@ -212,6 +212,7 @@ TEST(Decimal, PlainNumbersReadInPlaceAsTheDecimalReadsThem) {
         }
     }
     EXPECT_TRUE(plainNumber("-0012.5", 2).has_value());
-    for (const char* needsDecimal : {"1.005", "12.", ".5", "+3", "1e3", ""})
+    EXPECT_TRUE(plainNumber("12.5000", 2).has_value());   // zeros past the places need no rounding
+    for (const char* needsDecimal : {"1.005", "12.5001", "12.", ".5", "+3", "1e3", ""})
         EXPECT_FALSE(plainNumber(needsDecimal, 2)) << needsDecimal;
 }
