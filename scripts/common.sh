@@ -54,7 +54,8 @@ free_port() {
 }
 
 # pg_init DIR PORT PASSWORD: a new cluster at DIR, listening on 127.0.0.1:PORT
-# and on a socket inside DIR, superuser "lumo" with PASSWORD.
+# and on a socket inside DIR (or a short folder named in DIR/socketdir),
+# superuser "lumo" with PASSWORD.
 pg_init() {
   local dir=$1 port=$2 password=$3 pwfile
   mkdir -p "$dir"
@@ -69,17 +70,35 @@ pg_init() {
   local rc=$?
   rm -f "$pwfile"
   [ $rc -eq 0 ] || { cat "$dir/initdb.log"; return 1; }
+  # The server does not start when its socket's path passes the system's
+  # 107 bytes: a deep DIR gets a short folder of its own for the socket.
+  local sock=$dir
+  if [ $(( ${#dir} + 20 )) -gt 100 ]; then sock=$(mktemp -d /tmp/lumo-sock.XXXXXX); fi
+  echo "$sock" >"$dir/socketdir"
+  pg_socket_ready "$dir"
   cat >>"$dir/data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
 port = $port
-unix_socket_directories = '$dir'
+unix_socket_directories = '$sock'
 max_connections = 300
 fsync = off
 CONF
 }
 
+# The folder of the cluster at DIR's socket (DIR itself for a cluster made
+# before it could be elsewhere), and that folder made when missing.
+pg_socket() { cat "$1/socketdir" 2>/dev/null || echo "$1"; }
+pg_socket_ready() {
+  local sock
+  sock=$(pg_socket "$1")
+  [ -d "$sock" ] || mkdir -p "$sock"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres "$sock"; fi
+  chmod 700 "$sock"
+}
+
 pg_start() {
   local dir=$1
+  pg_socket_ready "$dir"
   as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 start >/dev/null && return 0
   printf 'The PostgreSQL server did not start; its log:\n' >&2
   tail -n 30 "$dir/server.log" >&2 2>/dev/null
@@ -104,13 +123,16 @@ pg_new() {
 pg_stop() {
   local dir=$1
   [ -f "$dir/data/postmaster.pid" ] && as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -m immediate -w stop >/dev/null 2>&1
+  local sock
+  sock=$(pg_socket "$dir")
+  [ "$sock" = "$dir" ] || rm -rf "$sock"
   return 0
 }
 
 # psql as superuser through the cluster's socket (no password needed there).
 pg_psql() {
   local dir=$1 port=$2; shift 2
-  as_pg psql -X -q -v ON_ERROR_STOP=1 -h "$dir" -p "$port" -U lumo "$@"
+  as_pg psql -X -q -v ON_ERROR_STOP=1 -h "$(pg_socket "$dir")" -p "$port" -U lumo "$@"
 }
 
 # pg_createdb DIR PORT NAME: the database as the system expects it: UTF-8,
