@@ -2267,23 +2267,17 @@ END $$;
 -- Accent-free comparison runs on every row a search or an accent-free order
 -- reads. unaccent is declared STABLE (its rules file could change), so our
 -- IMMUTABLE to_ascii over it was never inlined and each call ran a query of
--- its own, four times the cost of the folding itself. The same C routine
--- declared IMMUTABLE, as the indexes on to_ascii already take it to be, lets
--- the call inline; those indexes keep their values (the text is the same).
--- Only a superuser may declare a C routine: without one the old form stays.
+-- its own, several times the cost of the folding itself. Declared IMMUTABLE,
+-- as the indexes on to_ascii already take it to be, it lets the call inline;
+-- those indexes keep their values (the text is the same). Only the owner of
+-- the extension (a superuser) may change it: otherwise the old form stays,
+-- and so it does in a copy restored from a dump, slower but the same.
 DO $$
-DECLARE
-  ns name := (SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace
-               WHERE e.extname = 'unaccent');
 BEGIN
-  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL AND ns IS NOT NULL
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL
+     AND to_regprocedure('compat.unaccent(regdictionary, text)') IS NOT NULL
      AND (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) THEN
-    CREATE OR REPLACE FUNCTION compat.unaccent_immutable(regdictionary, text) RETURNS text
-      LANGUAGE c IMMUTABLE STRICT PARALLEL SAFE AS '$libdir/unaccent', 'unaccent_dict';
-    EXECUTE format('CREATE OR REPLACE FUNCTION compat.to_ascii(text) RETURNS text '
-                   'LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE '
-                   'AS $f$ SELECT compat.unaccent_immutable(%L::regdictionary, $1) $f$',
-                   quote_ident(ns) || '.unaccent');
+    ALTER FUNCTION compat.unaccent(regdictionary, text) IMMUTABLE;
   END IF;
 END $$;
 --RUN--
