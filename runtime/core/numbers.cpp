@@ -191,6 +191,15 @@ std::optional<PlainNumber> plainNumber(std::string_view c, int places) {
     return n;
 }
 
+std::string PlainNumber::str(int places) const {
+    std::string out;
+    out.reserve(whole.size() + static_cast<std::size_t>(places) + 2);
+    if (negative) out += '-';
+    out += whole;
+    if (places > 0) out.append(1, '.').append(frac).append(static_cast<std::size_t>(places) - frac.size(), '0');
+    return out;
+}
+
 std::optional<Decimal> Decimal::parse(std::string_view s, int digits, int places) {
     if (places < 0 || digits < places || digits > 38) return std::nullopt;
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -75,6 +75,8 @@ private:
 struct PlainNumber {
     bool negative = false;
     std::string_view whole, frac;
+    // Decimal's canonical form of it with `places` decimals ("-12.50").
+    std::string str(int places) const;
 };
 std::optional<PlainNumber> plainNumber(std::string_view text, int places);
 

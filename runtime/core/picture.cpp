@@ -373,24 +373,19 @@ std::string Picture::numberBody(bool negative, const std::string& whole, const s
 
 std::string Picture::formatNumber(std::string_view canonical) const {
     std::string_view c = trim(canonical);
-    bool negative = false;
-    std::string whole, frac;
     // A list formats a number per cell: most need no rounding, so no Decimal.
-    if (auto n = plainNumber(c.empty() ? std::string_view("0") : c, places_)) {
-        negative = n->negative;
-        whole.assign(n->whole);
-        frac.assign(n->frac);
-        frac.append(static_cast<std::size_t>(places_) - n->frac.size(), '0');
-    } else {
+    std::string rounded;
+    auto n = plainNumber(c.empty() ? std::string_view("0") : c, places_);
+    if (!n) {
         std::optional<Decimal> d = Decimal::parse(c, 38, places_);
         if (!d) return std::string(width_, '#');
-        std::string text = d->str();
-        negative = !text.empty() && text[0] == '-';
-        if (negative) text.erase(0, 1);
-        std::size_t dot = text.find('.');
-        whole = text.substr(0, dot);
-        frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+        rounded = d->str();
+        n = plainNumber(rounded, places_);
     }
+    const bool negative = n->negative;
+    const std::string whole(n->whole);
+    std::string frac(n->frac);
+    frac.append(static_cast<std::size_t>(places_) - frac.size(), '0');
     if (blankZero_ && whole == "0" && frac.find_first_not_of('0') == std::string::npos) return {};
     std::string out = numberBody(negative, whole, frac, !group_.empty());
     // Too wide with thousands points: without them, or all '#' as the runtime shows.

@@ -329,14 +329,7 @@ std::string canonicalFromDb(const FieldDecl& f, const std::optional<std::string>
     case FieldType::Decimal: {
         const int places = f.places > 37 ? 37 : f.places;
         // A list reads one per cell: as stored, most need no Decimal.
-        if (auto n = rt::plainNumber(trim(*v), places)) {
-            std::string out;
-            out.reserve(n->whole.size() + static_cast<std::size_t>(places) + 2);
-            if (n->negative) out += '-';
-            out += n->whole;
-            if (places > 0) out.append(1, '.').append(n->frac).append(static_cast<std::size_t>(places) - n->frac.size(), '0');
-            return out;
-        }
+        if (auto n = rt::plainNumber(trim(*v), places)) return n->str(places);
         rt::Decimal d(f.size, f.places);
         auto p = rt::Decimal::parse(trim(*v), 38, places);
         if (p) d = *p;

@@ -89,8 +89,9 @@ public:
     // conversions. allowRowText(false) turns it off for the process.
     bool rowTextReads();
     static void allowRowText(bool on);
-    // A written row read back as one text (RETURNING ROW(...)) rather than
-    // a column per value, which spares the driver its work per column: for
+    // A row read as one text (ROW(...) in a page's select list or a write's
+    // RETURNING) rather than a column per value, which spares the driver its
+    // work per column: for
     // each of these column types (as the catalog names them) the kind of its
     // values in such a text, -1 for a type whose values are not re-made from
     // it as the driver gives them; empty when this connection reads no row

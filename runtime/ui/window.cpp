@@ -57,25 +57,13 @@ bool numeric(std::string_view s, Decimal* out = nullptr) {
     return d.has_value() && !trim(s).empty();
 }
 
-// A whole number of at most 18 digits written plainly ("12", "-3", "007").
-std::optional<long long> plainWhole(std::string_view s) {
-    std::size_t i = !s.empty() && s[0] == '-' ? 1 : 0;
-    if (s.size() == i || s.size() - i > 18) return std::nullopt;
-    long long n = 0;
-    for (std::size_t k = i; k < s.size(); ++k) {
-        if (s[k] < '0' || s[k] > '9') return std::nullopt;
-        n = n * 10 + (s[k] - '0');
-    }
-    return i ? -n : n;
-}
-
 // Values of choices and checks compare as numbers when both are numbers.
 // Every display compares each choice with its value: equal texts and plain
 // whole numbers, the usual values, are told apart without decimal arithmetic.
 bool sameValue(std::string_view a, std::string_view b) {
     if (a == b) return true;
-    auto p = plainWhole(a), q = plainWhole(b);
-    if (p && q) return *p == *q;
+    auto p = plainNumber(a, 0), q = plainNumber(b, 0);
+    if (p && q) return p->negative == q->negative && p->whole == q->whole;
     Decimal x, y;
     if (numeric(a, &x) && numeric(b, &y)) return x == y;
     return clip(trim(a)) == clip(trim(b));

@@ -206,9 +206,7 @@ TEST(Decimal, PlainNumbersReadInPlaceAsTheDecimalReadsThem) {
             auto d = Decimal::parse(t, 38, places);
             if (!n) continue;
             ASSERT_TRUE(d.has_value());
-            std::string s = (n->negative ? "-" : "") + std::string(n->whole);
-            if (places > 0) s += "." + std::string(n->frac) + std::string(places - n->frac.size(), '0');
-            EXPECT_EQ(s, d->str());
+            EXPECT_EQ(n->str(places), d->str());
         }
     }
     EXPECT_TRUE(plainNumber("-0012.5", 2).has_value());
