@@ -4,7 +4,9 @@
 // Per thread: the request protocol between a list and the forms it calls on
 // its own thread (GlobalRequest, GlobalResponse, VCRRequest) and glo::escolha,
 // which hands a chosen value from one procedure to the next on that thread.
-// Process-wide: set at start-up on the main thread, only read afterwards.
+// Process-wide: set at start-up on the main thread, only read afterwards;
+// the one exception is id_empmatriz, which the fiscal-remark list sets to
+// id_empresa once when the start-up found no head office (it stays 0 only then).
 // Loading the library leaves every one of them 0, blank or empty.
 #include <cstddef>
 #include <mutex>

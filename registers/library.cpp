@@ -10,6 +10,10 @@
 #include "registers/customers/regiao.h"
 #include "registers/customers/socios.h"
 #include "registers/customers/tipocor.h"
+#include "registers/fiscal/aliqicmsaprov.h"
+#include "registers/fiscal/fatconversao.h"
+#include "registers/fiscal/infcomp.h"
+#include "registers/fiscal/transp.h"
 #include "registers/payments/portador.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/formapag.h"
@@ -52,4 +56,12 @@ const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
 const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
 const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
+const rt::proc::Registrar fiscalRemarks("BROWSEINFCOMP", BrowseInfComp);
+const rt::proc::Registrar fiscalRemarkForm("UPDINFCOMP", UpdInfComp);
+const rt::proc::Registrar creditRates("BROWSEALIQICMSAPROV", BrowseAliqIcmsAprov);
+const rt::proc::Registrar creditRateForm("UPDATEALIQICMSAPROV", Updatealiqicmsaprov);
+const rt::proc::Registrar carriers("BROWSETRANSP", BROWSETRANSP);
+const rt::proc::Registrar carrierForm("UPDATETRANSP", UpdateTRANSP);
+const rt::proc::Registrar conversionFactors("BROWSEFATCONVERSAO", BrowseFatConversao);
+const rt::proc::Registrar conversionFactorForm("UPDATEFATCONVERSAO", UpdateFatconversao);
 }  // namespace

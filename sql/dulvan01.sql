@@ -2138,3 +2138,31 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0054
+-- Entry documents (header and items), with the columns the conversion
+-- factors read: a factor whose unit an entry item of the product carries is
+-- not deleted, and changing it asks first. The items are found by product
+-- code and unit through their own index.
+CREATE TABLE IF NOT EXISTS dulvan.entradas (
+  id_entrada serial NOT NULL,
+  numero integer,
+  id_empresa integer,
+  CONSTRAINT entradas_pk_entradas PRIMARY KEY (id_entrada)
+);
+ALTER TABLE dulvan.entradas
+  ADD COLUMN IF NOT EXISTS numero integer,
+  ADD COLUMN IF NOT EXISTS id_empresa integer;
+CREATE TABLE IF NOT EXISTS dulvan.entradet (
+  id_entradet serial NOT NULL,
+  id_entrada integer,
+  produ integer,
+  und char(6),
+  CONSTRAINT entradet_pk_entradet PRIMARY KEY (id_entradet)
+);
+ALTER TABLE dulvan.entradet
+  ADD COLUMN IF NOT EXISTS id_entrada integer,
+  ADD COLUMN IF NOT EXISTS produ integer,
+  ADD COLUMN IF NOT EXISTS und char(6);
+CREATE INDEX IF NOT EXISTS entradet_keyprodund ON dulvan.entradet (produ, und, id_entrada);
+--RUN--

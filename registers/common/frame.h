@@ -126,7 +126,10 @@ int fieldIndexOf(const rt::db::Table& t, const void* member);
 inline constexpr std::chrono::milliseconds SearchPause{300};
 inline constexpr int SearchQuietTicks = 3;
 
-enum class Popup { Full, SelectOnly };
+// The right-click menu: Full (insert, change, delete, the view item where the
+// list asks for it, its own actions, select), the select item only, the view
+// item only, or none at all.
+enum class Popup { Full, SelectOnly, ViewOnly, None };
 enum class Locator { None, Incremental, Entry, Step };
 enum class Action { Insert, Change, Delete, View, Select, Close };
 
@@ -251,7 +254,9 @@ public:
 
     List& form(std::function<void()> formProcedure);
     List& popup(Popup p);
-    List& viewButton(std::string caption = "&Consultar");
+    // A view button; `inPopup`: the full menu lists it after the separator,
+    // followed by a separator of its own.
+    List& viewButton(std::string caption = "&Consultar", bool inPopup = false);
     List& selectCaption(std::string caption);
     // Captions of the insert, change, delete and close buttons and of their
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").

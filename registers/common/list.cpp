@@ -122,6 +122,7 @@ struct List::State {
     std::function<void()> form;
     Popup popup = Popup::Full;
     std::string viewCaption, selectCaption = "&Selecionar";
+    bool viewInPopup = false;
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
@@ -317,7 +318,11 @@ List& List::filter(std::function<std::string()> condition) {
 }
 List& List::form(std::function<void()> formProcedure) { s_->form = std::move(formProcedure); return *this; }
 List& List::popup(Popup p) { s_->popup = p; return *this; }
-List& List::viewButton(std::string caption) { s_->viewCaption = std::move(caption); return *this; }
+List& List::viewButton(std::string caption, bool inPopup) {
+    s_->viewCaption = std::move(caption);
+    s_->viewInPopup = inPopup;
+    return *this;
+}
 List& List::selectCaption(std::string caption) { s_->selectCaption = std::move(caption); return *this; }
 List& List::buttons(std::string insert, std::string change, std::string remove, std::string close) {
     s_->insertCaption = std::move(insert);
@@ -615,11 +620,21 @@ static void showPopup(List& l, List::State& s) {
         items += (on ? "" : "~") + caption;
         acts.push_back(std::move(f));
     };
+    if (s.popup == Popup::None) return;
+    auto view = [&] { item(s.viewCaption, rows && l.allowed(Action::View), [&] { doAction(l, s, Action::View); }); };
+    if (s.popup == Popup::ViewOnly) {
+        if (s.viewCaption.empty()) return;
+        view();
+    }
     if (s.popup == Popup::Full) {
         item(s.insertCaption, true, [&] { doAction(l, s, Action::Insert); });
         item(s.changeCaption, rows, [&] { doAction(l, s, Action::Change); });
         item(s.removeCaption, rows && !sel, [&] { doAction(l, s, Action::Delete); });
         items += "|-";
+        if (s.view && s.viewInPopup) {
+            view();
+            items += "|-";
+        }
         for (auto& x : s.extras) {
             ExtraAction* px = &x;
             item(x.caption, x.button.enabled(), [&l, px] {
@@ -627,7 +642,7 @@ static void showPopup(List& l, List::State& s) {
             });
         }
     }
-    item(s.selectCaption, sel && rows, [&] { doAction(l, s, Action::Select); });
+    if (s.popup != Popup::ViewOnly) item(s.selectCaption, sel && rows, [&] { doAction(l, s, Action::Select); });
     int chosen = rt::ui::popup(*s.win, items);
     if (chosen >= 1 && chosen <= static_cast<int>(acts.size())) acts[static_cast<std::size_t>(chosen - 1)]();
 }

@@ -47,8 +47,9 @@ void standInBody(const std::string& name) {
 }
 
 void registerStandIns() {
-    for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BROWSETRANSP",
-                             "BrowseInfComp", "BrowseMoeInd", "BrwRegiao", "BrowsePais"})
+    // The carrier and fiscal-remark lists are the real ones.
+    for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BrowseMoeInd",
+                             "BrwRegiao", "BrowsePais"})
         rt::proc::registerProcedure(name, [n = std::string(name)] { standInBody(n); });
     rt::proc::registerProcedure<void(std::string)>("BrowseCtbConta",
                                                    [](std::string) { standInBody("BrowseCtbConta"); });
@@ -295,6 +296,26 @@ TEST_F(Clientes, LookupsOpenTheirPickersByNameAndCancelKeepsTheField) {
     EXPECT_EQ(f.shows("% s/vendas 1:"), "0");
     f.press("&Cancelar");
     EXPECT_EQ(out.vendedor2, 0);
+}
+
+TEST_F(Clientes, TheCarrierIsChosenInTheCarrierList) {
+    db_->exec("TRUNCATE tov.transp RESTART IDENTITY; INSERT INTO tov.transp (nome, ativo) VALUES "
+              "('Primeira Cargas', 1), ('Segunda Cargas', 1)");
+    setRights("Transportador", 1 | 2 | 4 | 8);
+    Driver d;
+    Outcome out;
+    startForm(d, out, registers::InsertRecord);
+    auto f = d.window("Novo");
+    f.tab("+ Informações (2)");
+    f.enter("Transportadora:", "99");
+    ASSERT_TRUE(d.hasWindow("Transportador"));
+    auto l = d.window("Transportador");
+    EXPECT_TRUE(l.visible("&Seleciona"));
+    l.doubleClick("list", 1);
+    EXPECT_FALSE(d.hasWindow("Transportador"));
+    EXPECT_EQ(f.shows("Transportadora:"), "000002");
+    f.press("&Cancelar");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
 }
 
 TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {

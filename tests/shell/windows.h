@@ -161,6 +161,14 @@ inline const std::vector<Case>& all() {
         byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
         byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
         byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
+        byProcedure("informacoes-complementares", "Tabela de Informação Complementar", "BROWSEINFCOMP", 0),
+        byProcedure("informacao-complementar-form", "Novo", "UPDINFCOMP", InsertRecord),
+        byProcedure("aliquotas-icms-simples", "Alíq. Aproveitamento ICMS", "BROWSEALIQICMSAPROV", 0),
+        byProcedure("aliquota-icms-simples-form", "Novo", "UPDATEALIQICMSAPROV", InsertRecord),
+        byProcedure("transportadores", "Transportador", "BROWSETRANSP", 0),
+        byProcedure("transportador-form", "Novo Transportador", "UPDATETRANSP", InsertRecord),
+        byProcedure("fatores-conversao", "Fator Conversão", "BROWSEFATCONVERSAO", 0),
+        byProcedure("fator-conversao-form", "Novo", "UPDATEFATCONVERSAO", InsertRecord),
     };
     return cases;
 }
