@@ -77,6 +77,16 @@ void NavList() {
     l.run();
 }
 
+// A list whose right-click menu is of the kind asked for, with a view button.
+Popup popupKind = Popup::Full;
+void PopupList() {
+    List l(regiao, "TestPopupList", "Regiões (menu)");
+    l.form(NavForm).viewButton("&Consulta", popupKind == Popup::Full).popup(popupKind);
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Id", "PK_REGIAO");
+    l.run();
+}
+
 // A form whose fields stand on two tabs, with buttons in words of its own.
 void TabbedForm() {
     Form f(regiao, "TestTabbedForm", "Região");
@@ -323,6 +333,34 @@ TEST_F(Frame, ARememberedPositionIsKeptOnTheScreen) {
     EXPECT_EQ(g.width, 700);
     d.window("Regiões").press("&Fechar");
     std::filesystem::remove("vrk01.INI");
+}
+
+TEST_F(Frame, PopupListsTheViewItemOnlyOrNothingAsAsked) {
+    struct Case {
+        Popup kind;
+        std::string items;   // "" no menu
+    };
+    const Case cases[] = {
+        {Popup::Full, "&Novo|&Editar|E&xcluir|-|&Consulta|-|~&Selecionar"},
+        {Popup::ViewOnly, "&Consulta"},
+        {Popup::None, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        popupKind = c.kind;
+        Driver d;
+        d.start([] { PopupList(); }, "popup");
+        auto w = d.window("Regiões (menu)");
+        w.rightClick("list");
+        EXPECT_EQ(d.hasPopup(), !c.items.empty());
+        if (c.items.empty()) continue;
+        EXPECT_EQ(d.popup(), c.items);
+        d.choosePopup("&Consulta");
+        ASSERT_TRUE(d.hasWindow("Consultar"));
+        d.window("Consultar").press("&Cancela");
+        w.press("&Fechar");
+    }
+    popupKind = Popup::Full;
 }
 
 }  // namespace
