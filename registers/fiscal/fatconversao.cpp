@@ -94,7 +94,7 @@ std::string entryDocumentQuery(const std::string& unit, rt::Long productCompany,
            " left outer join dulvan.produto C on (c.id_erp=a.produ and c.id_empresa=" +
            std::to_string(productCompany) + ") where a.und=" + TXTSQL(clipped(unit)) +
            " and c.id_produto=" + std::to_string(product) + " and b.id_empresa=" + std::to_string(company) +
-           " order by b.id_entrada desc limit 1);";
+           " order by b.id_entrada desc limit 1) LIMIT 1;";
 }
 
 std::optional<std::string> entryDocument(const std::string& unit) {

@@ -12,7 +12,8 @@ void UpdateFatconversao();
 
 namespace fatconversao_rules {
 // The statement that finds the latest entry document of the company whose
-// items carry the product in `unit`: one row, its number or NULL.
+// items carry the product in `unit`: one row, its number or NULL (a bounded
+// query, so the driver sends it as it stands, without a cursor).
 std::string entryDocumentQuery(const std::string& unit, rt::Long productCompany, rt::Long product,
                                rt::Long company);
 // That document's number ("" none); nullopt when the query failed (shown).
