@@ -254,8 +254,8 @@ public:
 
     List& form(std::function<void()> formProcedure);
     List& popup(Popup p);
-    // A view button; `inPopup`: the full menu lists it after the separator,
-    // followed by a separator of its own.
+    // A view button; `inPopup`: the full menu of a list with rows lists it
+    // after the separator, followed by a separator of its own.
     List& viewButton(std::string caption = "&Consultar", bool inPopup = false);
     List& selectCaption(std::string caption);
     // Captions of the insert, change, delete and close buttons and of their

@@ -631,7 +631,7 @@ static void showPopup(List& l, List::State& s) {
         item(s.changeCaption, rows, [&] { doAction(l, s, Action::Change); });
         item(s.removeCaption, rows && !sel, [&] { doAction(l, s, Action::Delete); });
         items += "|-";
-        if (s.view && s.viewInPopup) {
+        if (s.view && s.viewInPopup && rows) {
             view();
             items += "|-";
         }

@@ -165,7 +165,7 @@ TEST_F(InfComp, AStationWithoutHeadOfficeTakesItsOwnCompany) {
     EXPECT_FALSE(w.enabled("&Consulta"));
     EXPECT_FALSE(w.enabled("&Editar"));
     w.rightClick("list");
-    EXPECT_EQ(d.popup(), "&Novo|~&Editar|~E&xcluir|-|~&Consulta|-|~&Selecionar");
+    EXPECT_EQ(d.popup(), "&Novo|~&Editar|~E&xcluir|-|~&Selecionar");
     d.choosePopup("");
     w.press("&Fechar");
 }
