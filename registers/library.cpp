@@ -1,5 +1,8 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "registers/accounting/ctbconta.h"
+#include "registers/accounting/ctbconta_lista.h"
+#include "registers/accounting/ctbhisto.h"
 #include "registers/common/shared.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
@@ -52,4 +55,8 @@ const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
 const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
 const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
+const rt::proc::Registrar accounts("BROWSECTBCONTA", BrowseCtbConta);
+const rt::proc::Registrar accountForm("UPDATECTBCONTA", UpdateCtbConta);
+const rt::proc::Registrar histories("BROWSECTBHISTO", BrowseCtbHisto);
+const rt::proc::Registrar historyForm("UPDATECTBHISTO", UpdateCtbHisto);
 }  // namespace

@@ -2281,3 +2281,33 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0058
+-- ctblanct: accounting entries, written by the accounting software; this
+-- system only counts an account's entries.
+CREATE TABLE IF NOT EXISTS calbet.ctblanct (
+  id_ctblanct serial NOT NULL,
+  id_empresa integer,
+  id_ctbconta integer,
+  CONSTRAINT ctblanct_pk_ctblanct PRIMARY KEY (id_ctblanct)
+);
+ALTER TABLE calbet.ctblanct
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS id_ctbconta integer;
+CREATE INDEX IF NOT EXISTS ctblanct_id_ctbconta ON calbet.ctblanct (id_ctbconta);
+--RUN--
+
+--SEQ 0059
+-- The chart of accounts searched by name: the accent-free order of the name,
+-- compared byte by byte, from one index that also answers the company and
+-- situation filters; the links of an account read by the account.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS ctbconta_nome_folded
+      ON calbet.ctbconta ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_ctbconta)
+      INCLUDE (id_empresa, ativa);
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
+--RUN--
