@@ -91,7 +91,7 @@ void BrowseCtbConta(std::string company) {
                     return accounting::indentedName(r.text(ctbconta.rec.nome), r.text(ctbconta.rec.ana_sin),
                                                     std::atoi(r.text(ctbconta.rec.nivel).c_str()));
                 },
-                "s60")
+                "", Align::Left, 60)
         .column("A/S", ctbconta.rec.ana_sin, "s1", Align::Center)
         .column("Data", ctbconta.rec.data, "d06b");
     l.rowStyle([](const RowView& r) {

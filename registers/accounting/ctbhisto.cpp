@@ -128,9 +128,11 @@ void UpdateCtbHisto() {
     for (auto& x : facts) items.push_back({threeDigits(x.code) + " " + x.text, std::to_string(x.code)});
     rt::ui::Choice(&f.window(), code.control().id()).items(std::move(items));
     f.check(" Ativo", ctbhisto.rec.ativo);
-    // A history without a fact stores no fact code.
+    // A history without a fact stores no fact code; one without a nickname
+    // none either (the nickname is unique in the company only when given).
     f.saveCheck([](Form&) {
         if (ctbhisto.rec.cod_fato == 0) ctbhisto.setNull(fieldIndexOf(ctbhisto, &ctbhisto.rec.cod_fato));
+        if (ctbhisto.rec.apelido.clipped().empty()) ctbhisto.setNull(fieldIndexOf(ctbhisto, &ctbhisto.rec.apelido));
         return true;
     });
     f.run();
