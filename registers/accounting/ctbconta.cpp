@@ -304,9 +304,10 @@ void UpdateCtbConta() {
     f.window().keypadComma(false);
 
     f.entry("Id Conta Contábil:", r.id_ctbconta, "n09").readOnly();
-    f.tab("Conta");
+    // Its rows packed, two fields each where they fit, so that the tab fits the frame.
+    f.tab("Conta").handle().packed();
     f.entry("Código:", r.codigo, "n06").insertOnly();
-    f.entry("Mascara:", r.mascara, "s17");
+    f.entry("Mascara:", r.mascara, "s17").beside();
     const std::string mask(a.company.ctb_mascara.clipped());
     f.entry("Apelido:", r.apelido, "s30").check([mask](Form& form) {
         ctbconta.rec.mascara = AplicaMascara(mask, ctbconta.rec.mascara.clipped());
@@ -320,14 +321,14 @@ void UpdateCtbConta() {
         form.display();
         return ctbconta.rec.ana_sin == "A" || ctbconta.rec.ana_sin == "S";
     });
-    f.entry("Data do Cadastro:", r.data, "d06b");
+    f.entry("Data do Cadastro:", r.data, "d06b").beside();
     f.check("Conta de controle financeiro (Caixa, bancos, etc)", r.cta_financeira);
     f.check("Ativa", r.ativa);
-    f.check("Informado p/usuário", r.infusuario);
-    a.inactiveFrom = f.entry("Inativa a partir de:", r.data_inativa, "d06b");
+    f.check("Informado p/usuário", r.infusuario).control().beside();
+    a.inactiveFrom = f.entry("Inativa a partir de:", r.data_inativa, "d06b").beside();
     a.histDb = f.entry("Histórico p/débito:", r.hist_db, "n06");
     a.histDb.check([](Form& form) { return historyFound(form, ctbconta.rec.hist_db); });
-    a.histCr = f.entry("Histórico p/crédito:", r.hist_cr, "n06");
+    a.histCr = f.entry("Histórico p/crédito:", r.hist_cr, "n06").beside();
     a.histCr.check([](Form& form) { return historyFound(form, ctbconta.rec.hist_cr); });
     f.lockUntilCtrlA(f.button("&Agrupar Sub-Contas", groupSubAccounts));
 

@@ -107,7 +107,6 @@ void UpdateCtbHisto() {
     f.entry("Código:", ctbhisto.rec.codigo, "n06").insertOnly();
     f.entry("Apelido:", ctbhisto.rec.apelido, "s30").tip("Código Alternativo");
     f.entry("Histórico:", ctbhisto.rec.histo, "s140");
-    f.note("[ Fato Contábil ]");
     Field code = f.dropCombo("Código Fato:", ctbhisto.rec.cod_fato).tip("Código Fato Contábil");
     // Leaving the code: a known fact brings its description. A description
     // needs a code (also at Ok).
