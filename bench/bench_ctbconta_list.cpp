@@ -76,7 +76,7 @@ int main() {
     const int nome = registers::fieldIndexOf(ctbconta, &ctbconta.rec.nome);
     const std::string base = "(id_empresa = 1) AND (ativa = 1)";
     std::string shown;
-    const std::string words = accounting::nameCondition("banco 1", true, 15, shown);
+    const std::string words = accounting::nameCondition("banco", true, 15, shown);
     const std::string prefix = accounting::nameCondition("banco", false, 15, shown);
     std::vector<Tab> tabs{
         {"Código", "KEYCODIGO", "", "codigo, id_empresa", "", codigo},

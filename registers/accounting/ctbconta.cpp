@@ -3,7 +3,6 @@
 // links to the official referential chart (written at once, on their own).
 #include "registers/accounting/ctbconta.h"
 
-#include <cstdio>
 #include <map>
 
 #include "data/globals.h"
@@ -21,7 +20,6 @@
 #include "runtime/ui/message.h"
 
 using namespace registers;
-using rt::ui::Align;
 
 namespace {
 

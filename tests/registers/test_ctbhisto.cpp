@@ -85,6 +85,10 @@ TEST_F(CtbHisto, AFactsDescriptionIsCarriedToItsHistoriesOfTheCompanyAndTheFormL
     w.enter("Apelido:", "SF");
     w.press("&Ok");
     EXPECT_EQ(one("SELECT (cod_fato IS NULL)::text FROM calbet.ctbhisto WHERE codigo=5 AND id_empresa=1"), "true");
+    // The history key (Ctrl with the quote key) brings back the last history's text.
+    w.focus("Histórico:");
+    w.key(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe);
+    EXPECT_EQ(w.shows("Histórico:"), "Sem fato");
     w.press("&Cancela");
     // The list stands on the last history added.
     auto rows = l.rows("list");
