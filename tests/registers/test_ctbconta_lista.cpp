@@ -1,5 +1,7 @@
 // The chart-of-accounts list: one company's accounts, its tabs and searches
 // (full text and prefix), the situation, select mode and the insert loop.
+#include <algorithm>
+
 #include "registers/accounting/ctbconta_lista.h"
 #include "registers/common/picker.h"
 #include "runtime/ini/ini.h"
@@ -137,6 +139,24 @@ TEST_F(Lista, NewAccountsAreShownByNameWhenTheFormCloses) {
     EXPECT_EQ(w.shows("Nome:"), "Banco Beta");
     ASSERT_GE(w.highlighted("list"), 0);
     EXPECT_EQ(w.rows("list")[static_cast<std::size_t>(w.highlighted("list"))][1], "1.1.01.011");
+    w.press("&Fechar");
+}
+
+TEST_F(Lista, ADeletedAccountLeavesTheListWithItsAuditRow) {
+    Driver d;
+    rt::Long response = 0;
+    startList(d, "1", 0, &response);
+    auto w = d.window("Contas Contábeis - Editora Um");
+    w.tab("Código");
+    w.enter("Código:", "100001");
+    w.press("E&xcluir");
+    ASSERT_TRUE(d.hasMessage());
+    d.answer(rt::ui::Ok);                             // warning 32
+    EXPECT_EQ(count("calbet.ctbconta WHERE id_ctbconta=9"), 0);
+    EXPECT_EQ(one("SELECT operacao||'|'||tabela||'|'||id||'|'||descricao||'|'||id_empresa FROM dulvan.log"),
+              "EXC|ctbconta|9|TP Conta: 0|5");
+    auto codes = regtest::columnOf(w, "list", 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), "100001"), 0);
     w.press("&Fechar");
 }
 
