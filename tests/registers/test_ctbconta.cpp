@@ -133,6 +133,23 @@ TEST_F(CtbConta, TheSaveRules) {
     EXPECT_EQ(one("SELECT descricao FROM dulvan.log WHERE operacao='ALT' AND id='8'"), "TP Conta: 910 Cod. Tipo: 2");
 }
 
+TEST_F(CtbConta, AnUnknownHistoryIsChosenFromTheCompanysHistories) {
+    Driver d;
+    rt::Long response = 0;
+    startAccount(d, 4, ChangeRecord, &response);
+    auto w = d.window("Editar");
+    w.enter("Histórico p/débito:", "99");
+    auto h = d.window("Históricos Contábeis - Editora Um");
+    h.tab("Código");
+    h.highlight("list", 1);
+    h.press("&Selecionar");
+    EXPECT_EQ(w.shows("Histórico p/débito:"), "000002");
+    w.enter("Histórico p/crédito:", "98");
+    d.window("Históricos Contábeis - Editora Um").press("&Fechar");
+    EXPECT_EQ(w.focused(), "Histórico p/crédito:");   // cancelled: the field keeps the focus
+    w.press("&Cancela");
+}
+
 TEST_F(CtbConta, RightsLockTheirFieldsAndTypesEnableTheirs) {
     db_->exec("UPDATE calbet.ctbconta SET tip_conta=520, codigo_tipo=3 WHERE id_ctbconta=4");
     struct Case {
