@@ -1,5 +1,8 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "registers/accounting/ctbconta.h"
+#include "registers/accounting/ctbconta_lista.h"
+#include "registers/accounting/ctbhisto.h"
 #include "registers/common/shared.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
@@ -64,4 +67,8 @@ const rt::proc::Registrar carriers("BROWSETRANSP", BROWSETRANSP);
 const rt::proc::Registrar carrierForm("UPDATETRANSP", UpdateTRANSP);
 const rt::proc::Registrar conversionFactors("BROWSEFATCONVERSAO", BrowseFatConversao);
 const rt::proc::Registrar conversionFactorForm("UPDATEFATCONVERSAO", UpdateFatconversao);
+const rt::proc::Registrar accounts("BROWSECTBCONTA", BrowseCtbConta);
+const rt::proc::Registrar accountForm("UPDATECTBCONTA", UpdateCtbConta);
+const rt::proc::Registrar histories("BROWSECTBHISTO", BrowseCtbHisto);
+const rt::proc::Registrar historyForm("UPDATECTBHISTO", UpdateCtbHisto);
 }  // namespace

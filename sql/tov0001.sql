@@ -2281,3 +2281,37 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0058
+-- ctblanct: accounting entries, written by the accounting software; this
+-- system only counts an account's entries.
+CREATE TABLE IF NOT EXISTS calbet.ctblanct (
+  id_ctblanct serial NOT NULL,
+  id_empresa integer,
+  id_ctbconta integer,
+  CONSTRAINT ctblanct_pk_ctblanct PRIMARY KEY (id_ctblanct)
+);
+ALTER TABLE calbet.ctblanct
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS id_ctbconta integer;
+CREATE INDEX IF NOT EXISTS ctblanct_id_ctbconta ON calbet.ctblanct (id_ctbconta);
+--RUN--
+
+--SEQ 0059
+-- The chart of accounts is listed one company at a time: each order of its
+-- list (code, mask, the accent-free name compared byte by byte) from an index
+-- led by the company, so a page reads no other company's rows; the links of
+-- an account read by the account.
+CREATE INDEX IF NOT EXISTS ctbconta_empresa_codigo ON calbet.ctbconta (id_empresa, codigo) INCLUDE (ativa);
+CREATE INDEX IF NOT EXISTS ctbconta_empresa_mascara
+  ON calbet.ctbconta (id_empresa, lower(mascara), lower(nome), codigo, id_ctbconta);
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS ctbconta_empresa_nome_folded
+      ON calbet.ctbconta (id_empresa, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_ctbconta)
+      INCLUDE (ativa);
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
+--RUN--

@@ -121,10 +121,11 @@ std::string rightsDeclaration(std::string_view names);
 int fieldIndexOf(const rt::db::Table& t, const void* member);
 
 // ---- lists ------------------------------------------------------------------
-// The pause after the last keystroke before a search typed into a list runs,
-// measured in ticks of the list's timer.
+// The pause after the last keystroke before a search typed into a list runs
+// (unless the list sets its own), measured in ticks of the list's timer.
 inline constexpr std::chrono::milliseconds SearchPause{300};
 inline constexpr int SearchQuietTicks = 3;
+inline constexpr std::chrono::milliseconds SearchTick = SearchPause / SearchQuietTicks;
 
 // The right-click menu: Full (insert, change, delete, the view item where the
 // list asks for it, its own actions, select), the select item only, the view
@@ -218,6 +219,9 @@ public:
     // says so, when given): once the text has rested for SearchPause; a
     // change before then drops the waiting search.
     List& searchWhileTyping(std::function<bool()> when = {});
+    // This list's pause before a typed search runs (default SearchPause),
+    // in whole ticks of SearchTick.
+    List& searchPause(std::chrono::milliseconds pause);
     // The tab's filter entry gives a condition that its own index answers
     // out of the tab's order (full text): each read tests it first on at
     // most `rows` rows of the order, and over every row only when those hold

@@ -129,6 +129,7 @@ struct List::State {
     std::function<bool(List&)> onSelected;
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
     int visibleRows = 12;
+    int quietTicks = SearchQuietTicks;   // the typing pause, in timer ticks
     bool thumbStops = false;
     std::string tabFile, tabSection, tabKey;
     int tabInitial = 1;
@@ -264,6 +265,10 @@ List& List::searchWhileTyping(std::function<bool()> when) {
     auto& t = s_->tabs.back();
     t.whileTyping = true;
     t.typingWhen = std::move(when);
+    return *this;
+}
+List& List::searchPause(std::chrono::milliseconds pause) {
+    s_->quietTicks = std::max(1, static_cast<int>((pause + SearchTick - std::chrono::milliseconds(1)) / SearchTick));
     return *this;
 }
 List& List::walkFilter(int rows, std::function<bool()> when) {
@@ -724,7 +729,7 @@ static bool typingTick(List& l, List::State& s) {
         t.quiet = 0;
         return true;
     }
-    if (t.quiet >= SearchQuietTicks || ++t.quiet < SearchQuietTicks || text == t.searched) return true;
+    if (t.quiet >= s.quietTicks || ++t.quiet < s.quietTicks || text == t.searched) return true;
     t.value = t.searched = text;
     applyOrderAndFilter(s);
     s.list.reset(rt::ui::Direction::Forward);
@@ -735,7 +740,7 @@ static bool typingTick(List& l, List::State& s) {
 static void entryAccepted(List& l, List::State& s, TabSpec& t, bool last = true) {
     if (t.filter) {
         t.seen = t.searched = t.value;
-        t.quiet = SearchQuietTicks;
+        t.quiet = s.quietTicks;
         // The rows of the new filter, from their start.
         if (t.filterAccepted) t.filterAccepted();
         applyOrderAndFilter(s);
@@ -862,7 +867,7 @@ void List::run() {
     if (!s.locked.empty()) w.alert({Key::Ctrl | 'A'});
 
     if (std::any_of(s.tabs.begin(), s.tabs.end(), [](const TabSpec& t) { return t.whileTyping; }))
-        w.timer(SearchPause / SearchQuietTicks);
+        w.timer(SearchTick);
     s.running = true;
     w.open();
     if (s.tab > 0) s.sheet.select(s.tab + 1);   // once the sheet has its tabs

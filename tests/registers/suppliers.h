@@ -46,7 +46,6 @@ protected:
         perCompany(false);
         option(14010, 0);
         choose = true;
-        accountsOf.clear();
         db_->exec("TRUNCATE tov.forne, calbet.ctbconta, dulvan.municipio, dulvan.correntista, dulvan.log "
                   "RESTART IDENTITY");
         db_->exec("INSERT INTO tov.forne (nome, fanta, pesso, cnpj_cpf, id_municipio, id_empresa) VALUES"
@@ -58,23 +57,19 @@ protected:
                   " ('Barra\\Invertida', 'Barra\\', 1, NULL, 30, 1)");
         db_->exec("INSERT INTO dulvan.municipio (id_municipio, nome, estado) VALUES"
                   " (10, 'São José', 'SC'), (20, 'Palhoça', 'SC'), (30, 'Sem Estado', NULL)");
-        db_->exec("INSERT INTO calbet.ctbconta (id_empresa, codigo, nome, ana_sin) VALUES (1, 2110, 'Fornecedores', 'A')");
+        db_->exec("INSERT INTO calbet.ctbconta (id_empresa, codigo, nome, ana_sin, ativa) VALUES"
+                  " (1, 2110, 'Fornecedores', 'A', 1), (2, 2111, 'Outra Empresa', 'A', 1)");
         db_->exec("INSERT INTO dulvan.correntista (id_correntista, id_empresa, codigo, cod_erp_cli, cod_erp_for, cnpj_cpf)"
                   " VALUES (1, 1, 5, 7, NULL, NULL), (2, 1, 9, 5, NULL, NULL), (3, 1, 3, NULL, 0, NULL),"
                   " (4, 1, 8, NULL, NULL, NULL), (5, 1, 20, 8, NULL, NULL), (6, 5, 4, NULL, NULL, NULL)");
         loginWith("Forne", 1 | 2 | 4 | 8);
-        // The municipality and account lists: each chooses its first row, or cancels.
+        // The municipality list: it chooses its first row, or cancels.
         rt::proc::registerProcedure("BROWSEMUNIC", [] {
             municipio.open();
             municipio.rec.id = 20;
             GlobalResponse = choose && municipio.get("KEYID") == 0 ? registers::RequestCompleted
                                                                    : registers::RequestCancelled;
             municipio.close();
-        });
-        rt::proc::registerProcedure<void(std::string)>("BrowseCtbConta", [](std::string company) {
-            accountsOf = company;
-            ctbconta.rec.codigo = 2110;
-            GlobalResponse = choose ? registers::RequestCompleted : registers::RequestCancelled;
         });
     }
     void TearDown() override {
@@ -90,7 +85,6 @@ protected:
         return one("SELECT id_forne FROM tov.forne WHERE nome=" + std::string("'") + name + "'");
     }
     static inline bool choose = true;
-    static inline std::string accountsOf;
 };
 
 }  // namespace suppliertest

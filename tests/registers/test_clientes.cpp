@@ -51,8 +51,6 @@ void registerStandIns() {
     for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BrowseMoeInd",
                              "BrwRegiao", "BrowsePais"})
         rt::proc::registerProcedure(name, [n = std::string(name)] { standInBody(n); });
-    rt::proc::registerProcedure<void(std::string)>("BrowseCtbConta",
-                                                   [](std::string) { standInBody("BrowseCtbConta"); });
 }
 
 struct Outcome {
@@ -316,6 +314,27 @@ TEST_F(Clientes, TheCarrierIsChosenInTheCarrierList) {
     EXPECT_EQ(f.shows("Transportadora:"), "000002");
     f.press("&Cancelar");
     if (d.hasMessage()) d.answer(rt::ui::Yes);
+}
+
+TEST_F(Clientes, TheAccountIsChosenFromTheChartOfTheAccountingCompany) {
+    // The accounting company (2) is not the current one (1).
+    glo::id_empctb = 2;
+    db_->exec("DELETE FROM calbet.ctbconta; INSERT INTO calbet.ctbconta (id_empresa, codigo, mascara, nome, ana_sin,"
+              " nivel, ativa) VALUES (1, 2110, '1.1', 'Clientes Um', 'A', 2, 1), (2, 3110, '1.1', 'Clientes Dois',"
+              " 'A', 2, 1)");
+    Driver d;
+    Outcome out;
+    startForm(d, out, registers::InsertRecord);
+    auto f = d.window("Novo");
+    f.tab("Cadastro");
+    f.enter("Conta Contábil:", "2110");               // company 1's: not in this chart
+    auto chart = d.window("Contas Contábeis - ");
+    chart.tab("Código");
+    EXPECT_EQ(regtest::columnOf(chart, "list", 0), (std::vector<std::string>{"003110"}));
+    chart.press("&Selecionar");
+    EXPECT_EQ(f.shows("Conta Contábil:"), "003110");
+    f.press("&Cancelar");
+    db_->exec("DELETE FROM calbet.ctbconta");
 }
 
 TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {

@@ -287,7 +287,10 @@ TEST_F(Forne, LookupsAndThePickupAddress) {
     choose = true;
     w.enter("Município:", "10");
     w.enter("Cód. Contábil:", "999");              // unknown: the chart of glo:id_empctb
-    EXPECT_EQ(accountsOf, "1");
+    auto chart = d.window("Contas Contábeis - ");
+    chart.tab("Código");
+    EXPECT_EQ(regtest::columnOf(chart, "list", 0), (std::vector<std::string>{"002110"}));
+    chart.press("&Selecionar");
     EXPECT_EQ(w.shows("Cód. Contábil:"), "002110");
     w.press("&Ender. Coleta");
     auto p = d.window("Endereço de Coleta");

@@ -17,6 +17,7 @@ namespace {
 // each one twice (a join that repeats rows, told apart by "copia").
 bool repeated = false;
 bool typing = true;     // the search runs while the user types
+std::chrono::milliseconds pause{0};   // the list's own typing pause (0: the frame's)
 
 void joinedList() {
     List l(lumobair, "JoinedBairros", "Bairros");
@@ -33,6 +34,7 @@ void joinedList() {
     l.tab("Nome", "KEY_NOME").filterEntry("Nome:", "s30", [](const std::string& v) {
         return v.empty() ? std::string() : "municipio = " + search::literal(v);
     }).searchWhileTyping([] { return typing; });
+    if (pause.count()) l.searchPause(pause);
     l.tab("Id", "PRIMARYKEY").entryLocator("Id:", "n06");
     l.rows(4);
     l.run();
@@ -45,6 +47,7 @@ protected:
         if (IsSkipped()) return;
         repeated = false;
         typing = true;
+        pause = std::chrono::milliseconds(0);
         exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (1, 'Alpha', 'SC'), (2, 'Beta', 'PR');"
              "INSERT INTO lumo.bairros (id_bairro, id_municipio, nome) SELECT n, 1 + n % 2, 'Bairro ' || "
              "lpad(n::text, 2, '0') FROM generate_series(1, 9) n;"
@@ -116,6 +119,20 @@ TEST_F(Joined, AJoinRepeatingRowsPagesEachOnceInBothDirections) {
         w.scroll("list", rt::ui::Key::Up);
     }
     EXPECT_EQ(up, expected);
+    w.press("&Fechar");
+}
+
+TEST_F(Joined, AListsOwnTypingPauseIsCountedInWholeTicks) {
+    pause = std::chrono::milliseconds(500);
+    Driver d;
+    start(d);
+    auto w = d.window("Bairros");
+    const std::vector<std::string> unfiltered{"000001", "000002", "000003", "000004"};
+    w.type("Nome:", "Alpha");
+    for (int i = 0; i < 5; ++i) w.tick();         // the change seen, then four quiet ticks: 400 ms
+    EXPECT_EQ(shown(w, 0), unfiltered);
+    w.tick();                                     // 500 ms
+    EXPECT_EQ(shown(w, 0), (std::vector<std::string>{"000002", "000004", "000006", "000008"}));
     w.press("&Fechar");
 }
 

@@ -18,6 +18,7 @@
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "runtime/proc/registry.h"
+#include "data/sql.h"
 
 namespace windows {
 
@@ -87,6 +88,16 @@ inline void supplierPickup() {
     forne.clear();
     rt::proc::call("UPDENDCOLETA");
     forne.close();
+}
+
+// The account form of an accounting company with a mask, on a new account.
+inline void accountForm() {
+    QUERYSQL("INSERT INTO calbet.empresa (id_empresa, nome, inscricao, ctb_mascara, ctb_exercicio, gera_sped_contabil,"
+             " plano_contas_ref) SELECT 9101, 'Contábil', '11.222.333/0001-81', '#.#.##.###', 2024, 1, 1"
+             " WHERE NOT EXISTS (SELECT 1 FROM calbet.empresa WHERE id_empresa=9101)");
+    glo::id_empctb = 9101;
+    GlobalRequest = registers::InsertRecord;
+    rt::proc::call("UPDATECTBCONTA");
 }
 
 inline const std::vector<Case>& all() {
@@ -169,6 +180,11 @@ inline const std::vector<Case>& all() {
         byProcedure("transportador-form", "Novo Transportador", "UPDATETRANSP", InsertRecord),
         byProcedure("fatores-conversao", "Fator Conversão", "BROWSEFATCONVERSAO", 0),
         byProcedure("fator-conversao-form", "Novo", "UPDATEFATCONVERSAO", InsertRecord),
+        byCall("contas-contabeis", "Contas Contábeis", [] { rt::proc::call<void(std::string)>("BROWSECTBCONTA", "1"); }),
+        byCall("conta-contabil-form", "Nova", accountForm),
+        byCall("historicos-contabeis", "Históricos Contábeis",
+               [] { rt::proc::call<void(std::string)>("BROWSECTBHISTO", "1"); }),
+        byProcedure("historico-contabil-form", "Novo", "UPDATECTBHISTO", InsertRecord),
     };
     return cases;
 }

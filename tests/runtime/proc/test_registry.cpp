@@ -41,8 +41,8 @@ TEST(Registry, ArgumentsAndResultsTravelThroughTheName) {
 
 TEST(Registry, ANameNobodyRegisteredSaysSo) {
     rt::ui::clearRecordedMessages();
-    EXPECT_FALSE(rt::proc::call("BrowseCtbConta"));
-    EXPECT_EQ(lastBox(), "Aviso: Esta rotina (BrowseCtbConta) ainda não está disponível nesta versão do sistema.");
+    EXPECT_FALSE(rt::proc::call("BrowseNaoExiste"));
+    EXPECT_EQ(lastBox(), "Aviso: Esta rotina (BrowseNaoExiste) ainda não está disponível nesta versão do sistema.");
     EXPECT_EQ(rt::proc::call<rt::Long(rt::Long)>("ConsProdutosFornecedor", 3), std::nullopt);
     EXPECT_EQ(rt::ui::recordedMessages().size(), 2u);
     EXPECT_EQ(rt::proc::start("NAOEXISTE"), 0);   // the starter tells, on its own thread
