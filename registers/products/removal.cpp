@@ -79,7 +79,9 @@ rt::Long deleteProduct() {
                 return RequestCancelled;
             }
             if (produto.get("KEYID") == 0 && RIDeleteProduto() == 0) {
-                if (tx.commit() != 0) {
+                // Deferred checks run now, so that a refusal comes with the
+                // database's words; the commit itself can still fail.
+                if (detail::send("SET CONSTRAINTS ALL IMMEDIATE") != 0 || tx.commit() != 0) {
                     rt::ui::message("O banco de dados não confirmou a exclusão: o produto não foi excluído.|" +
                                         detail::words(),
                                     "Erro", rt::ui::Icon::Stop);

@@ -263,7 +263,9 @@ int writeDatabase(const AccountCodes& accounts, std::string& failure) {
             else if (w != 0) fail(detail::words());
         }
         if (!rc && produto.rec.id > 0 && copyToFamily(company) != 0) fail("Família: " + detail::words());
-        if (!rc && tx.commit() != 0) fail(detail::words());
+        // Deferred checks (the code change's) run before the commit, so that a
+        // refusal comes with the database's words.
+        if (!rc && (detail::send("SET CONSTRAINTS ALL IMMEDIATE") != 0 || tx.commit() != 0)) fail(detail::words());
     }
     if (rc != 0 && rc != rt::db::RecordChangedErr) {
         // Nothing was stored: the row is remembered as it is stored again, and

@@ -257,16 +257,17 @@ TEST_F(Products, ACodeChangeReachesTheFiscalTablesWithTheRowOrNothingAtAll) {
 TEST_F(Products, ARoleThatMayNotSwitchTriggersFailsTheCodeChangeCleanly) {
     db_->exec("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname='balconista') THEN "
               "CREATE ROLE balconista; END IF; END $$; "
-              "GRANT USAGE ON SCHEMA dulvan, calbet, tov TO balconista; "
+              "DO $$ DECLARE s text; BEGIN FOR s IN SELECT nspname FROM pg_namespace WHERE nspname NOT LIKE 'pg_%' "
+              "LOOP EXECUTE format('GRANT USAGE ON SCHEMA %I TO balconista', s); END LOOP; END $$; "
               "GRANT ALL ON ALL TABLES IN SCHEMA dulvan TO balconista; "
               "GRANT ALL ON ALL SEQUENCES IN SCHEMA dulvan TO balconista");
+    ASSERT_TRUE(readLocal(42));
+    produto.rec.codigo = "NOVO42";
+    ASSERT_EQ(products::readRow(42), 0);
     ASSERT_EQ(QUERYSQL("SET ROLE balconista"), "1");
     struct Reset {
         ~Reset() { QUERYSQL("RESET ROLE"); }
     } reset;
-    ASSERT_TRUE(readLocal(42));
-    produto.rec.codigo = "NOVO42";
-    ASSERT_EQ(products::readRow(42), 0);
     std::string failure;
     EXPECT_NE(products::writeDatabase({}, failure), 0);
     produto.close();
@@ -356,15 +357,24 @@ TEST_F(Products, AProductInUseIsNotDeleted) {
         {"INSERT INTO dulvan.producao (id_varprod) VALUES (42)", "Produto já registrado na produção!"},
         {"INSERT INTO dulvan.estmovto (id_produto) VALUES (42)", "Produto já registrado no estoque!"},
     };
+    Driver d;
     for (auto c : cases) {
         db_->exec(c.use);
-        rt::ui::clearRecordedMessages();
-        ASSERT_TRUE(readLocal(42));
-        EXPECT_EQ(products::deleteProduct(), registers::RequestCancelled);
-        produto.close();
-        auto shown = rt::ui::recordedMessages();
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(shown.back().text, c.message);
+        rt::Long response = 0;
+        d.start(
+            [&] {
+                products::readLocal(42);
+                produto.open();
+                produto.get("KEYID");
+                response = products::deleteProduct();
+                produto.close();
+            },
+            "delete");
+        d.answer(rt::ui::Ok);   // the confirmation
+        ASSERT_TRUE(d.hasMessage()) << c.message;
+        EXPECT_EQ(d.message().text, c.message);
+        d.answer(rt::ui::Ok);
+        EXPECT_EQ(response, registers::RequestCancelled);
         EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_erp=42"), "1");
         EXPECT_TRUE(readLocal(42));
         produto.close();
@@ -372,11 +382,22 @@ TEST_F(Products, AProductInUseIsNotDeleted) {
     }
     // A check that cannot run stops the delete too.
     db_->exec("ALTER TABLE tov.peditens RENAME TO peditens_x");
-    ASSERT_TRUE(readLocal(42));
-    EXPECT_EQ(products::deleteProduct(), registers::RequestCancelled);
-    produto.close();
+    rt::Long response = 0;
+    d.start(
+        [&] {
+            products::readLocal(42);
+            produto.open();
+            produto.get("KEYID");
+            response = products::deleteProduct();
+            produto.close();
+        },
+        "delete");
+    d.answer(rt::ui::Ok);
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption.rfind("Erro SQL", 0), 0u) << d.message().caption;
+    d.answer(rt::ui::Ok);
     db_->exec("ALTER TABLE tov.peditens_x RENAME TO peditens");
-    EXPECT_NE(messages().find("Erro SQL"), std::string::npos);
+    EXPECT_EQ(response, registers::RequestCancelled);
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_erp=42"), "1");
 }
 
@@ -385,18 +406,31 @@ TEST_F(Products, DeleteRemovesBothStoresAndAFailedCommitKeepsBoth) {
               "$$ BEGIN RAISE EXCEPTION 'exclusao recusada'; END $$; "
               "CREATE CONSTRAINT TRIGGER recusa AFTER DELETE ON dulvan.produto DEFERRABLE INITIALLY DEFERRED "
               "FOR EACH ROW WHEN (OLD.id_erp = 42) EXECUTE FUNCTION dulvan.recusa()");
-    ASSERT_TRUE(readLocal(42));
-    EXPECT_EQ(products::deleteProduct(), registers::RequestCancelled);
-    produto.close();
-    EXPECT_NE(messages().find("exclusao recusada"), std::string::npos) << messages();
+    Driver d;
+    rt::Long response = 0;
+    auto remove = [&] {
+        products::readLocal(42);
+        produto.open();
+        produto.get("KEYID");
+        response = products::deleteProduct();
+        produto.close();
+    };
+    d.start(remove, "delete");
+    d.answer(rt::ui::Ok);
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text.rfind("O banco de dados não confirmou a exclusão", 0), 0u) << d.message().text;
+    EXPECT_NE(d.message().text.find("exclusao recusada"), std::string::npos) << d.message().text;
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(response, registers::RequestCancelled);
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_erp=42"), "1");
     EXPECT_TRUE(readLocal(42));   // the local delete was rolled back
     produto.close();
     db_->exec("DROP TRIGGER recusa ON dulvan.produto; DROP FUNCTION dulvan.recusa()");
 
-    ASSERT_TRUE(readLocal(42));
-    EXPECT_EQ(products::deleteProduct(), registers::RequestCompleted);
-    produto.close();
+    d.start(remove, "delete again");
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(response, registers::RequestCompleted);
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_erp=42"), "0");
     EXPECT_FALSE(readLocal(42));
     produto.close();
