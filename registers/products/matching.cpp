@@ -26,6 +26,15 @@ int readRow(rt::Long number) {
         sisprod.clear();
         sisprod.rec.id_empresa = rowCompany();
         sisprod.rec.id_erp = number;
+        // Without a row, the gênero and service code come from the local mirrors.
+        if (produto.rec.id == number) {
+            if (produto.rec.genero != 0 || !produto.rec.cod_class_servico.blank()) {
+                char g[8];
+                std::snprintf(g, sizeof g, "%02d", static_cast<int>(produto.rec.genero));
+                sisprod.rec.cod_genero = g;
+            }
+            sisprod.rec.cod_class_servico = produto.rec.cod_class_servico.clipped();
+        }
     }
     return rc;
 }

@@ -14,7 +14,8 @@ rt::Long rowCompany();
 // Reads the database row of product `number` in the row company into sisprod,
 // watched (a later write fails with 89 when another station changed it):
 // 0, 35 when there is none (sisprod then cleared, with the row company and
-// the number set, ready to add), or the read's error. Opens sisprod for the
+// the number set, ready to add, and the gênero and service code of the local
+// record in produto when it is that product's), or the read's error. Opens sisprod for the
 // thread when it is not open.
 int readRow(rt::Long number);
 // The database id (id_produto) of product `number` in `company`; 0 when none.

@@ -173,6 +173,17 @@ int TrocaCodigoProduto(rt::Long company, std::string_view oldCode, std::string_v
     return 0;
 }
 
+void mirrorToLocal() {
+    auto& p = produto.rec;
+    const auto& r = sisprod.rec;
+    p.pdv_codean = std::string(rt::charPrefix(r.cod_barra.clipped(), 13));
+    p.cod_st = r.cod_st;
+    p.qt_vol = r.qtd_volume;
+    p.id_local = r.cod_estlocal;
+    p.genero = static_cast<rt::Short>(std::strtol(std::string(r.cod_genero.clipped()).c_str(), nullptr, 10));
+    p.cod_class_servico = r.cod_class_servico.clipped();
+}
+
 bool updateVariations() {
     const auto& p = produto.rec;
     if (p.id <= 0) return true;

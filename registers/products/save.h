@@ -29,6 +29,11 @@ enum class DatabaseOutcome {
 // readRow) with the form's database-only fields.
 DatabaseOutcome saveProduct(bool inserted, const AccountCodes& accounts);
 
+// The values edited in the database row that the local record mirrors
+// (barcode, tax rule, quantity per volume, stock location, gênero, service
+// code), copied into produto before its local write.
+void mirrorToLocal();
+
 // The family fields of the product in produto copied to its variations in the
 // local file, renamed "NOME w x h". False when they could not all be written
 // (said).

@@ -37,6 +37,24 @@ TEST_F(Products, RowsAreMatchedByRowCompanyAndNumber) {
     EXPECT_EQ(produto.rec.nome, "QUARENTA E DOIS");
     EXPECT_FALSE(products::readLocal(500));   // in the database only
     EXPECT_EQ(products::codeText(123), "000123");
+
+    // Without a row the gênero and service code come from the local mirrors,
+    // and a save mirrors the row's values back.
+    produto.rec.genero = 0;
+    produto.rec.cod_class_servico = "101";
+    EXPECT_EQ(products::readRow(500 + 1), rt::db::RecordNotFound);   // another number: nothing taken
+    EXPECT_EQ(sisprod.rec.cod_class_servico, "");
+    produto.rec.id = 501;
+    EXPECT_EQ(products::readRow(501), rt::db::RecordNotFound);
+    EXPECT_EQ(sisprod.rec.cod_genero, "00");
+    EXPECT_EQ(sisprod.rec.cod_class_servico, "101");
+    sisprod.rec.cod_barra = "78912345678901";
+    sisprod.rec.cod_st = 60;
+    sisprod.rec.cod_genero = "39";
+    products::mirrorToLocal();
+    EXPECT_EQ(produto.rec.pdv_codean, "7891234567890");
+    EXPECT_EQ(produto.rec.cod_st, 60);
+    EXPECT_EQ(produto.rec.genero, 39);
 }
 
 TEST_F(Products, NumberFollowsTheProductCreatedLastAndIsFreeInBothStores) {
