@@ -6,6 +6,7 @@
 // database once for the first gap from the candidate and reads the local
 // file from there: never a round trip per candidate. Plans are printed.
 //   build/bin/bench_product_numbering      (server: bench/run-all or scripts/devdb)
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ int main() {
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
     glo::id_empresa = 1;
+    std::filesystem::create_directories("../dados");
     diret.rec.produto = "..\\dados\\produto.tps";
-    if (produto.open() != 0 || produto.beginTransaction(5) != 0) bench::fail("product file");
+    if (produto.open() != 0 || produto.beginTransaction(5) != 0) bench::fail("product file: " + rt::db::fileerror());
     for (int i = 1; i <= Taken; ++i) {
         produto.clear();
         produto.rec.id = i;
