@@ -76,7 +76,7 @@ int main() {
         std::string code = s.src.pager().extra(row, "cod_produto");
         auto it = refs.find(code);
         if (it == refs.end()) {
-            suppliers::localProduct(std::strtol(code.c_str(), nullptr, 10));
+            products::readLocal(std::strtol(code.c_str(), nullptr, 10));
             it = refs.emplace(code, std::string(produto.rec.refer.clipped())).first;
         }
         return std::vector<std::string>{s.src.pager().text(row, 0), it->second};

@@ -2165,4 +2165,120 @@ ALTER TABLE dulvan.entradet
   ADD COLUMN IF NOT EXISTS produ integer,
   ADD COLUMN IF NOT EXISTS und char(6);
 CREATE INDEX IF NOT EXISTS entradet_keyprodund ON dulvan.entradet (produ, und, id_entrada);
+--SEQ 0049
+-- Fiscal documents of the management software, where it is not installed: the
+-- columns read here. They refer to a product by its code within a company, so
+-- a code change is carried over to them.
+CREATE TABLE IF NOT EXISTS dulvan.itemdocto (
+  id_itemdocto serial NOT NULL,
+  id_empresa integer,
+  cod_produto varchar(14),
+  CONSTRAINT itemdocto_pkey PRIMARY KEY (id_itemdocto)
+);
+ALTER TABLE dulvan.itemdocto
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS cod_produto varchar(14);
+CREATE INDEX IF NOT EXISTS itemdocto_produto ON dulvan.itemdocto (id_empresa, cod_produto);
+CREATE TABLE IF NOT EXISTS dulvan.estterceiro (
+  id_estterceiro serial NOT NULL,
+  id_empresa integer,
+  cod_produto varchar(14),
+  CONSTRAINT estterceiro_pkey PRIMARY KEY (id_estterceiro)
+);
+ALTER TABLE dulvan.estterceiro
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS cod_produto varchar(14);
+CREATE INDEX IF NOT EXISTS estterceiro_produto ON dulvan.estterceiro (id_empresa, cod_produto);
+CREATE TABLE IF NOT EXISTS dulvan.cfopxtes (
+  id_cfopxtes serial NOT NULL,
+  id_empresa integer,
+  cod_produto varchar(14),
+  CONSTRAINT cfopxtes_pkey PRIMARY KEY (id_cfopxtes)
+);
+ALTER TABLE dulvan.cfopxtes
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS cod_produto varchar(14);
+CREATE INDEX IF NOT EXISTS cfopxtes_produto ON dulvan.cfopxtes (id_empresa, cod_produto);
+CREATE TABLE IF NOT EXISTS dulvan.sped1310 (
+  id_sped1310 serial NOT NULL,
+  id_empresa integer,
+  cod_produto varchar(14),
+  CONSTRAINT sped1310_pkey PRIMARY KEY (id_sped1310)
+);
+ALTER TABLE dulvan.sped1310
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS cod_produto varchar(14);
+CREATE INDEX IF NOT EXISTS sped1310_produto ON dulvan.sped1310 (id_empresa, cod_produto);
+CREATE TABLE IF NOT EXISTS dulvan.sped1370 (
+  id_sped1370 serial NOT NULL,
+  id_empresa integer,
+  cod_produto varchar(14),
+  CONSTRAINT sped1370_pkey PRIMARY KEY (id_sped1370)
+);
+ALTER TABLE dulvan.sped1370
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS cod_produto varchar(14);
+CREATE INDEX IF NOT EXISTS sped1370_produto ON dulvan.sped1370 (id_empresa, cod_produto);
+CREATE TABLE IF NOT EXISTS dulvan.spedc197 (
+  id_spedc197 serial NOT NULL,
+  id_empresa integer,
+  cod_produto varchar(14),
+  CONSTRAINT spedc197_pkey PRIMARY KEY (id_spedc197)
+);
+ALTER TABLE dulvan.spedc197
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS cod_produto varchar(14);
+CREATE INDEX IF NOT EXISTS spedc197_produto ON dulvan.spedc197 (id_empresa, cod_produto);
+--RUN--
+
+--SEQ 0050
+-- Where a product is in use (quotations, production, stock movements) and its
+-- stock balances: a product in use is not deleted, one with stock not
+-- inactivated. Each usage column has its own index for the product's checks.
+CREATE TABLE IF NOT EXISTS dulvan.propitem (
+  id_propitem serial NOT NULL,
+  id_produto integer,
+  id_varprod integer,
+  CONSTRAINT propitem_pkey PRIMARY KEY (id_propitem)
+);
+ALTER TABLE dulvan.propitem
+  ADD COLUMN IF NOT EXISTS id_produto integer,
+  ADD COLUMN IF NOT EXISTS id_varprod integer;
+CREATE INDEX IF NOT EXISTS propitem_id_produto ON dulvan.propitem (id_produto);
+CREATE INDEX IF NOT EXISTS propitem_id_varprod ON dulvan.propitem (id_varprod);
+CREATE TABLE IF NOT EXISTS dulvan.producao (
+  id_producao serial NOT NULL,
+  id_produto integer,
+  id_varprod integer,
+  CONSTRAINT producao_pkey PRIMARY KEY (id_producao)
+);
+ALTER TABLE dulvan.producao
+  ADD COLUMN IF NOT EXISTS id_produto integer,
+  ADD COLUMN IF NOT EXISTS id_varprod integer;
+CREATE INDEX IF NOT EXISTS producao_id_produto ON dulvan.producao (id_produto);
+CREATE INDEX IF NOT EXISTS producao_id_varprod ON dulvan.producao (id_varprod);
+CREATE TABLE IF NOT EXISTS dulvan.estmovto (
+  id_estmovto serial NOT NULL,
+  id_produto integer,
+  CONSTRAINT estmovto_pkey PRIMARY KEY (id_estmovto)
+);
+ALTER TABLE dulvan.estmovto
+  ADD COLUMN IF NOT EXISTS id_produto integer;
+CREATE INDEX IF NOT EXISTS estmovto_id_produto ON dulvan.estmovto (id_produto);
+CREATE TABLE IF NOT EXISTS dulvan.estsaldo (
+  id_estsaldo serial NOT NULL,
+  id_empresa integer,
+  id_estlocal integer,
+  id_produto integer,
+  qtdade numeric(15,3),
+  CONSTRAINT estsaldo_pkey PRIMARY KEY (id_estsaldo)
+);
+ALTER TABLE dulvan.estsaldo
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS id_estlocal integer,
+  ADD COLUMN IF NOT EXISTS id_produto integer,
+  ADD COLUMN IF NOT EXISTS qtdade numeric(15,3);
+CREATE INDEX IF NOT EXISTS estsaldo_produto ON dulvan.estsaldo (id_produto, id_empresa);
+-- A product's family: the rows whose model is the product.
+CREATE INDEX IF NOT EXISTS produto_id_prodvinc ON dulvan.produto (id_prodvinc, id_empresa);
 --RUN--

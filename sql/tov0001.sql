@@ -2314,4 +2314,25 @@ BEGIN
   END IF;
 END $$;
 CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
+--SEQ 0053
+-- Order items of the management software, where it is not installed: the
+-- columns read here (a product in use is not deleted; the tax rules of the
+-- items of open orders are updated in bulk).
+CREATE TABLE IF NOT EXISTS tov.peditens (
+  id_peditem serial NOT NULL,
+  id_pedido integer,
+  produ integer,
+  id_varprod integer,
+  id_st integer,
+  CONSTRAINT peditens_pkey PRIMARY KEY (id_peditem)
+);
+ALTER TABLE tov.peditens
+  ADD COLUMN IF NOT EXISTS id_pedido integer,
+  ADD COLUMN IF NOT EXISTS produ integer,
+  ADD COLUMN IF NOT EXISTS id_varprod integer,
+  ADD COLUMN IF NOT EXISTS id_st integer;
+CREATE INDEX IF NOT EXISTS peditens_produ ON tov.peditens (produ);
+CREATE INDEX IF NOT EXISTS peditens_id_varprod ON tov.peditens (id_varprod);
+CREATE INDEX IF NOT EXISTS peditens_id_st ON tov.peditens (id_st);
+CREATE INDEX IF NOT EXISTS pedidos_empresa_tipo_situa ON tov.pedidos (id_empresa, tipo, situa);
 --RUN--

@@ -126,7 +126,8 @@ rt::db::TableDecl produtoDecl(std::string label, std::string prefix) {
         .key("KEYSUBGR", rt::db::Duplicates, {"SUBGR"})
         .key("KEYREFER", rt::db::Duplicates, {"REFER"}, rt::db::ignoreCase)
         .key("KEYPDV_CODEAN", rt::db::Duplicates, {"PDV_CODEAN"}, rt::db::leaveOutBlank | rt::db::ignoreCase)
-        .key("KEYID_PRODMOD", rt::db::Unique, {"ID_PRODMOD", "ALTURA", "LARGURA", "ID_ACABAMENTO", "ID_VIDRO", "ID_VISTA", "L1", "L2", "L3", "L4", "H1", "H2", "H3", "H4"})
+        // Products without a model (all zero) stay out of the family key.
+        .key("KEYID_PRODMOD", rt::db::Unique, {"ID_PRODMOD", "ALTURA", "LARGURA", "ID_ACABAMENTO", "ID_VIDRO", "ID_VISTA", "L1", "L2", "L3", "L4", "H1", "H2", "H3", "H4"}, rt::db::leaveOutBlank)
         .key("KEYTMP", rt::db::Duplicates, {})
         .done();
 }
@@ -478,14 +479,20 @@ const rt::db::TableDecl& ContasRecord::decl() {
 }
 thread_local rt::db::TableOf<ContasRecord> contas;
 
-int upgradeLocalKeys() {
-    std::string path = fromDiret(diret.rec.auxiliar);
+namespace {
+// Rebuilds a file's keys when they differ from its declaration's.
+int upgradeKeys(const std::string& path, const rt::db::TableDecl& d) {
     rt::db::StoredLayout stored;
     // No file yet: it is made with the declared keys when first opened.
     if (path.empty() || rt::db::readStoredLayout(path, stored) != 0) return 0;
-    const rt::db::TableDecl& d = AuxiliarRecord::decl();
     bool same = stored.keys.size() == d.keys.size();
     for (std::size_t i = 0; same && i < d.keys.size(); ++i)
         same = stored.keys[i].name == d.keys[i].name && stored.keys[i].options == d.keys[i].options;
     return same ? 0 : rt::db::rebuildKeys(path, &d);
+}
+}  // namespace
+
+int upgradeLocalKeys() {
+    if (int rc = upgradeKeys(fromDiret(diret.rec.auxiliar), AuxiliarRecord::decl())) return rc;
+    return upgradeKeys(fromDiret(diret.rec.produto), ProdutoRecord::decl());
 }

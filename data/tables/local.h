@@ -409,7 +409,8 @@ struct ContasRecord {
 extern thread_local rt::db::TableOf<ContasRecord> contas;
 
 // Local files made before a key of theirs took its options (auxiliar's
-// KEYSIGLA: blank siglas left out, case ignored) get their keys rebuilt from
+// KEYSIGLA: blank siglas left out, case ignored; produto's KEYID_PRODMOD:
+// products without a model left out) get their keys rebuilt from
 // the declaration, at start-up. 0, or the error of the rebuild (a file
 // whose rows the new keys refuse keeps its old keys).
 int upgradeLocalKeys();

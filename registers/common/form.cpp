@@ -118,6 +118,8 @@ struct Form::State {
     int serialField = -1;
     InsertMode insertMode = InsertMode::Close;
     std::function<int(Form&)> autoNumber;
+    bool keepOpenUnreserved = false;
+    std::function<void(Form&)> numberingFailures, numberHeld;
     std::vector<std::pair<std::string, std::string>> uniques;
     int historyKey = rt::ui::CtrlH;
     bool confirmCancel = true, okRunsChecks = false, navigation = false;
@@ -191,6 +193,15 @@ Form& Form::auditOf(std::string word, int idField, int descField, bool logButton
 Form& Form::serialOf(std::string sequence, int idField) {
     s_->sequence = std::move(sequence);
     s_->serialField = idField;
+    return *this;
+}
+Form& Form::keepOpenUnreserved(bool on) { s_->keepOpenUnreserved = on; return *this; }
+Form& Form::onNumberingFailures(std::function<void(Form&)> step) {
+    s_->numberingFailures = std::move(step);
+    return *this;
+}
+Form& Form::onNumberHeld(std::function<void(Form&)> step) {
+    s_->numberHeld = std::move(step);
     return *this;
 }
 Form& Form::insertMode(InsertMode m) { s_->insertMode = m; return *this; }
@@ -519,35 +530,54 @@ static void duplicateKey(Form& form, Form::State& s, const SavedError& error, co
     form.focusFirst();
 }
 
-// The automatic numbering: a placeholder row with the next numbers, added at
-// once (three tries, then warning 25) and held. False: the insert is given up.
-static bool numberNewRow(Form& form, Form::State& s) {
-    auto& t = form.table();
-    int failures = 0;
+Reservation reserveRow(rt::db::Table& t, const std::function<int()>& number, std::string& position,
+                       const std::function<void()>& failures) {
+    position.clear();
+    int failed = 0;
     for (;;) {
-        restore(t, s.primed);
-        int rc = s.autoNumber(form);
+        int rc = number();
         if (rc != 0 && rc != rt::db::RecordNotAvailable) {
             warning(35, t.label());
-            return false;
+            return Reservation::NotHeld;
         }
         if (t.add() == 0) break;
         saveError();
-        if (++failures < 3) continue;
+        if (++failed < 3) continue;
+        if (failures) failures();
         if (warning(25) == rt::ui::Retry) {
-            failures = 0;
+            failed = 0;
             continue;
         }
-        return false;
+        return Reservation::GaveUp;
     }
-    s.placeholder = true;
-    s.placeholderPos = t.position();
+    position = t.position();
     int rc = t.hold(5);
     if (rc != 0) {
         rt::ui::message("Erro (" + std::to_string(rc) + ") ao bloquear registro.", "Aviso",
                         rt::ui::Icon::Exclamation, rt::ui::Ok);
-        return false;
+        return Reservation::NotHeld;
     }
+    return Reservation::Held;
+}
+
+// The automatic numbering: a placeholder row with the next numbers, added at
+// once and held. False: the insert is given up.
+static bool numberNewRow(Form& form, Form::State& s) {
+    auto& t = form.table();
+    std::string pos;
+    Reservation r = reserveRow(
+        t,
+        [&] {
+            restore(t, s.primed);
+            return s.autoNumber(form);
+        },
+        pos, s.numberingFailures ? std::function<void()>([&] { s.numberingFailures(form); }) : std::function<void()>());
+    if (!pos.empty()) {
+        s.placeholder = true;
+        s.placeholderPos = pos;
+    }
+    if (r != Reservation::Held) return false;
+    if (s.numberHeld) s.numberHeld(form);
     s.snapshot = copyOf(t);
     return true;
 }
@@ -726,8 +756,12 @@ void Form::confirm() {
             }
             if (s.autoNumber && !numberNewRow(*this, s)) {
                 dropPlaceholder(*this, s);
-                s.win->close();
-                return;
+                if (!s.keepOpenUnreserved) {
+                    s.win->close();
+                    return;
+                }
+                // Open without a reserved row: Ok then adds the row as typed.
+                s.response = RequestCompleted;
             }
             s.snapshot = copyOf(table_);
             for (auto& l : s.inner) l->refresh();   // the new row's children

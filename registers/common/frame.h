@@ -398,6 +398,16 @@ public:
     // (0, or an error code: the read failed); the frame adds the placeholder,
     // retries, holds it, writes it on Ok and deletes it on every other way out.
     Form& autoNumber(std::function<int(Form&)> number);
+    // When the numbering after a stay-open save cannot reserve the next row:
+    // keep the form open without a reserved row (the save still counts)
+    // instead of closing it.
+    Form& keepOpenUnreserved(bool on = true);
+    // After the third failed add of the numbering, before warning 25 (a
+    // message naming the key that collides).
+    Form& onNumberingFailures(std::function<void(Form&)> step);
+    // Once the numbering's row is added and held (values shown from the
+    // start that must not be part of the add, such as a unique code).
+    Form& onNumberHeld(std::function<void(Form&)> step);
     // Unique keys in the order warning 24 tests them, with their descriptions;
     // a name that is no declared key is a unique index of the database, matched
     // by the name its duplicate-key error gives.
@@ -663,6 +673,17 @@ void listNavigation(int windowId, bool on);
 // Forgets every form's last-saved copy (tests only: the copies live as long
 // as the program).
 void forgetLastSaved();
+
+// The automatic numbering's reservation, also outside a form: before each
+// try `number` sets the row's numbers into the record (0, or the read's error
+// code: warning 35 and NotHeld). The row is added at once; after three failed
+// adds `failures` runs (when given) and warning 25 offers three more. The row
+// added is held for 5 seconds ("Erro (n) ao bloquear registro." when that
+// fails). `position` gets the added row's position, also when the hold
+// failed, so that the caller can remove it.
+enum class Reservation { Held, GaveUp, NotHeld };
+Reservation reserveRow(rt::db::Table& t, const std::function<int()>& number, std::string& position,
+                       const std::function<void()>& failures = {});
 
 // The highest value of `field` in `key` order (restricted by `filter`) plus
 // one: the automatic numbering's proposal. 1 for an empty table. Returns 0 or

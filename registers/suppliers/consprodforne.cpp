@@ -28,7 +28,7 @@ public:
         auto it = known_.find(code);
         if (it != known_.end()) return it->second;
         if (known_.size() > 1000) known_.clear();
-        std::string ref = suppliers::localProduct(code) ? std::string(produto.rec.refer.clipped()) : std::string();
+        std::string ref = products::readLocal(code) ? std::string(produto.rec.refer.clipped()) : std::string();
         known_.emplace(code, ref);
         return ref;
     }

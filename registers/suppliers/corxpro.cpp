@@ -14,6 +14,7 @@
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
+#include "registers/products/matching.h"
 #include "registers/sales/ledger.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
@@ -24,30 +25,7 @@ using namespace registers;
 
 namespace suppliers {
 
-rt::Long linkCompany() { return sales::rowCompany(glo::id_empresa); }
-
-rt::Long productCode(rt::Long idProduto) {
-    if (idProduto == 0) return 0;
-    return std::strtol(QUERYSQL("select id_erp from dulvan.produto where id_produto=" + std::to_string(idProduto)).c_str(),
-                       nullptr, 10);
-}
-
-rt::Long productId(rt::Long company, rt::Long code) {
-    return std::strtol(QUERYSQL("SELECT id_produto FROM dulvan.produto WHERE id_empresa=" + std::to_string(company) +
-                                " AND id_erp=" + std::to_string(code))
-                           .c_str(),
-                       nullptr, 10);
-}
-
-bool localProduct(rt::Long code) {
-    produto.clear();
-    if (code <= 0 || produto.open() != 0) return false;
-    produto.rec.id = code;
-    bool found = produto.get("KEYID") == 0;
-    if (!found) produto.clear();
-    produto.close();
-    return found;
-}
+rt::Long linkCompany() { return products::rowCompany(); }
 
 std::string codeText(rt::Long code) {
     char buf[24];
@@ -158,15 +136,15 @@ struct Product {
 };
 
 void showProduct(Product& p) {
-    p.description = suppliers::localProduct(p.code) ? std::string(produto.rec.descr_det.clipped()) : std::string();
+    p.description = products::readLocal(p.code) ? std::string(produto.rec.descr_det.clipped()) : std::string();
 }
 
 // "Produto:" accepted: a code of the local product file, else one chosen in the
 // product list; its description, unit and a factor of 1 replace the link's.
 bool productAccepted(Form& f, Product& p) {
     if (f.validating()) return true;
-    if (!suppliers::localProduct(p.code)) {
-        if (p.code != 0 && suppliers::productId(suppliers::linkCompany(), p.code) != 0)
+    if (!products::readLocal(p.code)) {
+        if (p.code != 0 && products::databaseId(suppliers::linkCompany(), p.code) != 0)
             rt::ui::message("O produto " + codeText(p.code) +
                                 " está no banco de dados mas não no cadastro local de produtos.|Escolha o produto na lista.",
                             "Aviso", rt::ui::Icon::Exclamation);
@@ -181,7 +159,7 @@ bool productAccepted(Form& f, Product& p) {
             return false;
         }
         p.code = produto.rec.id;
-        if (!suppliers::localProduct(p.code)) {
+        if (!products::readLocal(p.code)) {
             f.display();
             return false;
         }
@@ -199,9 +177,9 @@ bool productAccepted(Form& f, Product& p) {
 bool prepareSave(Form& f, Product& p, const Field& productField) {
     const rt::Long company = suppliers::linkCompany();
     corxpro.rec.dt_atual = rt::today();
-    rt::Long id = suppliers::productId(company, p.code);
+    rt::Long id = products::databaseId(company, p.code);
     if (id == 0) {
-        bool local = suppliers::localProduct(p.code);
+        bool local = products::readLocal(p.code);
         rt::ui::message((local ? "O produto " + codeText(p.code) + " está no cadastro local mas não no banco de dados "
                                                                    "da empresa " + std::to_string(company) + "."
                                : "Produto " + codeText(p.code) + " não encontrado na empresa " +
@@ -227,7 +205,7 @@ bool prepareSave(Form& f, Product& p, const Field& productField) {
 
 void UpdateCorxPro() {
     Product p;
-    p.code = suppliers::productCode(corxpro.rec.id_produto);
+    p.code = products::numberOf(corxpro.rec.id_produto);
     Form f(corxpro, "UpdateCorxPro", " Produto x Fornecedor", 560, 320);
     f.ini("vrk01.INI")
         .titles("Novo", "Editar", "Consultar")

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/core/numbers.h"
+#include "registers/products/matching.h"
 
 // The form of one link, with the supplier fixed (request in GlobalRequest,
 // link in corxpro, supplier in forne).
@@ -11,15 +12,9 @@ void UpdateCorxPro();
 
 namespace suppliers {
 
-// The company the links are written and read under: the current company,
-// less 9000 above 9000.
+// The company the links are written and read under: the row company of the
+// products (products::rowCompany). Products are matched by products/matching.h.
 rt::Long linkCompany();
-// A product's code (id_erp) from its database id; 0 when none.
-rt::Long productCode(rt::Long idProduto);
-// A product's database id from its code in `company`; 0 when none.
-rt::Long productId(rt::Long company, rt::Long code);
-// Reads the local product record of a code into `produto`; false when none.
-bool localProduct(rt::Long code);
 // A code as the screens show it: six digits.
 std::string codeText(rt::Long code);
 

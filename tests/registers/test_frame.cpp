@@ -20,6 +20,8 @@ namespace {
 // ---- registers of this test ----------------------------------------------------
 
 rt::Long fixedNumber = 0;   // when not 0, the numbering always proposes it
+bool keepOpenUnreserved = false;
+int numberingFailures = 0;
 
 void SetorForm() {
     Form f(setor, "TestSetorForm", "Setor");
@@ -29,6 +31,8 @@ void SetorForm() {
         setor.rec.id = id;
         return rc;
     });
+    if (keepOpenUnreserved)
+        f.keepOpenUnreserved().onNumberingFailures([](Form&) { ++numberingFailures; });
     f.entry("Código:", setor.rec.id, "n06").readOnly();
     f.entry("Descrição:", setor.rec.descr, "s40");
     f.run();
@@ -123,6 +127,8 @@ protected:
         loginWith("Regiões", 1 | 2 | 4 | 8);
         badFilter.clear();
         fixedNumber = 0;
+        keepOpenUnreserved = false;
+        numberingFailures = 0;
         std::filesystem::create_directories("../dados");
         std::filesystem::remove("../dados/setor.tps");
     }
@@ -181,6 +187,101 @@ TEST_F(Frame, AutomaticNumberingHoldsAPlaceholderAndDeletesItOnTheWayOut) {
     d.answer(rt::ui::Cancel);
     EXPECT_FALSE(d.hasWindow("Novo"));
     EXPECT_EQ(response, RequestCancelled);
+}
+
+TEST_F(Frame, NumberingAfterASaveCanFailAndKeepTheFormOpenWithoutAReservedRow) {
+    keepOpenUnreserved = true;
+    Driver d;
+    rt::Long response = -1;
+    d.start(
+        [&] {
+            setor.clear();
+            GlobalRequest = InsertRecord;
+            SetorForm();
+            response = GlobalResponse;
+        },
+        "setor");
+    auto f = d.window("Novo");
+    EXPECT_EQ(f.shows("Código:"), "000001");
+    f.enter("Descrição:", "Vendas");
+    fixedNumber = 1;   // the next reservation collides with the row just saved
+    f.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "Auto Increment Error");
+    EXPECT_EQ(numberingFailures, 1);   // the register's step ran before the warning
+    d.answer(rt::ui::Cancel);
+    ASSERT_TRUE(d.hasWindow("Novo"));  // still open, nothing reserved
+    setor.open();
+    EXPECT_EQ(setor.records(), 1);
+    setor.close();
+    f.press("&Cancela");
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(response, RequestCompleted);   // a row was saved
+
+    // Without the choice the form closes, as before.
+    keepOpenUnreserved = false;
+    fixedNumber = 0;
+    d.start(
+        [&] {
+            setor.clear();
+            GlobalRequest = InsertRecord;
+            SetorForm();
+            response = GlobalResponse;
+        },
+        "setor");
+    auto g = d.window("Novo");
+    g.enter("Descrição:", "Compras");
+    fixedNumber = 2;
+    g.press("&Ok");
+    d.answer(rt::ui::Cancel);
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(response, RequestCompleted);
+}
+
+TEST_F(Frame, ReservationRunsOutsideAForm) {
+    Driver d;
+    Reservation got = Reservation::GaveUp;
+    std::string pos;
+    int tries = 0;
+    d.start(
+        [&] {
+            setor.open();
+            got = reserveRow(
+                setor,
+                [&] {
+                    setor.clear();
+                    setor.rec.id = ++tries < 3 ? 7 : 8;   // 7 taken after the first add
+                    return 0;
+                },
+                pos);
+            setor.close();
+        },
+        "reserve");
+    d.idle();
+    EXPECT_EQ(got, Reservation::Held);
+    EXPECT_EQ(tries, 1);
+    EXPECT_FALSE(pos.empty());
+    d.start(
+        [&] {
+            setor.open();
+            tries = 0;
+            got = reserveRow(
+                setor,
+                [&] {
+                    setor.clear();
+                    setor.rec.id = ++tries < 3 ? 7 : 8;
+                    return 0;
+                },
+                pos);
+            setor.close();
+        },
+        "reserve2");
+    d.idle();
+    EXPECT_EQ(got, Reservation::Held);   // two collisions, the third try holds 8
+    EXPECT_EQ(tries, 3);
+    setor.open();
+    EXPECT_EQ(setor.records(), 2);
+    setor.close();
 }
 
 TEST_F(Frame, LookupCallsTheOtherListInSelectModeAndSaveChecksStopTheSave) {

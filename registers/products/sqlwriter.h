@@ -1,0 +1,16 @@
+#pragma once
+// One local product written into its database row without the product form
+// (the product list's database update): a subset of the columns, the unit,
+// the SPED item type from the old category, and a changed code carried over
+// to the fiscal tables together with the row.
+#include "data/tables/local.h"
+#include "runtime/core/numbers.h"
+
+namespace products {
+
+// Writes `product` into dulvan.produto of `company` (0: the row company).
+// A product without a unit is not written; a blank code becomes the number
+// (in `product`). Messages are shown; nothing is returned.
+void GravaProdutoSQL(ProdutoFields& product, rt::Long company);
+
+}  // namespace products

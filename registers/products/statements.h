@@ -1,0 +1,20 @@
+#pragma once
+// Statements of the product stores' database steps, sent on the thread's
+// connection without a message box: a step that fails keeps the database's
+// words in the thread's error (rt::db::fileerror()) for the one message that
+// reports the whole step.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace products::detail {
+
+// Sends a statement: 0 or the error code.
+int send(std::string_view statement);
+// The first column of the first row of a query ("" for none or NULL);
+// nothing when the query failed.
+std::optional<std::string> first(std::string_view query);
+// The database's words for the thread's last error ("message (code)").
+std::string words();
+
+}  // namespace products::detail
