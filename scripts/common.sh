@@ -32,8 +32,9 @@ build() {
   say "Building (Release)"
   # ccache keys on paths relative to the checkout, so other clones share hits.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$LUMO_ROOT")}
+  # Warnings are errors here, so a new one cannot hide among others.
   cmake -S "$LUMO_ROOT" -B "$LUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DLUMO_WERROR=ON >/dev/null
   cmake --build "$LUMO_BUILD" -j"$(build_jobs)"
 }
 
