@@ -32,10 +32,15 @@ build() {
   say "Building (Release)"
   # ccache keys on paths relative to the checkout, so other clones share hits.
   export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$LUMO_ROOT")}
+  # Warnings are errors here, so a new one cannot hide among others.
   cmake -S "$LUMO_ROOT" -B "$LUMO_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-  cmake --build "$LUMO_BUILD" -j"$(nproc)"
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DLUMO_WERROR=ON >/dev/null
+  cmake --build "$LUMO_BUILD" -j"$(build_jobs)"
 }
+
+# Build jobs: CMAKE_BUILD_PARALLEL_LEVEL when set (a shared or small machine),
+# else one per processor.
+build_jobs() { echo "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"; }
 
 PG_BIN=/usr/lib/postgresql/15/bin
 
@@ -105,19 +110,35 @@ pg_start() {
   return 1
 }
 
-# pg_new DIR PASSWORD: a new cluster at DIR, started on a free port, which is
-# left in PORT. Another program can take the port between the check and the
-# start, so a start that fails is tried again on another port.
-pg_new() {
-  local dir=$1 password=$2 try
-  PORT=$(free_port) || die "no free port for PostgreSQL"
-  pg_init "$dir" "$PORT" "$password" || return 1
+# The port the cluster at DIR is set to listen on.
+pg_port() { sed -n 's/^port = //p' "$1/data/postgresql.conf" | tail -n1; }
+
+# Whether the cluster at DIR is running.
+pg_running() { as_pg "$PG_BIN/pg_ctl" -D "$1/data" status >/dev/null 2>&1; }
+
+# pg_start_anywhere DIR: starts the cluster at DIR; when the start fails (its
+# port taken by another program, between our check and the start or while the
+# cluster was stopped) it is moved to another free port and tried again. The
+# port it runs on is left in PORT; fails after three tries.
+pg_start_anywhere() {
+  local dir=$1 try
+  PORT=$(pg_port "$dir")
   for try in 1 2 3; do
     pg_start "$dir" && return 0
     PORT=$(free_port) || break
     echo "port = $PORT" >>"$dir/data/postgresql.conf"
+    printf 'Trying port %s.\n' "$PORT" >&2
   done
-  die "PostgreSQL could not be started (see the log above)"
+  return 1
+}
+
+# pg_new DIR PASSWORD: a new cluster at DIR, started on a free port, which is
+# left in PORT.
+pg_new() {
+  local dir=$1 password=$2
+  PORT=$(free_port) || die "no free port for PostgreSQL"
+  pg_init "$dir" "$PORT" "$password" || return 1
+  pg_start_anywhere "$dir" || die "PostgreSQL could not be started (see the log above)"
 }
 
 pg_stop() {

@@ -18,6 +18,29 @@ int failed(const std::string& why) {
     return 1;
 }
 
+// The advertising kinds are a local file: an edition's contracts need one.
+int seedAdvertisingKinds() {
+    if (lumopub.open() != 0) return failed("erro " + std::to_string(rt::db::errorcode()) + " ao abrir lumopub.tps");
+    int rc = 0;
+    lumopub.set();
+    if (lumopub.next() != 0) {
+        const char* kinds[] = {"ANÚNCIO SIMPLES", "DESTAQUE EM NEGRITO", "QUADRO 1/4 DE PÁGINA"};
+        rt::Long id = 0;
+        for (const char* k : kinds) {
+            lumopub.clear();
+            lumopub.rec.id = ++id;
+            lumopub.rec.descricao = k;
+            lumopub.rec.ativa = 1;
+            if (lumopub.add() != 0) {
+                rc = failed("erro " + std::to_string(rt::db::errorcode()) + " ao gravar lumopub.tps");
+                break;
+            }
+        }
+    }
+    lumopub.close();
+    return rc;
+}
+
 }  // namespace
 
 int seedSample(const std::string& sqlFile) {
@@ -70,6 +93,7 @@ int seedSample(const std::string& sqlFile) {
         if (tolvamip.add() != 0) rc = failed("erro " + std::to_string(rt::db::errorcode()) + " ao gravar config.tps");
     }
     tolvamip.close();
+    if (rc == 0) rc = seedAdvertisingKinds();
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // The columns of a frame list, a form's inner list included: what each shows
 // and how the row source turns a page row into its cells and style.
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@
 namespace registers::detail {
 
 struct ColumnSpec {
+    ColumnSpec(std::string heading, int field, int joined, std::function<std::string(const RowView&)> value,
+               std::string picture, rt::ui::Align align, int width, std::string group = {})
+        : heading(std::move(heading)), field(field), joined(joined), value(std::move(value)),
+          picture(std::move(picture)), align(align), width(width), group(std::move(group)) {}
     std::string heading;
     int field = -1;
     int joined = -1;     // extra column of the list's view

@@ -66,6 +66,7 @@ class String : public Text {
 public:
     String() : Text(N, false) {}
     String(std::string_view s) : Text(N, false) { assign(s); }
+    String(const String&) = default;
     using Text::operator=;
     String& operator=(const String& o) { assign(o.str()); return *this; }
 };
@@ -76,6 +77,7 @@ class CString : public Text {
 public:
     CString() : Text(N, true) {}
     CString(std::string_view s) : Text(N, true) { assign(s); }
+    CString(const CString&) = default;
     using Text::operator=;
     CString& operator=(const CString& o) { assign(o.str()); return *this; }
 };

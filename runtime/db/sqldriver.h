@@ -6,6 +6,7 @@
 // row as read (with the watched comparison), counts and positions.
 #include <deque>
 #include <memory>
+#include <utility>
 
 #include "runtime/db/engine.h"
 
@@ -27,6 +28,8 @@ struct SqlParam {
 
 // One ordering item of a total order.
 struct OrderItem {
+    OrderItem(int column, bool desc = false, std::string expr = {})
+        : column(column), desc(desc), expr(std::move(expr)) {}
     int column;
     bool desc = false;
     // An expression of the column ("upper(compat.to_ascii(nome::text))"),

@@ -31,6 +31,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -141,6 +142,8 @@ struct RowStyle {
 };
 
 struct Row {
+    Row(std::vector<std::string> cells = {}, std::string position = {}, RowStyle style = {})
+        : cells(std::move(cells)), position(std::move(position)), style(std::move(style)) {}
     std::vector<std::string> cells;  // one per column: canonical values, shown
                                      // through the column's picture (if any)
     std::string position;            // opaque to the list: what re-reads the row
@@ -184,6 +187,11 @@ private:
 enum class Align { Left, Center, Right };
 
 struct Column {
+    // Written as {heading, picture, width, align, group}, the later ones left out when default.
+    Column(std::string heading = {}, std::string picture = {}, int width = 0, Align align = Align::Left,
+           std::string group = {})
+        : heading(std::move(heading)), picture(std::move(picture)), width(width), align(align),
+          group(std::move(group)) {}
     std::string heading;
     std::string picture;   // "n06", "s60", "d06b"; empty: cells shown as given
     int width = 0;         // characters; 0: from the picture

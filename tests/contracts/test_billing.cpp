@@ -176,7 +176,9 @@ TEST_F(Billing, CollectionSheetPages) {
         std::snprintf(number, sizeof number, "%03d", i + 1);
         EXPECT_TRUE(p.contains(number)) << i;
         EXPECT_TRUE(p.contains(want.representative)) << i;
-        if (*want.municipality) EXPECT_TRUE(p.contains(want.municipality)) << i;
+        if (*want.municipality) {
+            EXPECT_TRUE(p.contains(want.municipality)) << i;
+        }
         const auto blocks = p.find("Contrato:");
         EXPECT_EQ(std::count_if(blocks.begin(), blocks.end(), [](auto* t) { return t->text == "Contrato:"; }),
                   static_cast<long>(want.contracts.size()))

@@ -139,7 +139,9 @@ TEST_F(ContractForm, ProposalLinksAndOkChecks) {
         link(f, a.subscriber);
         EXPECT_EQ(answer(d), a.message) << a.subscriber;
         // Linked: the entry is cleared for the next one.
-        if (!*a.message) EXPECT_EQ(f.shows("Id Assinante"), "000000");
+        if (!*a.message) {
+            EXPECT_EQ(f.shows("Id Assinante"), "000000");
+        }
     }
     EXPECT_EQ(links(id), "10");
     EXPECT_EQ(f.rows("Código"), (std::vector<std::vector<std::string>>{{"00000010", "Maria Souza", "Joinville"}}));

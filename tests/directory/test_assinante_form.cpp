@@ -305,7 +305,9 @@ TEST_F(AssinanteForm, SavesWriteDemandAndAddThePrintedHighlightAsTheyShould) {
             p.press("&Ok");
         }
         w.press("&Ok");
-        if (c.refuse) EXPECT_FALSE(drain(d, rt::ui::No).empty());   // warning 16: no retry, close
+        if (c.refuse) {
+            EXPECT_FALSE(drain(d, rt::ui::No).empty());   // warning 16: no retry, close
+        }
         bool demanded = d.hasWindow("Novo");
         EXPECT_EQ(demanded, c.demanded);
         if (demanded) {

@@ -97,7 +97,9 @@ TEST_F(Assinantes, NameSearchTakesAnyTextAndOnlyTheRememberedMunicipality) {
         SCOPED_TRACE(c.typed);
         w.enter("Nome:", c.typed);
         EXPECT_FALSE(d.hasMessage());
-        if (c.typed.size() < 49) EXPECT_EQ(w.shows("Nome:"), c.shows);
+        if (c.typed.size() < 49) {
+            EXPECT_EQ(w.shows("Nome:"), c.shows);
+        }
         EXPECT_EQ(shown(w, 0), c.ids);
     }
     // The subscriber without phones shows once, its phone columns blank.

@@ -9,6 +9,10 @@
 #include "runtime/ui/filedialog.h"
 #include "tests/directory/support.h"
 
+// The cases name only the fields of a line they set; GCC 12 reports the others
+// of a designated initialiser as missing although they keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 namespace {
 
 using dirtest::FixedLine;

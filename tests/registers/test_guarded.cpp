@@ -63,7 +63,9 @@ TEST_F(Guarded, ChangeByAnotherStationGivesItsRowWithWarning38Or15) {
         db_->exec("UPDATE tov.regiao SET descricao='Outra " + std::to_string(c.flag) + "' WHERE id_regiao=5");
         EXPECT_EQ(RIUpdateRegiao(c.flag), 2);
         EXPECT_EQ(lastBox().caption, c.caption);
-        if (c.text) EXPECT_EQ(lastBox().text, c.text);
+        if (c.text) {
+            EXPECT_EQ(lastBox().text, c.text);
+        }
         EXPECT_EQ(regiao.rec.descricao, "Outra " + std::to_string(c.flag));
         // Watched again: a second write goes through.
         regiao.rec.descricao = "Minha";

@@ -30,7 +30,7 @@ void Counter(const std::string& name) {
     buffers.owner = name;
     Window w(name, 200, 100);
     rt::Long uses = 0;
-    auto shown = w.entry("Usos:", uses, "n4");
+    w.entry("Usos:", uses, "n4");
     auto add = w.button("&Somar");
     w.open();
     while (auto e = w.next()) {

@@ -180,7 +180,7 @@ TEST(Driver, EveryRunIsTheSame) {
         d.start([] {
             Window w("Passos", 200, 100);
             rt::Long total = 0;
-            auto t = w.entry("Total:", total, "n6");
+            w.entry("Total:", total, "n6");
             auto b = w.button("&Mais");
             w.open();
             while (auto e = w.next()) {
