@@ -1,6 +1,8 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
 #include "registers/common/shared.h"
+#include "registers/accounting/contas.h"
+#include "registers/accounting/contas_lista.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/clientes_lista.h"
@@ -52,4 +54,6 @@ const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
 const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
 const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
+const rt::proc::Registrar financialChart("BROWSECONTAS", BROWSECONTAS);
+const rt::proc::Registrar financialAccountForm("UPDATECONTAS", UpdateCONTAS);
 }  // namespace

@@ -2138,3 +2138,14 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0069
+-- The financial chart's copy that other software reads: the reduced code
+-- and the description of each account (the list of the financial chart
+-- rewrites it whole on request).
+CREATE TABLE IF NOT EXISTS dulvan.natureza (
+  id_natureza integer NOT NULL,
+  descricao varchar(40),
+  CONSTRAINT natureza_keyid UNIQUE (id_natureza)
+);
+--RUN--

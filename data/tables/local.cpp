@@ -250,8 +250,10 @@ const rt::db::TableDecl& NatxsetRecord::decl() {
     static const rt::db::TableDecl d = rt::db::declare<NatxsetRecord>("natxset", "NATXSET", rt::db::Driver::Local)
         .physical("..\\dados\\natxset.tps")
         .create()
+        .layoutVersion(2)
         .field("ID_NATUREZA", &NatxsetRecord::id_natureza)
         .field("ID_SETOR", &NatxsetRecord::id_setor)
+        .field("TAXA_RATEIO", &NatxsetRecord::taxa_rateio)
         .key("KEYID_NATUREZA", rt::db::Unique, {"ID_NATUREZA", "ID_SETOR"})
         .key("KEYID_SETOR", rt::db::Unique, {"ID_SETOR", "ID_NATUREZA"})
         .done();
@@ -266,7 +268,7 @@ const rt::db::TableDecl& SetorRecord::decl() {
         .field("ID", &SetorRecord::id)
         .field("DESCR", &SetorRecord::descr)
         .key("KEYID", rt::db::Primary, {"ID"})
-        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"})
+        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"}, rt::db::ignoreCase)
         .done();
     return d;
 }
@@ -478,14 +480,27 @@ const rt::db::TableDecl& ContasRecord::decl() {
 }
 thread_local rt::db::TableOf<ContasRecord> contas;
 
-int upgradeLocalKeys() {
-    std::string path = fromDiret(diret.rec.auxiliar);
+namespace {
+// Rebuilds a file's keys when their names or options differ from the declared ones.
+int upgradeKeys(const std::string& path, const rt::db::TableDecl& d) {
     rt::db::StoredLayout stored;
     // No file yet: it is made with the declared keys when first opened.
     if (path.empty() || rt::db::readStoredLayout(path, stored) != 0) return 0;
-    const rt::db::TableDecl& d = AuxiliarRecord::decl();
     bool same = stored.keys.size() == d.keys.size();
     for (std::size_t i = 0; same && i < d.keys.size(); ++i)
         same = stored.keys[i].name == d.keys[i].name && stored.keys[i].options == d.keys[i].options;
     return same ? 0 : rt::db::rebuildKeys(path, &d);
+}
+}  // namespace
+
+int upgradeLocalKeys(std::string* failed) {
+    for (auto [path, decl] : {std::pair{fromDiret(diret.rec.auxiliar), &AuxiliarRecord::decl()},
+                              std::pair{fromDiret(diret.rec.contas), &ContasRecord::decl()},
+                              std::pair{SetorRecord::decl().physicalName, &SetorRecord::decl()}}) {
+        if (int rc = upgradeKeys(path, *decl)) {
+            if (failed) *failed = path;
+            return rc;
+        }
+    }
+    return 0;
 }

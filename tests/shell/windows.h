@@ -13,8 +13,11 @@
 #include "maintenance/converte.h"
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
+#include "data/tables/local.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/accounting/natxset.h"
+#include "registers/accounting/setor.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "runtime/proc/registry.h"
@@ -161,6 +164,11 @@ inline const std::vector<Case>& all() {
         byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
         byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
         byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
+        byProcedure("plano-financeiro", "Natureza", "BROWSECONTAS", 0),
+        byProcedure("conta-financeira-form", "Novo", "UPDATECONTAS", InsertRecord),
+        byCall("setores", "Setor", [] { GlobalRequest = 0; BrwSetor(); }),
+        byCall("setor-form", "Novo", [] { setor.clear(); GlobalRequest = InsertRecord; Updatesetor(); }),
+        byCall("rateio-form", "Novo", [] { natxset.clear(); GlobalRequest = InsertRecord; UpdateNatxSet(); }),
     };
     return cases;
 }
