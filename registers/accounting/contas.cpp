@@ -164,8 +164,9 @@ void UpdateCONTAS() {
 
     f.tab("Conta");
     Field number = f.entry("Número:", contas.rec.numero, "s15");
-    number.check([&mask](Form&) {
+    number.check([&mask](Form& form) {
         contas.rec.numero = chart::layoutNumber(contas.rec.numero.str(), mask);
+        form.display();
         return true;
     });
     f.check("Ativo", contas.rec.ativo).control().beside();

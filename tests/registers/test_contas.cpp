@@ -131,10 +131,14 @@ TEST_F(Contas, ASyntheticAccountLosesItsCodeRoleAndLinks) {
     f.choose("Analítica/Sintética:", "Sintética");
     EXPECT_FALSE(f.visible("ID:"));
     EXPECT_FALSE(f.enabled("Caracteristica:"));
-    f.tab("Contabilidade");
     EXPECT_EQ(f.shows("Conta:"), "000000");
     f.press("&Ok");
     ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    contas.open();
+    contas.rec.numero = "01.001";
+    ASSERT_EQ(contas.get(), 0);
+    EXPECT_EQ(contas.rec.cod_ctbconta + contas.rec.cod_ctbhisto, 0);
+    contas.close();
     EXPECT_EQ(accounts(), "01/S/0//1/1,01.001/S/0//1/2,02/S/0//1/1,02.001/A/12//0/2");
 }
 
@@ -199,6 +203,7 @@ TEST_F(Contas, TheRatesTabListsTheAccountsSectorsAndTheLinksCarryItsCode) {
     startAccountForm(d, registers::ChangeRecord, "01.001");
     auto f = d.window("Editar");
     f.tab("Custo/Rateio");
+    f.activate();
     auto rows = f.rows("Rateio");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "ADMINISTRACAO");
@@ -249,6 +254,7 @@ TEST_F(Contas, OldFilesGetTheirKeysAtStartUpAndAnOldRatesFileWaitsForConversion)
         rt::Long id_natureza = 0, id_setor = 0;
         static const rt::db::TableDecl& decl() {
             static const rt::db::TableDecl d = rt::db::declare<TwoFields>("natxset", "NATXSET", rt::db::Driver::Local)
+                                                   .create()
                                                    .field("ID_NATUREZA", &TwoFields::id_natureza)
                                                    .field("ID_SETOR", &TwoFields::id_setor)
                                                    .key("KEYID_NATUREZA", rt::db::Unique, {"ID_NATUREZA", "ID_SETOR"})

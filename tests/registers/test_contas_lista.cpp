@@ -26,7 +26,7 @@ protected:
         regtest::startWith(d, BROWSECONTAS, 0, {}, {}, response);
     }
     static std::string copy(const char* query) {
-        return one("SELECT coalesce(string_agg(" + std::string(query) + ", ',' ORDER BY 1), '') FROM dulvan.natureza");
+        return one("SELECT coalesce(string_agg(" + std::string(query) + ", ',' ORDER BY id_natureza), '') FROM dulvan.natureza");
     }
     static std::string file(const std::string& name, const std::string& text) {
         std::string path = "../dados/" + name;
@@ -81,7 +81,7 @@ TEST_F(ContasLista, TheDatabaseCopyIsRewrittenWholeOrNotAtAll) {
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.natureza WHERE descricao = 'D''AGUA'"), "0");
 
     // A refused row takes the whole copy back: the previous one stays.
-    db_->exec("ALTER TABLE dulvan.natureza ADD CONSTRAINT sem_antiga CHECK (descricao <> 'ANTIGA')");
+    db_->exec("ALTER TABLE dulvan.natureza ADD CONSTRAINT sem_antiga CHECK (descricao <> 'ANTIGA') NOT VALID");
     account("04", "NOVA", "S", 0);
     w.press("SQL...");
     ASSERT_TRUE(d.hasMessage());
@@ -199,11 +199,11 @@ TEST_F(ContasLista, ThePrintedListFollowsListarAndPrintsEachSectorOnItsLine) {
     std::string vendas = "000057  01.001             VENDAS";
     ASSERT_NE(at(vendas), std::string::npos) << text;
     std::string line = text.substr(at(vendas), text.find('\n', at(vendas)) - at(vendas));
-    EXPECT_EQ(line.substr(83, 13), "2 A Aquisição");
-    EXPECT_EQ(line.substr(97), "001 ADMINISTRACAO            60,00");
+    EXPECT_EQ(line, vendas + std::string(50, ' ') + "2 A Aquisição " + "001 ADMINISTRACAO" + std::string(12, ' ') +
+                        " 60,00");
     std::string next = text.substr(at(vendas) + line.size() + 1, 132);
     next = next.substr(0, next.find('\n'));
-    EXPECT_EQ(next, std::string(97, ' ') + "002 PRODUCAO                 40,00");
+    EXPECT_EQ(next, std::string(97, ' ') + "002 PRODUCAO" + std::string(17, ' ') + " 40,00");
     EXPECT_NE(at("\n\n        01              RECEITAS"), std::string::npos) << text;
     EXPECT_NE(at("UM SETOR DE NOME MUITO L 100,00"), std::string::npos) << text;
 

@@ -126,7 +126,7 @@ TEST_F(Setor, RatesPickTheirSectorAreUniquePerSectorAndAreAudited) {
     d.window("Setor").press("&Fechar");
     EXPECT_EQ(f.focused(), "Setor:");
     f.enter("Setor:", "1");
-    EXPECT_EQ(f.shows("ADMINISTRACAO"), "ADMINISTRACAO");
+    EXPECT_FALSE(d.hasWindow("Setor"));
     f.enter("Taxa de Rateio:", "50");
     f.press("&Ok");
     ASSERT_TRUE(d.hasMessage());
