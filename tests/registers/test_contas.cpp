@@ -203,8 +203,7 @@ TEST_F(Contas, TheRatesTabListsTheAccountsSectorsAndTheLinksCarryItsCode) {
     startAccountForm(d, registers::ChangeRecord, "01.001");
     auto f = d.window("Editar");
     f.tab("Custo/Rateio");
-    f.activate();
-    auto rows = f.rows("Rateio");
+    auto rows = f.rows("Setor");
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][0], "ADMINISTRACAO");
     EXPECT_EQ(rows[0][1], "60,00");
