@@ -78,7 +78,8 @@ void BROWSECONTAS() {
             [](const RowView& r) {
                 int level = std::atoi(r.text(contas.rec.grau).c_str());
                 return std::string(3 * (level > 1 ? level - 1 : 0), ' ') + r.text(contas.rec.descr);
-            })
+            },
+            {}, Align::Left, 45)
         .column("A/S", contas.rec.ana_sin, "s1", Align::Center)
         .column("Car.", contas.rec.carac, "s3")
         .column("ID", contas.rec.id, "n06b", Align::Right);
