@@ -469,8 +469,9 @@ void CONFIGDIRET() {
     else if (s.file == ConfigFile::Unreadable)
         log("vrktov.cfg não pôde ser lido: nenhuma conexão com o banco de dados.");
     buildPhysicalNames(s.replacementFolder);
-    if (upgradeLocalKeys() != 0)
-        rt::ui::message("As chaves do arquivo " + std::string(diret.rec.auxiliar.clipped()) +
+    std::string keysFile;
+    if (upgradeLocalKeys(&keysFile) != 0)
+        rt::ui::message("As chaves do arquivo " + keysFile +
                             " não puderam ser atualizadas:|" + rt::db::fileerror(),
                         "Erro", rt::ui::Icon::Stop);
     glo::pasta_config = "..\\dados\\config.tps";

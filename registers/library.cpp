@@ -4,6 +4,8 @@
 #include "registers/accounting/ctbconta_lista.h"
 #include "registers/accounting/ctbhisto.h"
 #include "registers/common/shared.h"
+#include "registers/accounting/contas.h"
+#include "registers/accounting/contas_lista.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/clientes_lista.h"
@@ -71,4 +73,6 @@ const rt::proc::Registrar accounts("BROWSECTBCONTA", BrowseCtbConta);
 const rt::proc::Registrar accountForm("UPDATECTBCONTA", UpdateCtbConta);
 const rt::proc::Registrar histories("BROWSECTBHISTO", BrowseCtbHisto);
 const rt::proc::Registrar historyForm("UPDATECTBHISTO", UpdateCtbHisto);
+const rt::proc::Registrar financialChart("BROWSECONTAS", BROWSECONTAS);
+const rt::proc::Registrar financialAccountForm("UPDATECONTAS", UpdateCONTAS);
 }  // namespace

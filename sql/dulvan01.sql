@@ -2281,4 +2281,13 @@ ALTER TABLE dulvan.estsaldo
 CREATE INDEX IF NOT EXISTS estsaldo_produto ON dulvan.estsaldo (id_produto, id_empresa);
 -- A product's family: the rows whose model is the product.
 CREATE INDEX IF NOT EXISTS produto_id_prodvinc ON dulvan.produto (id_prodvinc, id_empresa);
+--SEQ 0069
+-- The financial chart's copy that other software reads: the reduced code
+-- and the description of each account (the list of the financial chart
+-- rewrites it whole on request).
+CREATE TABLE IF NOT EXISTS dulvan.natureza (
+  id_natureza integer NOT NULL,
+  descricao varchar(40),
+  CONSTRAINT natureza_keyid UNIQUE (id_natureza)
+);
 --RUN--

@@ -251,8 +251,10 @@ const rt::db::TableDecl& NatxsetRecord::decl() {
     static const rt::db::TableDecl d = rt::db::declare<NatxsetRecord>("natxset", "NATXSET", rt::db::Driver::Local)
         .physical("..\\dados\\natxset.tps")
         .create()
+        .layoutVersion(2)
         .field("ID_NATUREZA", &NatxsetRecord::id_natureza)
         .field("ID_SETOR", &NatxsetRecord::id_setor)
+        .field("TAXA_RATEIO", &NatxsetRecord::taxa_rateio)
         .key("KEYID_NATUREZA", rt::db::Unique, {"ID_NATUREZA", "ID_SETOR"})
         .key("KEYID_SETOR", rt::db::Unique, {"ID_SETOR", "ID_NATUREZA"})
         .done();
@@ -267,7 +269,7 @@ const rt::db::TableDecl& SetorRecord::decl() {
         .field("ID", &SetorRecord::id)
         .field("DESCR", &SetorRecord::descr)
         .key("KEYID", rt::db::Primary, {"ID"})
-        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"})
+        .key("KEYDESCR", rt::db::Duplicates, {"DESCR"}, rt::db::ignoreCase)
         .done();
     return d;
 }
@@ -480,7 +482,7 @@ const rt::db::TableDecl& ContasRecord::decl() {
 thread_local rt::db::TableOf<ContasRecord> contas;
 
 namespace {
-// Rebuilds a file's keys when they differ from its declaration's.
+// Rebuilds a file's keys when their names or options differ from the declared ones.
 int upgradeKeys(const std::string& path, const rt::db::TableDecl& d) {
     rt::db::StoredLayout stored;
     // No file yet: it is made with the declared keys when first opened.
@@ -492,7 +494,15 @@ int upgradeKeys(const std::string& path, const rt::db::TableDecl& d) {
 }
 }  // namespace
 
-int upgradeLocalKeys() {
-    if (int rc = upgradeKeys(fromDiret(diret.rec.auxiliar), AuxiliarRecord::decl())) return rc;
-    return upgradeKeys(fromDiret(diret.rec.produto), ProdutoRecord::decl());
+int upgradeLocalKeys(std::string* failed) {
+    for (auto [path, decl] : {std::pair{fromDiret(diret.rec.auxiliar), &AuxiliarRecord::decl()},
+                              std::pair{fromDiret(diret.rec.contas), &ContasRecord::decl()},
+                              std::pair{SetorRecord::decl().physicalName, &SetorRecord::decl()},
+                              std::pair{fromDiret(diret.rec.produto), &ProdutoRecord::decl()}}) {
+        if (int rc = upgradeKeys(path, *decl)) {
+            if (failed) *failed = path;
+            return rc;
+        }
+    }
+    return 0;
 }

@@ -219,6 +219,7 @@ extern thread_local rt::db::TableOf<LumopubRecord> lumopub;
 struct NatxsetRecord {
     rt::Long id_natureza = 0;
     rt::Long id_setor = 0;
+    rt::Dec<7, 2> taxa_rateio;   // percentage of the account apportioned to the sector
     static const rt::db::TableDecl& decl();
 };
 extern thread_local rt::db::TableOf<NatxsetRecord> natxset;
@@ -409,8 +410,9 @@ struct ContasRecord {
 extern thread_local rt::db::TableOf<ContasRecord> contas;
 
 // Local files made before a key of theirs took its options (auxiliar's
-// KEYSIGLA: blank siglas left out, case ignored; produto's KEYID_PRODMOD:
-// products without a model left out) get their keys rebuilt from
-// the declaration, at start-up. 0, or the error of the rebuild (a file
-// whose rows the new keys refuse keeps its old keys).
-int upgradeLocalKeys();
+// KEYSIGLA, contas' reduced code and role, setor's description, produto's
+// KEYID_PRODMOD: products without a model left out) get their keys rebuilt
+// from the declaration, at start-up. 0, or the error of the first rebuild
+// that failed, with that file's name in `failed` (a file whose rows the new
+// keys refuse keeps its old keys).
+int upgradeLocalKeys(std::string* failed = nullptr);

@@ -13,8 +13,11 @@
 #include "maintenance/converte.h"
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
+#include "data/tables/local.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/accounting/natxset.h"
+#include "registers/accounting/setor.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "runtime/proc/registry.h"
@@ -185,6 +188,11 @@ inline const std::vector<Case>& all() {
         byCall("historicos-contabeis", "Históricos Contábeis",
                [] { rt::proc::call<void(std::string)>("BROWSECTBHISTO", "1"); }),
         byProcedure("historico-contabil-form", "Novo", "UPDATECTBHISTO", InsertRecord),
+        byProcedure("plano-financeiro", "Natureza", "BROWSECONTAS", 0),
+        byProcedure("conta-financeira-form", "Novo", "UPDATECONTAS", InsertRecord),
+        byCall("setores", "Setor", [] { GlobalRequest = 0; BrwSetor(); }),
+        byCall("setor-form", "Novo", [] { setor.clear(); GlobalRequest = InsertRecord; Updatesetor(); }),
+        byCall("rateio-form", "Novo", [] { natxset.clear(); GlobalRequest = InsertRecord; UpdateNatxSet(); }),
     };
     return cases;
 }
