@@ -407,7 +407,7 @@ TEST_F(ContractForm, NotesLongerThanStoredAreRefusedNotCut) {
     f.tab("Outras Informações");
     const std::string quotes(1030, '\'');
     f.type("Observação:", quotes);
-    f.tab("Dados do Contrato");   // leaving the notes accepts them
+    f.type("Número:", "78");   // leaving the notes accepts them
     ASSERT_TRUE(d.hasMessage());
     EXPECT_NE(d.message().text.find("1030 caracteres"), std::string::npos) << d.message().text;
     EXPECT_NE(d.message().text.find("1024"), std::string::npos) << d.message().text;
