@@ -1,8 +1,9 @@
 // An advertising contract is sold to a customer for one directory edition.
 // The form proposes a new contract (an id from the database's sequence, no
 // number yet) before its window opens, so that subscribers can be linked to
-// it at once; the links are written as they are added or removed, the
-// contract and its prepaid receivable when Ok passes.
+// it at once; the links are written as they are added or removed (only
+// while the contract exists), the contract and its prepaid receivable when
+// Ok passes.
 #include "contracts/lumocont.h"
 
 #include <algorithm>
@@ -119,9 +120,24 @@ void addLink(InnerList& links, Shown& shown) {
                         rt::ui::Ok);
         return;
     }
-    if (QUERYSQL("INSERT INTO lumo.contratoxass(id_contrato, id_assinante) VALUES (" + contractId() + "," +
-                 subscriber + ");")
-            .empty())
+    // Written only while the contract exists, held so that no station
+    // deletes it meanwhile.
+    std::string parent;
+    int rc = 1;
+    {
+        SaveTransaction tx(contratoxass);
+        if (tx.ok())
+            parent = QUERYSQL("SELECT count(*) FROM (SELECT 1 FROM lumo.contrato WHERE id=" + contractId() +
+                              " FOR KEY SHARE) c");
+        if (parent == "1" && !QUERYSQL("INSERT INTO lumo.contratoxass(id_contrato, id_assinante) VALUES (" +
+                                       contractId() + "," + subscriber + ");")
+                                 .empty())
+            rc = tx.commit();
+    }
+    if (parent == "0")
+        rt::ui::message("O contrato foi excluído por outra estação: o assinante não foi incluído.", "Aviso",
+                        rt::ui::Icon::Exclamation, rt::ui::Ok);
+    else if (rc != 0)
         rt::ui::message("Erro (" + std::to_string(rt::db::errorcode()) + ") ao incluir assinante!", "Erro",
                         rt::ui::Icon::Stop, rt::ui::Ok);
     shown.subscriber = 0;

@@ -36,6 +36,17 @@ std::string auditStatement(std::string_view operacao, std::string_view tabela, s
            TXTSQL(rt::clip(id)) + "," + TXTSQL(descricao) + "," + company + ");";
 }
 
+std::string auditRowsStatement(std::string_view operacao, std::string_view tabela, std::string_view idExpr,
+                               std::string_view descExpr, std::string_view from) {
+    const std::string station(rt::charPrefix(host::computerName(), 19));
+    // Stored as GRAVALOG stores texts: trailing blanks off, empty as NULL.
+    auto text = [](std::string_view e) { return "NULLIF(rtrim((" + std::string(e) + ")::text), '')"; };
+    return "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, id_empresa) SELECT " +
+           TXTSQL(station) + "," + TXTSQL(loginName()) + "," + TXTSQL(operacao) + "," + TXTSQL(tabela) + "," +
+           text(idExpr) + "," + text(descExpr) + "," + std::to_string(glo::id_empresa) + " FROM " + std::string(from) +
+           ";";
+}
+
 rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::string_view id,
                   std::string_view descricao, std::optional<std::string_view> id_empresa, rt::Byte) {
     return QUERYSQL(auditStatement(operacao, tabela, id, descricao, id_empresa)).empty() ? 0 : 1;

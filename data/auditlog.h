@@ -19,3 +19,8 @@ rt::Byte GRAVALOG(std::string_view operacao, std::string_view tabela, std::strin
 // The statement GRAVALOG sends, for a caller that sends it with others.
 std::string auditStatement(std::string_view operacao, std::string_view tabela, std::string_view id,
                            std::string_view descricao, std::optional<std::string_view> id_empresa = std::nullopt);
+// The statement that writes one row per row of `from` (a table or a
+// subquery with its alias), whose id and description are the SQL
+// expressions `idExpr` and `descExpr` (code of ours, never typed text).
+std::string auditRowsStatement(std::string_view operacao, std::string_view tabela, std::string_view idExpr,
+                               std::string_view descExpr, std::string_view from);

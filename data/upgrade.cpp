@@ -14,6 +14,7 @@
 
 #include "data/connection.h"
 #include "runtime/core/text.h"
+#include "runtime/db/table.h"
 #include "runtime/ini/path.h"
 #include "runtime/ui/backend.h"
 #include "runtime/ui/message.h"
@@ -430,6 +431,7 @@ public:
                 block = blockNumber(line);
                 if (block < 0) return fatal(at + " não tem um número de bloco válido depois de --SEQ");
                 text = line + "\r\n";
+                textLine_ = lineNo;
                 continue;
             }
             if (block != 0 && seqatual >= block) continue;
@@ -438,6 +440,7 @@ public:
                 text.clear();
                 continue;
             }
+            if (text.empty()) textLine_ = lineNo;
             text += line;
             text += "\r\n";
         }
@@ -450,6 +453,15 @@ private:
         statusSql(StatusWindow::Script, text);
         if (text.size() > startup::blockLimit && rt::charCount(text) > startup::blockLimit)
             return fatal("o bloco " + std::to_string(block) + " tem mais de 19.999 caracteres e não foi executado");
+        // A block runs whole or not at all: a COMMIT of its own would keep
+        // its first part when a later statement fails.
+        if (std::size_t at = rt::db::transactionControlAt(text); at != std::string::npos) {
+            int line = textLine_;
+            for (std::size_t k = 0; k < at; ++k) line += text[k] == '\n';
+            return fatal("a linha " + std::to_string(line) + " (bloco " + std::to_string(block) +
+                         ") inicia ou encerra uma transação; cada bloco já é executado numa transação só, "
+                         "e o bloco não foi executado");
+        }
         Outcome o = exec("BEGIN;");
         if (!o.ok) return fatal(codeText(o) + ": " + o.message);
         // Comments alone are nothing to send; the block still counts as run.
@@ -511,6 +523,7 @@ private:
     std::string display_, schema_;
     int n_;
     UpgradeReport& rep_;
+    int textLine_ = 1;   // the line of the file the block's text starts at
 };
 
 struct ScriptFile {

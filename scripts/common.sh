@@ -26,6 +26,18 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+  quiet_odbc_driver
+}
+
+# Debian registers the PostgreSQL driver with CommLog=1: every process would
+# leave a world-readable log of its statements (and data) in /tmp. The
+# driver is registered without logs.
+quiet_odbc_driver() {
+  local ini=/etc/odbcinst.ini
+  [ -f "$ini" ] && grep -qiE '^[[:space:]]*(CommLog|Debug)[[:space:]]*=[[:space:]]*[1-9]' "$ini" || return 0
+  say "Turning the ODBC driver's logs off in $ini"
+  as_root sed -i -E 's/^([[:space:]]*(CommLog|Debug)[[:space:]]*=[[:space:]]*)[0-9]+/\10/I' "$ini" ||
+    printf "warning: the ODBC driver's logs are still on in %s\n" "$ini" >&2
 }
 
 build() {

@@ -956,7 +956,7 @@ const rt::db::TableDecl& VendedorRecord::decl() {
         .field("AGENCIA_NUM", &VendedorRecord::agencia_num)
         .field("CONTA_NUM", &VendedorRecord::conta_num)
         .field("DESCONTO_MAX", &VendedorRecord::desconto_max)
-        .field("SENHA", &VendedorRecord::senha)
+        .field("SENHA", &VendedorRecord::senha, rt::db::secret)
         .field("NOME_SUPERVISOR", &VendedorRecord::nome_supervisor)
         .field("COM_VEN", &VendedorRecord::com_ven)
         .field("COM_REC", &VendedorRecord::com_rec)

@@ -427,7 +427,7 @@ const rt::db::TableDecl& TolvamipRecord::decl() {
         .field("CAP_PADRAO_TRANSP", &TolvamipRecord::cap_padrao_transp)
         .field("SERVIDOR_FTP", &TolvamipRecord::servidor_ftp)
         .field("USUARIO_FTP", &TolvamipRecord::usuario_ftp)
-        .field("SENHA_FTP", &TolvamipRecord::senha_ftp)
+        .field("SENHA_FTP", &TolvamipRecord::senha_ftp, rt::db::secret)
         .field("DATA_VASILHAME", &TolvamipRecord::data_vasilhame)
         .field("DATA_BLOQ_LANCTO", &TolvamipRecord::data_bloq_lancto)
         .field("CTB_EXERCICIO_ATIVO", &TolvamipRecord::ctb_exercicio_ativo)

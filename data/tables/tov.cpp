@@ -208,7 +208,7 @@ const rt::db::TableDecl& CorrentRecord::decl() {
         .field("IDXFTI", &CorrentRecord::idxfti, rt::db::readOnly | rt::db::noUpdateMatch)
         .field("DT_ATUAL", &CorrentRecord::dt_atual)
         .field("APELIDO", &CorrentRecord::apelido)
-        .field("SENHA_WEB", &CorrentRecord::senha_web, rt::db::neverLoaded)  // the web password stays in the database
+        .field("SENHA_WEB", &CorrentRecord::senha_web, rt::db::neverLoaded | rt::db::secret)  // the web password stays in the database
         .field("SEM_USO_VRK", &CorrentRecord::sem_uso_vrk, rt::db::none, "abater_desc_fin")
         .field("ID_EMPRESA", &CorrentRecord::id_empresa)
         .key("KEYID", rt::db::Primary, {"ID"})

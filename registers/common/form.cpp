@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <regex>
+#include <utility>
 
 #include "data/auditlog.h"
 #include "data/globals.h"
@@ -16,6 +17,7 @@
 #include "registers/common/errors.h"
 #include "registers/common/frame.h"
 #include "registers/common/transaction.h"
+#include "registers/common/workingcopy.h"
 #include "runtime/core/text.h"
 #include "runtime/db/pager.h"
 #include "runtime/ui/message.h"
@@ -154,6 +156,7 @@ struct Form::State {
     bool saveFailed = false;        // a step called failSave()
     std::string saveFailure;
     rt::Long mask = 0;
+    std::function<bool()> parentCheck;   // the row this one hangs on still exists
     std::vector<rt::db::Table*> opened;   // lookup tables this form opened
     std::shared_ptr<LastSaved> last;
 };
@@ -165,6 +168,12 @@ Form::Form(rt::db::Table& table, std::string procedure, std::string caption, int
     s_->width = width;
     s_->height = height;
     s_->win = std::make_unique<rt::ui::Window>(s_->caption, width, height);
+    s_->parentCheck = std::exchange(detail::pendingParentCheck(), {});
+}
+
+std::function<bool()>& detail::pendingParentCheck() {
+    thread_local std::function<bool()> check;
+    return check;
 }
 
 Form::~Form() = default;
@@ -477,10 +486,15 @@ static std::string auditDescription(Form& form, Form::State& s) {
     return s.auditDesc >= 0 ? form.table().fieldText(s.auditDesc) : std::string();
 }
 
-// The audit row of an operation ("INC", "ALT", "EXC").
-static void auditRow(Form& form, Form::State& s, const char* operation) {
-    if (s.auditWord.empty()) return;
-    GRAVALOG(operation, s.auditWord, auditId(form, s), auditDescription(form, s), std::to_string(glo::id_empresa));
+// The audit row of an operation ("INC", "ALT", "EXC"); false (the save
+// failed, the database's refusal shown) when it was not written.
+static bool auditRow(Form& form, Form::State& s, const char* operation) {
+    // A row of a working copy is not stored yet: whoever stores it audits it.
+    if (s.auditWord.empty() || isWorkingCopy(form.table().name())) return true;
+    if (GRAVALOG(operation, s.auditWord, auditId(form, s), auditDescription(form, s), std::to_string(glo::id_empresa)))
+        return true;
+    form.failSave("A linha de auditoria não foi gravada: nada foi salvo.");
+    return false;
 }
 
 // Warning 24 for the first of the form's unique keys that holds the row's
@@ -615,10 +629,10 @@ static void afterSavedInsert(Form& form, Form::State& s) {
     auto& t = form.table();
     if (!s.sequence.empty() && s.serialField >= 0) {
         std::string id = QUERYSQL("select currval('" + s.sequence + "')");
-        if (!id.empty()) t.setFieldText(s.serialField, id);
+        if (id.empty()) return form.failSave();
+        t.setFieldText(s.serialField, id);
     }
-    auditRow(form, s, "INC");
-    if (s.afterInsert) s.afterInsert(form);
+    if (auditRow(form, s, "INC") && s.afterInsert) s.afterInsert(form);
 }
 
 // A save's transaction, when the form declares one: empty otherwise, or when
@@ -626,8 +640,22 @@ static void afterSavedInsert(Form& form, Form::State& s) {
 static bool beginSave(Form& form, Form::State& s, std::optional<SaveTransaction>& tx) {
     s.saveFailed = false;
     s.saveFailure.clear();
-    if (!s.oneTransaction) return true;
+    // The row's audit line and the steps after its write go with it or not at all.
+    const bool parentCheck = s.parentCheck && s.action != DeleteRecord;
+    if (!s.oneTransaction && !parentCheck && s.auditWord.empty() && !s.afterInsert && !s.afterChange &&
+        !s.afterDelete)
+        return true;
     tx.emplace(form.table());
+    if (tx->ok() && parentCheck && !s.parentCheck()) {
+        // Nothing may hang on a row another station deleted.
+        tx.reset();
+        if (rt::db::errorcode() == 0)
+            rt::ui::message("O registro a que este pertence foi excluído por outra estação: ele não pode ser gravado.",
+                            "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+        s.response = RequestCancelled;
+        s.win->close();
+        return false;
+    }
     if (tx->ok()) return true;
     tx.reset();
     saveError();
@@ -799,8 +827,7 @@ void Form::confirm() {
             focusFirst();
             return;
         }
-        auditRow(*this, s, "ALT");
-        if (s.afterChange) s.afterChange(*this);
+        if (auditRow(*this, s, "ALT") && s.afterChange) s.afterChange(*this);
         if (!endSave(*this, s, tx, input)) return;
         s.response = RequestCompleted;
         s.win->close();
@@ -848,8 +875,7 @@ static void deleteRow(Form& form, Form::State& s) {
         rt::Byte r = s.remove ? s.remove() : 1;
         rt::ui::setCursor(rt::ui::Cursor::Normal);
         if (r == 0) {
-            auditRow(form, s, "EXC");
-            if (s.afterDelete) s.afterDelete(form);
+            if (auditRow(form, s, "EXC") && s.afterDelete) s.afterDelete(form);
             if (endSave(form, s, tx, input)) s.response = RequestCompleted;
             return;
         }

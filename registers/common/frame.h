@@ -518,7 +518,11 @@ public:
     // Caption of the cancel button in view mode (Ok is hidden there).
     Form& viewCancel(std::string caption);
     // The write and its after-insert/after-change (and after-delete) steps
-    // commit together or not at all.
+    // commit together or not at all. A form with an audit word or such a
+    // step saves so in any case (its audit line and steps go with the row).
+    // A statement that fails inside the transaction fails the save: the
+    // connection refuses the rest of it, so a step stops at its first
+    // failure and calls failSave().
     Form& oneTransaction(bool on = true);
     // Inside an after-insert/after-change step: the save fails; the
     // transaction rolls back, `message` (if any) is shown and the form stays
@@ -668,6 +672,10 @@ bool stepRows(rt::ui::ListBox& list, rt::ui::RowSource& src, rt::Long vcr);
 int readForForm(rt::db::Table& t, rt::Long action, const std::function<int()>& reread);
 // Registers a window for the toolbar's list navigation (on: while it accepts it).
 void listNavigation(int windowId, bool on);
+// The check the next form made on this thread takes into its saves: whether
+// the row it hangs on still exists (held until the save ends). An inner list
+// sets it before calling its child's form.
+std::function<bool()>& pendingParentCheck();
 }  // namespace detail
 
 // Forgets every form's last-saved copy (tests only: the copies live as long

@@ -3,6 +3,7 @@
 #include "data/tables/all.h"
 #include "registers/common/errors.h"
 #include "registers/common/transaction.h"
+#include "runtime/ui/message.h"
 
 namespace registers {
 namespace {
@@ -25,9 +26,16 @@ int removeAt(rt::db::Table& t, const std::string& pos) {
 rt::Byte writeFailed(rt::db::Table& t, rt::Byte conflictFlag) {
     saveError();
     if (savedError().code == rt::db::RecordChangedErr) {
-        warning(conflictFlag == 1 ? 38 : 15, t.label());
         t.watch();
-        t.reget(positionBuf);
+        int rc = t.reget(positionBuf);
+        if (rc == rt::db::RecordNotFound || rc == rt::db::RecordNotAvailable) {
+            // Gone, not changed: there is no other row to show.
+            clearSavedError();
+            rt::ui::message("O registro foi excluído por outra estação: as alterações não foram gravadas.", "Aviso",
+                            rt::ui::Icon::Exclamation, rt::ui::Ok);
+            return 2;
+        }
+        warning(conflictFlag == 1 ? 38 : 15, t.label());
         return 2;
     }
     // The statement goes to the log, not into the user's message.

@@ -10,6 +10,7 @@
 #include "registers/common/errors.h"
 #include "registers/common/frame.h"
 #include "registers/common/pagesource.h"
+#include "registers/common/workingcopy.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
 
@@ -407,9 +408,28 @@ void InnerList::callForm(rt::Long action) {
             child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));
         if (s.prepare) s.prepare();
     }
+    // A row written straight to the child table while the parent is edited
+    // is saved only while the parent row exists, held so that no station
+    // deletes it meanwhile.
+    if ((action == InsertRecord || action == ChangeRecord) && form_.action() == ChangeRecord && s.linkChild >= 0 &&
+        s.linkParent >= 0 && !isWorkingCopy(child_.name()) &&
+        form_.table().decl().driver == rt::db::Driver::ODBC) {
+        const auto& f = form_.table().field(s.linkParent);
+        std::string column = f.column.empty() ? rt::lower(f.name) : f.column;
+        std::string value = form_.table().fieldText(s.linkParent);
+        if (isText(f)) value = TXTSQL(value, 1);
+        else if (!isNumber(value)) value.assign(1, '0');
+        std::string query = "SELECT count(*) FROM (SELECT 1 FROM " + form_.table().name() + " WHERE " + column +
+                            " = " + value + " LIMIT 1 FOR KEY SHARE) p";
+        detail::pendingParentCheck() = [query] {
+            rt::db::clearError();
+            return QUERYSQL(query) == "1";
+        };
+    }
     GlobalRequest = action;
     VCRRequest = 0;
     s.form();
+    detail::pendingParentCheck() = {};
     rt::Long answer = GlobalResponse;
     GlobalRequest = 0;
     GlobalResponse = 0;

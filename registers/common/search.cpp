@@ -39,6 +39,20 @@ bool separates(char c) {
     }
 }
 
+// Every Unicode space and line or paragraph separator (the server's own
+// test of a blank is the locale's, which knows some of them), and the
+// invisible breaks a pasted text may carry.
+bool unicodeBreak(std::uint32_t cp) {
+    return cp == 0x85 || cp == 0xA0 || cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200B) || cp == 0x2028 ||
+           cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x2060 || cp == 0x3000 || cp == 0xFEFF;
+}
+
+std::uint32_t codePoint(std::string_view s, std::size_t i, std::size_t len) {
+    std::uint32_t cp = static_cast<unsigned char>(s[i]) & (0x7F >> len);
+    for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return cp;
+}
+
 std::string_view withoutTrailingBlanks(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
@@ -107,15 +121,27 @@ std::string equalFolded(std::string_view column, std::string_view text) {
 std::string tsQuery(std::string_view text, std::string_view dropped) {
     std::string q;
     bool gap = false;
-    for (char c : text) {
-        if (dropped.find(c) != std::string_view::npos) continue;
-        if (separates(c)) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t len = utf8Length(text, i);
+        std::string_view ch = text.substr(i, len ? len : 1);
+        i += ch.size();
+        bool brk;
+        if (len == 1) {
+            char c = ch[0];
+            if (dropped.find(c) != std::string_view::npos) continue;
+            // Control characters, too: none is part of a word.
+            brk = separates(c) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        } else {
+            // A byte that is not UTF-8 stays in its word (the literal makes it U+FFFD).
+            brk = len != 0 && unicodeBreak(codePoint(ch, 0, len));
+        }
+        if (brk) {
             gap = true;
             continue;
         }
         if (gap && !q.empty()) q += '&';
         gap = false;
-        q += c;
+        q.append(ch);
     }
     return q;
 }

@@ -499,7 +499,10 @@ void declare(Form& f, Screen& s) {
         .column("Vl. Quotas", socios.rec.vl_quotas, "n17.2", rt::ui::Align::Right)
         .rows(4)
         .buttonsBeside()
-        .form(UpdSOCIOS)
+        .form([&s] {
+            UpdSOCIOS();
+            if (s.form->inserting()) s.partners.remember();
+        })
         .activeWhen([&s] { return !s.form->inserting() || s.partners.ready(); })
         .temporaryName([&s]() -> std::string {
             // A new customer's partners wait in a working table until it is saved.
@@ -637,7 +640,10 @@ void declare(Form& f, Screen& s) {
             autorizadoxml.setName(s.authorised.name());
         }
         BrowseAutXML("CLI");
-        if (staged) autorizadoxml.setName({});
+        if (staged) {
+            autorizadoxml.setName({});
+            s.authorised.remember();
+        }
         refresh(s);
     }).beside();
 }
@@ -646,6 +652,8 @@ void declare(Form& f, Screen& s) {
 
 void UpdateCLIENTES() {
     Screen s;
+    // A new customer's partners are audited as its save stores them.
+    s.partners.audited("socios", "id_socio", "nome");
     Form f(corrent, "UpdateCLIENTES", "Clientes", 780, 560);
     s.form = &f;
     f.ini("vrk01.INI")
@@ -674,9 +682,16 @@ void UpdateCLIENTES() {
         c.id = clientes::nextId();
         if (s.perCompany) c.id_empresa = glo::id_empresa;
         s.before = c;
+        // After a saved customer its copies are empty: so is what the program keeps.
+        s.partners.remember();
+        s.authorised.remember();
     });
-    // A natural person who pays no ICMS is an end consumer.
-    f.beforeConfirm([](Form& form) {
+    // A natural person who pays no ICMS is an end consumer. The partners and
+    // authorised persons typed outlive a lost connection: their copies are
+    // made again before anything else of Ok.
+    f.beforeConfirm([&s](Form& form) {
+        if (form.inserting() && s.partners.restore() && s.authorised.restore() && s.partnerList)
+            s.partnerList->refresh();
         if (corrent.rec.pesso == 2 && corrent.rec.indicador_ie == 9) {
             corrent.rec.consfinal = 1;
             form.display();

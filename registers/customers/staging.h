@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "registers/common/workingcopy.h"
 #include "runtime/core/numbers.h"
 
 namespace clientes {
@@ -19,9 +20,16 @@ public:
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
 
+    // The rows moved get audit lines ("INC" `word`, id and description from
+    // those columns), written by the move: none for rows never stored.
+    Staging& audited(std::string word, std::string idColumn, std::string descColumn);
     // Creates the table; false (the database's words shown) when it could not.
     bool create();
     bool ready() const { return ready_; }
+    // The rows typed outlive a lost connection: remember() after each change
+    // of them, restore() before the save (see registers::WorkingCopy).
+    void remember();
+    bool restore();
     const std::string& name() const { return name_; }
     // The statements that, inside the customer's save, move the rows of each
     // working table to customer `id` in its real table ("" for none).
@@ -29,6 +37,8 @@ public:
 
 private:
     std::string table_, bare_, name_, columns_, idColumn_;
+    registers::WorkingCopy copy_;
+    std::string auditWord_, auditId_, auditDesc_;
     bool ready_ = false;
 };
 

@@ -148,15 +148,22 @@ void UpdateFORMAPAG() {
         primeNew(form);
         code.control().enable(true);
         parcelas.refresh();
+        instalments::remember();
     });
     count.check([&](Form& form) {
         int n = formapag.rec.numparc;
+        instalments::restore();
         instalments::generate(n, form.inserting() ? 0 : formapag.rec.id);
         if (form.inserting()) code.control().enable(!hasOwnInstalments(n));
         parcelas.refresh();
         return true;
     });
 
+    // The instalments typed outlive a lost connection: the copy is made again
+    // before anything else of Ok reads it.
+    f.beforeConfirm([&](Form&) {
+        if (instalments::restore()) parcelas.refresh();
+    });
     f.saveCheck([&](Form& form) {
         int n = formapag.rec.numparc;
         if (hasOwnInstalments(n) && !instalments::totalIsHundred(n)) {
@@ -170,6 +177,13 @@ void UpdateFORMAPAG() {
             code.control().enable(true);
             warning(24, "Código + Empresa");
             form.focus(code);
+            return false;
+        }
+        if (!form.inserting() &&
+            QUERYSQL("SELECT count(*) FROM dulvan.formapag WHERE id_formapag=" + std::to_string(formapag.rec.id)) == "0") {
+            // Deleted, not changed: its instalments went with it.
+            rt::ui::message("A forma de pagamento foi excluída por outra estação: as alterações não foram gravadas.",
+                            "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
             return false;
         }
         if (!form.inserting() && instalments::storedSignature(formapag.rec.id) != stored) {
@@ -193,12 +207,13 @@ void UpdateFORMAPAG() {
     });
     f.afterChange([&stored](Form& form) {
         std::string id = std::to_string(formapag.rec.id);
-        QUERYSQL("SELECT id_formapag FROM dulvan.formapag WHERE id_formapag=" + id + " FOR UPDATE");
+        if (QUERYSQL("SELECT id_formapag FROM dulvan.formapag WHERE id_formapag=" + id + " FOR UPDATE").empty())
+            return form.failSave();
         if (instalments::storedSignature(formapag.rec.id) != stored) {
             warning(38, prazopag.label());
             form.failSave();
         } else if (instalments::writeChanges(formapag.rec.id) != 0) {
-            warning(14);
+            warning(15, prazopag.label());
             form.failSave();
         }
     });
@@ -224,6 +239,9 @@ void UpdatePRAZOPAG() {
     f.entry("% do Pagamento:", prazopag.rec.porpag, "n-9.2");
     f.entry("Id:", prazopag.rec.id, "n06").readOnly();
     f.entry("Nº parcela:", prazopag.rec.numparc, "n02").readOnly();
+    struct Remember {
+        ~Remember() { instalments::remember(); }
+    } remember;
     // Only the first instalment may fall due on the sale date.
     f.saveCheck([days](Form& form) {
         if (prazopag.rec.numparc < 2 || prazopag.rec.prazo != 0) return true;

@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "registers/common/transaction.h"
+#include "registers/common/workingcopy.h"
 #include "runtime/ui/message.h"
 
 namespace instalments {
@@ -9,6 +10,11 @@ namespace instalments {
 namespace {
 
 const std::string copy = "pg_temp.prazopag_form";
+
+registers::WorkingCopy& working() {
+    thread_local registers::WorkingCopy w("prazopag_form", "dulvan.prazopag", "INCLUDING DEFAULTS");
+    return w;
+}
 
 std::string num(long long v) { return std::to_string(v); }
 
@@ -27,16 +33,23 @@ void failed(int code, const char* what) {
 std::string workingName() { return copy; }
 
 bool load(rt::Long formId) {
-    if (send("CREATE TEMP TABLE IF NOT EXISTS prazopag_form (LIKE dulvan.prazopag INCLUDING DEFAULTS)") != 0 ||
-        send("TRUNCATE " + copy) != 0)
-        return false;
+    working().forget();
+    if (send(working().createStatement()) != 0 || send("TRUNCATE " + copy) != 0) return false;
     if (formId == 0) return true;
-    return send("INSERT INTO " + copy + " (id_prazopag, id_formapag, numparc, prazo, porpag) "
-                "SELECT id_prazopag, id_formapag, numparc, prazo, porpag FROM dulvan.prazopag WHERE id_formapag=" +
-                num(formId)) == 0;
+    bool ok = send("INSERT INTO " + copy + " (id_prazopag, id_formapag, numparc, prazo, porpag) "
+                   "SELECT id_prazopag, id_formapag, numparc, prazo, porpag FROM dulvan.prazopag WHERE id_formapag=" +
+                   num(formId)) == 0;
+    remember();
+    return ok;
 }
 
-void drop() { send("DROP TABLE IF EXISTS " + copy); }
+void drop() {
+    working().forget();
+    send("DROP TABLE IF EXISTS " + copy);
+}
+
+void remember() { working().remember(); }
+bool restore() { return working().restore(); }
 
 std::string storedSignature(rt::Long formId) {
     return QUERYSQL("SELECT md5(coalesce(string_agg(id_prazopag || ':' || numparc || ':' || prazo || ':' || porpag, "
@@ -66,6 +79,7 @@ bool generate(int count, rt::Long formId) {
         failed(rc, "excluir");
         ok = false;
     }
+    remember();
     return ok;
 }
 

@@ -15,6 +15,11 @@ std::string workingName();
 // (none for 0, a form not saved yet). False when it could not be made.
 bool load(rt::Long formId);
 void drop();
+// The program keeps the copy's rows too: remember() after each change of
+// them; restore() makes the copy again with them where a new connection
+// lost it (said once); false when it could not (shown).
+void remember();
+bool restore();
 
 // The stored rows of a form as one text: what the form found when it opened
 // tells at Ok whether another station changed them meanwhile.

@@ -54,6 +54,8 @@ enum FieldFlag : unsigned {
     readOnly = 1,       // filled by the database (serial key); read back after an insert
     noUpdateMatch = 2,  // left out of the row match of an update or delete
     neverLoaded = 4,    // never read into the record nor written: the column keeps what it holds
+    secret = 8,         // a password: its values are always bound, never written into a statement's
+                        // text, so no logged statement or message shows them
 };
 
 struct FieldDecl {
@@ -67,6 +69,7 @@ struct FieldDecl {
     bool readOnly() const { return flags & FieldFlag::readOnly; }
     bool noUpdateMatch() const { return flags & FieldFlag::noUpdateMatch; }
     bool neverLoaded() const { return flags & FieldFlag::neverLoaded; }
+    bool secret() const { return flags & FieldFlag::secret; }
 };
 
 // Key options (local files).

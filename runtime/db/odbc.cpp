@@ -667,30 +667,23 @@ bool linkLost(const Diag& d) {
     return false;
 }
 
-// With "Protocol=7.4-1" the driver rolls the whole transaction back when a
-// statement in it fails (otherwise just that statement).
-static bool failureEndsTransaction() {
-    for (const std::string* s : {&connString(), &connOptions()}) {
-        std::string up;
-        for (char c : *s) up += char(std::toupper(static_cast<unsigned char>(c)));
-        if (up.find("PROTOCOL=7.4-1") != std::string::npos) return true;
-    }
-    return false;
-}
-
 void Connection::note(const Diag& d) {
     forgetTables();
-    if (!linkLost(d)) {
-        if (callerTxn_ && failureEndsTransaction()) callerTxn_ = false;
-        return;
+    if (callerTxn_ && !failedTxn_) {
+        failedTxn_ = true;
+        failMessage_ = d.message;
     }
+    if (!linkLost(d)) return;
     broken_ = true;
     if (callerTxn_) lostTxn_ = true;
     scs_ = -1;
 }
 
-int transactionEffect(std::string_view sql) {
+int transactionEffect(std::string_view sql) { return scanTransaction(sql, nullptr); }
+
+int scanTransaction(std::string_view sql, std::size_t* first) {
     int effect = -1;
+    if (first) *first = std::string_view::npos;
     std::size_t i = 0, n = sql.size();
     bool atStart = true;
     auto word = [&](std::size_t& k) {
@@ -715,9 +708,13 @@ int transactionEffect(std::string_view sql) {
             std::string w = word(i);
             std::size_t k = i;
             std::string next = word(k);
+            const std::size_t at = i - w.size();
             if (w == "BEGIN" || (w == "START" && next == "TRANSACTION")) effect = 1;
             else if ((w == "COMMIT" || w == "ROLLBACK") && next != "PREPARED" && next != "TO") effect = 0;
             else if (w == "END" || w == "ABORT" || (w == "PREPARE" && next == "TRANSACTION")) effect = 0;
+            else if ((w == "COMMIT" || w == "ROLLBACK") && next == "PREPARED" && first && *first == std::string_view::npos)
+                *first = at;
+            if (effect >= 0 && first && *first == std::string_view::npos) *first = at;
         } else if (c == '\'' || c == '"') {
             bool esc = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e');
             for (++i; i < n; ++i) {
@@ -806,20 +803,27 @@ bool changesDefinitions(std::string_view sql, bool undoing) {
     return false;
 }
 
-int Connection::refuseLost(std::string_view sql) {
-    if (!lostTxn_) return 0;
-    int effect = transactionEffect(sql);
-    if (effect == 0) {
-        // The transaction ends here: a ROLLBACK is what happened anyway; a
-        // COMMIT cannot be.
-        lostTxn_ = callerTxn_ = false;
+int Connection::refuseFailed(std::string_view sql) {
+    if (!failedTxn_ && !lostTxn_) return 0;
+    const bool lost = lostTxn_;
+    // Always 90: a caller that retries on a duplicate key or a held row must
+    // not take a refusal for one.
+    std::string message = lost ? std::string(LostInTransaction)
+                               : failMessage_.empty() ? std::string("Um comando anterior da transação falhou.")
+                                                      : failMessage_;
+    std::string state = lost ? "08003" : "25P02";
+    if (transactionEffect(sql) == 0) {
+        // The transaction ends here: a ROLLBACK is what happened anyway (the
+        // server's side is cleared, too); a COMMIT cannot be.
         bool commit = false;
         std::size_t k = 0;
         while (k < sql.size() && std::isspace(static_cast<unsigned char>(sql[k]))) ++k;
         for (const char* w : {"COMMIT", "END", "PREPARE"}) commit = commit || startsWithNoCase(sql, k, w);
+        rollbackAll();
         if (!commit) return ok();
+        if (!lost) message = "A transação foi desfeita porque um comando falhou: nada dela foi gravado.\n" + message;
     }
-    return fail(FileSystemErr, LostInTransaction, "08003");
+    return fail(FileSystemErr, message, state);
 }
 
 int Connection::standardConformingStrings() {
@@ -1060,7 +1064,8 @@ void Connection::rollbackAll() {
     settle();
     private_ = false;
     privateCursors_ = 0;
-    callerTxn_ = lostTxn_ = false;
+    callerTxn_ = lostTxn_ = failedTxn_ = false;
+    failMessage_.clear();
     scs_ = -1;  // a setting made inside the transaction is undone
     forgetTables();
     definitionsInTxn_ = false;
@@ -1069,7 +1074,7 @@ void Connection::rollbackAll() {
 
 int Connection::execQuiet(const std::string& sql, Diag* diag) {
     settle();
-    if (!dbc_ || lostTxn_) return FileSystemErr;
+    if (!dbc_ || lostTxn_ || failedTxn_) return FileSystemErr;
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
     SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
@@ -1084,8 +1089,8 @@ int Connection::execQuiet(const std::string& sql, Diag* diag) {
 
 int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std::vector<RawRow>* rows,
                      std::int64_t* affected, std::vector<std::size_t>* widths) {
+    if (failedTxn_ || lostTxn_) return refuseFailed(sql);
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
-    if (lostTxn_) return refuseLost(sql);
     endPrivate();  // settles a read ahead, too
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
     std::vector<SQLLEN> ind(params.size());
@@ -1117,7 +1122,7 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
         Diag err;
         if (toRowResult(st.h, cols, &err)) {
             if (int c = readResult(st.h, cols, *rows, widths)) {
-                note(Diag{fileerrorcode(), {}});
+                note(Diag{fileerrorcode(), fileerror()});
                 return c;
             }
         } else if (!err.state.empty()) {
@@ -1707,8 +1712,8 @@ void Connection::settle() {
 int Connection::send(std::string_view sql, std::unique_ptr<Stream>& out) {
     out.reset();
     settle();
+    if (failedTxn_ || lostTxn_) return refuseFailed(sql);
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
-    if (lostTxn_) return refuseLost(sql);
     // Any statement of the caller's may change how literals are read (SET,
     // RESET, set_config(), a ROLLBACK undoing one ...).
     scs_ = -1;
@@ -1736,6 +1741,12 @@ int Connection::send(std::string_view sql, std::unique_ptr<Stream>& out) {
 
 }  // namespace odbc
 
+
+std::size_t transactionControlAt(std::string_view sql) {
+    std::size_t first;
+    odbc::scanTransaction(sql, &first);
+    return first;
+}
 
 void rollbackThreadOdbc() {
     if (auto c = odbc::Connection::existing()) c->rollbackAll();

@@ -73,11 +73,18 @@ public:
     void rollbackAll();
 
     void* dbc() const { return dbc_; }
-    // A diagnostic that says the link is gone marks the connection broken.
-    // Lost inside the caller's transaction, the connection stays the
-    // thread's own: every statement fails (error 90) until the caller rolls
-    // back, so nothing of the transaction runs on a replacement.
+    // Every failed statement passes here. Inside the caller's transaction
+    // the transaction is then failed, whatever the driver did with it (with
+    // "Protocol=7.4-1" it has rolled it back, and later statements would
+    // run on their own): every further statement fails without reaching the
+    // server, with error 90 (state 25P02) and the first failure's message, and a COMMIT reports it too,
+    // until the caller ends the transaction. A diagnostic that says the link
+    // is gone also marks the connection broken; lost inside the caller's
+    // transaction, the connection stays the thread's own until the caller
+    // ends it, so nothing of the transaction runs on a replacement.
     void note(const Diag& d);
+    // The caller's transaction is open and one of its statements failed.
+    bool transactionFailed() const { return failedTxn_; }
 
     // standard_conforming_strings of this connection: 1 on, 0 off, -1 not
     // known now (the server cannot answer). Read when the connection is made
@@ -124,14 +131,19 @@ private:
 
     // Follows the caller's BEGIN / COMMIT / ROLLBACK in a statement's text.
     void track(std::string_view sql);
-    // Error 90 while a transaction lost with the link is not rolled back
-    // (a ROLLBACK clears it); 0 otherwise.
-    int refuseLost(std::string_view sql);
+    // While the caller's transaction has failed (or was lost with the
+    // link), its statements are refused with the failure's error; the
+    // statement that ends it ends that state: a ROLLBACK succeeds (and is
+    // sent where the link is up, which clears an aborted transaction), a
+    // COMMIT fails. The statement is never sent as it is.
+    int refuseFailed(std::string_view sql);
 
     void* dbc_ = nullptr;
     bool broken_ = false;       // the server dropped the link
     bool callerTxn_ = false;    // the caller's own transaction is open
     bool lostTxn_ = false;      // ... and the link was lost inside it
+    bool failedTxn_ = false;    // ... or a statement of it failed (with failMessage_)
+    std::string failMessage_;
     int scs_ = -1;              // standardConformingStrings(), -1 to be read
     int rowText_ = 0;           // rowTextReads(): 1 yes, -1 no, 0 not checked yet
     bool private_ = false;      // a transaction of our own is open
@@ -168,6 +180,9 @@ bool linkLost(const Diag& d);
 // BEGIN / START TRANSACTION (1), COMMIT / END / ROLLBACK / ABORT /
 // PREPARE TRANSACTION (0); -1 when it has none of these.
 int transactionEffect(std::string_view sql);
+// The same; `first` gets where the first statement that begins or ends a
+// transaction (COMMIT / ROLLBACK PREPARED too) starts, npos when none does.
+int scanTransaction(std::string_view sql, std::size_t* first);
 
 // Whether a statement text may change what the catalog says of a table or
 // which table a name means (CREATE, ALTER, DROP, DO, DISCARD, RESET, a

@@ -104,7 +104,9 @@ void SqlDriver::noteStatement(const std::string& sql) { t_.impl().lastStatement 
 
 std::string SqlDriver::value(int column, const Raw& v, std::vector<SqlParam>& params, bool assigned) const {
     const SqlColumn& c = colAt(column);
-    if (auto lit = literal(c, v, !assigned)) return *lit;
+    const bool secret = c.field >= 0 && t_.decl().fields[static_cast<std::size_t>(c.field)].secret();
+    if (!secret)
+        if (auto lit = literal(c, v, !assigned)) return *lit;
     params.push_back({column, v});
     return placeholder(c);
 }

@@ -106,6 +106,10 @@ int standardConformingStrings();
 // open on the thread's connection, and every local-table transaction begun
 // with Table::beginTransaction(). Used by the saved-error step.
 void rollbackThread();
+// Where the first statement of a text that begins or ends a transaction
+// (BEGIN, COMMIT, ROLLBACK, END ...) starts; npos when none does. Words in
+// literals, quoted names, dollar-quoted bodies and comments do not count.
+std::size_t transactionControlAt(std::string_view sql);
 // The password-free form of a connection string (for messages).
 std::string redactConnectionString(std::string_view conn);
 

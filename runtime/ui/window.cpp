@@ -9,11 +9,13 @@
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <utility>
 
 #include "runtime/core/picture.h"
 #include "runtime/ini/ini.h"
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
+#include "runtime/ui/message.h"
 #include "runtime/ui/typing.h"
 
 namespace rt::ui {
@@ -72,7 +74,13 @@ bool sameValue(std::string_view a, std::string_view b) {
 }  // namespace
 
 Binding::Binding(Text& v)
-    : get_([&v] { return v.str(); }), set_([&v](std::string_view s) { v.assign(s); return true; }) {}
+    : get_([&v] { return v.str(); }),
+      set_([&v](std::string_view s) {
+          if (rt::charCount(rt::clip(s)) > v.capacity()) return false;   // never cut
+          v.assign(s);
+          return true;
+      }),
+      chars_(v.capacity()) {}
 Binding::Binding(std::string& v)
     : get_([&v] { return v; }), set_([&v](std::string_view s) { v.assign(s); return true; }) {}
 Binding::Binding(Long& v) : Binding(integer(v, INT32_MIN, INT32_MAX)) { number_ = true; }
@@ -205,6 +213,7 @@ struct WindowState {
     std::vector<Ctl> ctls;            // control id n is ctls[n-1]
     bool open = false;
     std::deque<Event> events;
+    std::string notice;   // why an input was refused: shown before the next event
     EventKind last = EventKind::None;
     bool lastEnding = false, keepOpen = false, endingSent = false;
     int asker = 0;                    // thread waiting to hear how a close request ended (closeOthers)
@@ -681,6 +690,17 @@ void handle(const Input& in) {
                 canon = typed;
             }
             if (canon && !fillsPattern(c.v.picture, typed)) canon.reset();
+            if (canon && c.var.chars() && rt::charCount(rt::clip(*canon)) > c.var.chars()) {
+                // Longer than what stores it: refused whole, never cut; the
+                // text stays for the user to shorten.
+                s.self->beep();
+                c.v.text = in.text;
+                sendControl(s, c);
+                setFocus(s, c.v.id);
+                s.notice = "O texto tem " + std::to_string(rt::charCount(rt::clip(*canon))) +
+                           " caracteres; este campo comporta no máximo " + std::to_string(c.var.chars()) + ".";
+                return;
+            }
             if (!canon || !c.var.set(*canon)) {
                 // Refused input: beep, show the variable again, keep the focus here.
                 s.self->beep();
@@ -1533,6 +1553,7 @@ Event Window::next() {
     s.keepOpen = false;
     s.last = EventKind::None;
     for (;;) {
+        if (!s.notice.empty()) message(std::exchange(s.notice, {}), "Aviso", Icon::Exclamation, Ok);
         if (!s.events.empty()) break;
         if (proc::ending()) {
             if (s.endingSent) { close(); return {}; }
@@ -1552,7 +1573,8 @@ Event Window::next() {
         }
         std::optional<std::chrono::steady_clock::time_point> deadline;
         if (s.interval.count() > 0) deadline = s.nextTimer;
-        bool got = proc::wait([&] { return !s.events.empty() || !s.open || proc::ending(); }, deadline);
+        bool got = proc::wait([&] { return !s.events.empty() || !s.notice.empty() || !s.open || proc::ending(); },
+                              deadline);
         if (!s.open) return {};
         if (!got) {
             pushEvent(s, EventKind::Timer);

@@ -99,6 +99,9 @@ public:
     std::string get() const { return get_ ? get_() : std::string(); }
     // False when the value does not fit the variable (then it is unchanged).
     bool set(std::string_view canonical) const { return set_ ? set_(canonical) : false; }
+    // A text's capacity in characters (0: no limit): input longer than it
+    // is refused whole, with a message, rather than cut.
+    std::size_t chars() const { return chars_; }
     bool isNumber() const { return number_; }
     bool isDate() const { return date_; }
     bool isTime() const { return time_; }
@@ -107,6 +110,7 @@ private:
     std::function<std::string()> get_;
     std::function<bool(std::string_view)> set_;
     bool number_ = false, date_ = false, time_ = false;
+    std::size_t chars_ = 0;
 };
 
 // ---- List boxes and their rows ------------------------------------------

@@ -333,6 +333,97 @@ TEST_F(ContractForm, AReceivableThatCannotBeWrittenFailsTheSave) {
     EXPECT_EQ(prepaidRow("40"), "000400/A 120.00 120.00 120.00 0.00 2");
 }
 
+// A statement the server refuses at any step of a new contract's save (the
+// contract, its prepaid receivable) stores nothing and says why; past the
+// last step the save goes through.
+TEST_F(ContractForm, ARefusedStepAnywhereInTheSaveStoresNothing) {
+    exec("CREATE SEQUENCE IF NOT EXISTS public.passo; CREATE TABLE IF NOT EXISTS public.recusar (n int)");
+    exec("CREATE OR REPLACE FUNCTION public.recusa_passo() RETURNS trigger LANGUAGE plpgsql AS "
+         "$$BEGIN IF nextval('public.passo') = (SELECT n FROM public.recusar) THEN "
+         "RAISE EXCEPTION 'passo % recusado', (SELECT n FROM public.recusar); END IF; "
+         "RETURN coalesce(NEW, OLD); END$$");
+    exec("CREATE TRIGGER recusa BEFORE UPDATE ON lumo.contrato FOR EACH ROW EXECUTE FUNCTION public.recusa_passo(); "
+         "CREATE TRIGGER recusa BEFORE INSERT OR UPDATE ON tov.ctr FOR EACH ROW EXECUTE FUNCTION public.recusa_passo()");
+    struct Drop {
+        ~Drop() { exec("DROP TRIGGER recusa ON lumo.contrato; DROP TRIGGER recusa ON tov.ctr"); }
+    } drop;
+    int n = 1;
+    for (; n < 10; ++n) {
+        SCOPED_TRACE("refused step " + std::to_string(n));
+        Driver d;
+        open(d, registers::InsertRecord, 0, 1);
+        auto f = d.window("Novo");
+        f.type("Número:", "500");
+        f.type("Data:", "10/03/2026");
+        f.tab("Dados do Contrato");
+        f.type("Valor:", "1000,00");
+        f.type("Valor Recebido Antecipado:", "100,00");
+        link(f, 10);
+        exec("TRUNCATE public.recusar; INSERT INTO public.recusar VALUES (" + std::to_string(n) +
+             "); SELECT setval('public.passo', 1, false)");
+        f.press("&Ok");
+        if (!d.hasMessage()) {
+            cancel(d, f);
+            break;
+        }
+        std::string said;
+        while (d.hasMessage()) {
+            said += d.message().text + "\n";
+            d.answer(rt::ui::Ok);
+        }
+        EXPECT_NE(said.find("passo " + std::to_string(n) + " recusado"), std::string::npos) << said;
+        EXPECT_EQ(one("SELECT count(*) FROM lumo.contrato WHERE numero=500"), "0");
+        EXPECT_EQ(one("SELECT count(*) FROM tov.ctr"), "0");
+        ASSERT_TRUE(f.open());
+        EXPECT_EQ(f.shows("Número:"), "000500");
+        cancel(d, f);
+    }
+    // The contract and its receivable.
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr t JOIN lumo.contrato c ON c.id = t.id_lumocont WHERE c.numero=500"),
+              "1");
+}
+
+// Another station deletes the contract while this one has it open: a
+// subscriber linked then is not stored, and the user is told why.
+TEST_F(ContractForm, NoLinkToAContractAnotherStationDeleted) {
+    storedContract("40", "400", "0");
+    Driver d;
+    auto f = edit(d, 40);
+    exec("DELETE FROM lumo.contratoxass WHERE id_contrato=40; DELETE FROM lumo.contrato WHERE id=40");
+    link(f, 11);
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("excluído por outra estação"), std::string::npos) << d.message().text;
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_EQ(links("40"), "");
+    cancel(d, f);
+}
+
+// Notes longer than the contract stores are refused whole, with a message,
+// and stay for the user to shorten; never cut in silence.
+TEST_F(ContractForm, NotesLongerThanStoredAreRefusedNotCut) {
+    Driver d;
+    open(d, registers::InsertRecord);
+    auto f = d.window("Novo");
+    f.type("Número:", "78");
+    f.tab("Outras Informações");
+    const std::string quotes(1030, '\'');
+    f.type("Observação:", quotes);
+    f.type("Número:", "78");   // leaving the notes accepts them
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("1030 caracteres"), std::string::npos) << d.message().text;
+    EXPECT_NE(d.message().text.find("1024"), std::string::npos) << d.message().text;
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(f.shows("Observação:"), quotes);
+    f.type("Observação:", quotes.substr(0, 1024));
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    link(f, 11);
+    f.press("&Ok");
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    cancel(d, f);
+    EXPECT_EQ(one("SELECT length(rtrim(obs)) FROM lumo.contrato WHERE numero=78"), "1024");
+}
+
 TEST_F(ContractForm, BadInputStoredAsTyped) {
     std::string notes;
     for (int i = 0; notes.size() < 1024; ++i) notes += i % 50 == 49 ? '\n' : i % 7 == 0 ? '\'' : 'a';

@@ -163,6 +163,24 @@ TEST_F(Runner, AFailingBlockIsRolledBackAndTriedAgainAtTheNextStart) {
     EXPECT_EQ(one("SELECT dataatual1 IS NULL FROM teste.cfg"), "0");
 }
 
+// A block runs whole or not at all: one that would end (or begin) its
+// transaction itself is refused by file and line before any of it runs;
+// words in bodies, literals and comments are no such statement.
+TEST_F(Runner, ABlockThatControlsItsTransactionIsRefusedWhole) {
+    script("--SEQ 0001\nINSERT INTO teste.hits VALUES (1);\n--RUN--\n"
+           "--SEQ 0002\n-- COMMIT; here is a comment\nDO $$BEGIN INSERT INTO teste.hits VALUES (2); END$$;\n"
+           "INSERT INTO teste.hits SELECT length('ROLLBACK; END;');\n--RUN--\n"
+           "--SEQ 0003\nINSERT INTO teste.hits VALUES (3);\ncommit;\nINSERT INTO teste.falta VALUES (3);\n--RUN--\n"
+           "--SEQ 0004\nINSERT INTO teste.hits VALUES (4);\n--RUN--\n");
+    UpgradeReport r;
+    EXPECT_EQ(run(&r), 0);
+    ASSERT_EQ(r.errors.size(), 1u);
+    EXPECT_NE(r.errors[0].find("teste.sql"), std::string::npos) << r.errors[0];
+    EXPECT_NE(r.errors[0].find("linha 11 (bloco 3)"), std::string::npos) << r.errors[0];
+    EXPECT_EQ(hits(), "1 2 14 ");
+    EXPECT_EQ(one("SELECT seqatual FROM teste.cfg"), "2");
+}
+
 TEST_F(Runner, IgnoreErroRightAfterTheRunMarkToleratesTheFailure) {
     script("--SEQ 0001\nSELECT 1/0;\n--RUN--IGNORE ERRO\n"
            "--SEQ 0002\nINSERT INTO teste.hits VALUES (2);\n--RUN--\n"

@@ -551,3 +551,126 @@ TEST_F(ClientesGravar, TheCustomersOwnAlphanumericCnpjTypedInLowerCaseIsRefused)
     f.press("&Cancelar");
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.autorizadoxml"), "0");
 }
+
+// A statement the server refuses at any step of a new customer's save (the
+// customer, its audit line, its partners, theirs) fails the whole save:
+// nothing is stored, the user reads the server's reason, and the form keeps
+// what was typed. Past the last step the same save goes through.
+TEST_F(ClientesGravar, ARefusedStepAnywhereInTheSaveStoresNothing) {
+    db_->exec("CREATE SEQUENCE IF NOT EXISTS public.passo; CREATE TABLE IF NOT EXISTS public.recusar (n int)");
+    db_->exec("CREATE OR REPLACE FUNCTION public.recusa_passo() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$BEGIN IF nextval('public.passo') = (SELECT n FROM public.recusar) THEN "
+              "RAISE EXCEPTION 'passo % recusado', (SELECT n FROM public.recusar); END IF; "
+              "RETURN coalesce(NEW, OLD); END$$");
+    for (const char* t : {"tov.corrent", "dulvan.socios", "dulvan.log"})
+        db_->exec(std::string("CREATE TRIGGER recusa BEFORE INSERT OR UPDATE OR DELETE ON ") + t +
+                  " FOR EACH ROW EXECUTE FUNCTION public.recusa_passo()");
+    struct Drop {
+        ~Drop() {
+            for (const char* t : {"tov.corrent", "dulvan.socios", "dulvan.log"})
+                db_->exec(std::string("DROP TRIGGER recusa ON ") + t);
+        }
+    } drop;
+    int n = 1;
+    for (; n < 20; ++n) {
+        SCOPED_TRACE("refused step " + std::to_string(n));
+        db_->exec("TRUNCATE public.recusar; INSERT INTO public.recusar VALUES (" + std::to_string(n) +
+                  "); SELECT setval('public.passo', 1, false)");
+        Driver d;
+        rt::Long response = 0;
+        startForm(d, response, registers::InsertRecord);
+        auto f = d.window("Novo");
+        typeNewCustomer(f, "Tres Socios");
+        for (const char* p : {"Ana", "Bia", "Caio"}) addPartner(d, f, p, "");
+        f.tab("Cadastro");
+        f.press("&OK");
+        if (!d.hasMessage()) {
+            f.press("&Cancelar");
+            break;   // no step left to refuse
+        }
+        std::string shown;
+        while (d.hasMessage()) {
+            shown += d.message().text + "\n";
+            d.answer(rt::ui::Ok);
+        }
+        EXPECT_NE(shown.find("passo " + std::to_string(n) + " recusado"), std::string::npos) << shown;
+        EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "0");
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.socios"), "0");
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+        EXPECT_EQ(f.shows("Nome/Razão:"), "Tres Socios");
+        f.tab(" Pessoa Jurídica (1)");
+        EXPECT_EQ(f.rows("Nome").size(), 3u);
+        f.press("&Cancelar");
+        if (d.hasMessage()) d.answer(rt::ui::Yes);
+    }
+    // Every write of the save was refused once: the customer, three
+    // partners and the audit lines (the partners' among them).
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.socios"), "3");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE tabela='socios'"), "3");
+    EXPECT_EQ(std::to_string(n - 1), one("SELECT 1 + 3 + count(*) FROM dulvan.log"));
+}
+
+// Partners typed into a new customer are audited only when the customer's
+// save stores them: nothing after Cancel.
+TEST_F(ClientesGravar, PartnersOfACancelledCustomerLeaveNoAuditLines) {
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Desistencia");
+    for (const char* p : {"Ana", "Bia", "Caio"}) addPartner(d, f, p, "");
+    f.press("&Cancelar");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.socios"), "0");
+}
+
+// Another station deletes the customer while this one edits it: a partner
+// added then is not stored, and the user is told why.
+TEST_F(ClientesGravar, NoPartnerForACustomerAnotherStationDeleted) {
+    customer(10, "Exportadora");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 10);
+    auto f = d.window("Editar");
+    db_->exec("DELETE FROM tov.corrent WHERE id_corrent=10");
+    f.tab(" Pessoa Jurídica (1)");
+    f.press("&Novo");
+    auto p = d.window("Novo Sócio");
+    p.enter("Nome:", "Orfa");
+    p.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("excluído por outra estação"), std::string::npos) << d.message().text;
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasWindow("Novo Sócio"));
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.socios"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+    f.press("&Cancelar");
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+}
+
+// The connection is lost while a new customer is typed (its session
+// killed): Ok makes the partners' copy again on the new connection, says so
+// once, and saves the customer with them.
+TEST_F(ClientesGravar, PartnersTypedOutliveALostConnection) {
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Reconexao");
+    for (const char* p : {"Ana", "Bia", "Caio"}) addPartner(d, f, p, "");
+    const std::string mine = one("SELECT pg_backend_pid()");
+    db_->exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
+              "AND pid <> pg_backend_pid() AND pid <> " + mine);
+    f.tab("Cadastro");
+    f.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT string_agg(trim(s.nome), ',' ORDER BY s.id_socio) FROM dulvan.socios s "
+                  "JOIN tov.corrent c ON c.id_corrent = s.id_cliente WHERE c.razao = 'Reconexao'"),
+              "Ana,Bia,Caio");
+    f.press("&Cancelar");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
+}

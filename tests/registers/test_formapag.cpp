@@ -309,13 +309,107 @@ TEST_F(Formapag, AFailedInstalmentWriteTakesTheFormRowAndAuditBack) {
     edit(d, c, 0, "15", "50");
     c.press("&Ok");
     ASSERT_TRUE(d.hasMessage());
-    EXPECT_EQ(d.message().caption, "Erro ao Incluir");
+    EXPECT_EQ(d.message().caption, "Erro ao Gravar Registro");   // a change, not an insert
     d.answer(rt::ui::Ok);
     EXPECT_TRUE(d.hasWindow("Editar"));
     EXPECT_EQ(one("SELECT descr FROM dulvan.formapag WHERE id_formapag=2"), "Duas vezes");
     EXPECT_EQ(stored(2), "1:30:50.00 2:60:50.00");
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
     c.press("&Cancelar");
+    messageText(d);
+}
+
+// A statement the server refuses at any step of a new form's save (the
+// form, its audit line, each instalment) stores nothing and says why; past
+// the last step the save goes through.
+TEST_F(Formapag, ARefusedStepAnywhereInTheSaveStoresNothing) {
+    db_->exec("CREATE SEQUENCE IF NOT EXISTS public.passo; CREATE TABLE IF NOT EXISTS public.recusar (n int)");
+    db_->exec("CREATE OR REPLACE FUNCTION public.recusa_passo() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$BEGIN IF nextval('public.passo') = (SELECT n FROM public.recusar) THEN "
+              "RAISE EXCEPTION 'passo % recusado', (SELECT n FROM public.recusar); END IF; "
+              "RETURN coalesce(NEW, OLD); END$$");
+    for (const char* t : {"dulvan.formapag", "dulvan.prazopag", "dulvan.log"})
+        db_->exec(std::string("CREATE TRIGGER recusa BEFORE INSERT OR UPDATE OR DELETE ON ") + t +
+                  " FOR EACH ROW EXECUTE FUNCTION public.recusa_passo()");
+    struct Drop {
+        ~Drop() {
+            for (const char* t : {"dulvan.formapag", "dulvan.prazopag", "dulvan.log"})
+                db_->exec(std::string("DROP TRIGGER recusa ON ") + t);
+        }
+    } drop;
+    const std::string forms = one("SELECT count(*) FROM dulvan.formapag"),
+                      rows = one("SELECT count(*) FROM dulvan.prazopag");
+    int n = 1;
+    for (; n < 20; ++n) {
+        SCOPED_TRACE("refused step " + std::to_string(n));
+        db_->exec("TRUNCATE public.recusar; INSERT INTO public.recusar VALUES (" + std::to_string(n) +
+                  "); SELECT setval('public.passo', 1, false)");
+        Driver d;
+        openForm(d, 0, InsertRecord);
+        auto w = d.window("Novo");
+        w.type("Descrição:", "Passos");
+        w.enter("Nº Parcelas:", "3");
+        w.press("&Ok");
+        if (!d.hasMessage()) {
+            w.press("&Cancelar");
+            messageText(d);
+            break;
+        }
+        std::string said;
+        while (d.hasMessage()) said += messageText(d) + "\n";
+        EXPECT_NE(said.find("passo " + std::to_string(n) + " recusado"), std::string::npos) << said;
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.formapag"), forms);
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag"), rows);
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+        EXPECT_EQ(w.shows("Descrição:"), "Passos");
+        EXPECT_EQ(shown(w), "1:0:33.33 2:0:33.33 3:0:33.34");
+        w.press("&Cancelar");
+        messageText(d);
+    }
+    // The form, its audit line and three instalments.
+    EXPECT_EQ(n, 6);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag p JOIN dulvan.formapag f USING (id_formapag) "
+                  "WHERE f.descr='Passos'"), "3");
+}
+
+// The connection is lost while the form is open (its session killed): Ok
+// makes the instalments' copy again on the new connection, with the rows the
+// user typed, says so once, and saves them.
+TEST_F(Formapag, TypedInstalmentsOutliveALostConnection) {
+    Driver d;
+    openForm(d, 0, InsertRecord);
+    auto w = d.window("Novo");
+    w.type("Descrição:", "Reconexao");
+    w.enter("Nº Parcelas:", "3");
+    edit(d, w, 1, "30", "33,33");
+    const std::string mine = one("SELECT pg_backend_pid()");
+    db_->exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
+              "AND pid <> pg_backend_pid() AND pid <> " + mine);
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(stored(std::stoi(one("SELECT id_formapag FROM dulvan.formapag WHERE descr='Reconexao'"))),
+              "1:0:33.33 2:30:33.33 3:0:33.34");
+    w.press("&Cancelar");
+    messageText(d);
+}
+
+// A form another station deleted is said to be deleted, not changed.
+TEST_F(Formapag, AFormAnotherStationDeletedIsSaidToBeDeleted) {
+    Driver d;
+    openForm(d, 2, ChangeRecord);
+    auto w = d.window("Editar");
+    w.type("Descrição:", "Mudou");
+    db_->exec("DELETE FROM dulvan.prazopag WHERE id_formapag=2; DELETE FROM dulvan.formapag WHERE id_formapag=2");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("excluída por outra estação"), std::string::npos) << d.message().text;
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.formapag WHERE id_formapag=2"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+    if (w.open()) w.press("&Cancelar");
     messageText(d);
 }
 

@@ -89,6 +89,12 @@ TEST_F(Search, FullTextJoinsTheWordsAndNeutralisesEveryOperator) {
         {"   ", "", ""},
         {std::string("cai\0xa", 6), "cai&xa", ""},
         {"caixa\xff", "caixa\xff", "Caixa de Papel"},         // the broken byte is no letter
+        // Every Unicode space or separator breaks words, as the server's may.
+        {"caixa\u2003papel", "caixa&papel", "Caixa de Papel"},
+        {"caixa\u3000papel", "caixa&papel", "Caixa de Papel"},
+        {"caixa\u00a0\u2028papel\u200b", "caixa&papel", "Caixa de Papel"},
+        {"caixa\u205f\ufeff\u1680papel\x01", "caixa&papel", "Caixa de Papel"},
+        {"\u2002\u3000", "", ""},
         {Long, Long, ""},
     };
     for (auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "registers/sales/comissao.h"
 #include "registers/sales/ledger.h"
 #include "registers/sales/vendedor.h"
+#include "runtime/core/log.h"
 #include "runtime/proc/registry.h"
 #include "tests/registers/sales.h"
 
@@ -194,6 +195,33 @@ TEST_F(Vendedor, ChangeCarriesUnshownFieldsAndAuditsEvenWhenUnchanged) {
     EXPECT_EQ(one("SELECT tipo || ' ' || codigo FROM dulvan.vendedor WHERE nome='DORA TIPO DOIS'"), "2 1001");
     // The password never reaches the audit.
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE descricao LIKE '%ab12%'"), "0");
+}
+
+// A change the database refuses is logged with its statement, the
+// representative's password masked.
+TEST_F(Vendedor, RefusedChangeIsLoggedWithoutThePassword) {
+    db_->exec("CREATE OR REPLACE FUNCTION public.recusa_vendedor() RETURNS trigger LANGUAGE plpgsql AS "
+              "$$BEGIN RAISE EXCEPTION 'alteração recusada'; END$$");
+    db_->exec("CREATE TRIGGER recusa BEFORE UPDATE ON dulvan.vendedor FOR EACH ROW "
+              "EXECUTE FUNCTION public.recusa_vendedor()");
+    Driver d;
+    rt::Long response = 0;
+    form(d, ChangeRecord, 1, &response);
+    auto w = d.window("Editar");
+    w.enter("Nome:", "BRUNO RECUSADO");
+    w.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    while (d.hasMessage()) d.answer(d.message().buttons & rt::ui::Ok ? rt::ui::Ok : rt::ui::No);
+    db_->exec("DROP TRIGGER recusa ON dulvan.vendedor");
+    bool logged = false;
+    for (const auto& line : rt::loggedLines()) {
+        if (line.find("BRUNO RECUSADO") == std::string::npos) continue;
+        logged = true;
+        EXPECT_EQ(line.find("ab12"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(logged);
+    if (w.open()) w.press("&Cancelar");
+    while (d.hasMessage()) d.answer(d.message().buttons & rt::ui::Yes ? rt::ui::Yes : rt::ui::Ok);
 }
 
 // Enter moves on in the representative form, the ledger entry and the

@@ -3,6 +3,10 @@
 // caller's transaction.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -102,6 +106,70 @@ TEST_F(OdbcConnection, TransactionLostWithTheLinkIsNeverHalfWritten) {
         EXPECT_EQ(one("SELECT 2"), "2");
         disconnect();
     }).join();
+}
+
+// A statement the server refuses fails its whole transaction, whatever the
+// driver does with it: later statements never reach the server (a sequence,
+// which no rollback undoes, does not move), they and the COMMIT fail with
+// the first failure's reason, nothing is stored, and the caller's ROLLBACK
+// (or the failed COMMIT) ends that state.
+TEST_F(OdbcConnection, RefusedStatementFailsTheWholeTransaction) {
+    db->exec("CREATE TABLE tf (v text PRIMARY KEY CHECK (v <> 'mau')); CREATE SEQUENCE tf_seq");
+    for (const char* protocol : {"Protocol=7.4-1;", "Protocol=7.4-2;", "Protocol=7.4-0;"})
+        for (const char* end : {"COMMIT", "ROLLBACK"})
+            for (const char* refused : {"INSERT INTO tf VALUES ('mau')", "INSERT INTO tf VALUES ('A')"}) {
+                SCOPED_TRACE(std::string(protocol) + " " + end + " " + refused);
+                std::thread([&] {
+                    setConnectionOptions(std::string("UseServerSidePrepare=0;") + protocol);
+                    std::string seq = one("SELECT last_value FROM tf_seq");
+                    ASSERT_EQ(run("BEGIN"), 0) << fileerror();
+                    ASSERT_EQ(run("INSERT INTO tf VALUES ('A')"), 0);
+                    int rc = run(refused);
+                    EXPECT_EQ(rc, std::string(refused).find("'A'") != std::string::npos ? DupKeyErr : FileSystemErr);
+                    const std::string reason = fileerror();
+                    for (const char* later : {"INSERT INTO tf VALUES ('B')", "SELECT nextval('tf_seq')"}) {
+                        EXPECT_EQ(run(later), FileSystemErr) << later;
+                        EXPECT_EQ(fileerrorcode(), "25P02");
+                        EXPECT_EQ(fileerror(), reason);
+                    }
+                    auto c = Connection::current();
+                    std::unique_ptr<odbc::Stream> s;
+                    EXPECT_EQ(c->send("INSERT INTO tf VALUES ('C')", s), FileSystemErr);
+                    EXPECT_TRUE(c->transactionFailed());
+                    if (std::string(end) == "COMMIT") {
+                        EXPECT_EQ(run(end), FileSystemErr);
+                        EXPECT_NE(fileerror().find("nada dela foi gravado"), std::string::npos) << fileerror();
+                        EXPECT_NE(fileerror().find(reason), std::string::npos) << fileerror();
+                    } else {
+                        EXPECT_EQ(run(end), 0) << fileerror();
+                    }
+                    EXPECT_FALSE(c->transactionFailed());
+                    EXPECT_EQ(one("SELECT count(*) FROM tf"), "0");
+                    EXPECT_EQ(one("SELECT last_value FROM tf_seq"), seq);
+                    // The connection is outside any transaction again.
+                    EXPECT_EQ(one("SELECT transaction_timestamp() = statement_timestamp()"), "1");
+                    disconnect();
+                }).join();
+            }
+    setConnectionOptions("UseServerSidePrepare=0;Protocol=7.4-1;");
+}
+
+// The driver leaves no log of the connection's traffic (world-readable, in
+// the system's temporary folder) behind.
+TEST_F(OdbcConnection, TheDriverWritesNoLog) {
+    const auto started = std::filesystem::file_time_type::clock::now() - std::chrono::seconds(2);
+    std::thread([] {
+        disconnect();
+        EXPECT_EQ(one("SELECT 'segredo'"), "segredo");
+        disconnect();
+    }).join();
+    const std::string mine = std::to_string(::getpid()) + ".log";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/tmp", ec)) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("psqlodbc_") || !name.ends_with(mine)) continue;
+        EXPECT_LT(e.last_write_time(ec), started) << name;
+    }
 }
 
 // Results are read a block of rows at a time: every value comes back whole

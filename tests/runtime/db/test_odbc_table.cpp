@@ -698,15 +698,17 @@ TEST_F(OdbcTable, SendSqlFetchesRowsByPositionAndKeepsCallerTransactions) {
     ASSERT_EQ(q.next(), 0);
     EXPECT_TRUE(q.rec.c1 == "0");
 
-    // A failure inside "BEGIN;" rolls the transaction back (Protocol=7.4-1):
-    // the connection is usable afterwards, not stuck in an aborted transaction.
+    // A failure inside "BEGIN;" fails the transaction: its later statements
+    // and its COMMIT fail too; then the connection is usable again, not
+    // stuck in an aborted transaction, and nothing of it was stored.
     ASSERT_EQ(q.sendSQL("BEGIN;"), 0);
     ASSERT_EQ(p.add(), 0);
     EXPECT_EQ(p.add(), DupKeyErr);
+    EXPECT_EQ(q.sendSQL("SELECT count(*) FROM tdb.pessoa"), FileSystemErr);
+    EXPECT_EQ(q.sendSQL("COMMIT;"), FileSystemErr);
     ASSERT_EQ(q.sendSQL("SELECT count(*) FROM tdb.pessoa"), 0);
     ASSERT_EQ(q.next(), 0) << fileerror();
     EXPECT_TRUE(q.rec.c1 == "0");
-    q.sendSQL("COMMIT;");
 }
 
 TEST_F(OdbcTable, StreamedReadSurvivesWritesOnTheSameConnection) {
