@@ -10,6 +10,7 @@
 #include "registers/customers/regiao.h"
 #include "registers/customers/socios.h"
 #include "registers/customers/tipocor.h"
+#include "registers/fiscal/st.h"
 #include "registers/payments/portador.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/formapag.h"
@@ -52,4 +53,5 @@ const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
 const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
 const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
+const rt::proc::Registrar taxRules("BROWSEST", BrowseST);
 }  // namespace

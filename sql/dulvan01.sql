@@ -2138,3 +2138,32 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0059
+-- Links of tax rules to operation types, by code, under the head office;
+-- cod_st_exclusivo names a rule that replaces cod_st under that operation.
+CREATE TABLE IF NOT EXISTS dulvan.stxtes (
+  id_stxtes serial NOT NULL,
+  id_empresa integer NOT NULL,
+  cod_st integer NOT NULL,
+  cod_tes integer NOT NULL,
+  cod_st_exclusivo integer,
+  CONSTRAINT stxtes_pk PRIMARY KEY (id_stxtes)
+);
+CREATE INDEX IF NOT EXISTS stxtes_keyst ON dulvan.stxtes (id_empresa, cod_st, cod_tes);
+CREATE INDEX IF NOT EXISTS stxtes_keytes ON dulvan.stxtes (id_empresa, cod_tes);
+CREATE INDEX IF NOT EXISTS stxtes_keyexclusivo ON dulvan.stxtes (id_empresa, cod_st_exclusivo);
+-- Tax-situation codes by tax (PIS, SIMPLES...), kind of operation (E, S, or
+-- A for both) and validity.
+CREATE TABLE IF NOT EXISTS dulvan.cst (
+  id_cst serial NOT NULL,
+  codigo char(3) NOT NULL,
+  descricao varchar(250),
+  tributo varchar(10) NOT NULL,
+  tp_operacao char(1) NOT NULL DEFAULT 'A',
+  dt1 date NOT NULL DEFAULT DATE '2000-01-01',
+  dt2 date,
+  CONSTRAINT cst_pk PRIMARY KEY (id_cst)
+);
+CREATE INDEX IF NOT EXISTS cst_keytributo ON dulvan.cst (tributo, codigo);
+--RUN--

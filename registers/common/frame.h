@@ -484,6 +484,9 @@ public:
     void navigate(rt::Long vcr);
     void cancel();
     void lockUntilCtrlA(rt::ui::Control c);
+    // The new row was written before Ok (its child rows needed its id): Ok
+    // rewrites it and audits it as a change; the next new row is added again.
+    void writtenEarly();
 
     // ---- rights, view mode, one-transaction saves, inner lists ----
     // Rights key and right names after "Access" (bit 1 opens the form).
@@ -578,7 +581,8 @@ public:
     // The action is allowed only while `ok` says so (besides rights and mode).
     InnerList& allowWhen(Action a, std::function<bool()> ok);
     // Before the child form is called for a row (its page values in the
-    // child's buffer): false stops the call.
+    // child's buffer), and before a new row is prepared (the parent written
+    // first...): false stops the call.
     InnerList& beforeForm(std::function<bool(InnerList&, rt::Long action)> check);
     // A typed digit or letter moves to the first row whose order field is at
     // or after it.

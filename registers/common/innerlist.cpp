@@ -402,6 +402,7 @@ void InnerList::callForm(rt::Long action) {
             return;
         }
     } else {
+        if (s.beforeForm && !s.beforeForm(*this, action)) return;
         child_.clear();
         if (s.linkChild >= 0 && s.linkParent >= 0)
             child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));

@@ -17,6 +17,7 @@
 #include "registers/common/frame.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
+#include "registers/fiscal/st.h"
 #include "runtime/proc/registry.h"
 
 namespace windows {
@@ -161,6 +162,9 @@ inline const std::vector<Case>& all() {
         byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
         byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
         byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
+        byProcedure("situacoes-tributarias", " Situação Tributária", "BROWSEST", 0),
+        byCall("situacao-tributaria-form", "Nova ST", [] { GlobalRequest = registers::InsertRecord; UpdateST(); }),
+        byCall("situacao-tributaria-icms", "Novo ICMS", [] { GlobalRequest = registers::InsertRecord; UpdateSTICMS(); }),
     };
     return cases;
 }
