@@ -363,10 +363,19 @@ TEST_F(St, RowChecksAndRemarkLookup) {
     w.enter("Redução BC %:", "10");
     w.choose("Lançar na Coluna:", "Outras");
     w.press("&OK");
+    // RJ for contributors is row 101's key.
+    EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Id ST + UF + ST Específica + "
+                         "Contribuinte do ICMS");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.sticms WHERE id_st=1"), "4");
+    w.enter("UF:", "PR");
+    w.press("&OK");
     ASSERT_FALSE(d.hasMessage()) << d.message().text;
-    EXPECT_EQ(one("SELECT uf || cst_icms || perc_bc_icms || '/' || cod_mensagemnf1 FROM dulvan.sticms "
-                  "WHERE id_st=1 AND uf='RJ' AND contribuinte_icms=1 AND id_sticms > 500"),
-              "");   // RJ / contributor 1 is row 101's key: warning 24 instead
+    EXPECT_EQ(one("SELECT uf || cst_icms || ' ' || perc_bc_icms || '/' || cod_mensagemnf1 FROM dulvan.sticms "
+                  "WHERE id_sticms > 500"),
+              "PR20 90.0000/7");
+    // The form stays open for the next row.
+    EXPECT_TRUE(d.hasWindow("Novo ICMS"));
+    w.press("&Cancelar");
 }
 
 TEST_F(St, EarlyWriteByALinkThenCancelKeepsTheRuleWithItsTrail) {
@@ -408,7 +417,10 @@ TEST_F(St, EarlyWriteThenOkRewritesTheRuleAsAChange) {
     auto w = d.window("Nova ST");
     w.enter("Descrição:", "Regra 'nova' com aspas");
     w.choose("tip:CST do IPI", "50 - Saída tributada");
+    w.choose("Tipo do Cálculo:", "Alíquota");
+    w.tab("PIS (*)");
     w.choose("tip:CST do PIS", "01 - Operação tributável");
+    w.tab("COFINS (*)");
     w.choose("tip:CST do COFINS", "01 - Operação tributável");
     w.tab("ICMS (*)");
     w.choose("Regime Tributação:", "Tributação Normal");
@@ -460,7 +472,7 @@ TEST_F(St, DuplicarCopiesTheRuleAndItsRowsOrNothing) {
     EXPECT_FALSE(w.visible("Duplicar"));
     w.key(rt::ui::Key::Ctrl | 'A');
     ASSERT_TRUE(w.visible("Duplicar"));
-    w.highlight("Código", 0);
+    w.highlight("list", 0);
     w.press("Duplicar");
     EXPECT_EQ(answer(d, rt::ui::Yes), "Confirma duplicar ST?");
     std::string failure = answer(d);
@@ -470,7 +482,7 @@ TEST_F(St, DuplicarCopiesTheRuleAndItsRowsOrNothing) {
     EXPECT_FALSE(d.hasWindow("Editar ST"));
 
     db_->exec("DROP TRIGGER falha ON dulvan.sticms");
-    w.highlight("Código", 0);
+    w.highlight("list", 0);
     w.press("Duplicar");
     EXPECT_EQ(answer(d, rt::ui::Yes), "Confirma duplicar ST?");
     ASSERT_TRUE(d.hasWindow("Editar ST")) << (d.hasMessage() ? d.message().text : "");
@@ -526,18 +538,18 @@ TEST_F(St, ListRightsFiltersAndRedFramingCell) {
     w.activate();
     EXPECT_FALSE(w.enabled("E&xcluir"));
     // Active rules of the head office issued in SP.
-    EXPECT_EQ(regtest::columnOf(w, "Código", 0),
+    EXPECT_EQ(regtest::columnOf(w, "list", 0),
               (std::vector<std::string>{"000001", "000002", "000005", "000007", "000008"}));
-    auto styles = w.rowStyles("Código");
+    auto styles = w.rowStyles("list");
     ASSERT_EQ(styles.size(), 5u);
     EXPECT_EQ(styles[2].cell(5).background, 0xFF0000);
     EXPECT_EQ(styles[0].cell(5).background, -1);
     w.choose("Situação:", " Inativo");
     w.choose("Tipo:", " Saída");
-    EXPECT_EQ(regtest::columnOf(w, "Código", 0), (std::vector<std::string>{"000003"}));
+    EXPECT_EQ(regtest::columnOf(w, "list", 0), (std::vector<std::string>{"000003"}));
     w.choose("UF Emitente:", "RJ");
     w.choose("Situação:", " Ativo");
-    EXPECT_EQ(regtest::columnOf(w, "Código", 0), (std::vector<std::string>{"000004"}));
+    EXPECT_EQ(regtest::columnOf(w, "list", 0), (std::vector<std::string>{"000004"}));
     w.press("&Fechar");
 }
 
