@@ -109,9 +109,9 @@ void UpdateST() {
     f.window().handle().packed();
     Field code = f.entry("Código:", st.rec.codigo, "n06");
     Field operation = f.dropList("Tipo de Operação:", st.rec.tp_operacao, "Saída|#S|Entrada|#E");
-    operation.control().beside();
-    f.entry("UF do Emitente:", st.rec.uf_emitente, "s2").control().beside();
-    f.check("Ativa", st.rec.ativa).control().beside();
+    operation.beside();
+    f.entry("UF do Emitente:", st.rec.uf_emitente, "s2").beside();
+    f.check("Ativa", st.rec.ativa).beside();
     f.entry("Descrição:", st.rec.descricao, "s60");
 
     f.tab("IPI (*)");
@@ -164,19 +164,19 @@ void UpdateST() {
         .column("UF", sticms.rec.uf, "s2")
         .column("Contribuinte ICMS",
                 [](const RowView& r) { return std::string(contributorText(r.text(sticms.rec.contribuinte_icms))); },
-                "s26")
-        .column("ST Específica", sticms.rec.st_especifica, "s20")
+                "s16")
+        .column("ST Específica", sticms.rec.st_especifica, "s10")
         .column("CST",
                 [](const RowView& r) {
                     return st.rec.reg_tributacao == 2 ? r.text(sticms.rec.csosn) : r.text(sticms.rec.cst_icms);
                 },
                 "s3")
-        .column("Redução BC", sticms.rec.perc_red_bc_icms, "n9.4", Align::Right)
+        .column("Redução BC", sticms.rec.perc_red_bc_icms, "n8.4", Align::Right)
         .column("Alíquota", sticms.rec.aliq_icms, "n6.2", Align::Right)
         .column("Red. BC ST", sticms.rec.perc_red_bc_icmsst, "n6.2", Align::Right)
         .column("Alíq. ST", sticms.rec.aliq_icmsst, "n6.2", Align::Right)
         .column("MVA", sticms.rec.perc_marg_vl_icmsst, "n8.2", Align::Right)
-        .rows(5)
+        .rows(4)
         .form(UpdateSTICMS, true, true, true, true);
 
     f.tab("ISSQN (*)");
@@ -207,7 +207,7 @@ void UpdateST() {
     rt::Long tesCode = 0;
     rt::ui::VectorSource links;
     rt::ui::ListBox linkList = linksTab.list({{"Código", "n06", 0, Align::Right}, {"Descrição", "s60"}});
-    linkList.source(links).rows(5);
+    linkList.source(links).rows(4);
     rt::ui::Entry tesEntry = linksTab.entry("Código:", rt::ui::Binding(tesCode), "n06");
     tesEntry.tip("Código do Tipo Entrada/Saída");
     auto showLinks = [&] {

@@ -88,7 +88,7 @@ void BrowseST() {
         .viewButton("&Consultar")
         .form(UpdateST);
     l.column("Código", st.rec.codigo, "n06", Align::Right)
-        .column("Descrição", st.rec.descricao, "s40")
+        .column("Descrição", st.rec.descricao, "s60", Align::Left, 17)
         .column("UF", st.rec.uf_emitente, "s2")
         .column("CST", st.rec.cst_ipi, "s2")
         .column("Alíq.", st.rec.aliq_ipi, "n6.2", Align::Right)
@@ -100,7 +100,7 @@ void BrowseST() {
         .column("R", [](const RowView& r) { return regimeLetter(r.text(st.rec.calc_cofins)); }, "s2")
         .column("Alíq.", st.rec.aliq_cofins, "n6.2", Align::Right)
         .groupHead("COFINS", 2)
-        .column("Agrupamento", st.rec.agrupamento, "s20")
+        .column("Agrupamento", st.rec.agrupamento, "s30", Align::Left, 8)
         .column("Id", st.rec.id_st, "n06", Align::Right);
     // A framing code out of its IPI code's range stands out in red.
     l.rowStyle([](const RowView& r) {

@@ -145,17 +145,14 @@ void UpdateSTICMS() {
     f.dropList("Contr. ICMS:", sticms.rec.contribuinte_icms,
                "0-PJ Não Contribuinte|#0|1-PJ Contribuinte|#1|2-PF|#2|3-PJ Contribuinte Consumidor|#3|"
                "4-PF Contribuinte|#4")
-        .control()
         .beside();
     f.dropCombo("ST Específica:", sticms.rec.st_especifica)
         .choicesFrom("SELECT st_especifica FROM dulvan.sticms A LEFT OUTER JOIN dulvan.st B ON (a.id_st=b.id_st) "
                      "WHERE id_empresa=" + std::to_string(glo::id_empmatriz) +
                      " GROUP BY st_especifica ORDER BY st_especifica;")
-        .control()
         .beside();
     Field cst = f.dropList("CST:", sticms.rec.cst_icms, CstItems);
     Field csosn = f.dropList("CSOSN:", sticms.rec.csosn, "");
-    csosn.control().beside();
     Field modality = f.dropList("Modalidade BC:", sticms.rec.modal_bc_icms, "");
     Choice(&f.window(), modality.control().id())
         .items({{"  - Não Cálcula ICMS", ""},
@@ -163,13 +160,13 @@ void UpdateSTICMS() {
                 {"1 - Paula (valor)", "1"},
                 {"2 - Preço Tabelado Máx. (valor)", "2"},
                 {"3 - Valor da Operação", "3"}});
+    modality.beside();
     Field reduction = f.entry("Redução BC %:", sticms.rec.perc_red_bc_icms, "n9.4");
-    reduction.control().beside();
-    f.entry("Base %:", sticms.rec.perc_bc_icms, "n9.4").readOnly().control().beside();
+    f.entry("Base %:", sticms.rec.perc_bc_icms, "n9.4").readOnly().beside();
     Field rate = f.entry("Alíquota %:", sticms.rec.aliq_icms, "n6.2");
+    rate.beside();
     Field book = f.dropList("Lançar na Coluna:", sticms.rec.lancar_icms, "Isentas|#1|Outras|#2");
-    book.control().beside();
-    f.entry("Diferimento %:", sticms.rec.perc_diferimento, "n8.2").control().beside();
+    f.entry("Diferimento %:", sticms.rec.perc_diferimento, "n8.2").beside();
     Field treatment = f.dropList("Tratamento ICMS-ST:", sticms.rec.somar_icmsst_nf,
                                  "0 - Icms-ST Antecipado em Dados Adicionais|#0|1 - Destacar e somar na NF|#1|"
                                  "2 - Destacar sem somar na NF|#2|11 - ICMS antecipado em dados adicionais|#11");
@@ -177,19 +174,18 @@ void UpdateSTICMS() {
                                   "Preço Tabelado ou Máximo Sugerido|#0|Lista Negativa (valor)|#1|"
                                   "Lista Positiva (valor)|#2|Lista Neutra (valor)|#3|Margem Valor Agregado (%)|#4|"
                                   "Pauta (valor)|#5");
-    modalitySt.control().beside();
     Field mva = f.entry("MVA %:", sticms.rec.perc_marg_vl_icmsst, "n8.2");
+    mva.beside();
     Field reductionSt = f.entry("Redução BC ST %:", sticms.rec.perc_red_bc_icmsst, "n6.2");
-    reductionSt.control().beside();
     Field rateSt = f.entry("Alíquota ST %:", sticms.rec.aliq_icmsst, "n6.2");
-    rateSt.control().beside();
+    rateSt.beside();
     Field discountSt = f.check("Incluir desconto na BC ST", sticms.rec.inc_desc_bc_icmsst);
-    discountSt.control().beside();
+    discountSt.beside();
     Field fcp = f.entry("FCP UF Destino %:", sticms.rec.perc_fcp_uf_dest, "n6.2");
     Field internal = f.entry("Alíq. Interna UF Destino %:", sticms.rec.aliq_icms_uf_dest, "n6.2");
-    internal.control().beside();
+    internal.beside();
     Field inter = f.entry("Alíq. Interestadual %:", sticms.rec.aliq_icms_inter, "n6.2");
-    inter.control().beside();
+    inter.beside();
     f.entry("Redução BC Partilha %:", sticms.rec.red_bc_icms_partilha, "n8.2");
     rt::ui::PushButton replicar = f.button("&Replicar", [](Form&) { replicate(); });
     replicar.beside();
@@ -198,7 +194,7 @@ void UpdateSTICMS() {
     Field remark2 = f.entry("Mensagem NF 2:", sticms.rec.cod_mensagemnf2, "n06");
     rt::ui::Prompt remark2Text = f.note("");
     f.check("Recolhe ICMS Antecipado", sticms.rec.rec_icms_ant);
-    f.entry("Crédito Presumido %:", sticms.rec.perc_credito_presumido, "n9.4").control().beside();
+    f.entry("Crédito Presumido %:", sticms.rec.perc_credito_presumido, "n9.4").beside();
 
     Remark r1, r2;
     remark1.check([&r1](Form& form) { return remarkFound(form, sticms.rec.cod_mensagemnf1, r1); });
