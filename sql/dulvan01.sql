@@ -2167,3 +2167,15 @@ CREATE TABLE IF NOT EXISTS dulvan.cst (
 );
 CREATE INDEX IF NOT EXISTS cst_keytributo ON dulvan.cst (tributo, codigo);
 --RUN--
+
+--SEQ 0060
+-- A tax rule always has its code and head office. Said to the database, a
+-- page of the rule list in code order is one index range. A database that
+-- holds older rules without them keeps the columns as they are.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM dulvan.st WHERE codigo IS NULL OR id_empresa IS NULL) THEN
+    ALTER TABLE dulvan.st ALTER COLUMN codigo SET NOT NULL, ALTER COLUMN id_empresa SET NOT NULL;
+  END IF;
+END $$;
+--RUN--

@@ -10,7 +10,7 @@
 #include "registers/common/frame.h"
 #include "registers/common/transaction.h"
 #include "registers/fiscal/st.h"
-#include "registers/fiscal/st_dup.h"
+#include "registers/fiscal/st_copy.h"
 #include "registers/fiscal/st_rules.h"
 #include "runtime/core/text.h"
 #include "runtime/proc/thread.h"
@@ -66,7 +66,7 @@ void duplicate(List& l) {
         l.refresh();
         return;
     }
-    if (!st_dup::copyRule()) return;
+    if (!st_copy::copyRule()) return;
     if (st.get("KEYCODIGO") != 0) return;
     GlobalRequest = 1002;
     VCRRequest = 0;

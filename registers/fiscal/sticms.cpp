@@ -12,6 +12,7 @@
 #include "registers/common/guarded.h"
 #include "registers/common/picker.h"
 #include "registers/fiscal/st.h"
+#include "registers/fiscal/st_copy.h"
 #include "registers/fiscal/st_rules.h"
 #include "runtime/core/datetime.h"
 #include "runtime/ui/message.h"
@@ -84,13 +85,7 @@ bool remarkFound(Form& form, rt::Long& code, Remark& r) {
 // active rules of the head office and issuer state with the same state,
 // code and rate, for non-contributors and people.
 void replicate() {
-    std::string condition = "NOT id_sticms=" + std::to_string(sticms.rec.id_sticms) +
-                            " AND contribuinte_icms IN (0,2) AND uf=" + TXTSQL(sticms.rec.uf.clipped(), 1) +
-                            " AND cst_icms=" + TXTSQL(sticms.rec.cst_icms.clipped(), 1) +
-                            " AND aliq_icms=" + sticms.rec.aliq_icms.str() +
-                            " AND id_st IN (SELECT id_st FROM dulvan.st WHERE id_empresa=" +
-                            std::to_string(st.rec.id_empresa) +
-                            " AND ativa=1 AND uf_emitente=" + TXTSQL(st.rec.uf_emitente.clipped(), 1) + ")";
+    const std::string condition = st_copy::sharingCondition();
     std::string count = QUERYSQL("select count(*) from dulvan.sticms WHERE " + condition);
     if (count.empty()) return;   // the error was shown
     if (count == "0") {
@@ -100,9 +95,7 @@ void replicate() {
     if (rt::ui::message("Confirma atualizar " + count + " registro(s)?", "Confirme", rt::ui::Icon::Question,
                         rt::ui::Yes | rt::ui::No, rt::ui::No) != rt::ui::Yes)
         return;
-    std::string update = "UPDATE dulvan.sticms SET perc_fcp_uf_dest=" + sticms.rec.perc_fcp_uf_dest.str() +
-                         ", aliq_icms_uf_dest=" + sticms.rec.aliq_icms_uf_dest.str() +
-                         ", aliq_icms_inter=" + sticms.rec.aliq_icms_inter.str() + " WHERE " + condition;
+    std::string update = st_copy::sharingUpdate(condition);
     if (QUERYSQL(update) == "1") notice("Registro(s) atualizados com sucesso!");
 }
 
