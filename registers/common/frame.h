@@ -581,9 +581,11 @@ public:
     // The action is allowed only while `ok` says so (besides rights and mode).
     InnerList& allowWhen(Action a, std::function<bool()> ok);
     // Before the child form is called for a row (its page values in the
-    // child's buffer), and before a new row is prepared (the parent written
-    // first...): false stops the call.
+    // child's buffer): false stops the call.
     InnerList& beforeForm(std::function<bool(InnerList&, rt::Long action)> check);
+    // Before a new child row is prepared (the parent written first...):
+    // false stops the insert.
+    InnerList& beforeInsert(std::function<bool(InnerList&)> check);
     // A typed digit or letter moves to the first row whose order field is at
     // or after it.
     InnerList& stepLocator();

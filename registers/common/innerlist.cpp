@@ -126,6 +126,7 @@ struct InnerList::State {
     std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
     std::function<bool(InnerList&, rt::Long)> beforeForm;
+    std::function<bool(InnerList&)> beforeInsert;
     std::function<void()> prepare;
     std::function<bool()> active;
     std::string viewSelect;
@@ -215,6 +216,10 @@ InnerList& InnerList::allowWhen(Action a, std::function<bool()> ok) {
 }
 InnerList& InnerList::beforeForm(std::function<bool(InnerList&, rt::Long)> check) {
     s_->beforeForm = std::move(check);
+    return *this;
+}
+InnerList& InnerList::beforeInsert(std::function<bool(InnerList&)> check) {
+    s_->beforeInsert = std::move(check);
     return *this;
 }
 InnerList& InnerList::stepLocator() { s_->stepLocator = true; return *this; }
@@ -402,7 +407,7 @@ void InnerList::callForm(rt::Long action) {
             return;
         }
     } else {
-        if (s.beforeForm && !s.beforeForm(*this, action)) return;
+        if (s.beforeInsert && !s.beforeInsert(*this)) return;
         child_.clear();
         if (s.linkChild >= 0 && s.linkParent >= 0)
             child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));

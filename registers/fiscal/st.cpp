@@ -242,14 +242,13 @@ void UpdateST() {
 
     // ICMS rows need the regime, and a written rule.
     std::optional<SticmsRecord> copied;
-    icms.beforeForm([&](InnerList&, rt::Long action) {
-        if (action == DeleteRecord || action == ViewRecord) return true;
-        if (st.rec.reg_tributacao == 0) {
-            f.focus(regime);
-            return false;
-        }
-        return action != InsertRecord || writeEarly(f);
-    });
+    auto regimeChosen = [&] {
+        if (st.rec.reg_tributacao != 0) return true;
+        f.focus(regime);
+        return false;
+    };
+    icms.beforeForm([&](InnerList&, rt::Long action) { return action != ChangeRecord || regimeChosen(); });
+    icms.beforeInsert([&](InnerList&) { return regimeChosen() && writeEarly(f); });
     icms.prepare([&] {
         if (copied) sticms.rec = *copied;
         copied.reset();
