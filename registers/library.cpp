@@ -1,11 +1,11 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "registers/accounting/contas.h"
+#include "registers/accounting/contas_lista.h"
 #include "registers/accounting/ctbconta.h"
 #include "registers/accounting/ctbconta_lista.h"
 #include "registers/accounting/ctbhisto.h"
 #include "registers/common/shared.h"
-#include "registers/accounting/contas.h"
-#include "registers/accounting/contas_lista.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/clientes_lista.h"
@@ -18,6 +18,7 @@
 #include "registers/fiscal/aliqicmsaprov.h"
 #include "registers/fiscal/fatconversao.h"
 #include "registers/fiscal/infcomp.h"
+#include "registers/fiscal/st.h"
 #include "registers/fiscal/transp.h"
 #include "registers/payments/portador.h"
 #include "registers/sales/comissao.h"
@@ -26,8 +27,8 @@
 #include "registers/sales/vendedor.h"
 #include "registers/suppliers/consprodforne.h"
 #include "registers/suppliers/corxpro.h"
-#include "registers/suppliers/fornecedores_lista.h"
 #include "registers/suppliers/forne.h"
+#include "registers/suppliers/fornecedores_lista.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -75,4 +76,5 @@ const rt::proc::Registrar histories("BROWSECTBHISTO", BrowseCtbHisto);
 const rt::proc::Registrar historyForm("UPDATECTBHISTO", UpdateCtbHisto);
 const rt::proc::Registrar financialChart("BROWSECONTAS", BROWSECONTAS);
 const rt::proc::Registrar financialAccountForm("UPDATECONTAS", UpdateCONTAS);
+const rt::proc::Registrar taxRules("BROWSEST", BrowseST);
 }  // namespace

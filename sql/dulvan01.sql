@@ -2290,4 +2290,43 @@ CREATE TABLE IF NOT EXISTS dulvan.natureza (
   descricao varchar(40),
   CONSTRAINT natureza_keyid UNIQUE (id_natureza)
 );
+--SEQ 0059
+-- Links of tax rules to operation types, by code, under the head office;
+-- cod_st_exclusivo names a rule that replaces cod_st under that operation.
+CREATE TABLE IF NOT EXISTS dulvan.stxtes (
+  id_stxtes serial NOT NULL,
+  id_empresa integer NOT NULL,
+  cod_st integer NOT NULL,
+  cod_tes integer NOT NULL,
+  cod_st_exclusivo integer,
+  CONSTRAINT stxtes_pk PRIMARY KEY (id_stxtes)
+);
+CREATE INDEX IF NOT EXISTS stxtes_keyst ON dulvan.stxtes (id_empresa, cod_st, cod_tes);
+CREATE INDEX IF NOT EXISTS stxtes_keytes ON dulvan.stxtes (id_empresa, cod_tes);
+CREATE INDEX IF NOT EXISTS stxtes_keyexclusivo ON dulvan.stxtes (id_empresa, cod_st_exclusivo);
+-- Tax-situation codes by tax (PIS, SIMPLES...), kind of operation (E, S, or
+-- A for both) and validity.
+CREATE TABLE IF NOT EXISTS dulvan.cst (
+  id_cst serial NOT NULL,
+  codigo char(3) NOT NULL,
+  descricao varchar(250),
+  tributo varchar(10) NOT NULL,
+  tp_operacao char(1) NOT NULL DEFAULT 'A',
+  dt1 date NOT NULL DEFAULT DATE '2000-01-01',
+  dt2 date,
+  CONSTRAINT cst_pk PRIMARY KEY (id_cst)
+);
+CREATE INDEX IF NOT EXISTS cst_keytributo ON dulvan.cst (tributo, codigo);
+--RUN--
+
+--SEQ 0060
+-- A tax rule always has its code and head office. Said to the database, a
+-- page of the rule list in code order is one index range. A database that
+-- holds older rules without them keeps the columns as they are.
+DO $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM dulvan.st WHERE codigo IS NULL OR id_empresa IS NULL) THEN
+    ALTER TABLE dulvan.st ALTER COLUMN codigo SET NOT NULL, ALTER COLUMN id_empresa SET NOT NULL;
+  END IF;
+END $$;
 --RUN--

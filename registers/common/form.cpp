@@ -150,6 +150,7 @@ struct Form::State {
     std::string insertedPos;        // the last row this form inserted
     std::string placeholderPos;     // automatic numbering: the held row not yet written
     bool placeholder = false;
+    bool early = false;             // the new row was written before Ok
     bool windowOpen = false;
     bool saving = false;
     bool validating = false;        // Ok runs the fields' checks
@@ -423,6 +424,8 @@ void Form::focusFirst() {
 
 void Form::focus(const Field& f) { s_->win->select(f.control()); }
 
+void Form::writtenEarly() { s_->early = s_->action == InsertRecord; }
+
 void Form::lockUntilCtrlA(rt::ui::Control c) {
     c.disable();
     s_->locked.push_back(c);
@@ -627,6 +630,12 @@ static bool closeAllowed(Form& form, Form::State& s) {
 
 static void afterSavedInsert(Form& form, Form::State& s) {
     auto& t = form.table();
+    if (s.early) {
+        // Its insert was audited when it was written.
+        auditRow(form, s, "ALT");
+        if (s.afterInsert) s.afterInsert(form);
+        return;
+    }
     if (!s.sequence.empty() && s.serialField >= 0) {
         std::string id = QUERYSQL("select currval('" + s.sequence + "')");
         if (id.empty()) return form.failSave();
@@ -749,8 +758,8 @@ void Form::confirm() {
 
     if (s.action == InsertRecord) {
         if (!beginSave(*this, s, tx)) return;
-        std::string own = s.placeholder ? s.placeholderPos : std::string();
-        int rc = s.placeholder ? table_.put() : table_.add();
+        std::string own = s.placeholder ? s.placeholderPos : s.early ? table_.position() : std::string();
+        int rc = s.placeholder || s.early ? table_.put() : table_.add();
         if (rc != 0) {
             SavedError e = lastError();
             tx.reset();
@@ -767,6 +776,7 @@ void Form::confirm() {
         afterSavedInsert(*this, s);
         if (!endSave(*this, s, tx, input)) return;
         s.placeholder = false;
+        s.early = false;
         s.insertedPos = pos;
         if (s.insertMode == InsertMode::StayOpen) {
             // The choices read again where the row just stored brings a new one.

@@ -503,6 +503,9 @@ public:
     void navigate(rt::Long vcr);
     void cancel();
     void lockUntilCtrlA(rt::ui::Control c);
+    // The new row was written before Ok (its child rows needed its id): Ok
+    // rewrites it and audits it as a change; the next new row is added again.
+    void writtenEarly();
 
     // ---- rights, view mode, one-transaction saves, inner lists ----
     // Rights key and right names after "Access" (bit 1 opens the form).
@@ -603,6 +606,9 @@ public:
     // Before the child form is called for a row (its page values in the
     // child's buffer): false stops the call.
     InnerList& beforeForm(std::function<bool(InnerList&, rt::Long action)> check);
+    // Before a new child row is prepared (the parent written first...):
+    // false stops the insert.
+    InnerList& beforeInsert(std::function<bool(InnerList&)> check);
     // A typed digit or letter moves to the first row whose order field is at
     // or after it.
     InnerList& stepLocator();

@@ -127,6 +127,7 @@ struct InnerList::State {
     std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
     std::function<bool(InnerList&, rt::Long)> beforeForm;
+    std::function<bool(InnerList&)> beforeInsert;
     std::function<void()> prepare;
     std::function<bool()> active;
     std::string viewSelect;
@@ -216,6 +217,10 @@ InnerList& InnerList::allowWhen(Action a, std::function<bool()> ok) {
 }
 InnerList& InnerList::beforeForm(std::function<bool(InnerList&, rt::Long)> check) {
     s_->beforeForm = std::move(check);
+    return *this;
+}
+InnerList& InnerList::beforeInsert(std::function<bool(InnerList&)> check) {
+    s_->beforeInsert = std::move(check);
     return *this;
 }
 InnerList& InnerList::stepLocator() { s_->stepLocator = true; return *this; }
@@ -403,6 +408,7 @@ void InnerList::callForm(rt::Long action) {
             return;
         }
     } else {
+        if (s.beforeInsert && !s.beforeInsert(*this)) return;
         child_.clear();
         if (s.linkChild >= 0 && s.linkParent >= 0)
             child_.setFieldText(s.linkChild, form_.table().fieldText(s.linkParent));

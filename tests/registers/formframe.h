@@ -18,6 +18,7 @@ using namespace registers;
 inline std::string childTable = "dulvan.prazopag";   // the instalments' physical name
 inline bool failStep = false;                        // the payment form's after-step fails
 inline std::string temporaryChild;                   // the inner list's child under this name ("": its own)
+inline bool writeParentFirst = false;                // a new payment form is written before its first instalment
 
 inline void names() {
     formapag.setName("dulvan.formapag");
@@ -87,6 +88,15 @@ inline void FormaForm() {
         .form(PrazoForm)
         .action("&Subir", "Especial", moveUp);
     if (!temporaryChild.empty()) l.temporaryName([] { return temporaryChild; });
+    if (writeParentFirst)
+        l.beforeInsert([&f](InnerList&) {
+            if (formapag.rec.id != 0) return true;
+            if (!f.inserting() || formapag.add() != 0) return false;
+            formapag.rec.id = std::stol(QUERYSQL("select currval('dulvan.formapag_id_formapag_seq')"));
+            formapag.get("KEYID");
+            f.writtenEarly();
+            return true;
+        });
     f.button("Especial", [](Form&) { rt::ui::message("especial", "Aviso"); }, "Especial");
     f.run();
 }

@@ -36,6 +36,7 @@ protected:
                   "INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) VALUES (1, 1, 0, 100)");
         loginWith("TestForma", 1 | 2);
         failStep = false;
+        writeParentFirst = false;
         temporaryChild.clear();
         childTable = "dulvan.prazopag";
     }
@@ -198,6 +199,28 @@ TEST_F(FormFrame, ASaveIsOneTransactionWithItsSteps) {
     EXPECT_EQ(instalments(1), "1:0");
     c.press("&Cancela");
     if (d.hasMessage()) d.answer(rt::ui::Yes);
+}
+
+TEST_F(FormFrame, AParentWrittenBeforeItsFirstChildIsRewrittenOnOk) {
+    writeParentFirst = true;
+    Driver d;
+    open(d, 0, InsertRecord);
+    auto n = d.window("Novo");
+    n.enter("Código:", "8");
+    n.type("Descrição:", "Primeiro");
+    n.press("&Novo");
+    auto child = d.active();   // the instalment's form, also titled "Novo"
+    ASSERT_NE(child.id(), n.id());
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.formapag WHERE codigo=8"), "1");
+    child.press("&Cancela");
+    n.type("Descrição:", "Segundo");
+    n.press("&Ok");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    // One row, rewritten; its save audited as a change, with its after-insert step.
+    EXPECT_EQ(one("SELECT count(*) || ' ' || max(descr) FROM dulvan.formapag WHERE codigo=8"), "1 Segundo");
+    EXPECT_EQ(one("SELECT string_agg(operacao, ',') FROM dulvan.log"), "ALT");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.prazopag WHERE numparc=9 AND id_formapag=11"), "1");
+    EXPECT_FALSE(d.hasWindow("Novo"));
 }
 
 TEST_F(FormFrame, RightsGovernControlsAndAreReadAgainOnFocus) {

@@ -20,6 +20,7 @@
 #include "registers/accounting/setor.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
+#include "registers/fiscal/st.h"
 #include "runtime/proc/registry.h"
 #include "data/sql.h"
 
@@ -193,6 +194,9 @@ inline const std::vector<Case>& all() {
         byCall("setores", "Setor", [] { GlobalRequest = 0; BrwSetor(); }),
         byCall("setor-form", "Novo", [] { setor.clear(); GlobalRequest = InsertRecord; Updatesetor(); }),
         byCall("rateio-form", "Novo", [] { natxset.clear(); GlobalRequest = InsertRecord; UpdateNatxSet(); }),
+        byProcedure("situacoes-tributarias", " Situação Tributária", "BROWSEST", 0),
+        byCall("situacao-tributaria-form", "Nova ST", [] { GlobalRequest = registers::InsertRecord; UpdateST(); }),
+        byCall("situacao-tributaria-icms", "Novo ICMS", [] { GlobalRequest = registers::InsertRecord; UpdateSTICMS(); }),
     };
     return cases;
 }
