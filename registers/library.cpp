@@ -11,6 +11,10 @@
 #include "registers/customers/socios.h"
 #include "registers/customers/tipocor.h"
 #include "registers/payments/portador.h"
+#include "registers/products/estlocal.h"
+#include "registers/products/grupos.h"
+#include "registers/products/marca.h"
+#include "registers/products/uen.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/formapag.h"
 #include "registers/sales/relcomissao.h"
@@ -52,4 +56,9 @@ const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
 const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
 const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
+const rt::proc::Registrar productGroups("BROWSEGRUPOS", BrowseGrupos);
+const rt::proc::Registrar brands("BROWSEMARCA", BrowseMARCA);
+const rt::proc::Registrar stockLocations("BRWESTLOCAL", BrwEstLocal);
+const rt::proc::Registrar businessUnits("BROWSEUEN", BrowseUEN);
+const rt::proc::Registrar businessUnitForm("UPDATEUEN", UPDATEUEN);
 }  // namespace

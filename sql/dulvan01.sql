@@ -2138,3 +2138,15 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0044
+-- Brand names searched by prefix and paged in their accent-free order,
+-- compared byte by byte, from one index.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS marca_nome_folded
+      ON dulvan.marca ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_marca);
+  END IF;
+END $$;
+--RUN--
