@@ -2281,15 +2281,3 @@ BEGIN
   END IF;
 END $$;
 --RUN--
-
---SEQ 0078
--- An expense-rate set always has its date (one set per company and date):
--- the database refuses one without it. Sets stored without a date by other
--- programs keep the column as it was.
-DO $$
-BEGIN
-  IF NOT EXISTS (SELECT 1 FROM tov.tabdesp WHERE data IS NULL) THEN
-    ALTER TABLE tov.tabdesp ALTER COLUMN data SET NOT NULL;
-  END IF;
-END $$;
---RUN--

@@ -119,12 +119,12 @@ void Updatetabdesp() {
     f.entry("Taxa Tributo Simples:", tabdesp.rec.taxa_trib_simples, Rate).tip("Taxa Imposto Estadual");
     f.entry("Taxa CPMF:", tabdesp.rec.taxa_cpmf, Rate).beside();
     f.entry("Taxa Imprevisto:", tabdesp.rec.taxa_imprevisto, Rate);
-    f.dropList("Base:", tabdesp.rec.base_calc_impr, BaseChoices).beside().check([](Form&) {
+    f.dropList("Base:", tabdesp.rec.base_calc_impr, BaseChoices).beside().tip("Base Taxa Imprevisto").check([](Form&) {
         return !tabdesp.rec.base_calc_impr.blank();
     });
     f.entry("Taxa de Perdas:", tabdesp.rec.taxa_perdas, Rate).beside();
     f.entry("Taxa Administração:", tabdesp.rec.taxa_adm, Rate);
-    f.dropList("Base:", tabdesp.rec.base_calc_adm, BaseChoices).beside().check([](Form&) {
+    f.dropList("Base:", tabdesp.rec.base_calc_adm, BaseChoices).beside().tip("Base Taxa Administração").check([](Form&) {
         return !tabdesp.rec.base_calc_adm.blank();
     });
     f.entry("Taxa Financeiro:", tabdesp.rec.taxa_fin, Rate).beside();
