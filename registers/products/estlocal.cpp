@@ -65,6 +65,7 @@ void Updateestlocal() {
         .historyKey(HistoryKey)
         .prime([](Form&) { estlocal.rec.sit_estoque = 1; })
         .saveCheck(noCompanyAsNull);
+    f.window().handle().packed();
     // The database numbers a new location: its id is shown, never typed.
     f.entry("Id:", estlocal.rec.id, "n03").readOnly();
     f.entry("Nome:", estlocal.rec.nome, "s30");
@@ -72,7 +73,7 @@ void Updateestlocal() {
                "Estoque próprio em poder da empresa|#1|Estoque próprio em poder de terceiros|#2|"
                "Estoque de teceiros em poder da empresa|#3");
     f.entry("Imagem Cabeçalho:", estlocal.rec.imagem_logo, "s99").tip("Imagem do Cabeçalho com Logotipo (1x6)");
-    f.button("...", chooseLogo);
+    f.button("...", chooseLogo).beside();
     f.entry("Status:", estlocal.rec.status, "n1");
     f.entry("Correntista Proprietário/Estoque:", estlocal.rec.id_corr_prop, "n06");
     f.run();

@@ -215,18 +215,21 @@ void UpdateGRUPO() {
         });
 
     auto& r = grupo.rec;
-    f.tab("Grupo/Sub-Grupo");
+    // Rows packed, several fields each, so that the form fits the frame.
+    f.tab("Grupo/Sub-Grupo").handle().packed();
     f.entry("Código:", r.codigo, "n06").check(codeFree);
     Field tipo = f.dropList("Tipo:", r.tipo, " Grupo|#1| Subgrupo|#2").check([](Form&) {
         return grupo.rec.tipo == 1 || grupo.rec.tipo == 2;
     });
+    tipo.beside();
     f.entry("Nome:", r.nome, "s40");
     Field gerar = f.dropList("Gerar Código EAN:", r.gerar_cod_ean,
                              "Não|#0|No cadastro produto|#1|No cadastro da variação|#2|Ao emitir NFe|#3");
+    Field resultado = f.dropList("Resultado:", r.resultado, "Custo de Estoque|#1|Custo Padrão|#2|Não Lançar|#3");
+    resultado.beside();
     Field ean1 = f.entry("Código EAN Inicial:", r.cod_ean1, "s12").check(eanFirstValid);
     Field ean2 = f.entry("Código EAN Final:", r.cod_ean2, "s12").check(eanLastValid);
     ean2.beside();
-    Field resultado = f.dropList("Resultado:", r.resultado, "Custo de Estoque|#1|Custo Padrão|#2|Não Lançar|#3");
     Field natEst = f.entry("Natureza Estoque:", r.id_nat_estoque, "n06").check([](Form& form) {
         return grupos::natureTyped(form, grupo.rec.id_nat_estoque);
     });
@@ -234,19 +237,20 @@ void UpdateGRUPO() {
     Field taxa = f.entry("Taxa Contribuição:", r.taxa_contrib, "n6.2");
     Field desconto = f.entry("Desconto Máximo:", r.desc_max, "n6.2");
     desconto.beside();
-    Field variacao = f.check("Produtos deste SubGrupo com Variação", r.produto_variacao);
-    f.note(" Estoque (em dias)");
+    Field ordem = f.entry("Ordem Pauta:", r.ordem_pauta, "n03");
+    ordem.beside();
     Field minimo = f.entry("Mínimo:", r.estmi, "n3");
     Field pedido = f.entry("Pedido:", r.estpe, "n3");
     pedido.beside();
     Field maximo = f.entry("Máximo:", r.estma, "n3");
     maximo.beside();
-    Field ordem = f.entry("Ordem Pauta:", r.ordem_pauta, "n03");
+    f.note("Estoque (em dias)");
+    Field variacao = f.check("Produtos deste SubGrupo com Variação", r.produto_variacao);
     f.check("Integrar com QUB", r.int_qub);
     f.check("Ativo", r.ativo).control().beside();
-    f.entry("Id:", r.id, "n06").readOnly();
+    f.entry("Id:", r.id, "n06").readOnly().beside();
 
-    f.tab("Contas Contábeis");
+    f.tab("Contas Contábeis").handle().packed();
     const char* prompts[grupos::Accounts] = {"Conta Estoque:", "Conta Despesa:", "Estoque em Poder de Terceiros:",
                                             "Estoque de Terceiros em seu Poder:"};
     for (int i = 0; i < grupos::Accounts; ++i) {

@@ -73,11 +73,11 @@ void duplicate(List& l) {
 }  // namespace
 
 void BrwTabDesp() {
-    List l(tabdesp, "BrwTabDesp", "Despesas (Taxas Cálculo Preço Venda)", 640, 340);
+    List l(tabdesp, "BrwTabDesp", "Despesas (Taxas Cálculo Preço Venda)", 760, 340);
     l.ini("vrkest.ini").rights("Tab Despesas").form(Updatetabdesp);
     l.column("Id", tabdesp.rec.id_tabdesp, "n06", Align::Right)
         .column("Data", tabdesp.rec.data, "d05b", Align::Center)
-        .column("Descrição", descriptionShown, "s60")
+        .column("Descrição", descriptionShown, "s60", Align::Left, 20)
         .column("Imprevisto", tabdesp.rec.taxa_imprevisto, Rate, Align::Right)
         .column("", tabdesp.rec.base_calc_impr, "s1")
         .column("CPMF", tabdesp.rec.taxa_cpmf, Rate, Align::Right)

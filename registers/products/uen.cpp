@@ -52,6 +52,7 @@ void UPDATEUEN() {
         .prime(primeNew)
         .saveCheck([](Form&) { return products::codeGiven(uen.rec.codigo); });
     f.window().enterAsTab(false).keypadComma(false);
+    f.window().handle().packed();
     f.entry("Código:", uen.rec.codigo, "n06").insertOnly();
     f.entry("Apelido:", uen.rec.apelido, "s20");
     f.entry("Nome:", uen.rec.nome, "s40").tip("Descrição");

@@ -13,10 +13,15 @@
 #include "maintenance/converte.h"
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
+#include "data/tables/dulvan.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
+#include "registers/products/grupos.h"
+#include "registers/products/marca.h"
+#include "registers/products/estlocal.h"
+#include "registers/products/tabdesp.h"
 #include "runtime/proc/registry.h"
 
 namespace windows {
@@ -87,6 +92,15 @@ inline void supplierPickup() {
     forne.clear();
     rt::proc::call("UPDENDCOLETA");
     forne.close();
+}
+
+// A register's form opened for a new row, as its list calls it.
+inline void newRow(rt::db::Table& t, void (*form)()) {
+    t.open();
+    t.clear();
+    GlobalRequest = registers::InsertRecord;
+    form();
+    t.close();
 }
 
 inline const std::vector<Case>& all() {
@@ -161,6 +175,16 @@ inline const std::vector<Case>& all() {
         byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
         byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
         byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
+        byProcedure("grupos", " Grupo/Sub-grupo", "BROWSEGRUPOS", 0),
+        byCall("grupo-form", "Novo", [] { newRow(grupo, UpdateGRUPO); }),
+        byProcedure("marcas", " Marca", "BROWSEMARCA", 0),
+        byCall("marca-form", "Nova Marca", [] { newRow(marca, UpdateMARCA); }),
+        byCall("tabelas-despesas", "Despesas (Taxas", [] { BrwTabDesp(); }),
+        byCall("tabela-despesas-form", "Novo", [] { newRow(tabdesp, Updatetabdesp); }),
+        byProcedure("locais-estoque", "Localização", "BRWESTLOCAL", 0),
+        byCall("local-estoque-form", "Novo", [] { newRow(estlocal, Updateestlocal); }),
+        byProcedure("unidades-negocio", "Unidade Estratégica de Negócio", "BROWSEUEN", 0),
+        byProcedure("unidade-negocio-form", "Novo", "UPDATEUEN", InsertRecord),
     };
     return cases;
 }
