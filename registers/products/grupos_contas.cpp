@@ -147,61 +147,75 @@ bool costCentreValid(Form& form, Field costCentre) {
     return false;
 }
 
+std::vector<std::string> accountUpdates(const Push& p) {
+    std::vector<std::string> out;
+    for (int i = 0; i < Accounts; ++i)
+        if (p.ids[i] != 0)
+            out.push_back("UPDATE dulvan.produto SET " + std::string(LinkColumns[i]) + "=" + text(p.ids[i]) +
+                          " WHERE cod_subgrupo=" + text(p.subgroupCode) + " AND id_empresa=" + text(p.headOffice) +
+                          ";");
+    return out;
+}
+
+std::string linkCount(const Push& p) {
+    return "select count(*) from dulvan.ccustoxctb A where a.origem='subgr#" + text(p.subgroupId) +
+           "' AND a.id_empresa=" + text(p.company) + ";";
+}
+
+std::vector<std::string> linkRebuild(const Push& p) {
+    const std::string products = "p.cod_subgrupo=" + text(p.subgroupCode) + " AND p.id_empresa=" +
+                                 text(p.headOffice) + " AND p.id_erp IS NOT NULL";
+    return {"DELETE FROM dulvan.ccustoxctb WHERE id_empresa=" + text(p.company) +
+                " AND origem IN (SELECT 'prod#' || p.id_erp FROM dulvan.produto p WHERE " + products + ");",
+            "INSERT INTO dulvan.ccustoxctb (id_empresa, origem, cod_ccusto, cod_ctbconta)"
+            " SELECT s.id_empresa, 'prod#' || p.id_erp, s.cod_ccusto, s.cod_ctbconta"
+            " FROM dulvan.produto p CROSS JOIN dulvan.ccustoxctb s WHERE s.origem='subgr#" +
+                text(p.subgroupId) + "' AND s.id_empresa=" + text(p.company) + " AND " + products + ";"};
+}
+
+std::string pushToProducts(const Push& p) {
+    // Every statement or none: a failed one has taken the transaction with
+    // it, and nothing is sent after it.
+    SaveTransaction tx(grupo);
+    auto failed = [&tx] {
+        std::string why = errorText(lastError());
+        tx.rollback();
+        return why.empty() ? std::string("erro do banco de dados") : why;
+    };
+    if (!tx.ok()) return failed();
+    for (const auto& s : accountUpdates(p))
+        if (sendOwn(s.c_str()) != 0) return failed();
+    std::string count = QUERYSQL(linkCount(p));
+    if (count.empty()) return failed();
+    if (count != "0")
+        for (const auto& s : linkRebuild(p))
+            if (sendOwn(s.c_str()) != 0) return failed();
+    if (tx.commit() != 0) return failed();
+    return {};
+}
+
 void pushAccounts(Form& form, AccountCodes& a) {
-    std::array<rt::Long, Accounts> ids{};
+    Push p;
     for (int i = 0; i < Accounts; ++i) {
         if (a.code[i] == 0) continue;
         if (!readConta(a.code[i])) {
             form.focus(a.field[i]);
             return;
         }
-        ids[i] = ctbconta.rec.id_ctbconta;
+        p.ids[i] = ctbconta.rec.id_ctbconta;
     }
-    for (int i = 0; i < Accounts; ++i) setLink(i, ids[i]);
+    for (int i = 0; i < Accounts; ++i) setLink(i, p.ids[i]);
     if (!confirmed("Confirme atualizar código contábil no cadastro de produtos?")) return;
-
-    const std::string products = " WHERE cod_subgrupo=" + text(grupo.rec.codigo) +
-                                 " AND id_empresa=" + text(glo::id_empmatriz);
-    const std::string company = text(glo::id_empresa);
-    const std::string ofProducts = "SELECT 'prod#' || p.id_erp FROM dulvan.produto p" + products +
-                                   " AND p.id_erp IS NOT NULL";
+    p.subgroupId = grupo.rec.id;
+    p.subgroupCode = grupo.rec.codigo;
+    p.headOffice = glo::id_empmatriz;
+    p.company = glo::id_empresa;
     rt::ui::setCursor(rt::ui::Cursor::Wait);
-    {
-        // Every statement or none: a failed one has taken the transaction
-        // with it, and nothing is sent after it.
-        SaveTransaction tx(grupo);
-        auto failed = [&] {
-            SavedError e = lastError();
-            tx.rollback();
-            rt::ui::setCursor(rt::ui::Cursor::Normal);
-            nothingChanged(errorText(e));
-        };
-        if (!tx.ok()) return failed();
-        for (int i = 0; i < Accounts; ++i) {
-            if (ids[i] == 0) continue;
-            std::string update = "UPDATE dulvan.produto SET " + std::string(LinkColumns[i]) + "=" + text(ids[i]) +
-                                 products + ";";
-            if (sendOwn(update.c_str()) != 0) return failed();
-        }
-        std::string own = "'subgr#" + text(grupo.rec.id) + "'";
-        std::string count = QUERYSQL("select count(*) from dulvan.ccustoxctb A where a.origem=" + own +
-                                     " AND a.id_empresa=" + company + ";");
-        if (count.empty()) return failed();
-        if (count != "0") {
-            std::string remove = "DELETE FROM dulvan.ccustoxctb WHERE id_empresa=" + company +
-                                 " AND origem IN (" + ofProducts + ");";
-            std::string copy =
-                "INSERT INTO dulvan.ccustoxctb (id_empresa, origem, cod_ccusto, cod_ctbconta)"
-                " SELECT s.id_empresa, 'prod#' || p.id_erp, s.cod_ccusto, s.cod_ctbconta"
-                " FROM dulvan.produto p CROSS JOIN dulvan.ccustoxctb s"
-                " WHERE s.origem=" + own + " AND s.id_empresa=" + company + " AND p.cod_subgrupo=" +
-                text(grupo.rec.codigo) + " AND p.id_empresa=" + text(glo::id_empmatriz) + " AND p.id_erp IS NOT NULL;";
-            if (sendOwn(remove.c_str()) != 0 || sendOwn(copy.c_str()) != 0) return failed();
-        }
-        if (tx.commit() != 0) return failed();
-    }
+    std::string why = pushToProducts(p);
     rt::ui::setCursor(rt::ui::Cursor::Normal);
-    std::string n = QUERYSQL("SELECT count(*) FROM dulvan.produto" + products + ";");
+    if (!why.empty()) return nothingChanged(why);
+    std::string n = QUERYSQL("SELECT count(*) FROM dulvan.produto WHERE cod_subgrupo=" + text(p.subgroupCode) +
+                             " AND id_empresa=" + text(p.headOffice) + ";");
     if (n.empty()) return;
     notice(n + " Produto(s) atualizados!");
 }

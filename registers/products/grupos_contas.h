@@ -2,6 +2,8 @@
 // A sub-group's accounting links (chart-of-accounts accounts, cost centre,
 // nature), their checks, and the two pushes of them down to its products.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "registers/common/frame.h"
 #include "runtime/core/numbers.h"
@@ -36,6 +38,23 @@ bool costCentreValid(registers::Form& form, registers::Field costCentre);
 // "&Atualizar Código Contábil nos Produtos": the sub-group's accounts and
 // cost-centre links written into its products, in one transaction.
 void pushAccounts(registers::Form& form, AccountCodes& a);
+
+// What that push writes: the sub-group's account ids (0: none) into the
+// products of its code in the head office, and the cost-centre links of the
+// sub-group (origin "subgr#" + id, in `company`) copied to each of them.
+struct Push {
+    std::array<rt::Long, Accounts> ids{};
+    rt::Long subgroupId = 0, subgroupCode = 0, headOffice = 0, company = 0;
+};
+// One UPDATE of the products per account set, in the accounts' order.
+std::vector<std::string> accountUpdates(const Push& p);
+// The count of the sub-group's cost-centre links; when above 0 the
+// products' links are rebuilt by the two statements of linkRebuild.
+std::string linkCount(const Push& p);
+std::vector<std::string> linkRebuild(const Push& p);
+// Sends them all in one transaction: "" done, else why not (nothing
+// changed then: the first failure ends it).
+std::string pushToProducts(const Push& p);
 // "&Atualizar C. Custo e Natureza nos Produtos": cost centre and nature into
 // the sub-group's records of the local product file.
 void pushCostCentre(registers::Form& form);
