@@ -126,7 +126,9 @@ int fieldIndexOf(const rt::db::Table& t, const void* member);
 inline constexpr std::chrono::milliseconds SearchPause{300};
 inline constexpr int SearchQuietTicks = 3;
 
-enum class Popup { Full, SelectOnly };
+// The list's right-click menu: every action; or the view action (when the
+// list has one, over a row) and the selection only; or none at all.
+enum class Popup { Full, SelectOnly, None };
 enum class Locator { None, Incremental, Entry, Step };
 enum class Action { Insert, Change, Delete, View, Select, Close };
 

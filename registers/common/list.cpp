@@ -607,6 +607,7 @@ static void doAction(List& l, List::State& s, Action a) {
 }
 
 static void showPopup(List& l, List::State& s) {
+    if (s.popup == Popup::None) return;
     bool rows = l.hasRow(), sel = l.selectMode();
     std::string items;
     std::vector<std::function<void()>> acts;
@@ -626,6 +627,10 @@ static void showPopup(List& l, List::State& s) {
                 if (px->button.enabled() && px->handler) px->handler(l);
             });
         }
+    }
+    if (s.popup == Popup::SelectOnly && s.view && rows) {
+        item(s.viewCaption, l.allowed(Action::View), [&] { doAction(l, s, Action::View); });
+        items += "|-";
     }
     item(s.selectCaption, sel && rows, [&] { doAction(l, s, Action::Select); });
     int chosen = rt::ui::popup(*s.win, items);

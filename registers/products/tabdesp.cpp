@@ -74,7 +74,7 @@ void duplicate(List& l) {
 
 void BrwTabDesp() {
     List l(tabdesp, "BrwTabDesp", "Despesas (Taxas Cálculo Preço Venda)", 760, 340);
-    l.ini("vrkest.ini").rights("Tab Despesas").form(Updatetabdesp);
+    l.ini("vrkest.ini").rights("Tab Despesas").popup(Popup::None).form(Updatetabdesp);
     l.column("Id", tabdesp.rec.id_tabdesp, "n06", Align::Right)
         .column("Data", tabdesp.rec.data, "d05b", Align::Center)
         .column("Descrição", descriptionShown, "s60", Align::Left, 20)

@@ -236,6 +236,8 @@ TEST_F(Tabdesp, SelectModeReturnsTheChosenSet) {
     rt::Long response = 0, chosen = 0;
     openList(d, SelectRecord, &response, &chosen);
     auto l = d.window(Caption);
+    l.rightClick("list");
+    EXPECT_FALSE(d.hasPopup());   // the list has no right-click menu
     l.doubleClick("list", 1);
     EXPECT_EQ(response, RequestCompleted);
     EXPECT_EQ(chosen, 2);

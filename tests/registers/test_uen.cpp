@@ -136,6 +136,9 @@ TEST_F(Uen, SelectModeReturnsTheUnitAndTheFormIsCalledByName) {
     openList(d, SelectRecord, &response);
     auto l = d.window(Caption);
     EXPECT_FALSE(l.enabled("E&xcluir"));
+    l.rightClick("list");
+    EXPECT_EQ(d.popup(), "C&onsulta|-|&Selecionar");
+    d.choosePopup("");
     l.doubleClick("list", 1);
     EXPECT_EQ(response, RequestCompleted);
     EXPECT_TRUE(rt::proc::exists("UPDATEUEN"));
