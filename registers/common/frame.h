@@ -255,6 +255,9 @@ public:
     List& popup(Popup p);
     List& viewButton(std::string caption = "&Consultar");
     List& selectCaption(std::string caption);
+    // The select button stays in sight outside select mode (disabled there),
+    // and the change button is then the default one.
+    List& selectAlwaysShown(bool on = true);
     // Captions of the insert, change, delete and close buttons and of their
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
     List& buttons(std::string insert, std::string change, std::string remove, std::string close);

@@ -122,6 +122,7 @@ struct List::State {
     std::function<void()> form;
     Popup popup = Popup::Full;
     std::string viewCaption, selectCaption = "&Selecionar";
+    bool selectShown = false;
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
@@ -318,6 +319,7 @@ List& List::filter(std::function<std::string()> condition) {
 List& List::form(std::function<void()> formProcedure) { s_->form = std::move(formProcedure); return *this; }
 List& List::popup(Popup p) { s_->popup = p; return *this; }
 List& List::viewButton(std::string caption) { s_->viewCaption = std::move(caption); return *this; }
+List& List::selectAlwaysShown(bool on) { s_->selectShown = on; return *this; }
 List& List::selectCaption(std::string caption) { s_->selectCaption = std::move(caption); return *this; }
 List& List::buttons(std::string insert, std::string change, std::string remove, std::string close) {
     s_->insertCaption = std::move(insert);
@@ -847,6 +849,7 @@ void List::run() {
     s.close = w.button(s.closeCaption);
     s.close.tip("Fechar Janela");
     if (selectMode()) s.select.isDefault();
+    else if (s.selectShown) s.change.isDefault();
     else s.select.hide();
     if (s.hasRights) w.alert({rt::ui::CtrlF8});
     if (!s.locked.empty()) w.alert({Key::Ctrl | 'A'});

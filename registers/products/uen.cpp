@@ -32,7 +32,7 @@ void primeNew(Form&) {
 
 void BrowseUEN() {
     List l(uen, "BrowseUEN", "Unidade Estratégica de Negócio");
-    l.ini("vrktov.ini").popup(Popup::SelectOnly).viewButton("C&onsulta").form(UPDATEUEN);
+    l.ini("vrktov.ini").popup(Popup::SelectOnly).viewButton("C&onsulta").selectAlwaysShown().form(UPDATEUEN);
     l.column("Código", uen.rec.codigo, "n06", Align::Center)
         .column("Apelido", uen.rec.apelido, "s20")
         .column("Nome", uen.rec.nome, "s40");

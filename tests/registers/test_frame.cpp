@@ -92,7 +92,7 @@ void TabbedForm() {
 // A list of the select-only menu with a view button, or with no menu.
 void PopupList(Popup p) {
     List l(regiao, "TestPopupList", "Regiões (menu)");
-    l.form(NavForm).popup(p).viewButton("C&onsulta");
+    l.form(NavForm).popup(p).viewButton("C&onsulta").selectAlwaysShown(p == Popup::SelectOnly);
     l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
     l.tab("Id", "PK_REGIAO");
     l.run();
@@ -403,6 +403,9 @@ TEST_F(Frame, TheSelectOnlyMenuOffersTheViewAndAListMayHaveNoMenu) {
         Driver d;
         d.start([] { PopupList(Popup::SelectOnly); }, "popup");
         auto w = d.window("Regiões (menu)");
+        // The select button in sight, off outside select mode.
+        EXPECT_TRUE(w.visible("&Selecionar"));
+        EXPECT_FALSE(w.enabled("&Selecionar"));
         w.rightClick("list");
         EXPECT_EQ(d.popup(), "C&onsulta|-|~&Selecionar");
         d.choosePopup("C&onsulta");
@@ -418,6 +421,7 @@ TEST_F(Frame, TheSelectOnlyMenuOffersTheViewAndAListMayHaveNoMenu) {
     Driver d;
     d.start([] { PopupList(Popup::None); }, "popup");
     auto w = d.window("Regiões (menu)");
+    EXPECT_FALSE(w.visible("&Selecionar"));
     w.rightClick("list");
     EXPECT_FALSE(d.hasPopup());
     w.close();

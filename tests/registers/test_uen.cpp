@@ -60,6 +60,8 @@ TEST_F(Uen, UnitsBelongToTheFoldedCompanyAndAreNumberedWithinIt) {
         auto l = d.window(Caption);
         EXPECT_EQ(codes(l), c.listed);
         EXPECT_EQ(l.enabled("&Editar"), !c.listed.empty());
+        EXPECT_TRUE(l.visible("&Selecionar"));
+        EXPECT_FALSE(l.enabled("&Selecionar"));
         l.press("&Novo");
         auto w = d.window("Novo");
         EXPECT_EQ(w.shows("Código:"), c.proposed);
