@@ -21,6 +21,10 @@
 #include "registers/fiscal/st.h"
 #include "registers/fiscal/transp.h"
 #include "registers/payments/portador.h"
+#include "registers/products/estlocal.h"
+#include "registers/products/grupos.h"
+#include "registers/products/marca.h"
+#include "registers/products/uen.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/formapag.h"
 #include "registers/sales/relcomissao.h"
@@ -77,4 +81,9 @@ const rt::proc::Registrar historyForm("UPDATECTBHISTO", UpdateCtbHisto);
 const rt::proc::Registrar financialChart("BROWSECONTAS", BROWSECONTAS);
 const rt::proc::Registrar financialAccountForm("UPDATECONTAS", UpdateCONTAS);
 const rt::proc::Registrar taxRules("BROWSEST", BrowseST);
+const rt::proc::Registrar productGroups("BROWSEGRUPOS", BrowseGrupos);
+const rt::proc::Registrar brands("BROWSEMARCA", BrowseMARCA);
+const rt::proc::Registrar stockLocations("BRWESTLOCAL", BrwEstLocal);
+const rt::proc::Registrar businessUnits("BROWSEUEN", BrowseUEN);
+const rt::proc::Registrar businessUnitForm("UPDATEUEN", UPDATEUEN);
 }  // namespace

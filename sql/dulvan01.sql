@@ -2327,6 +2327,14 @@ DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM dulvan.st WHERE codigo IS NULL OR id_empresa IS NULL) THEN
     ALTER TABLE dulvan.st ALTER COLUMN codigo SET NOT NULL, ALTER COLUMN id_empresa SET NOT NULL;
+--SEQ 0044
+-- Brand names searched by prefix and paged in their accent-free order,
+-- compared byte by byte, from one index.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS marca_nome_folded
+      ON dulvan.marca ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_marca);
   END IF;
 END $$;
 --RUN--

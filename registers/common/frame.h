@@ -128,8 +128,8 @@ inline constexpr int SearchQuietTicks = 3;
 inline constexpr std::chrono::milliseconds SearchTick = SearchPause / SearchQuietTicks;
 
 // The right-click menu: Full (insert, change, delete, the view item where the
-// list asks for it, its own actions, select), the select item only, the view
-// item only, or none at all.
+// list asks for it, its own actions, select); the select item only (after the
+// view item, when the list has one, over a row); the view item only; or none.
 enum class Popup { Full, SelectOnly, ViewOnly, None };
 enum class Locator { None, Incremental, Entry, Step };
 enum class Action { Insert, Change, Delete, View, Select, Close };
@@ -262,6 +262,9 @@ public:
     // after the separator, followed by a separator of its own.
     List& viewButton(std::string caption = "&Consultar", bool inPopup = false);
     List& selectCaption(std::string caption);
+    // The select button stays in sight outside select mode (disabled there),
+    // and the change button is then the default one.
+    List& selectAlwaysShown(bool on = true);
     // Captions of the insert, change, delete and close buttons and of their
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
     List& buttons(std::string insert, std::string change, std::string remove, std::string close);

@@ -123,6 +123,7 @@ struct List::State {
     Popup popup = Popup::Full;
     std::string viewCaption, selectCaption = "&Selecionar";
     bool viewInPopup = false;
+    bool selectShown = false;
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
@@ -328,6 +329,7 @@ List& List::viewButton(std::string caption, bool inPopup) {
     s_->viewInPopup = inPopup;
     return *this;
 }
+List& List::selectAlwaysShown(bool on) { s_->selectShown = on; return *this; }
 List& List::selectCaption(std::string caption) { s_->selectCaption = std::move(caption); return *this; }
 List& List::buttons(std::string insert, std::string change, std::string remove, std::string close) {
     s_->insertCaption = std::move(insert);
@@ -617,6 +619,7 @@ static void doAction(List& l, List::State& s, Action a) {
 }
 
 static void showPopup(List& l, List::State& s) {
+    if (s.popup == Popup::None) return;
     bool rows = l.hasRow(), sel = l.selectMode();
     std::string items;
     std::vector<std::function<void()>> acts;
@@ -625,7 +628,6 @@ static void showPopup(List& l, List::State& s) {
         items += (on ? "" : "~") + caption;
         acts.push_back(std::move(f));
     };
-    if (s.popup == Popup::None) return;
     auto view = [&] { item(s.viewCaption, rows && l.allowed(Action::View), [&] { doAction(l, s, Action::View); }); };
     if (s.popup == Popup::ViewOnly) {
         if (s.viewCaption.empty()) return;
@@ -646,6 +648,10 @@ static void showPopup(List& l, List::State& s) {
                 if (px->button.enabled() && px->handler) px->handler(l);
             });
         }
+    }
+    if (s.popup == Popup::SelectOnly && s.view && rows) {
+        view();
+        items += "|-";
     }
     if (s.popup != Popup::ViewOnly) item(s.selectCaption, sel && rows, [&] { doAction(l, s, Action::Select); });
     int chosen = rt::ui::popup(*s.win, items);
@@ -862,6 +868,7 @@ void List::run() {
     s.close = w.button(s.closeCaption);
     s.close.tip("Fechar Janela");
     if (selectMode()) s.select.isDefault();
+    else if (s.selectShown) s.change.isDefault();
     else s.select.hide();
     if (s.hasRights) w.alert({rt::ui::CtrlF8});
     if (!s.locked.empty()) w.alert({Key::Ctrl | 'A'});

@@ -103,6 +103,15 @@ void TabbedForm() {
     f.run();
 }
 
+// A list of the select-only menu with a view button, or with no menu.
+void PopupList(Popup p) {
+    List l(regiao, "TestPopupList", "Regiões (menu)");
+    l.form(NavForm).popup(p).viewButton("C&onsulta").selectAlwaysShown(p == Popup::SelectOnly);
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Id", "PK_REGIAO");
+    l.run();
+}
+
 // Names in both cases, stepped through as typed or in capitals.
 void StepList(bool asTyped) {
     List l(regiao, "TestStepList", "Regiões (passo)");
@@ -526,4 +535,33 @@ TEST_F(Frame, AStepLocatorComparesInCapitalsOrAsTyped) {
         }
         w.close();
     }
+}
+
+TEST_F(Frame, TheSelectOnlyMenuOffersTheViewAndAListMayHaveNoMenu) {
+    {
+        Driver d;
+        d.start([] { PopupList(Popup::SelectOnly); }, "popup");
+        auto w = d.window("Regiões (menu)");
+        // The select button in sight, off outside select mode.
+        EXPECT_TRUE(w.visible("&Selecionar"));
+        EXPECT_FALSE(w.enabled("&Selecionar"));
+        w.rightClick("list");
+        EXPECT_EQ(d.popup(), "C&onsulta|-|~&Selecionar");
+        d.choosePopup("C&onsulta");
+        EXPECT_TRUE(d.hasWindow("Consultar"));
+        d.window("Consultar").close();
+        db_->exec("TRUNCATE tov.regiao CASCADE");
+        w.activate();
+        w.rightClick("list");
+        EXPECT_EQ(d.popup(), "~&Selecionar");   // no row: nothing to view
+        d.choosePopup("");
+        w.close();
+    }
+    Driver d;
+    d.start([] { PopupList(Popup::None); }, "popup");
+    auto w = d.window("Regiões (menu)");
+    EXPECT_FALSE(w.visible("&Selecionar"));
+    w.rightClick("list");
+    EXPECT_FALSE(d.hasPopup());
+    w.close();
 }

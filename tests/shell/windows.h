@@ -14,6 +14,7 @@
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
 #include "data/tables/local.h"
+#include "data/tables/dulvan.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
 #include "registers/accounting/natxset.h"
@@ -21,6 +22,10 @@
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "registers/fiscal/st.h"
+#include "registers/products/grupos.h"
+#include "registers/products/marca.h"
+#include "registers/products/estlocal.h"
+#include "registers/products/tabdesp.h"
 #include "runtime/proc/registry.h"
 #include "data/sql.h"
 
@@ -102,6 +107,13 @@ inline void accountForm() {
     glo::id_empctb = 9101;
     GlobalRequest = registers::InsertRecord;
     rt::proc::call("UPDATECTBCONTA");
+// A register's form opened for a new row, as its list calls it.
+inline void newRow(rt::db::Table& t, void (*form)()) {
+    t.open();
+    t.clear();
+    GlobalRequest = registers::InsertRecord;
+    form();
+    t.close();
 }
 
 inline const std::vector<Case>& all() {
@@ -197,6 +209,16 @@ inline const std::vector<Case>& all() {
         byProcedure("situacoes-tributarias", " Situação Tributária", "BROWSEST", 0),
         byCall("situacao-tributaria-form", "Nova ST", [] { GlobalRequest = registers::InsertRecord; UpdateST(); }),
         byCall("situacao-tributaria-icms", "Novo ICMS", [] { GlobalRequest = registers::InsertRecord; UpdateSTICMS(); }),
+        byProcedure("grupos", " Grupo/Sub-grupo", "BROWSEGRUPOS", 0),
+        byCall("grupo-form", "Novo", [] { newRow(grupo, UpdateGRUPO); }),
+        byProcedure("marcas", " Marca", "BROWSEMARCA", 0),
+        byCall("marca-form", "Nova Marca", [] { newRow(marca, UpdateMARCA); }),
+        byCall("tabelas-despesas", "Despesas (Taxas", [] { BrwTabDesp(); }),
+        byCall("tabela-despesas-form", "Novo", [] { newRow(tabdesp, Updatetabdesp); }),
+        byProcedure("locais-estoque", "Localização", "BRWESTLOCAL", 0),
+        byCall("local-estoque-form", "Novo", [] { newRow(estlocal, Updateestlocal); }),
+        byProcedure("unidades-negocio", "Unidade Estratégica de Negócio", "BROWSEUEN", 0),
+        byProcedure("unidade-negocio-form", "Novo", "UPDATEUEN", InsertRecord),
     };
     return cases;
 }
