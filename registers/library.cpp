@@ -19,6 +19,9 @@
 #include "registers/suppliers/corxpro.h"
 #include "registers/suppliers/fornecedores_lista.h"
 #include "registers/suppliers/forne.h"
+#include "registers/reference/estados.h"
+#include "registers/reference/indicador.h"
+#include "registers/reference/moeind.h"
 #include "runtime/proc/registry.h"
 
 namespace {
@@ -52,4 +55,11 @@ const rt::proc::Registrar supplierProductForm("UPDATECORXPRO", UpdateCorxPro);
 const rt::proc::Registrar suppliers("BROWSEFORNECEDORES", BROWSEFORNECEDORES);
 const rt::proc::Registrar supplierForm("UPDATEFORNE", UpdateFORNE);
 const rt::proc::Registrar pickupAddress("UPDENDCOLETA", UpdEndColeta);
+const rt::proc::Registrar states("BRWESTADO", BRWESTADO);
+const rt::proc::Registrar stateForm("UPDATEESTADOS", Updateestados);
+const rt::proc::Registrar currencies("BrowseMoeInd", BrowseMoeInd);
+const rt::proc::Registrar currencyForm("UPDATEMOEIND", UpdateMoeInd);
+const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
+const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
+const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
 }  // namespace

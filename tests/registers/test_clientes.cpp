@@ -48,7 +48,7 @@ void standInBody(const std::string& name) {
 
 void registerStandIns() {
     for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BROWSETRANSP",
-                             "BrowseInfComp", "BrowseMoeInd", "BrwRegiao", "BrowsePais"})
+                             "BrowseInfComp", "BrwRegiao", "BrowsePais"})
         rt::proc::registerProcedure(name, [n = std::string(name)] { standInBody(n); });
     rt::proc::registerProcedure<void(std::string)>("BrowseCtbConta",
                                                    [](std::string) { standInBody("BrowseCtbConta"); });

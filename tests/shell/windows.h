@@ -153,7 +153,7 @@ inline const std::vector<Case>& all() {
         byCall("produtos-fornecedor", " Consulta Produtos do Fornecedor",
                [] { rt::proc::call<void(rt::Long)>("CONSPRODUTOSFORNECEDOR", rt::Long(1)); }),
         byProcedure("produto-fornecedor-form", "Novo", "UPDATECORXPRO", InsertRecord),
-        byCall("converte-bd", "Converte BD - KWTA", [] { lumobd::ConverteBD(); }),
+        byCall("converte-bd", "Converte BD - KWTA", [] { (void)lumobd::ConverteBD(); }),
         byProcedure("fornecedores", "Fornecedores", "BROWSEFORNECEDORES", 0),
         byProcedure("fornecedor-form", "Novo Fornecedor", "UPDATEFORNE", InsertRecord),
         byCall("fornecedor-coleta", "Endereço de Coleta", [] { supplierPickup(); }),
@@ -161,6 +161,13 @@ inline const std::vector<Case>& all() {
         byProcedure("socio-form", "Novo Sócio", "UPDSOCIOS", InsertRecord),
         byProcedure("autorizado-xml-form", "Novo", "UPDATEAUTXML", InsertRecord),
         byCall("autorizados-xml", "Pessoas autorizadas", [] { customerAddress([] { BrowseAutXML("CLI"); }); }),
+        byMenu("estados", "Estados", "&Tabelas>&Estados"),
+        byProcedure("estado-form", "Novo", "UPDATEESTADOS", InsertRecord),
+        byProcedure("moedas-indices", "Moedas / Índices", "BrowseMoeInd", 0),
+        byProcedure("moeda-indice-form", "Novo Moeda/Indice", "UPDATEMOEIND", InsertRecord),
+        byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
+        byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
+        byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
     };
     return cases;
 }
