@@ -42,6 +42,14 @@ bool stopWith(int warning, const std::string& file, const char* text, std::strin
 bool openWithUpgrade(rt::db::Table& t, bool create, std::string* stop) {
     const std::string file = t.name();
     const rt::db::TableDecl& d = t.decl();
+    if (d.driver != rt::db::Driver::Local) {
+        // Only local files are converted, created or recovered; a database table's error is shown as such.
+        if (t.open() == 0) return true;
+        rt::ui::message(rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror(),
+                        "Erro (" + std::to_string(rt::db::errorcode()) + ") " + d.label, rt::ui::Icon::Stop);
+        if (stop) *stop = {};
+        return false;
+    }
     rt::db::StoredLayout stored;
     // The folder table is not made here: it must be there before it is read.
     if (!create && rt::db::readStoredLayout(file, stored) == rt::db::FileNotFoundErr)

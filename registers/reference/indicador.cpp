@@ -230,7 +230,7 @@ void BrowseIndicador() {
              Align::Center)
         .column("Valor", indice.rec.valor, "n-19.6", Align::Right)
         .column("Valor da Parcela", indice.rec.vl_parcela, "n12.2", Align::Right);
-    l.tabOrder("Data", "data", indice.rec.data).entryLocator("Data", daily() ? "d06b" : "d14");
+    l.tabOrder("Data", "data", indice.rec.data).entryLocator("Data", daily() ? "d06b" : "d014b");
     l.beforeForm([id](List&, rt::Long action) {
         if (action == InsertRecord) indice.rec.id_moeind = id;
         return true;
@@ -265,7 +265,7 @@ void UpdateIndicador() {
         .afterInsert([](Form&) { last = indice.rec.data; });
     f.entry("Indicador:", indice.rec.id_moeind, "n06").readOnly();
     f.note(std::string(moeind.rec.d_sing.clipped()));
-    f.entry("Data:", indice.rec.data, daily() ? "d06b" : "d14");
+    f.entry("Data:", indice.rec.data, daily() ? "d06b" : "d014b");
     f.entry("Valor:", indice.rec.valor, "n-19." + std::to_string(std::min<int>(moeind.rec.cdeci, 6)));
     f.entry("Valor da Parcela:", indice.rec.vl_parcela, "n12.2");
     f.run();

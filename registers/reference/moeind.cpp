@@ -96,10 +96,11 @@ void UpdateMoeInd() {
                              "Diário|#1|Mensal|#2|Bimestral|#3|Trimestral|#4|Semestral|#5|Anual|#6");
     period.check([](Form&) { return moeind.rec.tipo != 2 || moeind.rec.perio != 0; });
     // A currency is of kind "M" without periodicity.
-    tipo.check([](Form&) {
+    tipo.check([](Form& form) {
         if (moeind.rec.tipo == 1) {
             moeind.rec.tipo_indicador = "M";
             moeind.rec.perio = 0;
+            form.display();
         }
         return moeind.rec.tipo != 0;
     });

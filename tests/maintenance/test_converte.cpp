@@ -136,8 +136,10 @@ TEST_F(Converte, RefusesWhatItCannotConvertWithTheStandardWarnings) {
         EXPECT_EQ(box.rfind(c.caption, 0), 0u) << box;
     }
     // Missing and allowed: made empty.
-    Screen d;
-    EXPECT_TRUE(convert(d, true));
+    {
+        Screen d;
+        EXPECT_TRUE(convert(d, true));
+    }
     // A field of another size: converted, its data kept as far as it fits.
     ::unlink("../dados/auxiliar.tps");
     {

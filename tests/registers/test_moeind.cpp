@@ -47,7 +47,7 @@ TEST_F(MoeInd, TheTypeDecidesWhichFieldsOpen) {
         SCOPED_TRACE(c.tipo);
         f.choose("Tipo:", c.tipo);
         EXPECT_EQ(f.enabled("Tp do Indicador:"), c.kind);
-        EXPECT_EQ(f.enabled("Diário"), c.period);
+        EXPECT_EQ(f.enabled("Periodicidade"), c.period);
         EXPECT_EQ(f.enabled("Valor p/conversão:"), c.conv);
         EXPECT_FALSE(f.enabled("&Atualizar Indicadores"));   // never while inserting
     }
@@ -56,7 +56,7 @@ TEST_F(MoeInd, TheTypeDecidesWhichFieldsOpen) {
     f.enter("Descr. no singular:", "Dólar");
     f.press("&Ok");
     EXPECT_EQ(response, registers::RequestCompleted);
-    EXPECT_EQ(one("SELECT tipo || tipo_indicador || perio || cdeci FROM calbet.moeind"), "1M02");
+    EXPECT_EQ(one("SELECT tipo::text || tipo_indicador || perio::text || cdeci::text FROM calbet.moeind"), "1M02");
 }
 
 TEST_F(MoeInd, DecimalPlacesAndPeriodicityAreChecked) {
@@ -81,7 +81,7 @@ TEST_F(MoeInd, DecimalPlacesAndPeriodicityAreChecked) {
     f.choose("Periodicidade", "Mensal");
     f.press("&Ok");
     EXPECT_EQ(response, registers::RequestCompleted);
-    EXPECT_EQ(one("SELECT tipo || perio || cdeci FROM calbet.moeind"), "226");
+    EXPECT_EQ(one("SELECT tipo::text || perio::text || cdeci::text FROM calbet.moeind"), "226");
 }
 
 TEST_F(MoeInd, UpdatingValuesOfACurrencyIsRefusedAndThePickerAnswersTheRow) {
