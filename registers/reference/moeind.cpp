@@ -36,7 +36,7 @@ void updateValues(List& l) {
 }  // namespace
 
 void BrowseMoeInd() {
-    List l(moeind, "BrowseMoeInd", "Moedas / Índices", 620);
+    List l(moeind, "BrowseMoeInd", "Moedas / Índices", 640);
     l.ini("calbet.ini")
         .rights("Moedas e Índices", "Atualizar|Novo|Editar|Excluir")
         .popup(Popup::SelectOnly)
@@ -47,8 +47,8 @@ void BrowseMoeInd() {
             std::string t = r.text(moeind.rec.tipo);
             return std::string(t == "1" ? "Moeda" : t == "2" ? "Indicador" : "");
         }, "s9")
-        .column("Descrição", moeind.rec.d_sing, "s45")
-        .column("Simbolo", moeind.rec.a_sing, "s10")
+        .column("Descrição", moeind.rec.d_sing, "s24")
+        .column("Simbolo", moeind.rec.a_sing, "s6")
         .column("Data inicial", moeind.rec.dt_inicial, "d06b", Align::Center)
         .column("Data Final", moeind.rec.dt_fim, "d06b", Align::Center)
         .column("Periodicidade", [](const RowView& r) {
@@ -67,7 +67,7 @@ void BrowseMoeInd() {
 }
 
 void UpdateMoeInd() {
-    Form f(moeind, "UpdateMoeInd", "Moeda/Indice", 520, 330);
+    Form f(moeind, "UpdateMoeInd", "Moeda/Indice", 560, 400);
     f.ini("calbet.ini")
         .titles("Novo Moeda/Indice", "Editar Moeda/Indice", "View Record")
         .routines(RIUpdateMoeind, RIDeleteMoeind, RIUpdateMoeindBegin)
@@ -76,16 +76,17 @@ void UpdateMoeInd() {
         .confirmCancel(false)
         .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Grave)
         .prime([](Form&) { moeind.rec.cdeci = 2; });
+    f.window().handle().packed();   // the periodicity's buttons in one row
     f.entry("Id:", moeind.rec.id, "n05").readOnly();
     Field tipo = f.dropList("Tipo:", moeind.rec.tipo, "Moeda|#1|Indicador|#2");
     Field kind = f.dropList("Tp do Indicador:", moeind.rec.tipo_indicador,
                             "Moeda|#M|Percentual|#P|Índice|#I|Acumulado|#A");
     f.entry("Descr. no singular:", moeind.rec.d_sing, "s45");
-    f.entry("Abrev.:", moeind.rec.a_sing, "s10");
+    f.entry("Abrev.:", moeind.rec.a_sing, "s10").beside();
     f.entry("Descr. no plural:", moeind.rec.d_plur, "s45");
-    f.entry("Abrev.:", moeind.rec.a_plur, "s10");
+    f.entry("Abrev.:", moeind.rec.a_plur, "s10").beside();
     f.entry("Data inicial", moeind.rec.dt_inicial, "d06b");
-    f.entry("Data Final:", moeind.rec.dt_fim, "d06b");
+    f.entry("Data Final:", moeind.rec.dt_fim, "d06b").beside();
     Field conv = f.entry("Valor p/conversão:", moeind.rec.vl_conv, "n10.2");
     f.entry("Nº casas decimais:", moeind.rec.cdeci, "n1").check([](Form&) {
         if (moeind.rec.cdeci <= 6) return true;
