@@ -287,9 +287,11 @@ void ImpIndicador() {
     rt::ui::Window w("Importar Taxas de Câmbio", 520, 150);
     w.entry("Pasta:", pasta, "s500");
     auto choose = w.button("...");
+    choose.beside();
     auto code = w.entry("Moeda:", moeda, "n06");
     auto name = w.entry("", nome, "s45");
     name.readOnly(true);
+    name.beside();
     auto import = w.button("&Importar");
     auto close = w.button("&Fechar");
     w.open();

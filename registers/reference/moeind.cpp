@@ -74,6 +74,7 @@ void UpdateMoeInd() {
         .unique("KEYID", "Id (PK)")
         .okRunsChecks()
         .confirmCancel(false)
+        .buttons("&Ok", "&Cancelar")
         .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Grave)
         .prime([](Form&) { moeind.rec.cdeci = 2; });
     f.window().handle().packed();   // the periodicity's buttons in one row
