@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
             old.rec.nome = "Produto " + std::to_string(i);
             old.rec.descr_det = "Anúncio de página inteira " + std::to_string(i % 997);
             old.rec.tipo = 1;
+            old.rec.id_prodmod = i;   // the model key is unique
             if (old.add() != 0) bench::fail("old row: " + rt::db::fileerror());
         }
         old.commit();
