@@ -1,5 +1,6 @@
 #include "data/auditlog.h"
 
+#include <atomic>
 #include <charconv>
 
 #include "data/globals.h"
@@ -24,13 +25,26 @@ std::string loginName() {
     return std::string(rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 20));
 }
 
+std::atomic<AuditForm> form_{AuditForm::Program};
+
 }  // namespace
 
+void setAuditForm(AuditForm form) { form_ = form; }
+AuditForm auditForm() { return form_; }
+
 std::string auditStatement(std::string_view operacao, std::string_view tabela, std::string_view id,
-                           std::string_view descricao, std::optional<std::string_view> id_empresa) {
+                           std::string_view descricao, std::optional<std::string_view> id_empresa, AuditForm form,
+                           rt::Byte alerta) {
     const std::string station(rt::charPrefix(host::computerName(), 19));
     const std::string company =
         id_empresa ? companyNumber(*id_empresa) : std::to_string(glo::id_empresa);
+    if (form == AuditForm::Maintenance) {
+        auto q = [](std::string_view t) { return TXTSQL(t, 1); };
+        return "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, id_empresa, alerta) "
+               "VALUES    (" +
+               q(station) + "," + q("") + "," + q(operacao) + "," + q(tabela) + "," + q(rt::clip(id)) + "," +
+               q(descricao) + "," + company + ",'" + std::to_string(alerta) + "');";
+    }
     return "INSERT INTO dulvan.log (nome_cpd, nome_usuario, operacao, tabela, id, descricao, id_empresa) VALUES    (" +
            TXTSQL(station) + "," + TXTSQL(loginName()) + "," + TXTSQL(operacao) + "," + TXTSQL(tabela) + "," +
            TXTSQL(rt::clip(id)) + "," + TXTSQL(descricao) + "," + company + ");";

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "data/auditlog.h"
 #include "data/connection.h"
 #include "data/globals.h"
 #include "data/tables/local.h"
+#include "maintenance/rules.h"
+#include "platform/host.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/warning.h"
 #include "runtime/ui/window.h"
@@ -12,7 +15,6 @@
 namespace lumobd {
 namespace {
 
-// The stored fields are the declared ones: only the keys (or their options) differ.
 bool sameFields(const rt::db::StoredLayout& stored, const rt::db::TableDecl& d) {
     if (stored.version != d.layoutVersion || stored.fields.size() != d.fields.size()) return false;
     for (std::size_t i = 0; i < d.fields.size(); ++i) {
@@ -29,39 +31,65 @@ std::string lastError() {
     return (text.empty() ? "" : text + " ") + "(" + std::to_string(rt::db::errorcode()) + ")";
 }
 
+bool stopWith(int warning, const std::string& file, const char* text, std::string* stop) {
+    rt::ui::standardWarning(warning, file, lastError());
+    if (stop) *stop = text;
+    return false;
+}
+
 }  // namespace
 
-bool openWithUpgrade(rt::db::Table& t, bool create) {
+bool openWithUpgrade(rt::db::Table& t, bool create, std::string* stop) {
     const std::string file = t.name();
-    rt::db::StoredLayout stored;
-    if (!create && rt::db::readStoredLayout(file, stored) == rt::db::FileNotFoundErr) {
-        rt::ui::standardWarning(30, file, lastError());
+    const rt::db::TableDecl& d = t.decl();
+    if (d.driver != rt::db::Driver::Local) {
+        // Only local files are converted, created or recovered; a database table's error is shown as such.
+        if (t.open() == 0) return true;
+        rt::ui::message(rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror(),
+                        "Erro (" + std::to_string(rt::db::errorcode()) + ") " + d.label, rt::ui::Icon::Stop);
+        if (stop) *stop = {};
         return false;
     }
-    int rc = t.openExclusive();
-    if (rc == rt::db::InvalidFileErr) {
-        if (rt::db::readStoredLayout(file, stored) == 0 && sameFields(stored, t.decl())) {
-            if (rt::db::rebuildKeys(file, &t.decl()) != 0) {
-                rt::ui::standardWarning(3, file, lastError());
-                return false;
-            }
-            rc = t.openExclusive();
-        }
-        if (rc == rt::db::InvalidFileErr) {
-            rt::ui::standardWarning(1, file, lastError());
+    rt::db::StoredLayout stored;
+    // The folder table is not made here: it must be there before it is read.
+    if (!create && rt::db::readStoredLayout(file, stored) == rt::db::FileNotFoundErr)
+        return stopWith(30, file, "Disk Error", stop);
+    int rc = t.open();  // a current file opens shared, as it is
+    if (rc == 0) return true;
+    if (rc == rt::db::FileNotFoundErr || rc == rt::db::PathNotFoundErr) {
+        rt::db::StoredLayout made;
+        return rt::db::readStoredLayout(file, made) == rt::db::FileNotFoundErr
+                   ? stopWith(4, file, "File Creation Error!", stop)
+                   : stopWith(5, file, "File Creation Error!", stop);
+    }
+    if (rc == rt::db::KeyFileErr) {
+        if (rt::ui::standardWarning(2, file) != rt::ui::Yes) {
+            if (stop) *stop = "Invalid Key!";
             return false;
         }
+        if (rt::db::rebuildKeys(file) != 0) return stopWith(3, file, "Error Rebuilding Key!", stop);
+    } else if (rc == rt::db::InvalidFileErr) {
+        rc = rt::db::readStoredLayout(file, stored);
+        if (rc == rt::db::AccessDenied) return stopWith(30, file, "Disk Error", stop);
+        if (rc != 0) return stopWith(1, file, "Invalid File!", stop);
+        if (!sameFields(stored, d)) {
+            // Others wait for the conversion and then get the runtime's "in use".
+            rc = rt::db::convertFile(file, d, convertRules(d.label));
+            if (rc == rt::db::AccessDenied) return stopWith(30, file, "Disk Error", stop);
+            if (rc != 0) return stopWith(1, file, "Invalid File!", stop);
+        } else if (rt::db::rebuildKeys(file, &d) != 0) {
+            return stopWith(3, file, "Error Rebuilding Key!", stop);
+        }
+    } else {
+        return stopWith(30, file, "Disk Error", stop);
     }
-    if (rc != 0) {
-        // Another station holding the file gives the runtime's "in use" text here.
-        rt::ui::standardWarning(30, file, lastError());
-        return false;
-    }
+    if (t.open() != 0) return stopWith(30, file, "Disk Error", stop);
     return true;
 }
 
-void ConverteBD() {
+int ConverteBD() {
     std::string action, file;
+    int exit = Done;
     rt::ui::Window w("Converte BD - KWTA", 460, 200);
     w.group("Ação").entry("", action, "s60").readOnly(true);
     w.group("Arquivo").entry("", file, "s50").readOnly(true);
@@ -73,6 +101,11 @@ void ConverteBD() {
         file = std::move(f);
         w.display();
     };
+    // A fatal stop: its text shown, the window closed, the code returned.
+    auto halt = [&](const std::string& text, int code) {
+        if (!text.empty()) rt::ui::message(text, "Converte BD", rt::ui::Icon::Stop);
+        exit = code;
+    };
     while (auto e = w.next()) {
         if (e.pressed(close) || e.closeRequest()) {
             w.close();
@@ -82,35 +115,59 @@ void ConverteBD() {
                 continue;
             show("Configurando Pastas...", {});
             // An existing folder table is converted before it is read; a missing one is not made here.
-            if (!openWithUpgrade(diret, false)) {
-                w.close();
+            std::string stop;
+            if (!openWithUpgrade(diret, false, &stop)) {
+                halt(stop, FileStop);
                 break;
             }
             try {
                 CONFIGDIRET();
-            } catch (const startup::ConnectionFailed& x) {
-                diret.close();
-                rt::ui::message(x.what(), "Erro", rt::ui::Icon::Stop);
-                w.close();
+            } catch (const startup::ConnectionFailed&) {
+                diret.close();  // the failure has been shown
+                exit = NoConnection;
                 break;
             }
             diret.close();
+            const startup::State& st = startup::lastState();
+            if (st.config != startup::ConfigFile::Read || !st.connectionTried) {
+                halt(st.config == startup::ConfigFile::Missing ? "vrktov.cfg não encontrado."
+                     : st.config == startup::ConfigFile::Unreadable
+                         ? "vrktov.cfg não pôde ser lido."
+                         : "vrktov.cfg não informa o banco de dados (DataBase, seção Configuração).",
+                     Settings);
+                break;
+            }
+            if (!st.upgrade.ok) {
+                halt("A atualização do banco de dados falhou.", UpgradeFailed);
+                break;
+            }
             show("Verificando Arquivos...", {});
-            bool done = true;
             for (rt::db::Table* t : std::initializer_list<rt::db::Table*>{
                      &contas, &tolvamip, &estsaldo, &produto, &cfgsis, &auxiliar, &setor, &natxset, &lumopub,
                      &cfop2, &lumocfg, &varprod}) {
                 show(action, t->name());
-                if (!openWithUpgrade(*t, true)) {
-                    done = false;
+                if (!openWithUpgrade(*t, true, &stop)) {
+                    halt(stop, FileStop);
                     break;
                 }
                 t->close();
             }
-            if (done) rt::ui::message("Fim do processamento!", "Mensagem", rt::ui::Icon::Exclamation);
-            w.close();
+            if (exit == Done) rt::ui::message("Fim do processamento!", "Mensagem", rt::ui::Icon::Exclamation);
+            break;
         }
     }
+    if (w.isOpen()) w.close();
+    return exit;
+}
+
+int IniciaManutencao() {
+    // The maintenance program's audit rows: no operator, blanks for empty texts, the alert.
+    setAuditForm(AuditForm::Maintenance);
+    const bool dragging = host::dragFullWindows();
+    if (dragging) host::setDragFullWindows(false);
+    int rc = ConverteBD();
+    if (dragging) host::setDragFullWindows(true);
+    return rc;
 }
 
 }  // namespace lumobd

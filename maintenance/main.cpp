@@ -5,11 +5,13 @@
 //   lumobd --upgrade   brings the database named by ./vrktov.cfg up to date
 //                      with the scripts under ./sql/, without windows
 //
-// Exit codes of --upgrade: 0 done; 1 no connection; 2 settings missing or
-// unreadable; 3 the upgrade failed.
+// Exit codes: 0 done; 1 no connection; 2 settings missing or unreadable;
+// 3 the upgrade failed; 4 (the window) a local file could not be opened,
+// converted or created.
 #include <cstdio>
 #include <string_view>
 
+#include "data/auditlog.h"
 #include "data/connection.h"
 #include "maintenance/converte.h"
 #include "runtime/ui/qt/backend.h"
@@ -32,6 +34,7 @@ void printBoxes() {
 }
 
 int upgrade() {
+    setAuditForm(AuditForm::Maintenance);
     try {
         CONFIGDIRET();
     } catch (const startup::ConnectionFailed& e) {
@@ -74,7 +77,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arg == "--upgrade" && argc == 2) return upgrade();
-    if (arg.empty()) return rt::ui::qt::run(argc, argv, [] { lumobd::ConverteBD(); });
+    if (arg.empty()) {
+        int rc = 0;
+        int qtRc = rt::ui::qt::run(argc, argv, [&rc] { rc = lumobd::IniciaManutencao(); });
+        return rc != 0 ? rc : qtRc;
+    }
     std::fprintf(stderr, "lumobd: opção desconhecida: %s\n", argv[1]);
     usage(stderr);
     return 2;

@@ -25,6 +25,9 @@
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
 #include "registers/products/uen.h"
+#include "registers/reference/estados.h"
+#include "registers/reference/indicador.h"
+#include "registers/reference/moeind.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/formapag.h"
 #include "registers/sales/relcomissao.h"
@@ -86,4 +89,11 @@ const rt::proc::Registrar brands("BROWSEMARCA", BrowseMARCA);
 const rt::proc::Registrar stockLocations("BRWESTLOCAL", BrwEstLocal);
 const rt::proc::Registrar businessUnits("BROWSEUEN", BrowseUEN);
 const rt::proc::Registrar businessUnitForm("UPDATEUEN", UPDATEUEN);
+const rt::proc::Registrar states("BRWESTADO", BRWESTADO);
+const rt::proc::Registrar stateForm("UPDATEESTADOS", Updateestados);
+const rt::proc::Registrar currencies("BrowseMoeInd", BrowseMoeInd);
+const rt::proc::Registrar currencyForm("UPDATEMOEIND", UpdateMoeInd);
+const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
+const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
+const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
 }  // namespace

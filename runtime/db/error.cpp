@@ -54,6 +54,7 @@ std::string errorText(int code) {
         return duplicateText();
     }
     case IsHeldErr: return "Record Is Already Held";
+    case KeyFileErr: return "Invalid Key File";
     case InvalidFileErr: return "Invalid Record Declaration";
     case RecordChangedErr: return "Record Changed by Another Station";
     case FileSystemErr: return "File System Error";

@@ -20,11 +20,13 @@
 //    connection, opened lazily from the process-wide connection string.
 //  - Local: an SQLite file at the declared path (Windows form, relative to the
 //    working folder). The file stores its own layout; a file whose stored
-//    layout differs from the declaration opens with code 47.
+//    layout differs from the declaration opens with code 47, one whose key
+//    indexes are missing with 46.
 //  - DOS: fixed-length records (the record's fields back to back) in a plain
 //    file. ASCII: a text file, one line per record into the first field.
 //    Both support open (create when declared), set/next, add (append), close.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +48,7 @@ enum Err {
     FileNotOpen = 37,
     DupKeyErr = 40,           // unique violation (SQLSTATE 23505)
     IsHeldErr = 43,           // the row is held by another station
+    KeyFileErr = 46,          // a key's index is missing from a local file
     InvalidFileErr = 47,      // not a table of ours / stored layout differs from the declaration
     RecordChangedErr = 89,    // watched row changed by another station
     FileSystemErr = 90,       // driver error: fileerror() has the driver's message, fileerrorcode() its code
@@ -285,5 +288,22 @@ int rebuildKeys(const std::string& path, const TableDecl* decl = nullptr);
 // Table::fieldText), for the field-by-field conversion: set `at` to 0 to
 // start; returns 0 and advances, or 33 at the end.
 int readStoredRow(const std::string& path, std::int64_t& at, std::vector<std::optional<std::string>>& out);
+
+// Field-by-field conversion of a local file to `decl`'s layout (the
+// maintenance program's upgrade). Each declared field takes the stored field
+// of its name (compared without regard to case); else the first stored field
+// named by one of its rules' `former` names; else the `whenNew` value of its
+// first rule that has one (canonical text); else blank or zero. One stored
+// field may feed several. The file is taken alone (others wait 2 seconds,
+// then get 5); the converted copy is written beside it and swapped in by a
+// rename, the original kept as `path` + ".bak": a run stopped before the swap
+// leaves the original whole. 0 or the error code (the file then untouched).
+struct ConvertRule {
+    std::string field;                  // declared field ("CODIGO")
+    std::string former;                 // a former name ("ID"), or empty
+    std::optional<std::string> whenNew; // the value of a field new to the file
+};
+int convertFile(const std::string& path, const TableDecl& decl, const std::vector<ConvertRule>& rules,
+                const std::function<void()>& beforeSwap = {});
 
 }  // namespace rt::db

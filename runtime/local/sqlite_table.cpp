@@ -5,8 +5,10 @@
 // the maintenance program can convert it field by field.
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <set>
@@ -459,6 +461,14 @@ public:
         if (!diff.empty())
             return fail(InvalidFileErr, "O arquivo " + shown_ + " tem um leiaute diferente do declarado (" + diff + ").",
                         "layout");
+        if (!stored.keys.empty()) {
+            // A key whose index is gone (a damaged or hand-edited file): its keys are to be rebuilt.
+            Stmt st;
+            sqlite3_prepare_v2(db.h, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name LIKE 'k\\_%' ESCAPE '\\'",
+                               -1, &st.s, nullptr);
+            if (sqlite3_step(st.s) == SQLITE_ROW && sqlite3_column_int(st.s, 0) < static_cast<int>(stored.keys.size()))
+                return fail(KeyFileErr, "O arquivo " + shown_ + " tem chaves sem índice.", "keys");
+        }
         db_ = db.release();
         cols_.clear();
         rowId_.clear();
@@ -709,7 +719,8 @@ int readStoredLayout(const std::string& path, StoredLayout& out) {
     if (!fileExists(p)) return fail(FileNotFoundErr, "Arquivo não encontrado: " + path, "2");
     Db db;
     if (int rc = openExisting(p, path, SQLITE_OPEN_READONLY, db)) return rc;
-    if (int rc = readLayout(db.h, path, out)) return rc;
+    if (int rc = readLayout(db.h, path, out))
+        return rc == IsHeldErr ? fail(AccessDenied, "O arquivo " + path + " está em uso exclusivo por outro programa.", "in use") : rc;
     return ok();
 }
 
@@ -786,6 +797,198 @@ int readStoredRow(const std::string& path, std::int64_t& at, std::vector<std::op
                             static_cast<std::size_t>(sqlite3_column_bytes(st.s, c)));
         const auto& f = l.fields[i];
         out.push_back(storedCanonical(f.type, f.size, f.places, v));
+    }
+    return ok();
+}
+
+namespace {
+
+std::string lowerName(std::string_view s) {
+    std::string r(s);
+    for (auto& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+bool storedAsInteger(FieldType t) {
+    return t == FieldType::Byte || t == FieldType::Short || t == FieldType::Long || t == FieldType::Date ||
+           t == FieldType::Time;
+}
+
+std::string pow10Text(int n) { return "1" + std::string(static_cast<std::size_t>(n > 0 ? n : 0), '0'); }
+
+// The stored column `c` of field `from` as the stored value of field `to`.
+std::string convertedColumn(const std::string& c, const StoredField& from, const FieldDecl& to) {
+    bool fromUnits = from.type == FieldType::Decimal && from.size <= 18;
+    bool toUnits = to.type == FieldType::Decimal && decimalAsUnits(to);
+    // Its numeric value, as an SQL expression.
+    auto number = [&]() -> std::string {
+        if (fromUnits) return "(" + c + " / " + pow10Text(from.places) + ".0)";
+        if (isTextType(from.type) || from.type == FieldType::Decimal) return "CAST(" + c + " AS REAL)";
+        return c;
+    };
+    if (isTextType(to.type)) {
+        std::string text = isTextType(from.type) ? c
+                           : fromUnits ? "printf('%." + std::to_string(from.places) + "f', " + number() + ")"
+                                       : "CAST(" + c + " AS TEXT)";
+        return "substr(" + text + ", 1, " + std::to_string(to.size) + ")";
+    }
+    if (toUnits) {
+        if (fromUnits && from.places <= to.places) return c + " * " + pow10Text(to.places - from.places);
+        if (fromUnits) {  // fewer places: rounded half away from zero
+            std::string d = pow10Text(from.places - to.places), h = std::to_string(std::stoll(d) / 2);
+            return "((" + c + " + CASE WHEN " + c + " < 0 THEN -" + h + " ELSE " + h + " END) / " + d + ")";
+        }
+        if (storedAsInteger(from.type)) return c + " * " + pow10Text(to.places);
+        return "CAST(round(" + number() + " * " + pow10Text(to.places) + ") AS INTEGER)";
+    }
+    if (to.type == FieldType::Decimal) {  // wide decimals are stored as their text
+        if (isTextType(from.type) || from.type == FieldType::Decimal) return fromUnits ? "printf('%." + std::to_string(from.places) + "f', " + number() + ")" : c;
+        return "CAST(" + c + " AS TEXT)";
+    }
+    if (to.type == FieldType::Real) return "CAST(" + number() + " AS REAL)";
+    if (storedAsInteger(from.type)) return c;
+    return "CAST(" + number() + " AS INTEGER)";
+}
+
+// A new field's value as its stored form, or nothing when the text does not fit the field.
+std::optional<std::string> storedLiteral(const FieldDecl& f, const std::string& text) {
+    if (isTextType(f.type)) return "'" + [&] {
+        std::string q;
+        for (char ch : text) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+        return q;
+    }() + "'";
+    rt::Decimal d(f.type == FieldType::Decimal ? (f.size > 38 ? 38 : f.size) : 21,
+                  f.type == FieldType::Decimal ? f.places : (f.type == FieldType::Real ? 6 : 0));
+    if (!d.setFromText(text)) return std::nullopt;
+    if (f.type == FieldType::Decimal && decimalAsUnits(f)) return std::to_string(static_cast<long long>(d.units()));
+    if (f.type == FieldType::Decimal) return "'" + d.str() + "'";
+    if (f.type == FieldType::Real) return d.str();
+    long long n = 0;
+    std::string whole = d.str();
+    std::from_chars(whole.data(), whole.data() + whole.size(), n);
+    return std::to_string(n);
+}
+
+}  // namespace
+
+int convertFile(const std::string& path, const TableDecl& decl, const std::vector<ConvertRule>& rules,
+                const std::function<void()>& beforeSwap) {
+    const std::string p = rt::path::resolve(path);
+    if (!fileExists(p)) return fail(FileNotFoundErr, "Arquivo não encontrado: " + path, "2");
+    // The original, taken alone for the whole conversion.
+    Db src;
+    if (int rc = openExisting(p, path, SQLITE_OPEN_READWRITE, src)) return rc;
+    StoredLayout stored;
+    if (int rc = readLayout(src.h, path, stored)) return rc == IsHeldErr ? fail(AccessDenied, "O arquivo " + path + " está em uso exclusivo por outro programa.", "in use") : rc;
+    execSimple(src.h, "PRAGMA locking_mode = EXCLUSIVE");
+    int rc = execSimple(src.h, "BEGIN EXCLUSIVE");
+    if (rc == SQLITE_OK) rc = execSimple(src.h, "UPDATE lumo_layout SET value = value WHERE key = 'format'");
+    if (rc != SQLITE_OK) {
+        failDb(src.h, rc, path);
+        execSimple(src.h, "ROLLBACK");
+        if (errorcode() == IsHeldErr)
+            return fail(AccessDenied, "O arquivo " + path + " está em uso exclusivo por outro programa.", "in use");
+        return errorcode();
+    }
+    // Where each declared field's data comes from.
+    auto storedIndex = [&](std::string_view name) {
+        std::string n = lowerName(name);
+        for (std::size_t i = 0; i < stored.fields.size(); ++i)
+            if (lowerName(stored.fields[i].name) == n) return static_cast<int>(i);
+        return -1;
+    };
+    // Records keep their numbers (a local file's positions).
+    std::string cols = "rowid", values = "v.rowid";
+    for (std::size_t i = 0; i < decl.fields.size(); ++i) {
+        const FieldDecl& f = decl.fields[i];
+        int from = storedIndex(f.name);
+        std::optional<std::string> whenNew;
+        for (const auto& r : rules) {
+            if (lowerName(r.field) != lowerName(f.name)) continue;
+            if (from < 0 && !r.former.empty()) from = storedIndex(r.former);
+            if (!whenNew && r.whenNew) whenNew = r.whenNew;
+        }
+        std::string value;
+        if (from >= 0) {
+            value = convertedColumn("v." + quote(stored.fields[from].name), stored.fields[from], f);
+        } else if (whenNew) {
+            auto lit = storedLiteral(f, *whenNew);
+            if (!lit)
+                return fail(InvalidFileErr, "Valor inicial inválido para o campo " + f.name + ": " + *whenNew + ".");
+            value = *lit;
+        } else {
+            continue;  // the column's own blank or zero
+        }
+        cols += ", " + quote(f.name);
+        values += ", " + value;
+    }
+    // The copy beside the original: made without indexes, filled, then indexed.
+    const std::string tmp = p + ".conv";
+    ::remove(tmp.c_str());
+    ::remove((tmp + "-journal").c_str());
+    StoredLayout want = layoutOf(decl);
+    {
+        Db dst;
+        rc = sqlite3_open_v2(tmp.c_str(), &dst.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return failDb(dst.h, rc, path + ".conv");
+        StoredLayout bare = want;
+        bare.keys.clear();
+        rc = createFile(dst.h, bare, decl);
+        if (rc != SQLITE_OK) {
+            int r = failDb(dst.h, rc, path + ".conv");
+            sqlite3_close_v2(dst.release());
+            ::remove(tmp.c_str());
+            return r;
+        }
+    }
+    auto undo = [&](sqlite3* db, int code, const std::string& where) {
+        int r = failDb(db, code, where);
+        execSimple(src.h, "DETACH novo");
+        ::remove(tmp.c_str());
+        return r;
+    };
+    std::string attach = "ATTACH DATABASE " + [&] {
+        std::string q = "'";
+        for (char ch : tmp) q += ch == '\'' ? std::string("''") : std::string(1, ch);
+        return q + "'";
+    }() + " AS novo";
+    execSimple(src.h, "COMMIT");  // the lock stays: exclusive locking mode
+    rc = execSimple(src.h, attach);
+    if (rc != SQLITE_OK) return undo(src.h, rc, path);
+    execSimple(src.h, "PRAGMA novo.synchronous = OFF");
+    rc = execSimple(src.h, "BEGIN");
+    if (rc == SQLITE_OK)
+        rc = execSimple(src.h, "INSERT INTO novo.dados (" + cols + ") SELECT " + values + " FROM main.dados v ORDER BY v.rowid");
+    if (rc == SQLITE_OK) rc = execSimple(src.h, "COMMIT");
+    if (rc != SQLITE_OK) {
+        execSimple(src.h, "ROLLBACK");
+        return undo(src.h, rc, path);
+    }
+    execSimple(src.h, "DETACH novo");
+    {
+        Db dst;
+        rc = sqlite3_open_v2(tmp.c_str(), &dst.h, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) rc = execSimple(dst.h, "BEGIN IMMEDIATE");
+        if (rc == SQLITE_OK) rc = writeKeys(dst.h, want);
+        if (rc == SQLITE_OK) rc = createIndexes(dst.h, want);
+        if (rc == SQLITE_OK) rc = execSimple(dst.h, "COMMIT");
+        if (rc != SQLITE_OK) {
+            // Rows the new keys refuse (a duplicate under a new unique key...).
+            int r = failDb(dst.h, rc, path);
+            sqlite3_close_v2(dst.release());
+            ::remove(tmp.c_str());
+            return r;
+        }
+    }
+    if (beforeSwap) beforeSwap();
+    const std::string bak = p + ".bak";
+    ::remove(bak.c_str());
+    if (::link(p.c_str(), bak.c_str()) != 0 || ::rename(tmp.c_str(), p.c_str()) != 0) {
+        int e = errno;
+        ::remove(tmp.c_str());
+        return fail(FileSystemErr, "O arquivo " + path + " não pôde ser substituído: " + std::strerror(e) + ".",
+                    std::to_string(e));
     }
     return ok();
 }

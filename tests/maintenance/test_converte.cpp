@@ -1,5 +1,5 @@
 // The maintenance program's open of a local table for the conversion run:
-// the file taken alone, keys brought to the declaration, and the runtime's
+// a current file opened shared, keys brought to the declaration, the runtime's
 // message when another program holds the file; its window's confirmation.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,13 +80,13 @@ protected:
             TableOf<Sigla> t;
             ok = lumobd::openWithUpgrade(t, create);
             if (ok) {
-                // Held alone until closed: another thread stays out.
-                int other = 0;
+                // A current file is opened shared: another thread opens it too.
+                int other = -1;
                 std::thread([&] {
                     TableOf<Sigla> x;
                     other = x.open();
                 }).join();
-                if (other != AccessDenied) ok = false;
+                if (other != 0) ok = false;
             }
         });
         while (d.hasMessage()) {
@@ -100,7 +100,7 @@ protected:
     char old_[4096];
 };
 
-TEST_F(Converte, KeysComeToTheDeclarationAndTheFileIsHeldAlone) {
+TEST_F(Converte, KeysComeToTheDeclarationAndTheFileOpensShared) {
     make<SiglaPlain>();
     {
         TableOf<Sigla> t;
@@ -124,7 +124,6 @@ TEST_F(Converte, RefusesWhatItCannotConvertWithTheStandardWarnings) {
         bool file, wide, create;
         const char* caption;
     } cases[] = {
-        {"fields changed", true, true, true, "Invalid File"},
         {"missing, not to be created", false, false, false, "File Access Error"},
     };
     for (const auto& c : cases) {
@@ -137,8 +136,27 @@ TEST_F(Converte, RefusesWhatItCannotConvertWithTheStandardWarnings) {
         EXPECT_EQ(box.rfind(c.caption, 0), 0u) << box;
     }
     // Missing and allowed: made empty.
-    Screen d;
-    EXPECT_TRUE(convert(d, true));
+    {
+        Screen d;
+        EXPECT_TRUE(convert(d, true));
+    }
+    // A field of another size: converted, its data kept as far as it fits.
+    ::unlink("../dados/auxiliar.tps");
+    {
+        TableOf<SiglaWide> w;
+        ASSERT_EQ(w.open(), 0);
+        w.rec.id = 4;
+        w.rec.sigla = "SP";
+        ASSERT_EQ(w.add(), 0);
+    }
+    Screen d2;
+    std::string box;
+    EXPECT_TRUE(convert(d2, true, &box)) << box;
+    TableOf<Sigla> t;
+    ASSERT_EQ(t.open(), 0);
+    t.set();
+    ASSERT_EQ(t.next(), 0);
+    EXPECT_EQ(std::string(t.rec.sigla.clipped()), "SP");
 }
 
 TEST_F(Converte, AFileAnotherProgramHoldsStopsTheRunWithTheRuntimesMessage) {
@@ -152,9 +170,29 @@ TEST_F(Converte, AFileAnotherProgramHoldsStopsTheRunWithTheRuntimesMessage) {
     EXPECT_NE(box.find("em uso exclusivo por outro programa"), std::string::npos) << box;
 }
 
+TEST_F(Converte, AMissingFolderTableStopsTheRunNonZero) {
+    Screen d;
+    int exit = -1;
+    d.start([&] { exit = lumobd::ConverteBD(); });
+    d.window("Converte BD - KWTA").press("&Converte");
+    ASSERT_TRUE(d.hasMessage());
+    d.answer(rt::ui::Yes);
+    std::string boxes;
+    while (d.hasMessage()) {
+        boxes += d.message().caption + ": " + d.message().text + "\n";
+        d.answer(rt::ui::Ok);
+    }
+    d.idle();
+    EXPECT_EQ(exit, lumobd::FileStop);
+    EXPECT_EQ(boxes.rfind("File Access Error: File (..\\dados\\diret.tps) could not be opened.", 0), 0u) << boxes;
+    EXPECT_NE(boxes.find("Disk Error"), std::string::npos) << boxes;
+    EXPECT_EQ(access("../dados/diret.tps", F_OK), -1);   // not made by the first step
+}
+
 TEST_F(Converte, TheWindowRunsNothingUntilConfirmed) {
     Screen d;
-    d.start([] { lumobd::ConverteBD(); });
+    int exit = -1;
+    d.start([&] { exit = lumobd::ConverteBD(); });
     auto w = d.window("Converte BD - KWTA");
     w.press("&Converte");
     ASSERT_TRUE(d.hasMessage());
@@ -164,6 +202,8 @@ TEST_F(Converte, TheWindowRunsNothingUntilConfirmed) {
     EXPECT_EQ(access("../dados/diret.tps", F_OK), -1);   // nothing opened nor made
     w.press("&Fechar");
     EXPECT_FALSE(w.open());
+    d.idle();
+    EXPECT_EQ(exit, lumobd::Done);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ void standInBody(const std::string& name) {
 }
 
 void registerStandIns() {
-    // The carrier and fiscal-remark lists are the real ones.
-    for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BrowseMoeInd",
-                             "BrwRegiao", "BrowsePais"})
+    // The carrier, fiscal-remark and currency lists are the real ones.
+    for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BrwRegiao",
+                             "BrowsePais"})
         rt::proc::registerProcedure(name, [n = std::string(name)] { standInBody(n); });
 }
 

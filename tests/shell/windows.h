@@ -180,7 +180,7 @@ inline const std::vector<Case>& all() {
         byCall("produtos-fornecedor", " Consulta Produtos do Fornecedor",
                [] { rt::proc::call<void(rt::Long)>("CONSPRODUTOSFORNECEDOR", rt::Long(1)); }),
         byProcedure("produto-fornecedor-form", "Novo", "UPDATECORXPRO", InsertRecord),
-        byCall("converte-bd", "Converte BD - KWTA", [] { lumobd::ConverteBD(); }),
+        byCall("converte-bd", "Converte BD - KWTA", [] { (void)lumobd::ConverteBD(); }),
         byProcedure("fornecedores", "Fornecedores", "BROWSEFORNECEDORES", 0),
         byProcedure("fornecedor-form", "Novo Fornecedor", "UPDATEFORNE", InsertRecord),
         byCall("fornecedor-coleta", "Endereço de Coleta", [] { supplierPickup(); }),
@@ -219,6 +219,13 @@ inline const std::vector<Case>& all() {
         byCall("local-estoque-form", "Novo", [] { newRow(estlocal, Updateestlocal); }),
         byProcedure("unidades-negocio", "Unidade Estratégica de Negócio", "BROWSEUEN", 0),
         byProcedure("unidade-negocio-form", "Novo", "UPDATEUEN", InsertRecord),
+        byMenu("estados", "Estados", "&Tabelas>&Estados"),
+        byProcedure("estado-form", "Novo", "UPDATEESTADOS", InsertRecord),
+        byProcedure("moedas-indices", "Moedas / Índices", "BrowseMoeInd", 0),
+        byProcedure("moeda-indice-form", "Novo Moeda/Indice", "UPDATEMOEIND", InsertRecord),
+        byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
+        byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
+        byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
     };
     return cases;
 }
