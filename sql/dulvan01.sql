@@ -2139,33 +2139,19 @@ BEGIN
 END $$;
 --RUN--
 
---SEQ 0054
--- Entry documents (header and items), with the columns the conversion
--- factors read: a factor whose unit an entry item of the product carries is
--- not deleted, and changing it asks first. The items are found by product
--- code and unit through their own index.
-CREATE TABLE IF NOT EXISTS dulvan.entradas (
-  id_entrada serial NOT NULL,
-  numero integer,
-  id_empresa integer,
-  CONSTRAINT entradas_pk_entradas PRIMARY KEY (id_entrada)
-);
-ALTER TABLE dulvan.entradas
-  ADD COLUMN IF NOT EXISTS numero integer,
-  ADD COLUMN IF NOT EXISTS id_empresa integer;
-CREATE TABLE IF NOT EXISTS dulvan.entradet (
-  id_entradet serial NOT NULL,
-  id_entrada integer,
-  produ integer,
-  und char(6),
-  CONSTRAINT entradet_pk_entradet PRIMARY KEY (id_entradet)
-);
-ALTER TABLE dulvan.entradet
-  ADD COLUMN IF NOT EXISTS id_entrada integer,
-  ADD COLUMN IF NOT EXISTS produ integer,
-  ADD COLUMN IF NOT EXISTS und char(6);
-CREATE INDEX IF NOT EXISTS entradet_keyprodund ON dulvan.entradet (produ, und, id_entrada);
---SEQ 0049
+--SEQ 0044
+-- Brand names searched by prefix and paged in their accent-free order,
+-- compared byte by byte, from one index.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS marca_nome_folded
+      ON dulvan.marca ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_marca);
+  END IF;
+END $$;
+--RUN--
+
+--SEQ 0045
 -- Fiscal documents of the management software, where it is not installed: the
 -- columns read here. They refer to a product by its code within a company, so
 -- a code change is carried over to them.
@@ -2231,7 +2217,7 @@ ALTER TABLE dulvan.spedc197
 CREATE INDEX IF NOT EXISTS spedc197_produto ON dulvan.spedc197 (id_empresa, cod_produto);
 --RUN--
 
---SEQ 0050
+--SEQ 0046
 -- Where a product is in use (quotations, production, stock movements) and its
 -- stock balances: a product in use is not deleted, one with stock not
 -- inactivated. Each usage column has its own index for the product's checks.
@@ -2281,16 +2267,35 @@ ALTER TABLE dulvan.estsaldo
 CREATE INDEX IF NOT EXISTS estsaldo_produto ON dulvan.estsaldo (id_produto, id_empresa);
 -- A product's family: the rows whose model is the product.
 CREATE INDEX IF NOT EXISTS produto_id_prodvinc ON dulvan.produto (id_prodvinc, id_empresa);
---SEQ 0069
--- The financial chart's copy that other software reads: the reduced code
--- and the description of each account (the list of the financial chart
--- rewrites it whole on request).
-CREATE TABLE IF NOT EXISTS dulvan.natureza (
-  id_natureza integer NOT NULL,
-  descricao varchar(40),
-  CONSTRAINT natureza_keyid UNIQUE (id_natureza)
+
+--SEQ 0047
+-- Entry documents (header and items), with the columns the conversion
+-- factors read: a factor whose unit an entry item of the product carries is
+-- not deleted, and changing it asks first. The items are found by product
+-- code and unit through their own index.
+CREATE TABLE IF NOT EXISTS dulvan.entradas (
+  id_entrada serial NOT NULL,
+  numero integer,
+  id_empresa integer,
+  CONSTRAINT entradas_pk_entradas PRIMARY KEY (id_entrada)
 );
---SEQ 0059
+ALTER TABLE dulvan.entradas
+  ADD COLUMN IF NOT EXISTS numero integer,
+  ADD COLUMN IF NOT EXISTS id_empresa integer;
+CREATE TABLE IF NOT EXISTS dulvan.entradet (
+  id_entradet serial NOT NULL,
+  id_entrada integer,
+  produ integer,
+  und char(6),
+  CONSTRAINT entradet_pk_entradet PRIMARY KEY (id_entradet)
+);
+ALTER TABLE dulvan.entradet
+  ADD COLUMN IF NOT EXISTS id_entrada integer,
+  ADD COLUMN IF NOT EXISTS produ integer,
+  ADD COLUMN IF NOT EXISTS und char(6);
+CREATE INDEX IF NOT EXISTS entradet_keyprodund ON dulvan.entradet (produ, und, id_entrada);
+
+--SEQ 0048
 -- Links of tax rules to operation types, by code, under the head office;
 -- cod_st_exclusivo names a rule that replaces cod_st under that operation.
 CREATE TABLE IF NOT EXISTS dulvan.stxtes (
@@ -2319,7 +2324,7 @@ CREATE TABLE IF NOT EXISTS dulvan.cst (
 CREATE INDEX IF NOT EXISTS cst_keytributo ON dulvan.cst (tributo, codigo);
 --RUN--
 
---SEQ 0060
+--SEQ 0049
 -- A tax rule always has its code and head office. Said to the database, a
 -- page of the rule list in code order is one index range. A database that
 -- holds older rules without them keeps the columns as they are.
@@ -2327,14 +2332,13 @@ DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM dulvan.st WHERE codigo IS NULL OR id_empresa IS NULL) THEN
     ALTER TABLE dulvan.st ALTER COLUMN codigo SET NOT NULL, ALTER COLUMN id_empresa SET NOT NULL;
---SEQ 0044
--- Brand names searched by prefix and paged in their accent-free order,
--- compared byte by byte, from one index.
-DO $$
-BEGIN
-  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
-    CREATE INDEX IF NOT EXISTS marca_nome_folded
-      ON dulvan.marca ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_marca);
-  END IF;
-END $$;
---RUN--
+
+--SEQ 0050
+-- The financial chart's copy that other software reads: the reduced code
+-- and the description of each account (the list of the financial chart
+-- rewrites it whole on request).
+CREATE TABLE IF NOT EXISTS dulvan.natureza (
+  id_natureza integer NOT NULL,
+  descricao varchar(40),
+  CONSTRAINT natureza_keyid UNIQUE (id_natureza)
+);

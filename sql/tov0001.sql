@@ -2282,38 +2282,6 @@ BEGIN
 END $$;
 --RUN--
 
---SEQ 0058
--- ctblanct: accounting entries, written by the accounting software; this
--- system only counts an account's entries.
-CREATE TABLE IF NOT EXISTS calbet.ctblanct (
-  id_ctblanct serial NOT NULL,
-  id_empresa integer,
-  id_ctbconta integer,
-  CONSTRAINT ctblanct_pk_ctblanct PRIMARY KEY (id_ctblanct)
-);
-ALTER TABLE calbet.ctblanct
-  ADD COLUMN IF NOT EXISTS id_empresa integer,
-  ADD COLUMN IF NOT EXISTS id_ctbconta integer;
-CREATE INDEX IF NOT EXISTS ctblanct_id_ctbconta ON calbet.ctblanct (id_ctbconta);
---RUN--
-
---SEQ 0059
--- The chart of accounts is listed one company at a time: each order of its
--- list (code, mask, the accent-free name compared byte by byte) from an index
--- led by the company, so a page reads no other company's rows; the links of
--- an account read by the account.
-CREATE INDEX IF NOT EXISTS ctbconta_empresa_codigo ON calbet.ctbconta (id_empresa, codigo) INCLUDE (ativa);
-CREATE INDEX IF NOT EXISTS ctbconta_empresa_mascara
-  ON calbet.ctbconta (id_empresa, lower(mascara), lower(nome), codigo, id_ctbconta);
-DO $$
-BEGIN
-  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
-    CREATE INDEX IF NOT EXISTS ctbconta_empresa_nome_folded
-      ON calbet.ctbconta (id_empresa, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_ctbconta)
-      INCLUDE (ativa);
-  END IF;
-END $$;
-CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
 --SEQ 0053
 -- Order items of the management software, where it is not installed: the
 -- columns read here (a product in use is not deleted; the tax rules of the
@@ -2336,3 +2304,36 @@ CREATE INDEX IF NOT EXISTS peditens_id_varprod ON tov.peditens (id_varprod);
 CREATE INDEX IF NOT EXISTS peditens_id_st ON tov.peditens (id_st);
 CREATE INDEX IF NOT EXISTS pedidos_empresa_tipo_situa ON tov.pedidos (id_empresa, tipo, situa);
 --RUN--
+
+--SEQ 0054
+-- ctblanct: accounting entries, written by the accounting software; this
+-- system only counts an account's entries.
+CREATE TABLE IF NOT EXISTS calbet.ctblanct (
+  id_ctblanct serial NOT NULL,
+  id_empresa integer,
+  id_ctbconta integer,
+  CONSTRAINT ctblanct_pk_ctblanct PRIMARY KEY (id_ctblanct)
+);
+ALTER TABLE calbet.ctblanct
+  ADD COLUMN IF NOT EXISTS id_empresa integer,
+  ADD COLUMN IF NOT EXISTS id_ctbconta integer;
+CREATE INDEX IF NOT EXISTS ctblanct_id_ctbconta ON calbet.ctblanct (id_ctbconta);
+--RUN--
+
+--SEQ 0055
+-- The chart of accounts is listed one company at a time: each order of its
+-- list (code, mask, the accent-free name compared byte by byte) from an index
+-- led by the company, so a page reads no other company's rows; the links of
+-- an account read by the account.
+CREATE INDEX IF NOT EXISTS ctbconta_empresa_codigo ON calbet.ctbconta (id_empresa, codigo) INCLUDE (ativa);
+CREATE INDEX IF NOT EXISTS ctbconta_empresa_mascara
+  ON calbet.ctbconta (id_empresa, lower(mascara), lower(nome), codigo, id_ctbconta);
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS ctbconta_empresa_nome_folded
+      ON calbet.ctbconta (id_empresa, (upper(compat.to_ascii(nome::text))) COLLATE "C", id_ctbconta)
+      INCLUDE (ativa);
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
