@@ -2267,6 +2267,7 @@ ALTER TABLE dulvan.estsaldo
 CREATE INDEX IF NOT EXISTS estsaldo_produto ON dulvan.estsaldo (id_produto, id_empresa);
 -- A product's family: the rows whose model is the product.
 CREATE INDEX IF NOT EXISTS produto_id_prodvinc ON dulvan.produto (id_prodvinc, id_empresa);
+--RUN--
 
 --SEQ 0047
 -- Entry documents (header and items), with the columns the conversion
@@ -2294,6 +2295,7 @@ ALTER TABLE dulvan.entradet
   ADD COLUMN IF NOT EXISTS produ integer,
   ADD COLUMN IF NOT EXISTS und char(6);
 CREATE INDEX IF NOT EXISTS entradet_keyprodund ON dulvan.entradet (produ, und, id_entrada);
+--RUN--
 
 --SEQ 0048
 -- Links of tax rules to operation types, by code, under the head office;
@@ -2332,6 +2334,9 @@ DO $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM dulvan.st WHERE codigo IS NULL OR id_empresa IS NULL) THEN
     ALTER TABLE dulvan.st ALTER COLUMN codigo SET NOT NULL, ALTER COLUMN id_empresa SET NOT NULL;
+  END IF;
+END $$;
+--RUN--
 
 --SEQ 0050
 -- The financial chart's copy that other software reads: the reduced code
@@ -2342,3 +2347,4 @@ CREATE TABLE IF NOT EXISTS dulvan.natureza (
   descricao varchar(40),
   CONSTRAINT natureza_keyid UNIQUE (id_natureza)
 );
+--RUN--

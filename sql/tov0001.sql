@@ -2337,3 +2337,4 @@ BEGIN
   END IF;
 END $$;
 CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
+--RUN--
