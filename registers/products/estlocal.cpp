@@ -16,7 +16,7 @@ using rt::ui::Align;
 
 namespace {
 
-constexpr int HistoryKey = rt::ui::Key::Ctrl | 0xDE;
+constexpr int HistoryKey = rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe;
 constexpr std::size_t LogoMax = 99;   // the column's length
 
 // The logo's path, as chosen; the file itself is never opened. A path the
