@@ -75,16 +75,21 @@ TEST_F(Transp, DocumentsAreLaidOutCheckedAndDecideWhetherTheStateNumberIsRequire
         std::string refusal = answer(d, rt::ui::Ok);
         EXPECT_EQ(refusal.rfind("CNPJ inválido!", 0) == 0, c.checkRefuses) << refusal;
         EXPECT_EQ(w.shows("CNPJ/CPF:"), c.shown);
-        if (c.checkRefuses) EXPECT_EQ(w.focused(), "CNPJ/CPF:");
+        if (c.checkRefuses) {
+            EXPECT_EQ(w.focused(), "CNPJ/CPF:");
+        }
         if (!c.ie.empty()) w.type("Inscr. Estadual:", c.ie);
         w.press("&Ok");
-        if (c.checkRefuses) EXPECT_EQ(answer(d, rt::ui::Ok).rfind("CNPJ inválido!", 0), 0u);
-        else if (!c.saved) EXPECT_EQ(w.focused(), "Inscr. Estadual:");
+        if (c.checkRefuses) {
+            EXPECT_EQ(answer(d, rt::ui::Ok).rfind("CNPJ inválido!", 0), 0u);
+        } else if (!c.saved) {
+            EXPECT_EQ(w.focused(), "Inscr. Estadual:");
+        }
         EXPECT_FALSE(d.hasMessage());
         EXPECT_EQ(one("SELECT count(*) FROM tov.transp WHERE nome=" + TXTSQL(name)), c.saved ? "1" : "0");
-        if (c.saved)
-            EXPECT_EQ(carrier("nome=" + TXTSQL(name)),
-                      name + "|" + c.shown + "|" + c.ie + "|NULL");
+        if (c.saved) {
+            EXPECT_EQ(carrier("nome=" + TXTSQL(name)), name + "|" + c.shown + "|" + c.ie + "|NULL");
+        }
         w.press("&Cancelar");
         answer(d, rt::ui::Yes);
         EXPECT_EQ(response, c.saved ? RequestCompleted : RequestCancelled);

@@ -107,6 +107,8 @@ inline void accountForm() {
     glo::id_empctb = 9101;
     GlobalRequest = registers::InsertRecord;
     rt::proc::call("UPDATECTBCONTA");
+}
+
 // A register's form opened for a new row, as its list calls it.
 inline void newRow(rt::db::Table& t, void (*form)()) {
     t.open();
