@@ -12,7 +12,7 @@
 #include "registers/customers/clientes_gravar.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/picture.h"
-#include "tests/registers/support.h"
+#include "tests/registers/customers.h"
 
 using rt::ui::headless::Driver;
 
@@ -43,17 +43,7 @@ protected:
         if (!more.empty()) db_->exec("UPDATE tov.corrent SET " + more + " WHERE id_corrent=" + std::to_string(id));
     }
     static void startForm(Driver& d, rt::Long& response, rt::Long request, rt::Long id = 0) {
-        regtest::startWith(
-            d, UpdateCLIENTES, request,
-            [id] {
-                corrent.open();
-                corrent.clear();
-                if (id) {
-                    corrent.rec.id = id;
-                    corrent.get("KEYID");
-                }
-            },
-            [] { corrent.close(); }, &response);
+        regtest::startCustomerForm(d, response, request, id);
     }
     static std::vector<std::string> auditLines() {
         std::vector<std::string> out;

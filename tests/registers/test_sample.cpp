@@ -9,7 +9,7 @@
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
 #include "registers/customers/clientes.h"
-#include "tests/registers/support.h"
+#include "tests/registers/customers.h"
 
 using rt::ui::headless::Driver;
 
@@ -49,17 +49,7 @@ protected:
         loginWith("Clientes", 1 | 2 | 4 | 8 | 16 | 32);
     }
     static void startForm(Driver& d, rt::Long& response, rt::Long request, rt::Long id = 0) {
-        regtest::startWith(
-            d, UpdateCLIENTES, request,
-            [id] {
-                corrent.open();
-                corrent.clear();
-                if (id) {
-                    corrent.rec.id = id;
-                    corrent.get("KEYID");
-                }
-            },
-            [] { corrent.close(); }, &response);
+        regtest::startCustomerForm(d, response, request, id);
     }
 };
 
