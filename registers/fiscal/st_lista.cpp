@@ -85,7 +85,7 @@ void BrowseST() {
     l.ini("vrktov.ini")
         .rights("ST", "Novo|Editar|Consultar|Excluir|Duplicar")
         .selectCaption("&Selecionar")
-        .viewButton("&Consultar")
+        .viewButton("&Consultar", true)
         .form(UpdateST);
     l.column("Código", st.rec.codigo, "n06", Align::Right)
         .column("Descrição", st.rec.descricao, "s60", Align::Left, 17)

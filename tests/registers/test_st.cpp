@@ -277,12 +277,12 @@ protected:
             },
             {}, response);
     }
-    static void openList(Driver& d) {
+    static void openList(Driver& d, rt::Long request = 0) {
         d.start(
-            [] {
+            [request] {
                 names();
                 st.clear();
-                GlobalRequest = 0;
+                GlobalRequest = request;
                 BrowseST();
             },
             "BrowseST");
@@ -550,6 +550,88 @@ TEST_F(St, ListRightsFiltersAndRedFramingCell) {
     w.choose("UF Emitente:", "RJ");
     w.choose("Situação:", " Ativo");
     EXPECT_EQ(regtest::columnOf(w, "list", 0), (std::vector<std::string>{"000004"}));
+    w.press("&Fechar");
+}
+
+// Another station saves the proposed code, or the same ICMS key, first: the
+// duplicate warning names the key, the input stays and nothing is written.
+TEST_F(St, AnotherStationsSameKeyIsADuplicateAndNothingIsWritten) {
+    {
+        Driver d;
+        openRule(d, 0, InsertRecord);
+        auto w = d.window("Nova ST");
+        EXPECT_EQ(rt::clip(w.shows("Código:")), "000009");
+        w.enter("Descrição:", "Minha regra");
+        w.choose("tip:CST do IPI", "50 - Saída tributada");
+        w.choose("Tipo do Cálculo:", "Alíquota");
+        w.tab("PIS (*)");
+        w.choose("tip:CST do PIS", "01 - Operação tributável");
+        w.tab("COFINS (*)");
+        w.choose("tip:CST do COFINS", "01 - Operação tributável");
+        w.tab("ICMS (*)");
+        w.choose("Regime Tributação:", "Tributação Normal");
+        db_->exec("INSERT INTO dulvan.st (id_empresa, codigo, descricao, tp_operacao, ativa, cst_ipi, codigo_enq_ipi, "
+                  "cst_pis, cst_cofins, uf_emitente, reg_tributacao, indic_exigi_issqn) VALUES "
+                  "(1, 9, 'Da outra', 'S', 1, '50', '999', '01', '01', 'SP', 1, '1')");
+        w.press("&OK");
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_EQ(d.message().caption, "AVISO! - Chave duplicada");
+        EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Código + Empresa");
+        EXPECT_TRUE(d.hasWindow("Nova ST"));
+        EXPECT_EQ(rt::clip(w.shows("Descrição:")), "Minha regra");
+        EXPECT_EQ(one("SELECT string_agg(descricao, ',') FROM dulvan.st WHERE codigo=9"), "Da outra");
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+        w.press("&Cancelar");
+        if (d.hasMessage()) answer(d, rt::ui::Yes);
+    }
+    Driver d;
+    openRow(d, 1, 0, InsertRecord);
+    auto w = d.window("Novo ICMS");
+    w.enter("UF:", "PR");
+    db_->exec("INSERT INTO dulvan.sticms (id_st, uf, cst_icms, modal_bc_icms, perc_red_bc_icms, perc_bc_icms, "
+              "aliq_icms, somar_icmsst_nf, contribuinte_icms, lancar_icms, st_especifica, perc_fcp_uf_dest, "
+              "aliq_icms_uf_dest, aliq_icms_inter) VALUES (1, 'PR', '00', '3', 0, 100, 12, 11, 1, 0, '', 0, 0, 0)");
+    w.press("&OK");
+    EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Id ST + UF + ST Específica + "
+                         "Contribuinte do ICMS");
+    EXPECT_TRUE(d.hasWindow("Novo ICMS"));
+    EXPECT_EQ(one("SELECT count(*) || '/' || min(aliq_icms) FROM dulvan.sticms WHERE id_st=1 AND uf='PR'"),
+              "1/12.00");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+    w.press("&Cancelar");
+    if (d.hasMessage()) answer(d, rt::ui::Yes);
+}
+
+// The list's own menu part: the view item over a row, then select, which is
+// greyed outside select mode; an empty list offers no view item.
+TEST_F(St, ListPopupOffersViewThenSelect) {
+    // The list's buttons follow, Duplicar greyed while locked.
+    const std::string Extras = "&Relatório|&Aprov. ICMS|Atualizar ST/CEST|~Duplicar";
+    {
+        Driver d;
+        openList(d);
+        auto w = d.window(" Situação Tributária");
+        w.rightClick("list");
+        EXPECT_EQ(d.popup(), "&Novo|&Editar|E&xcluir|-|&Consultar|-|" + Extras + "|~&Selecionar");
+        d.choosePopup("");
+        w.choose("Situação:", " Inativo");
+        w.choose("Tipo:", " Entrada");
+        EXPECT_TRUE(w.rows("list").empty());
+        w.rightClick("list");
+        EXPECT_EQ(d.popup(), "&Novo|~&Editar|~E&xcluir|-|" + Extras + "|~&Selecionar");
+        d.choosePopup("");
+        w.press("&Fechar");
+    }
+    Driver d;
+    openList(d, SelectRecord);
+    auto w = d.window(" Situação Tributária");
+    w.highlight("list", 1);
+    w.rightClick("list");
+    EXPECT_EQ(d.popup(), "&Novo|&Editar|~E&xcluir|-|&Consultar|-|" + Extras + "|&Selecionar");
+    d.choosePopup("&Consultar");
+    ASSERT_TRUE(d.hasWindow("Consulta ST"));
+    EXPECT_EQ(rt::clip(d.window("Consulta ST").shows("Código:")), "000002");
+    d.window("Consulta ST").press("&Cancelar");
     w.press("&Fechar");
 }
 
