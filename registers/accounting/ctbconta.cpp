@@ -357,3 +357,16 @@ void UpdateCtbConta() {
     a.blockDate = f.entry("Data do Bloqueio:", r.ctb_dt_bloq, "d06b").right("Data Bloqueio");
     f.run();
 }
+
+namespace accounting {
+
+bool readAccount(rt::Long code) {
+    ctbconta.clear();
+    ctbconta.rec.codigo = code;
+    ctbconta.rec.id_empresa = glo::id_empctb;
+    if (ctbconta.get("KEYCODIGO") == 0) return true;
+    ctbconta.clear();
+    return false;
+}
+
+}  // namespace accounting

@@ -11,6 +11,7 @@
 #include "data/tables/calbet.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/local.h"
+#include "registers/accounting/ctbconta.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
 #include "registers/products/grupos_contas.h"
@@ -95,10 +96,7 @@ struct Beside {
 };
 
 std::string accountName(rt::Long code) {
-    ctbconta.clear();
-    ctbconta.rec.codigo = code;
-    ctbconta.rec.id_empresa = glo::id_empctb;
-    return ctbconta.get("KEYCODIGO") == 0 ? std::string(ctbconta.rec.nome.clipped()) : std::string();
+    return accounting::readAccount(code) ? std::string(ctbconta.rec.nome.clipped()) : std::string();
 }
 std::string costCentreName(rt::Long code) {
     ccusto.clear();

@@ -5,6 +5,7 @@
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/calbet.h"
+#include "registers/accounting/ctbconta.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/local.h"
 #include "registers/common/errors.h"
@@ -36,15 +37,6 @@ void setLink(int i, rt::Long id) {
     int field = fieldIndexOf(grupo, links()[i]);
     if (id == 0) grupo.setNull(field);
     else grupo.clearNull(field);
-}
-
-bool readConta(rt::Long code) {
-    ctbconta.clear();
-    ctbconta.rec.codigo = code;
-    ctbconta.rec.id_empresa = glo::id_empctb;
-    if (ctbconta.get("KEYCODIGO") == 0) return true;
-    ctbconta.clear();
-    return false;
 }
 
 bool readCcusto(rt::Long code) {
@@ -97,7 +89,7 @@ void readCodes(AccountCodes& a) {
 bool accountTyped(Form& form, rt::Long& code) {
     if (form.validating() || code == 0) return true;
     bool ok = foundOrPicked(
-        code, readConta,
+        code, accounting::readAccount,
         [] { return pickWith<void(std::string)>("BrowseCtbConta", std::to_string(glo::id_empctb)); },
         [] { return ctbconta.rec.codigo; });
     form.display();
@@ -125,7 +117,7 @@ bool linksValid(Form& form, AccountCodes& a) {
             setLink(i, 0);
             continue;
         }
-        if (!readConta(a.code[i]) || synthetic(ctbconta.rec.ana_sin)) {
+        if (!accounting::readAccount(a.code[i]) || synthetic(ctbconta.rec.ana_sin)) {
             notice(InvalidAccount[i]);
             form.focus(a.field[i]);
             return false;
@@ -198,7 +190,7 @@ void pushAccounts(Form& form, AccountCodes& a) {
     Push p;
     for (int i = 0; i < Accounts; ++i) {
         if (a.code[i] == 0) continue;
-        if (!readConta(a.code[i])) {
+        if (!accounting::readAccount(a.code[i])) {
             form.focus(a.field[i]);
             return;
         }

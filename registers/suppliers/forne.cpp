@@ -10,6 +10,7 @@
 #include "data/globals.h"
 #include "data/options.h"
 #include "data/tables/calbet.h"
+#include "registers/accounting/ctbconta.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/tov.h"
 #include "platform/utils.h"
@@ -43,15 +44,6 @@ bool readMunicipio(rt::Long id) {
     municipio.rec.id = id;
     if (municipio.get("KEYID") == 0) return true;
     municipio.clear();
-    return false;
-}
-
-bool readConta(rt::Long code) {
-    ctbconta.clear();
-    ctbconta.rec.codigo = code;
-    ctbconta.rec.id_empresa = glo::id_empctb;
-    if (ctbconta.get("KEYCODIGO") == 0) return true;
-    ctbconta.clear();
     return false;
 }
 
@@ -144,7 +136,7 @@ bool municipioAccepted(Form& form, Screen& s) {
 bool accountingAccepted(Form& form) {
     if (form.validating()) return true;
     bool ok = foundOrPicked(
-        forne.rec.codigo_contabil, readConta,
+        forne.rec.codigo_contabil, accounting::readAccount,
         [] { return pickWith<void(std::string)>("BrowseCtbConta", std::to_string(glo::id_empctb)); },
         [] { return ctbconta.rec.codigo; });
     form.display();
