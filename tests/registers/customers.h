@@ -15,6 +15,7 @@ inline void startCustomerForm(rt::ui::headless::Driver& d, rt::Long& response, r
             corrent.clear();
             if (id) {
                 corrent.rec.id = id;
+                corrent.watch();   // as the list hands a row to the form
                 corrent.get("KEYID");
             }
         },

@@ -664,3 +664,27 @@ TEST_F(ClientesGravar, PartnersTypedOutliveALostConnection) {
     f.press("&Cancelar");
     if (d.hasMessage()) d.answer(rt::ui::Yes);
 }
+
+// Another station changed the customer while it was open here: Ok says so
+// and shows the stored customer at once; the change redone over it is stored.
+TEST_F(ClientesGravar, AConflictShowsTheStoredCustomerAtOnce) {
+    customer(10, "Exportadora");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 10);
+    auto f = d.window("Editar");
+    f.enter("Nome/Razão:", "Minha");
+    db_->exec("UPDATE tov.corrent SET razao='Da outra' WHERE id_corrent=10");
+    f.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    const std::string first = d.message().caption;
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_EQ(first, "Registro não pode ser gravado");
+    ASSERT_TRUE(d.hasWindow("Editar"));
+    EXPECT_EQ(rt::clip(f.shows("Nome/Razão:")), "Da outra");
+    f.enter("Nome/Razão:", "Minha de novo");
+    f.press("&OK");
+    EXPECT_FALSE(d.hasMessage()) << (d.hasMessage() ? d.message().text : "");
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(one("SELECT trim(razao) FROM tov.corrent WHERE id_corrent=10"), "Minha de novo");
+}

@@ -429,6 +429,26 @@ TEST_F(Formapag, AnotherStationsInstalmentsAreShownAtOk) {
     EXPECT_EQ(stored(2), "1:30:50.00 2:45:50.00");
 }
 
+// After a conflict the form shows the stored row at once, so the user redoes
+// the change over it and the next Ok stores it.
+TEST_F(Formapag, AConflictShowsTheStoredRowAtOnce) {
+    Driver d;
+    openForm(d, 2, ChangeRecord);
+    auto w = d.window("Editar");
+    w.type("Descrição:", "Minha");
+    db_->exec("UPDATE dulvan.formapag SET descr='Da outra' WHERE id_formapag=2");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "Registro não pode ser gravado");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(rt::clip(w.shows("Descrição:")), "Da outra");
+    w.type("Descrição:", "Minha de novo");
+    w.press("&Ok");
+    EXPECT_FALSE(d.hasMessage()) << messageText(d);
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(one("SELECT trim(descr) FROM dulvan.formapag WHERE id_formapag=2"), "Minha de novo");
+}
+
 TEST_F(Formapag, InstalmentsAreNeitherAddedNorDeletedOneByOne) {
     Driver d;
     openForm(d, 2, ChangeRecord);
