@@ -43,6 +43,7 @@ struct ControlView {
     int low = 0, high = 100, value = 0;            // progress
     std::vector<int> alerts;
     bool reportEdits = false;     // entry: every edit is reported (Input::Edit)
+    std::size_t maxChars = 0;     // text box: typing stops at this many characters (0: no limit)
 };
 
 // A window as it should be shown. Sent whole on open; later changes send it

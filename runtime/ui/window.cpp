@@ -1286,6 +1286,7 @@ Ctl& addField(Window* w, int parent, ControlKind kind, std::string_view prompt, 
     c.var = std::move(var);
     c.v.picture = std::string(picture);
     if (!picture.empty()) c.pic.emplace(picture);
+    if (kind == ControlKind::TextBox) c.v.maxChars = c.var.chars();
     refresh(c);
     return c;
 }

@@ -159,6 +159,30 @@ void pasteInto(QLineEdit* e) {
     e->setModified(true);
 }
 
+// A multi-line box that stops typing at what its field holds. A longer text
+// pasted in stays whole, to be refused with a message when accepted: it is
+// never cut here in silence.
+class LimitedText : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::size_t limit = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool types = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !e->text().isEmpty() &&
+                           (e->text().at(0).isPrint() || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter);
+        if (types && limit) {
+            auto count = [](const QString& t) { return static_cast<std::size_t>(t.toUcs4().size()); };
+            std::size_t after = count(toPlainText()) - count(textCursor().selectedText()) + count(e->text());
+            if (after > limit) {
+                QApplication::beep();
+                return;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    }
+};
+
 struct GCtl {
     ControlView v;
     QWidget* w = nullptr;
@@ -442,7 +466,7 @@ public:
             break;
         }
         case ControlKind::TextBox: {
-            auto* t = new QPlainTextEdit(parent);
+            auto* t = new LimitedText(parent);
             // Room for a paragraph: 60 characters by 8 lines.
             t->setMinimumSize(t->fontMetrics().horizontalAdvance(QString(60, QChar('n'))) + 2 * t->frameWidth() + 8,
                               t->fontMetrics().lineSpacing() * 8 + 2 * t->frameWidth() + 8);
@@ -737,7 +761,8 @@ public:
             break;
         }
         case ControlKind::TextBox: {
-            auto* t = static_cast<QPlainTextEdit*>(w);
+            auto* t = static_cast<LimitedText*>(w);
+            t->limit = v.maxChars;
             if (t->toPlainText() != qs(v.text)) t->setPlainText(qs(v.text));
             t->document()->setModified(v.edited);
             t->setReadOnly(v.readOnly);

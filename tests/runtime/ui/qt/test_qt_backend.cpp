@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -382,4 +383,39 @@ TEST_F(QtSmoke, AListShownAfterAHiddenResizeReportsTheRowsItShows) {
     qtgui::pump([] { return false; }, 50);
     EXPECT_EQ(reported, std::vector<int>{7});
     EXPECT_EQ(t->viewport()->height(), 7 * rowH);
+}
+
+// A multi-line box stops typing at what its field holds (accents count as one
+// character each); Enter's new line counts too.
+TEST_F(QtSmoke, ATextBoxStopsTypingAtWhatItsFieldHolds) {
+    std::atomic<int> childId{0};
+    rt::String<6> obs;
+    rt::proc::start([&] {
+        Window f("Frame", 800, 600);
+        f.frame();
+        f.open();
+        rt::proc::start([&] {
+            Window w("Notas", 300, 200);
+            w.text("Observação:", obs);
+            w.open();
+            childId = w.id();
+            while (w.next()) {
+            }
+        });
+        while (f.next()) {
+        }
+    });
+    ASSERT_TRUE(qtgui::pump([&] { return childId != 0 && rt::ui::qt::windowWidget(childId); }));
+    auto boxes = rt::ui::qt::windowWidget(childId)->findChildren<QPlainTextEdit*>();
+    ASSERT_EQ(boxes.size(), 1);
+    QPlainTextEdit* box = boxes[0];
+    box->setFocus();
+    typeKeys(box, QString::fromUtf8("ação"));
+    key(box, Qt::Key_Return, Qt::NoModifier, "\r");
+    typeKeys(box, "xyz");
+    EXPECT_EQ(box->toPlainText(), QString::fromUtf8("ação\nx"));
+    // A selection typed over makes room.
+    box->selectAll();
+    typeKeys(box, "abcdefgh");
+    EXPECT_EQ(box->toPlainText(), "abcdef");
 }
