@@ -623,6 +623,10 @@ public:
     // While the form runs the child table has this physical name on this
     // thread (a per-thread temporary table).
     InnerList& temporaryName(std::function<std::string()> name);
+    // The working copy under that name goes with a lost connection: `ensure`
+    // makes it again where it is missing before a child's form reads it
+    // (false: it could not, the form is not called).
+    InnerList& ensureCopy(std::function<bool()> ensure);
     // Sets the parent's further values into a new child row (after the link).
     InnerList& prepare(std::function<void()> newRow);
     // The list's buttons work only while this says so (a parent not yet saved).

@@ -123,6 +123,7 @@ struct InnerList::State {
     std::vector<std::pair<Action, std::string>> rights;
     std::vector<InnerAction> extras;
     std::function<std::string()> temporaryName;
+    std::function<bool()> ensureCopy;
     bool activeInView = false, stepLocator = false, buttonsBeside = false;
     std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
@@ -233,6 +234,10 @@ InnerList& InnerList::temporaryName(std::function<std::string()> name) {
 
 InnerList& InnerList::prepare(std::function<void()> newRow) {
     s_->prepare = std::move(newRow);
+    return *this;
+}
+InnerList& InnerList::ensureCopy(std::function<bool()> ensure) {
+    s_->ensureCopy = std::move(ensure);
     return *this;
 }
 InnerList& InnerList::activeWhen(std::function<bool()> on) {
@@ -395,6 +400,7 @@ static bool allowedIn(Form& form, const InnerList::State& s, Action a) {
 void InnerList::callForm(rt::Long action) {
     auto& s = *s_;
     if (!s.form || !s.opened) return;
+    if (s.ensureCopy && !s.ensureCopy()) return;
     if (action != InsertRecord) {
         if (s.beforeForm) {
             const rt::ui::Row* r = s.list.current();

@@ -509,7 +509,8 @@ void declare(Form& f, Screen& s) {
             if (!s.form->inserting()) return {};
             if (s.partners.create()) return s.partners.name();
             return {};
-        });
+        })
+        .ensureCopy([&s] { return !s.form->inserting() || s.partners.restore(); });
 
     // "Pessoa Jurídica (2)"
     t = tab("Pessoa Jurídica (2)");
@@ -636,7 +637,7 @@ void declare(Form& f, Screen& s) {
         if (corrent.rec.id == 0) return;
         bool staged = form.inserting();
         if (staged) {
-            if (!s.authorised.create()) return;
+            if (!s.authorised.create() || !s.authorised.restore()) return;
             autorizadoxml.setName(s.authorised.name());
         }
         BrowseAutXML("CLI");

@@ -139,7 +139,8 @@ void UpdateFORMAPAG() {
             instalments::load(id);
             if (id) stored = instalments::storedSignature(id);
             return instalments::workingName();
-        });
+        })
+        .ensureCopy([] { return instalments::restore(); });
     f.check("Integrar com QUB", formapag.rec.integrar_qub);
     f.check("Vencimento em dia Útil", formapag.rec.vct_dia_util).control().beside();
 

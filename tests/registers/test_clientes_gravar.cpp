@@ -643,26 +643,45 @@ TEST_F(ClientesGravar, NoPartnerForACustomerAnotherStationDeleted) {
 // killed): Ok makes the partners' copy again on the new connection, says so
 // once, and saves the customer with them.
 TEST_F(ClientesGravar, PartnersTypedOutliveALostConnection) {
-    Driver d;
-    rt::Long response = 0;
-    startForm(d, response, registers::InsertRecord);
-    auto f = d.window("Novo");
-    typeNewCustomer(f, "Reconexao");
-    for (const char* p : {"Ana", "Bia", "Caio"}) addPartner(d, f, p, "");
-    const std::string mine = one("SELECT pg_backend_pid()");
-    db_->exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
-              "AND pid <> pg_backend_pid() AND pid <> " + mine);
-    f.tab("Cadastro");
-    f.press("&OK");
-    ASSERT_TRUE(d.hasMessage());
-    EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
-    d.answer(rt::ui::Ok);
-    EXPECT_FALSE(d.hasMessage()) << d.message().text;
-    EXPECT_EQ(one("SELECT string_agg(trim(s.nome), ',' ORDER BY s.id_socio) FROM dulvan.socios s "
-                  "JOIN tov.corrent c ON c.id_corrent = s.id_cliente WHERE c.razao = 'Reconexao'"),
-              "Ana,Bia,Caio");
-    f.press("&Cancelar");
-    if (d.hasMessage()) d.answer(rt::ui::Yes);
+    // The copy is made again by whatever reads it first after the loss: Ok,
+    // or the partner's form called from the list.
+    for (bool addFirst : {false, true}) {
+        SCOPED_TRACE(addFirst ? "a partner added, then Ok" : "Ok");
+        db_->exec("TRUNCATE tov.corrent, dulvan.socios, dulvan.log");
+        Driver d;
+        rt::Long response = 0;
+        startForm(d, response, registers::InsertRecord);
+        auto f = d.window("Novo");
+        typeNewCustomer(f, "Reconexao");
+        for (const char* p : {"Ana", "Bia", "Caio"}) addPartner(d, f, p, "");
+        const std::string mine = one("SELECT pg_backend_pid()");
+        db_->exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
+                  "AND pid <> pg_backend_pid() AND pid <> " + mine);
+        if (addFirst) {
+            f.tab(" Pessoa Jurídica (1)");
+            f.press("&Novo");
+            ASSERT_TRUE(d.hasMessage());
+            EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
+            d.answer(rt::ui::Ok);
+            auto p = d.window("Novo Sócio");
+            p.enter("Nome:", "Davi");
+            p.press("&Ok");
+            EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        }
+        f.tab("Cadastro");
+        f.press("&OK");
+        if (!addFirst) {
+            ASSERT_TRUE(d.hasMessage());
+            EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
+            d.answer(rt::ui::Ok);
+        }
+        EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        EXPECT_EQ(one("SELECT string_agg(trim(s.nome), ',' ORDER BY s.id_socio) FROM dulvan.socios s "
+                      "JOIN tov.corrent c ON c.id_corrent = s.id_cliente WHERE c.razao = 'Reconexao'"),
+                  addFirst ? "Ana,Bia,Caio,Davi" : "Ana,Bia,Caio");
+        f.press("&Cancelar");
+        if (d.hasMessage()) d.answer(rt::ui::Yes);
+    }
 }
 
 // Another station changed the customer while it was open here: Ok says so

@@ -376,24 +376,45 @@ TEST_F(Formapag, ARefusedStepAnywhereInTheSaveStoresNothing) {
 // makes the instalments' copy again on the new connection, with the rows the
 // user typed, says so once, and saves them.
 TEST_F(Formapag, TypedInstalmentsOutliveALostConnection) {
-    Driver d;
-    openForm(d, 0, InsertRecord);
-    auto w = d.window("Novo");
-    w.type("Descrição:", "Reconexao");
-    w.enter("Nº Parcelas:", "3");
-    edit(d, w, 1, "30", "33,33");
-    const std::string mine = one("SELECT pg_backend_pid()");
-    db_->exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
-              "AND pid <> pg_backend_pid() AND pid <> " + mine);
-    w.press("&Ok");
-    ASSERT_TRUE(d.hasMessage());
-    EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
-    d.answer(rt::ui::Ok);
-    EXPECT_FALSE(d.hasMessage()) << d.message().text;
-    EXPECT_EQ(stored(std::stoi(one("SELECT id_formapag FROM dulvan.formapag WHERE descr='Reconexao'"))),
-              "1:0:33.33 2:30:33.33 3:0:33.34");
-    w.press("&Cancelar");
-    messageText(d);
+    // The copy is made again by whatever reads it first after the loss: Ok,
+    // or an instalment's form called from the list.
+    for (bool editFirst : {false, true}) {
+        SCOPED_TRACE(editFirst ? "an instalment edited, then Ok" : "Ok");
+        db_->exec("DELETE FROM dulvan.prazopag WHERE id_formapag IN (SELECT id_formapag FROM dulvan.formapag "
+                  "WHERE descr='Reconexao'); DELETE FROM dulvan.formapag WHERE descr='Reconexao'");
+        Driver d;
+        openForm(d, 0, InsertRecord);
+        auto w = d.window("Novo");
+        w.type("Descrição:", "Reconexao");
+        w.enter("Nº Parcelas:", "3");
+        edit(d, w, 1, "30", "33,33");
+        const std::string mine = one("SELECT pg_backend_pid()");
+        db_->exec("SELECT pg_terminate_backend(pid, 5000) FROM pg_stat_activity WHERE datname = current_database() "
+                  "AND pid <> pg_backend_pid() AND pid <> " + mine);
+        if (editFirst) {
+            w.highlight("Nº", 2);
+            w.press("&Editar");
+            ASSERT_TRUE(d.hasMessage());
+            EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
+            d.answer(rt::ui::Ok);
+            EXPECT_FALSE(d.hasMessage()) << d.message().text;
+            auto p = d.window("Prazo Parcela");
+            p.enter("Prazo:", "60");
+            p.press("&Ok");
+            EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        }
+        w.press("&Ok");
+        if (!editFirst) {
+            ASSERT_TRUE(d.hasMessage());
+            EXPECT_NE(d.message().text.find("perdida e restabelecida"), std::string::npos) << d.message().text;
+            d.answer(rt::ui::Ok);
+        }
+        EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        EXPECT_EQ(stored(std::stoi(one("SELECT id_formapag FROM dulvan.formapag WHERE descr='Reconexao'"))),
+                  editFirst ? "1:0:33.33 2:30:33.33 3:60:33.34" : "1:0:33.33 2:30:33.33 3:0:33.34");
+        w.press("&Cancelar");
+        messageText(d);
+    }
 }
 
 // A form another station deleted is said to be deleted, not changed.
