@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "registers/common/frame.h"
 #include "registers/common/search.h"
 #include "registers/common/transaction.h"
+#include "registers/common/workingcopy.h"
 #include "runtime/core/text.h"
 #include "runtime/ini/ini.h"
 #include "runtime/ui/message.h"
@@ -151,15 +153,20 @@ namespace {
 // save moves them over.
 struct NewRun {
     std::string phones, highlights;   // "pg_temp.<name>"; empty outside an insert
+    std::optional<registers::WorkingCopy> phoneCopy, highlightCopy;
     int phoneUsers = 0, highlightUsers = 0;
 
     bool make() {
         static std::atomic<long> runs{0};
         std::string n = std::to_string(++runs);
-        phones = "pg_temp.lumo_novos_telefones_" + n;
-        highlights = "pg_temp.lumo_novos_destaques_" + n;
-        if (sendOwn(("CREATE TEMP TABLE lumo_novos_telefones_" + n + " () INHERITS (lumo.telefones)").c_str()) != 0 ||
-            sendOwn(("CREATE TEMP TABLE lumo_novos_destaques_" + n + " () INHERITS (lumo.destaques)").c_str()) != 0) {
+        phoneCopy.emplace("lumo_novos_telefones_" + n, "lumo.telefones");
+        highlightCopy.emplace("lumo_novos_destaques_" + n, "lumo.destaques");
+        phoneCopy->inheriting();
+        highlightCopy->inheriting();
+        phones = phoneCopy->name();
+        highlights = highlightCopy->name();
+        if (sendOwn(phoneCopy->createStatement().c_str()) != 0 ||
+            sendOwn(highlightCopy->createStatement().c_str()) != 0) {
             drop();
             return false;
         }
@@ -170,10 +177,20 @@ struct NewRun {
         lumodest.forceClose();
         return true;
     }
-    // Both tables are still there: the connection that made them lives.
-    bool alive() const {
-        return QUERYSQL("SELECT (to_regclass('" + phones + "') IS NOT NULL AND to_regclass('" + highlights +
-                        "') IS NOT NULL)::int") == "1";
+    // The rows typed are kept by the program too (a highlight's form writes
+    // phones as well), so that a lost connection does not take them.
+    void remember() {
+        if (phones.empty()) return;
+        phoneCopy->remember();
+        highlightCopy->remember();
+    }
+    // Both tables are there, made again with their rows where the
+    // connection lost them (said once).
+    bool restore() {
+        if (phones.empty()) return true;
+        if (!phoneCopy->restore(false) || !highlightCopy->restore(false)) return false;
+        if (phoneCopy->remade() || highlightCopy->remade()) registers::WorkingCopy::sayRestored();
+        return true;
     }
     void drop() {
         if (phones.empty()) return;
@@ -406,7 +423,11 @@ void UPDATELUMOASSI() {
         .column("Ramal", lumotel.rec.ramal, "n4b")
         .column("Listar", lumotel.rec.listar, "s1", Align::Left, 5)
         .rows(4)
-        .form(UPDATELUMOTEL);
+        .form([&run] {
+            UPDATELUMOTEL();
+            run.remember();
+        })
+        .ensureCopy([&run] { return run.restore(); });
     // Entries belong to a stored subscriber: off while one is entered. On
     // the row of the phones' buttons, which leaves the phones their rows.
     rt::ui::PushButton plusLog;
@@ -434,8 +455,16 @@ void UPDATELUMOASSI() {
             return QUERYSQL("select nome from lumo.municipios where id_municipio=" +
                             std::to_string(number(r.textAt(destMun))));
         }, "s40", Align::Left, 25)
-        .form(UPDATELUMODEST)
-        .action("&Duplicar", "", duplicate);
+        .form([&run] {
+            UPDATELUMODEST();
+            run.remember();
+        })
+        .ensureCopy([&run] { return run.restore(); })
+        .action("&Duplicar", "", [&run](InnerList& l) {
+            if (!run.restore()) return;
+            duplicate(l);
+            run.remember();
+        });
     if (!run.highlights.empty()) highlights.temporaryName([&run] { return run.highlights; });
 
     rt::ui::Container logTab = f.tab("Log");
@@ -497,14 +526,8 @@ void UPDATELUMOASSI() {
     // A new subscriber's phones must be free; a save of a changed record (or
     // of phones changed meanwhile) asks for a contact-log entry once written.
     f.saveCheck([&](Form& form) {
-        if (form.inserting() && !run.alive()) {
-            // What was entered went with the connection: nothing to save.
-            rt::ui::message("A conexão com o banco de dados foi perdida e os telefones e destaques deste assinante "
-                            "não estão mais disponíveis.|Nada foi gravado; a janela será fechada.",
-                            "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
-            form.cancel();
-            return false;
-        }
+        // The phones and highlights typed outlive a lost connection.
+        if (form.inserting() && !run.restore()) return false;
         if (form.inserting() && !phonesFree(run)) return false;
         demand = form.changed() || glo::alterou_telefone == 1;
         return true;
@@ -531,6 +554,7 @@ void UPDATELUMOASSI() {
             // The fresh subscriber's (empty) lists; only a subscriber the
             // save really wrote gets its contact-log entry.
             for (InnerList* l : {&phones, &highlights, logs}) l->refresh();
+            run.remember();   // the copies were emptied into the stored rows
             rt::Long id = pendingLog;
             pendingLog = 0;
             if (id > 0 && QUERYSQL("SELECT count(*) FROM lumo.assinantes WHERE id_assinante=" + std::to_string(id)) == "1")

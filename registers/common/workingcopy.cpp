@@ -15,6 +15,7 @@ WorkingCopy::WorkingCopy(std::string bare, std::string like, std::string includi
     : bare_(std::move(bare)), like_(std::move(like)), including_(std::move(including)), name_("pg_temp." + bare_) {}
 
 std::string WorkingCopy::createStatement() const {
+    if (inherits_) return "CREATE TEMP TABLE IF NOT EXISTS " + bare_ + " () INHERITS (" + like_ + ")";
     return "CREATE TEMP TABLE IF NOT EXISTS " + bare_ + " (LIKE " + like_ + " " + including_ + ")";
 }
 
@@ -33,7 +34,13 @@ void WorkingCopy::remember() {
     rows_ = std::move(all);
 }
 
-bool WorkingCopy::restore() {
+void WorkingCopy::sayRestored() {
+    rt::ui::message("A conexão com o banco de dados foi perdida e restabelecida. As linhas digitadas foram mantidas.",
+                    "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+}
+
+bool WorkingCopy::restore(bool say) {
+    remade_ = false;
     // Asked quietly: a link lost since the last statement fails this first
     // question, and the next one runs on a new connection.
     const std::string probe = "SELECT to_regclass('" + name_ + "') IS NOT NULL";
@@ -51,8 +58,8 @@ bool WorkingCopy::restore() {
         startup::showSqlError(made, "CREATE TEMP TABLE " + bare_);
         return false;
     }
-    rt::ui::message("A conexão com o banco de dados foi perdida e restabelecida. As linhas digitadas foram mantidas.",
-                    "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+    remade_ = true;
+    if (say) sayRestored();
     return true;
 }
 

@@ -21,6 +21,13 @@ public:
     // copies, with what CREATE TABLE ... (LIKE ...) takes of it.
     WorkingCopy(std::string bare, std::string like, std::string including = "INCLUDING DEFAULTS INCLUDING INDEXES");
 
+    // The table inherits `like` instead of copying its shape: the real
+    // table's reads on this connection see the copy's rows too.
+    WorkingCopy& inheriting() {
+        inherits_ = true;
+        return *this;
+    }
+
     const std::string& name() const { return name_; }   // "pg_temp.<bare>"
     // The statement that makes the table where it is missing.
     std::string createStatement() const;
@@ -29,11 +36,16 @@ public:
     // Forgets them (the copy was emptied or dropped on purpose).
     void forget() { rows_.clear(); }
     // Where the connection lost the table, makes it again with the rows
-    // remembered and says so once; true when the table is there.
-    bool restore();
+    // remembered and, when `say`, says so; true when the table is there.
+    bool restore(bool say = true);
+    // Whether the last restore() made the table again.
+    bool remade() const { return remade_; }
+    // What the user is told once copies were made again.
+    static void sayRestored();
 
 private:
     std::string bare_, like_, including_, name_;
+    bool inherits_ = false, remade_ = false;
     std::string rows_;   // as JSON in base64, the way the server gives them; empty: none
 };
 

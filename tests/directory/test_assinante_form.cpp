@@ -223,23 +223,46 @@ TEST_F(AssinanteForm, ActivityOnlyForCompaniesAndWebCustomers) {
     w.press("&Cancela");
 }
 
-TEST_F(AssinanteForm, ALostConnectionEndsTheInsertRunWithNothingSaved) {
-    Result r;
-    Driver d;
-    open(d, InsertRecord, 0, &r);
-    auto w = d.window("Novo");
-    w.enter("Nome:", "Ivo");
-    w.enter("Município:", "1");
-    addPhone(d, w, "35550001");
-    exec("SELECT pg_terminate_backend(" + formConnection + ")");
-    w.press("&Ok");
-    std::string told = drain(d, rt::ui::Ok);
-    EXPECT_NE(told.find("conexão com o banco de dados foi perdida"), std::string::npos) << told;
-    d.idle();
-    EXPECT_FALSE(w.open());
-    EXPECT_EQ(r.response, RequestCancelled);
-    EXPECT_EQ(count("lumo.assinantes"), "1");
-    EXPECT_EQ(count("lumo.telefones WHERE telefone='35550001'"), "0");
+// The phones typed into a new subscriber outlive a lost connection: the copy
+// is made again by whatever reads it first, Ok or the phone form.
+TEST_F(AssinanteForm, PhonesTypedOutliveALostConnection) {
+    for (bool addAfter : {false, true}) {
+        SCOPED_TRACE(addAfter ? "a phone added, then Ok" : "Ok");
+        exec("DELETE FROM lumo.telefones WHERE telefone LIKE '3555%'; DELETE FROM lumo.destaques WHERE id_assinante "
+             "IN (SELECT id_assinante FROM lumo.assinantes WHERE nome='Ivo'); DELETE FROM lumo.assinantes WHERE "
+             "nome='Ivo'");
+        Result r;
+        Driver d;
+        open(d, InsertRecord, 0, &r);
+        auto w = d.window("Novo");
+        w.enter("Nome:", "Ivo");
+        w.enter("Município:", "1");
+        addPhone(d, w, "35550001");
+        exec("SELECT pg_terminate_backend(" + formConnection + ")");
+        if (addAfter) {
+            w.press("&Novo");
+            std::string told = drain(d, rt::ui::Ok);
+            EXPECT_NE(told.find("perdida e restabelecida"), std::string::npos) << told;
+            auto p = d.active();
+            p.choose("Tipo:", " Telefone");
+            p.enter("Telefone", "35550002");
+            p.press("&Ok");
+            EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        }
+        w.press("&Ok");
+        std::string told = drain(d, rt::ui::Ok);
+        if (!addAfter) {
+            EXPECT_NE(told.find("perdida e restabelecida"), std::string::npos) << told;
+        }
+        EXPECT_EQ(told.find("Erro"), std::string::npos) << told;
+        d.window("Novo").press("&Cancela");   // the demanded entry
+        w.press("&Cancela");
+        d.idle();
+        EXPECT_EQ(r.response, RequestCompleted);
+        EXPECT_EQ(one("SELECT string_agg(telefone, ',' ORDER BY telefone) FROM ONLY lumo.telefones t JOIN "
+                      "lumo.assinantes s USING (id_assinante) WHERE s.nome='Ivo'"),
+                  addAfter ? "35550001,35550002" : "35550001");
+    }
 }
 
 TEST_F(AssinanteForm, NumberTakenBeforeTheMergeRollsBackAndKeepsTheRows) {
