@@ -67,9 +67,9 @@ void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro
                 b.text(NameX, LineHeight, endereco, BodyFont);
                 if (!cliente.empty()) b.text(ClientX, 0, cliente, BodyFont);
                 b.text(PhoneX, 0, telefone, BodyFont);
-                b.line(DeliveryX, 0, 0, LineHeight * 2);
-                b.line(RightX, 0, 0, LineHeight * 2);
-                b.line(DeliveryX, LineHeight * 2, RightX - DeliveryX, 0);
+                b.line(DeliveryX, 0, DeliveryX, LineHeight * 2);
+                b.line(RightX, 0, RightX, LineHeight * 2);
+                b.line(DeliveryX, LineHeight * 2, RightX, LineHeight * 2);
             });
             if (++done % 500 == 0 && !r.progress(done, std::atoll(total.c_str()))) break;
         }
@@ -80,7 +80,7 @@ void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro
     r.band(LineHeight * 3, [&](Band& b) {
         rt::report::Font bold = BodyFont;
         bold.bold = true;
-        b.line(NameX, 40, RightX - NameX, 0);
+        b.line(NameX, 40, RightX, 40);
         b.text(PhoneX - 1500, 100, "Total de Telefones no Relatório:", bold);
         b.text(PhoneX + 300, 100, total == "0" ? "" : total, bold);
     });

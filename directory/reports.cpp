@@ -16,9 +16,9 @@ void reportPageHeader(rt::report::Report& r, std::string title, std::vector<std:
     r.text(left, top, "Relatório Assinantes", big);
     r.text(left, top + 280, issuedAt(), {"Times New Roman", 8}, right - left, rt::report::Align::Right);
     if (!title.empty()) r.text(left, top + 280, title, bold);
-    r.line(left, top + 480, right - left, 0);
+    r.line(left, top + 480, right, top + 480);
     for (auto& [x, caption] : columns) r.text(x, top + 520, caption, bold);
-    r.line(left, top + 720, right - left, 0);
+    r.line(left, top + 720, right, top + 720);
 }
 
 const rt::db::TableDecl& ReportRow::decl() {

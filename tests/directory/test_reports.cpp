@@ -33,6 +33,22 @@ protected:
     static long countOf(const std::vector<std::string>& t, const std::string& s) {
         return std::count(t.begin(), t.end(), s);
     }
+    // Every rule runs across or down the page and stays on it: a line given
+    // as a width and a height instead of its end points slants.
+    static void expectStraightRules(const rt::report::Report& r) {
+        int lines = 0;
+        for (const auto& p : r.pages())
+            for (const auto& i : p.items) {
+                if (i.kind != rt::report::ItemKind::Line) continue;
+                ++lines;
+                EXPECT_TRUE(i.width == 0 || i.height == 0)
+                    << "page " << p.number << ": line from (" << i.x << "," << i.y << ") by (" << i.width << ","
+                    << i.height << ")";
+                EXPECT_TRUE(i.x >= 0 && i.x + i.width <= p.size.width && i.y >= 0 && i.y + i.height <= p.size.height)
+                    << "page " << p.number << ": line off the page at (" << i.x << "," << i.y << ")";
+            }
+        EXPECT_GT(lines, 0);
+    }
     // The text printed right of a caption on the same line.
     static std::string beside(const rt::report::Report& r, const std::string& caption) {
         for (const auto& p : r.pages())
@@ -68,6 +84,7 @@ TEST_F(Reports, SubscribersByNeighbourhoodWithCountsAndTotal) {
     EXPECT_EQ(countOf(t, "Trindade -  Lagoa  Nº 5"), 1);   // no street type
     EXPECT_EQ(countOf(t, " - Avenida Beira  Nº 1"), 3);   // no neighbourhood, three numbers
     EXPECT_EQ(countOf(t, "(48) 32220000"), 0);
+    expectStraightRules(all);
 
     rt::report::Report one("Relatório Assinantes");
     lumo3::subscriberReport(one, 1, 2);
@@ -141,6 +158,7 @@ TEST_F(ChangeLog, OneDayGroupsAndBands) {
     EXPECT_EQ(countOf(all, "apagado"), 0);
     EXPECT_EQ(countOf(all, "outra cidade"), 0);
     EXPECT_EQ(countOf(all, "conferido"), 0);
+    expectStraightRules(r);
 
     rt::report::Report names("log");
     lumo3::changeLogReport(names, 1, 2, day, day);
