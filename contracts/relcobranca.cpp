@@ -5,6 +5,7 @@
 #include "contracts/billing.h"
 #include "contracts/lumolist.h"
 #include "contracts/receivables.h"
+#include "contracts/reportcolumns.h"
 #include "contracts/rows.h"
 #include "data/globals.h"
 #include "data/tables/dulvan.h"
@@ -237,21 +238,7 @@ std::string instalmentText(std::string_view number, rt::Long issue, rt::Long due
     return n + " A VISTA       " + amountText(balance);
 }
 
-std::string amountText(const rt::Decimal& v) {
-    std::string s = rt::Dec<31, 2>(v).str();
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.erase(0, 1);
-    const auto point = s.find('.');
-    std::string whole = s.substr(0, point), cents = point == std::string::npos ? "" : s.substr(point + 1);
-    cents.resize(2, '0');
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
-        grouped += whole[i];
-    }
-    std::string out = (negative ? "-" : "") + grouped + "," + cents;
-    return out.size() < 12 ? std::string(12 - out.size(), ' ') + out : out;
-}
+std::string amountText(const rt::Decimal& v) { return reports::amount(v, 12); }
 
 std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, std::size_t width) {
     std::vector<std::string> lines;

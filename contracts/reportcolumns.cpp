@@ -11,9 +11,11 @@
 namespace lumo2::reports {
 
 std::string amount(const rt::Decimal& v, std::size_t width, int places) {
-    // Pictures made once: a report formats every line's amounts.
-    static const rt::Picture withCents("n-40.2"), whole("n-40");
-    const rt::Picture& picture = places == 2 ? withCents : places == 0 ? whole : rt::Picture("n-40." + std::to_string(places));
+    // Pictures made once: a report formats every line's amounts. No
+    // thousands points: the files are read by other programs too.
+    static const rt::Picture withCents("n-_40.2"), whole("n-_40");
+    const rt::Picture& picture =
+        places == 2 ? withCents : places == 0 ? whole : rt::Picture("n-_40." + std::to_string(places));
     std::string text = picture.formatNumber(v.str());
     text.erase(0, text.find_first_not_of(' '));
     if (text.size() < width) text.insert(0, width - text.size(), ' ');

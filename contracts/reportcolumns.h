@@ -13,8 +13,8 @@
 
 namespace lumo2::reports {
 
-// Right-aligned in `width` characters with `places` decimals and Brazilian
-// separators ("    1.500,00"); wider when the value needs it.
+// Right-aligned in `width` characters with `places` decimals and a decimal
+// comma, no thousands points ("     1500,00"); wider when the value needs it.
 std::string amount(const rt::Decimal& v, std::size_t width, int places = 2);
 // A count the same way, without decimals.
 std::string quantity(long long n, std::size_t width);

@@ -199,7 +199,7 @@ TEST_F(Billing, CollectionSheetPages) {
     EXPECT_TRUE(has("000010/A    " + aVista + "       50,00  -  000010/B    " + aVista + "       50,00"));
     // Received and balance of contract 3; all twelve instalments of contract 4.
     EXPECT_TRUE(has("      400,00"));
-    EXPECT_TRUE(has("    1.000,00"));
+    EXPECT_TRUE(has("     1000,00"));
     std::size_t twelve = 0;
     for (auto& t : all)
         for (std::size_t at = t.find("000004/"); at != std::string::npos; at = t.find("000004/", at + 1)) ++twelve;
@@ -253,8 +253,8 @@ TEST_F(Billing, TextsOfTheSheet) {
         const char* text;
     } cases[] = {{BillingDate, BillingDate + 30, "333.33", "000001/A     09/04/2026       333,33"},
                  {BillingDate, BillingDate, "0.05", "000001/A     A VISTA               0,05"},
-                 {BillingDate, BillingDate - 5, "1234567.89", "000001/A     A VISTA       1.234.567,89"},
-                 {BillingDate, 0, "123456789012.34", "000001/A     A VISTA       123.456.789.012,34"}};
+                 {BillingDate, BillingDate - 5, "1234567.89", "000001/A     A VISTA         1234567,89"},
+                 {BillingDate, 0, "123456789012.34", "000001/A     A VISTA       123456789012,34"}};
     for (const auto& c : cases)
         EXPECT_EQ(lumo2::instalmentText("000001/A", c.issue, c.due, *rt::Decimal::parse(c.value, 15, 2)), c.text);
     EXPECT_EQ(lumo2::wrapEntries({"aaaa", "bbbb", "cccc"}, 13), (std::vector<std::string>{"aaaa  -  bbbb", "cccc"}));
