@@ -9,6 +9,7 @@
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
 #include "runtime/core/datetime.h"
+#include "runtime/db/odbc.h"
 #include "runtime/ui/message.h"
 
 namespace lumo2::billing {
@@ -147,8 +148,17 @@ Plan plan(const LumocontRecord& c, rt::Long date, PaymentForms& forms) {
     return p;
 }
 
-rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNumber) {
+rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNumber, bool* lost) {
     Transaction t;
+    // A failed statement rolls the contract back; it is shown unless the
+    // link is gone and the caller asked to be told instead.
+    auto fail = [&](const std::string& text) -> rt::Long {
+        const bool gone = lost && rt::db::odbc::linkLost({rt::db::fileerrorcode(), rt::db::fileerror()});
+        t.rollback();
+        if (gone) *lost = true;
+        else error(text);
+        return 0;
+    };
     LumocontRecord c;
     c.id = id;
     {
@@ -157,11 +167,7 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
         if (rc == 0)
             rc = q.run("SELECT " + ContractColumns + " FROM lumo.contrato WHERE id=" + std::to_string(id) +
                        " FOR UPDATE");
-        if (rc != 0) {
-            t.rollback();
-            error("Erro (" + std::to_string(rc) + ") ao iniciar transação!" + of(listedNumber));
-            return 0;
-        }
+        if (rc != 0) return fail("Erro (" + std::to_string(rc) + ") ao iniciar transação!" + of(listedNumber));
         // Gone, or billed by another station meanwhile.
         if (!q.next()) return 0;
         load(c, q.q.rec);
@@ -177,22 +183,13 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
         const Instalment& in = p.instalments[i];
         ReceivableRow row{rcv::number(c.numero, rcv::instalmentLetter(c.valor_rec_antecipado, i)), date, in.due,
                           in.value, rcv::InstalmentStatus, true};
-        if (addReceivable(c, row) != 0) {
-            const std::string text = "Erro (" + code() + ") ao gravar conta a receber!" + of(c.numero) + "|" +
-                                     rt::db::fileerror();
-            t.rollback();
-            error(text);
-            return 0;
-        }
+        if (addReceivable(c, row) != 0)
+            return fail("Erro (" + code() + ") ao gravar conta a receber!" + of(c.numero) + "|" +
+                        rt::db::fileerror());
     }
     int rc = t.commit("UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) + " WHERE id=" + std::to_string(id) +
                       ";");
-    if (rc != 0) {
-        const std::string text = "Erro (" + code() + ") ao gravar contrato!" + of(c.numero);
-        t.rollback();
-        error(text);
-        return 0;
-    }
+    if (rc != 0) return fail("Erro (" + code() + ") ao gravar contrato!" + of(c.numero));
     return date;
 }
 

@@ -49,8 +49,10 @@ Plan plan(const LumocontRecord& c, rt::Long date, PaymentForms& forms);
 // contract's lock (waiting one second at most), from its values as stored
 // then. Refusals and errors are shown and leave it unbilled. The billing
 // date the contract has afterwards (0: unbilled). `listedNumber` names the
-// contract in a message given before it could be read.
-rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNumber);
+// contract in a message given before it could be read. With `lost`, a
+// failure because the link to the server is gone is not shown but set there
+// (the caller stops its run and says so once).
+rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNumber, bool* lost = nullptr);
 
 // The list's "&Cancelar" on contract `id`: asks, then deletes every
 // receivable of the contract and clears its billing date in one transaction,

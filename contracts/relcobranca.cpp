@@ -182,9 +182,9 @@ std::vector<rt::Long> contractIds(rt::Long edition, rt::Long rep, int& rc) {
     return ids;
 }
 
-std::map<rt::Long, Contract> readContracts(const std::string& ids) {
+std::map<rt::Long, Contract> readContracts(const std::string& ids, int& rc) {
     std::map<rt::Long, Contract> out;
-    rows::each(
+    rc = rows::each(
         "SELECT c.id, c.numero, c.data, c.contato, c.id_vendedor, c.id_publicidade, c.valor_contrato,"
         " c.condicao_pagto, c.data_faturamento, r.razao, r.endereco, r.bairr, r.id_municipio, r.ddd, r.telef"
         " FROM lumo.contrato c LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente WHERE c.id IN (" +
@@ -211,9 +211,9 @@ std::map<rt::Long, Contract> readContracts(const std::string& ids) {
     return out;
 }
 
-std::map<rt::Long, Receivables> readReceivables(const std::string& ids) {
+std::map<rt::Long, Receivables> readReceivables(const std::string& ids, int& rc) {
     std::map<rt::Long, Receivables> out;
-    rows::each(
+    rc = rows::each(
         "SELECT id_lumocont, numero, emiss, vecto, coalesce(recbt,0), coalesce(saldo,0) FROM tov.ctr"
         " WHERE id_lumocont IN (" +
             ids + ") ORDER BY id_lumocont, id_ctr",
@@ -227,6 +227,21 @@ std::map<rt::Long, Receivables> readReceivables(const std::string& ids) {
                     instalmentText(r.c2.clipped(), day(r.c3.clipped()), day(r.c4.clipped()), balance));
         });
     return out;
+}
+
+// A sheet cut short says so on its first and last page, and why.
+void markIncomplete(Report& r, const std::string& why) {
+    const std::string note = "RELATÓRIO INCOMPLETO: " + why;
+    if (!r.hasPages()) r.newPage();
+    rt::report::Item first;
+    first.x = Left;
+    first.y = r.margins().top + HeaderHeight - 140;
+    first.width = Right - Left;
+    first.text = note;
+    first.font = Bold;
+    first.align = rt::report::Align::Center;
+    r.page(1).items.push_back(first);
+    r.band(2 * Line, [&](Band& b) { b.text(Left, Line / 2, note, Bold, Right - Left, rt::report::Align::Center); });
 }
 
 }  // namespace
@@ -270,16 +285,42 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
     bool first = true;
     rt::Long rep = 0, mun = 0;
     long long done = 0;
-    for (std::size_t from = 0; from < ids.size(); from += Chunk) {
-        const std::size_t to = std::min(ids.size(), from + Chunk);
+    // Why the run stopped before its end (a read failed, the link was lost):
+    // what was billed before is printed, marked incomplete.
+    std::string stopped, told;
+    for (std::size_t from = 0; from < ids.size() && stopped.empty(); from += Chunk) {
+        std::size_t to = std::min(ids.size(), from + Chunk);
         const std::string list = idList(ids, from, to);
-        auto contracts = readContracts(list);
+        int rc = 0;
+        auto contracts = readContracts(list, rc);
+        if (rc != 0) {
+            stopped = "erro (" + std::to_string(rc) + ") ao ler os contratos";
+            told = "Erro (" + std::to_string(rc) + ") ao ler os contratos: " + rt::db::fileerror();
+            break;
+        }
         for (std::size_t i = from; i < to; ++i) {
             auto it = contracts.find(ids[i]);
-            if (it != contracts.end() && it->second.faturamento == 0)
-                it->second.faturamento = billing::bill(ids[i], date, forms, it->second.numero);
+            if (it == contracts.end() || it->second.faturamento != 0) continue;
+            bool lost = false;
+            it->second.faturamento = billing::bill(ids[i], date, forms, it->second.numero, &lost);
+            if (lost) {
+                const std::string number = rcv::document(it->second.numero);
+                stopped = "conexão com o banco de dados perdida no contrato " + number;
+                told = "A conexão com o banco de dados foi perdida: o faturamento parou no contrato " + number +
+                       ", que não foi faturado, nem os seguintes.";
+                to = i;
+                break;
+            }
         }
-        const auto receivables = readReceivables(list);
+        const auto receivables = readReceivables(list, rc);
+        if (rc != 0) {
+            // Billed contracts without their instalments would print as if nothing were due.
+            if (stopped.empty()) {
+                stopped = "erro (" + std::to_string(rc) + ") ao ler as contas a receber";
+                told = "Erro (" + std::to_string(rc) + ") ao ler as contas a receber: " + rt::db::fileerror();
+            }
+            break;
+        }
         for (std::size_t i = from; i < to; ++i) {
             auto it = contracts.find(ids[i]);
             if (it == contracts.end()) continue;  // deleted meanwhile
@@ -302,6 +343,11 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
             if (r.cancelled()) break;
         }
         if (r.cancelled()) break;
+    }
+    if (!stopped.empty()) {
+        markIncomplete(r, stopped);
+        rt::ui::message(told + "|O relatório de cobrança traz só o que foi lido antes e está marcado como incompleto.",
+                        "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
     }
     ctr.close();
     if (kindsOpen) lumopub.close();

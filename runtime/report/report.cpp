@@ -179,6 +179,10 @@ const Page& Report::page(int number) const {
     return pages_[number - 1];
 }
 
+Page& Report::page(int number) {
+    return const_cast<Page&>(static_cast<const Report&>(*this).page(number));
+}
+
 void Report::setProgressHandler(ProgressHandler h) { progressHandler_ = std::move(h); }
 
 bool Report::progress(long long done, long long total) {

@@ -153,6 +153,8 @@ public:
     const std::vector<Page>& pages() const { return pages_; }
     std::size_t pageCount() const { return pages_.size(); }
     const Page& page(int number) const;   // 1-based; throws std::out_of_range
+    // A page already built, to add to it (a note learnt only at the end).
+    Page& page(int number);
 
     // ---- progress and cancelling -------------------------------------------
     // The procedure reports how far it is; the installed handler (or the

@@ -246,6 +246,34 @@ TEST_F(Billing, ContractHeldByAnotherStation) {
     EXPECT_EQ(billed(2), "10/03/2026");
 }
 
+// The link to the server is lost while contract 4 is billed: the run stops
+// there with one box, and the sheet prints what was billed before, marked
+// incomplete on its first and last page.
+TEST_F(Billing, ALostConnectionStopsTheRunAndTheSheetSaysSo) {
+    exec("CREATE FUNCTION lumo.cai() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "IF NEW.id_lumocont = 4 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$;"
+         "CREATE TRIGGER cai BEFORE INSERT ON tov.ctr FOR EACH ROW EXECUTE FUNCTION lumo.cai()");
+    rt::report::Report r("Cobrança");
+    auto boxes = run(r);
+    exec("DROP TRIGGER cai ON tov.ctr; DROP FUNCTION lumo.cai()");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find("conexão com o banco de dados foi perdida"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("000004"), std::string::npos) << boxes[0].text;
+    for (int c : {1, 2, 3, 5}) EXPECT_EQ(billed(c), "10/03/2026") << c;
+    for (int c : {4, 6, 7, 10}) EXPECT_EQ(billed(c), "-") << c;
+    EXPECT_TRUE(rows(4).empty());
+    ASSERT_GE(r.pageCount(), 2u);
+    const std::string note = "RELATÓRIO INCOMPLETO: conexão com o banco de dados perdida no contrato 000004";
+    EXPECT_TRUE(r.page(1).contains(note));
+    EXPECT_TRUE(r.page(static_cast<int>(r.pageCount())).contains(note));
+    const auto all = texts(r);
+    auto has = [&](const std::string& t) { return std::find(all.begin(), all.end(), t) != all.end(); };
+    for (const char* c : {"000001", "000002", "000003", "000005"}) EXPECT_TRUE(has(c)) << c;
+    EXPECT_FALSE(has("000004"));
+    // The instalments of what was billed are printed, not blanks.
+    EXPECT_TRUE(has("000001/A     09/04/2026       333,33  -  000001/B     09/05/2026       333,33"));
+}
+
 TEST_F(Billing, TextsOfTheSheet) {
     const struct {
         rt::Long issue, due;
