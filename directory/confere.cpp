@@ -1,5 +1,7 @@
 #include "directory/confere.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <set>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "runtime/core/picture.h"
 #include "runtime/db/table.h"
 #include "runtime/ini/ini.h"
+#include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 
@@ -20,10 +23,31 @@ namespace {
 constexpr const char* Settings = "lumo3.INI";
 constexpr const char* Section = "ConfereAssinantes";
 
+std::string oldFolder() { return std::string(rt::clip(rt::ini::get(Settings, Section, "Pasta", ""))); }
+
 std::string oldFile(const char* name) {
-    std::string folder = rt::ini::get(Settings, Section, "Pasta", "f:\\sistemas\\listlumo\\DADOS");
+    std::string folder = oldFolder();
     if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
     return folder + name;
+}
+
+// The old program's folder is a setting of this station: unset or not
+// there, the user is told which setting to fill. False then.
+bool oldFolderReady() {
+    const std::string where = "Informe a pasta na chave \"Pasta\" da seção [ConfereAssinantes] do arquivo lumo3.INI.";
+    std::string folder = oldFolder();
+    struct stat st;
+    if (folder.empty()) {
+        rt::ui::message("A pasta dos arquivos do sistema antigo não está configurada.|" + where, "Aviso",
+                        rt::ui::Icon::Exclamation);
+        return false;
+    }
+    if (::stat(rt::path::resolve(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        rt::ui::message("A pasta dos arquivos do sistema antigo não foi encontrada:|" + folder + "|" + where, "Aviso",
+                        rt::ui::Icon::Exclamation);
+        return false;
+    }
+    return true;
 }
 
 // Old numbers of seven digits belong to the old numbering: 2345678 is now 32345678.
@@ -54,7 +78,9 @@ std::set<std::string> foundNumbers(const std::vector<Ass2Record>& batch) {
     if (list.empty()) return found;
     rt::db::TableOf<SqlRecord> q;
     q.open();
-    if (q.sendSQL("SELECT DISTINCT rtrim(telefone) FROM lumo.telefones WHERE telefone IN (" + list + ")") == 0) {
+    // A highlight's own phone (no subscriber) does not count as found.
+    if (q.sendSQL("SELECT DISTINCT rtrim(telefone) FROM lumo.telefones WHERE id_assinante IS NOT NULL AND telefone "
+                  "IN (" + list + ")") == 0) {
         while (q.next() == 0) found.insert(std::string(q.rec.c1.clipped()));
     } else {
         rt::ui::message(rt::db::fileerror(), "Erro SQL", rt::ui::Icon::Stop);
@@ -179,6 +205,7 @@ CheckTotals checkOldSystem(rt::Long oldMunicipio, const std::string& municipio,
 
 void CONFEREASSINANTES() {
     using lumo3::Mun2Record;
+    if (!lumo3::oldFolderReady()) return;
     rt::db::TableOf<Mun2Record> mun2;
     if (mun2.open() != 0) {
         rt::ui::message("Não foi possível abrir os arquivos do sistema antigo:|" + rt::db::fileerror(), "Erro",

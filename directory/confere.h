@@ -15,7 +15,7 @@ namespace lumo3 {
 
 // The old program's files, local tables of its layout, opened for reading
 // only. Their folder is the setting "Pasta" of section "ConfereAssinantes"
-// in "lumo3.INI" (default the old program's shared drive).
+// in "lumo3.INI" (no default: the old program's drive is no path here).
 struct Ass2Record {
     rt::Long id = 0;
     rt::String<60> nome;

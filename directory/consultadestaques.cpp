@@ -39,7 +39,11 @@ std::vector<rt::ui::Row> search(const std::string& text, rt::Long municipality) 
         auto& r = channel.rec;
         std::string phone(rt::clip(r.c6));
         rt::ui::Row row;
-        row.cells = {cut(r.c1, 60), cut(r.c2, 4), cut(r.c3, 60), cut(r.c4, 5), cut(r.c5, 3),
+        // A number the join did not find stays blank.
+        auto number = [](std::string_view v, const char* picture) {
+            return rt::clip(v).empty() ? std::string() : rt::format(rt::clip(v), picture);
+        };
+        row.cells = {cut(r.c1, 60), cut(r.c2, 4), cut(r.c3, 60), number(r.c4, "n05"), number(r.c5, "n3"),
                      phone.empty() ? std::string() : rt::format(phone, "p<###-####p")};
         row.position = std::to_string(++n) + ":" + std::string(rt::clip(r.c7));
         rows.push_back(std::move(row));

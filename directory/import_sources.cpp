@@ -14,6 +14,7 @@
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
 #include "directory/import_run.h"
+#include "directory/import_text.h"
 #include "directory/importa.h"
 #include "directory/registers.h"
 #include "directory/text.h"
@@ -27,9 +28,8 @@ namespace {
 
 using lumo3::import::Line;
 
-// The import file, one line per record. The fixed-width file's positions
-// are bytes of the Windows code page, so it is read in that encoding (one
-// character a byte); the pipe file is read as UTF-8 when it is valid UTF-8.
+// The import file, opened through the table for its checks and its lock
+// (other writers kept out); its lines are read as import::TextFile decides.
 template <rt::db::Encoding E>
 struct ImportFile {
     rt::String<600> linha;
@@ -89,6 +89,12 @@ private:
 };
 
 std::string cut(std::string_view s, std::size_t n) { return std::string(rt::clip(rt::charPrefix(s, n))); }
+
+// What reading the file left out, told once at the end of a run.
+void tellSummary(const lumo3::import::TextFile& text) {
+    std::string s = text.summary();
+    if (!s.empty()) lumo3::aviso("Importação do arquivo com ressalvas:|" + s);
+}
 
 // A text of digits as its number (surrounding blanks aside); -1 otherwise.
 long long digits(std::string_view s) {
@@ -450,14 +456,29 @@ namespace lumo3 {
 bool importFixedWidth(const std::string& file, rt::Long municipality, const ImportProgress& progress) {
     Reading reading(fixedFile, file);
     if (!reading) return false;
+    // Its positions are bytes of the Windows code page: a UTF-8 file would
+    // shift them and store its accents garbled.
+    import::TextFile text(true);
+    if (!text.open(file)) {
+        erro("Não foi possível ler o arquivo \"" + file + "\"!");
+        return false;
+    }
+    if (text.utf8Text()) {
+        erro("O arquivo \"" + file + "\" está em UTF-8, mas a origem System lê arquivos em Windows-1252 (ANSI).|"
+             "Nada foi importado. Grave o arquivo em Windows-1252 e importe-o de novo.");
+        return false;
+    }
 
     import::Run run(import::Compare::Exact, "INCLUINDO NOVO ASSINANTE");
     if (!run.begin() || !run.municipality(municipality)) return false;
     std::map<std::string, rt::Long> municipalities;
-    rt::Long n = 0;
-    while (fixedFile.next() == 0) {
+    rt::Long n = 0, staged = 0;
+    std::string raw;
+    while (text.next(raw)) {
         if (!keepGoing(progress, ++n)) return false;
-        Columns c(fixedFile.rec.linha.str());
+        // Blank to the record's 600 positions, as the old layout reads it.
+        raw.append(600 - std::min<std::size_t>(600, rt::charCount(raw)), ' ');
+        Columns c(raw);
         std::string name = c(13, 60);
         if (name.rfind("TP", 0) == 0) continue;
         std::string phone = c(1, 8);
@@ -497,9 +518,17 @@ bool importFixedWidth(const std::string& file, rt::Long municipality, const Impo
         l.enderecoAbrev = cut(abbreviatedAddress(std::string(rt::clip(c(363, 40)))), 60);
         l.inctel = "TELEFONE (" + c(11, 2) + ") " + phone + " INCLUIDO NO ASSINANTE";
         if (!run.add(std::move(l))) return false;
+        ++staged;
+    }
+    // A file without a single phone line (empty, or not this layout) would
+    // leave every phone of the municipality unconfirmed.
+    if (staged == 0) {
+        aviso("Arquivo sem registros!|Nenhuma linha do arquivo traz um telefone: nada foi alterado.");
+        return false;
     }
     if (!run.commit()) return false;
     import::endMessage(run.known());
+    tellSummary(text);
     return true;
 }
 
@@ -587,6 +616,11 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
 bool importPipe(const std::string& file, rt::Long municipality, const ImportProgress& progress) {
     Reading reading(pipeFile, file);
     if (!reading) return false;
+    import::TextFile text(false);
+    if (!text.open(file)) {
+        erro("Não foi possível ler o arquivo \"" + file + "\"!");
+        return false;
+    }
     // Another station importing this municipality is refused at once.
     std::string lock = "(19, " + std::to_string(municipality) + ")";
     std::string got = QUERYSQL("SELECT CASE WHEN pg_try_advisory_lock" + lock + " THEN 1 ELSE 0 END");
@@ -603,13 +637,15 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12));
     PipeDirectory directory(municipality);
     // What line n (its fields f) writes, from what the directory and the
-    // earlier lines hold; `say` gets the line's messages.
+    // earlier lines hold; `say` gets the line's messages, `skip` the number
+    // of a line left out (its first phone blank), for the summary.
     auto decide = [&](const std::vector<std::string>& f, bool more, rt::Long n,
-                      const std::function<void(const std::string&)>& say) -> std::optional<PipeLine> {
+                      const std::function<void(const std::string&)>& say,
+                      const std::function<void(rt::Long)>& skip) -> std::optional<PipeLine> {
         if (more) say("Mais de 15 campos! Limite de campos excedido!|Linha: " + std::to_string(n) + "|Registro: " + f[0]);
         std::string first = cut(utils::SOALFANUM(f[3]), 13);
         if (first.empty()) {
-            say("Telefone 1 em branco! Linha ignorada.|Linha: " + std::to_string(n));
+            skip(n);
             return std::nullopt;
         }
         PipeLine w;
@@ -648,17 +684,24 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         auto& stored = directory.subscriber(id);
         if (w.created || stored.found) stored = {true, std::string(rt::clip(w.nome)), std::string(rt::clip(w.endereco))};
     };
-    const auto show = [](const std::string& text) { aviso(text); };
+    const auto show = [](const std::string& said) { aviso(said); };
+    const auto skip = [&text](rt::Long line) { text.skipped(line, "telefone 1 em branco"); };
+    // The lines left out are named once, at the end, however the run ends.
+    struct Told {
+        const import::TextFile& text;
+        ~Told() { tellSummary(text); }
+    } told{text};
     rt::Long n = 0;
     bool more = true;
+    std::string line;
     while (more) {
         // A batch of lines, its lookups read at once.
         std::vector<std::vector<std::string>> lines;
         std::vector<bool> extra;
-        while (lines.size() < 2000 && (more = pipeFile.next() == 0)) {
+        while (lines.size() < 2000 && (more = text.next(line))) {
             if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
             bool more16 = false;
-            lines.push_back(pipeFields(pipeFile.rec.linha.str(), more16));
+            lines.push_back(pipeFields(line, more16));
             extra.push_back(more16);
         }
         // The batch is written in one transaction, its messages shown once
@@ -667,9 +710,11 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         if (!directory.load(lines)) return false;
         std::vector<PipeLine> writes;
         std::vector<std::string> said;
+        std::vector<rt::Long> skipped;
         rt::Long made = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto w = decide(lines[i], extra[i], n + rt::Long(i) + 1, [&](const std::string& t) { said.push_back(t); });
+            auto w = decide(lines[i], extra[i], n + rt::Long(i) + 1, [&](const std::string& t) { said.push_back(t); },
+                            [&](rt::Long k) { skipped.push_back(k); });
             if (!w) continue;
             if (w->created) w->id = -++made;
             written(*w, w->id);
@@ -677,6 +722,7 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         }
         if (writeBatch(writes, municipality, login)) {
             for (const auto& t : said) show(t);
+            for (rt::Long k : skipped) skip(k);
             n += rt::Long(lines.size());
             continue;
         }
@@ -685,7 +731,7 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         directory.clear();
         if (!directory.load(lines)) return false;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            auto w = decide(lines[i], extra[i], ++n, show);
+            auto w = decide(lines[i], extra[i], ++n, show, skip);
             if (!w) continue;
             rt::Long id = writeLine(*w, municipality, login);
             if (id <= 0) return false;

@@ -85,6 +85,7 @@ void IMPORTAASSINANTES() {
     auto importar = w.button("&Importar");
     auto fechar = w.button("&Fechar");
     bool running = false;
+    bool closeWhenDone = false;   // a close asked for while the run went on
 
     auto start = [&] {
         if (origem == 2) return;   // offered, with nothing to do
@@ -94,6 +95,7 @@ void IMPORTAASSINANTES() {
             return;
         }
         running = true;
+        closeWhenDone = false;
         origemCtl.disable();
         escolher.disable();
         importar.disable();
@@ -148,14 +150,20 @@ void IMPORTAASSINANTES() {
                 escolher.enable();
                 importar.enable();
                 fechar.enable();
+                if (closeWhenDone) w.close();
             }
-            w.display();
+            if (w.isOpen()) w.display();
         } else if (e.keyed(rt::ui::CtrlF8)) {
             useraccess::ds_SetAccess(op(), RightsKey, "Access" + std::string(31, '|'));
         } else if (e.pressed(fechar)) {
             w.close();
         } else if (e.closeRequest() && running && !e.programEnding) {
-            w.keepOpen();   // the run ends first; closing the program rolls it back
+            // The run ends first (closing the program rolls it back); the
+            // user is told once, and the window closes when it ends.
+            w.keepOpen();
+            if (!closeWhenDone)
+                lumo3::aviso("A importação está em andamento.|A janela será fechada quando ela terminar.");
+            closeWhenDone = true;
         }
     }
     rt::ini::put("listlumo.ini", "Impotar", "Arquivo", arquivo);

@@ -370,6 +370,7 @@ void UPDATELUMOASSI() {
         .historyKey(rt::ui::Key::Ctrl | rt::ui::Key::Apostrophe)
         .buttons("&Ok", "&Cancela")
         .confirmCancel(false)
+        .okRunsChecks()
         .oneTransaction()
         .conflictFlag(1)
         .routines(RIUpdateLumoassi, removeSubscriber, RIUpdateLumoassiBegin)
@@ -387,28 +388,31 @@ void UPDATELUMOASSI() {
     // Its rows packed (the name beside the kind, the neighbourhood beside the
     // complement), so that the tab fits the frame with its phone list.
     f.tab("Assinante").handle().packed();
-    Field pessoa = f.dropList("Pessoa:", lumoassi.rec.pessoa, " Física|#F| Judídica|#J").tip("Pessoa");
+    // Only the municipality is looked up again by Ok; the other checks are
+    // the typist's, as each field is accepted.
+    Field pessoa = f.dropList("Pessoa:", lumoassi.rec.pessoa, " Física|#F| Judídica|#J").tip("Pessoa").notOnOk();
     f.entry("", lumoassi.rec.id_assinante, "n08").readOnly().control().beside();
     f.entry("Nome:", lumoassi.rec.nome, "s60").beside();
-    Field logr = f.dropCombo("Endereço:", lumoassi.rec.tipologr).tip("Tipo Logradouro");
+    Field logr = f.dropCombo("Endereço:", lumoassi.rec.tipologr).tip("Tipo Logradouro").notOnOk();
     logr.choicesFrom("select abrev from lumo.tipologr order by abrev");
     f.entry("", lumoassi.rec.endereco, "s60").control().beside();
     f.note("Número:");
     f.entry("", lumoassi.rec.numero, "n05b").tip("Número").control().beside();
     f.entry("Complemento:", lumoassi.rec.complemento, "s20");
     Field bairro = f.entry("Bairro:", lumoassi.rec.id_bairro, "n06");
-    bairro.beside();
+    bairro.beside().notOnOk();
     f.entry("", lumobair.rec.nome, "s30").readOnly().control().beside();
     Field municipio = f.entry("Município:", lumoassi.rec.id_municipio, "n06");
     f.entry("", lumomun.rec.nome, "s40").readOnly().control().beside();
     f.entry("", lumomun.rec.estado, "s2").readOnly().control().beside();
     Field atividade = f.entry("Atividade:", lumoassi.rec.id_atividade, "n06");
+    atividade.notOnOk();
     f.entry("", lumoativ.rec.descricao, "s60").readOnly().control().beside();
     // The two flags beside the activity they govern: the tab holds the phones too.
     Field lista = f.check("Cliente Lista", lumoassi.rec.cliente_lista, "S", "N");
-    lista.control().beside();
+    lista.notOnOk().control().beside();
     Field web = f.check("Cliente WEB", lumoassi.rec.cliente_web, "S", "N");
-    web.control().beside();
+    web.notOnOk().control().beside();
 
     InnerList* logs = nullptr;
     const int telefone = fieldIndexOf(lumotel, &lumotel.rec.telefone);
@@ -464,7 +468,8 @@ void UPDATELUMOASSI() {
             if (!run.restore()) return;
             duplicate(l);
             run.remember();
-        });
+        })
+        .popupItems("&Novo|&Editar|E&xcluir");
     if (!run.highlights.empty()) highlights.temporaryName([&run] { return run.highlights; });
 
     rt::ui::Container logTab = f.tab("Log");
@@ -477,7 +482,11 @@ void UPDATELUMOASSI() {
         .column("Solicitante", lumolog.rec.solicitante, "s30")
         .column("Descrição", [logData](const RowView& r) { return std::string(rt::charPrefix(r.textAt(logData), 255)); },
                 "s255", Align::Left, 30)
-        .form(UPDATELUMOLOG, false, true, true, true);
+        .form(UPDATELUMOLOG, false, true, true, true)
+        .caption(Action::View, "Con&sulta")
+        // Entries are added by "+ Log" on the first tab, also from here.
+        .popupItems("+ Log|&Editar|E&xcluir|-|Con&sulta")
+        .insertKey("+ Log");
 
     // The activity belongs to companies and web customers only; the names
     // beside the ids follow them.
@@ -523,11 +532,14 @@ void UPDATELUMOASSI() {
         return true;
     });
 
+    // The phones and highlights typed outlive a lost connection: their
+    // copies are made again before anything else of Ok reads them.
+    f.beforeConfirm([&](Form& form) {
+        if (form.inserting()) run.restore();
+    });
     // A new subscriber's phones must be free; a save of a changed record (or
     // of phones changed meanwhile) asks for a contact-log entry once written.
     f.saveCheck([&](Form& form) {
-        // The phones and highlights typed outlive a lost connection.
-        if (form.inserting() && !run.restore()) return false;
         if (form.inserting() && !phonesFree(run)) return false;
         demand = form.changed() || glo::alterou_telefone == 1;
         return true;

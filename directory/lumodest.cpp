@@ -115,6 +115,7 @@ InnerList& highlightPhones(Form& f) {
         })
         .order("KEYORDEM")
         .stepLocator()
+        .noPopup()
         .column("DDD", lumotel.rec.ddd, "n4")
         .column("Telefone", [telefone](const RowView& r) { return lumo3::phoneText(r.textAt(telefone)); }, "",
                 rt::ui::Align::Left, 20)

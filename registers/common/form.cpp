@@ -81,6 +81,7 @@ struct FieldSpec {
     int field = -1;
     rt::ui::Binding var;
     bool readOnly = false, insertOnly = false, history = true, lockedUntilCtrlA = false;
+    bool required = false, notOnOk = false;
     std::function<bool(Form&)> check;
     rt::db::Table* lookupTable = nullptr;
     int lookupField = -1;
@@ -135,6 +136,7 @@ struct Form::State {
         rt::ui::PushButton button;
         std::function<void(Form&)> handler;
         std::string right;
+        bool viewSafe = false;
     };
     std::vector<Button> buttons;
     std::vector<rt::ui::Control> locked;
@@ -280,6 +282,35 @@ rt::ui::PushButton Form::button(rt::ui::Container& where, std::string_view capti
     return b;
 }
 
+rt::ui::PushButton Form::ownButton(std::string_view caption) {
+    for (auto& b : s_->buttons)
+        if (b.button.text() == caption) return b.button;
+    return {};
+}
+
+void Form::press(std::string_view caption) {
+    for (auto& b : s_->buttons)
+        if (b.button.text() == caption) {
+            if (b.button.enabled() && b.handler && allowed(b.right) && (s_->action != ViewRecord || b.viewSafe))
+                b.handler(*this);
+            return;
+        }
+}
+
+Form& Form::viewSafe(rt::ui::PushButton b) {
+    for (auto& x : s_->buttons)
+        if (x.button == b) x.viewSafe = true;
+    return *this;
+}
+
+// View mode writes nothing: the form's own buttons that may write stay off,
+// whatever the rights or the register's refresh turned on.
+static void viewOnly(Form::State& s) {
+    if (s.action != ViewRecord) return;
+    for (auto& b : s.buttons)
+        if (!b.viewSafe) b.button.disable();
+}
+
 Form& Form::right(rt::ui::Control c, std::string name, bool hide) {
     s_->governed.push_back({c, std::move(name), hide});
     return *this;
@@ -328,8 +359,14 @@ Field& Field::tip(std::string_view t) {
     return *this;
 }
 Field& Field::required(bool on) {
-    rt::ui::Entry e(&f_->window(), f_->s_->fields[static_cast<std::size_t>(i_)].control.id());
+    auto& f = f_->s_->fields[static_cast<std::size_t>(i_)];
+    rt::ui::Entry e(&f_->window(), f.control.id());
     e.required(on);
+    f.required = on;
+    return *this;
+}
+Field& Field::notOnOk() {
+    f_->s_->fields[static_cast<std::size_t>(i_)].notOnOk = true;
     return *this;
 }
 Field& Field::readOnly(bool on) {
@@ -449,14 +486,15 @@ std::string constraintOf(const std::string& message) {
 // A field's lookup or check: false keeps the focus on the field.
 static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
     if (!form.allowed(f.right)) return true;
-    if (f.lookupTable) {
+    std::string value = f.lookupTable ? f.var.get() : std::string();
+    bool zero = rt::clip(value).empty() || value == "0";
+    // Ok's pass looks up no optional id left at 0 or blank.
+    if (f.lookupTable && !(s.validating && zero && !f.required)) {
         rt::db::Table& other = *f.lookupTable;
         if (!other.isOpen()) {
             if (other.open() == 0) s.opened.push_back(&other);
         }
-        std::string value = f.var.get();
         bool found = false;
-        bool zero = rt::clip(value).empty() || value == "0";
         if (!zero && other.setFieldText(f.lookupField, value)) found = other.get(f.lookupKey) == 0;
         if (!found) {
             GlobalRequest = SelectRecord;
@@ -732,6 +770,7 @@ void Form::confirm() {
     } guard{s.saving};
     s.saving = true;
     if (s.beforeConfirm) s.beforeConfirm(*this);
+    if (!s.win->isOpen()) return;   // the first step closed the form
 
     if (s.win->validate()) return;
     if (s.okRunsChecks) {
@@ -741,7 +780,8 @@ void Form::confirm() {
         } validating{s.validating};
         s.validating = true;
         for (auto& f : s.fields)
-            if ((f.check || f.lookupTable) && f.control.enabled() && !f.readOnly && !runFieldRules(*this, s, f))
+            if ((f.check || f.lookupTable) && !f.notOnOk && f.control.enabled() && !f.readOnly &&
+                !runFieldRules(*this, s, f))
                 return;
     }
     for (auto& c : s.saveChecks)
@@ -1040,6 +1080,7 @@ void Form::run() {
     for (auto& l : s.inner) l->sync();
     applyRights(s);
     if (s.onRefresh) s.onRefresh(*this);
+    viewOnly(s);
     focusFirst();
     bool justRead = false;  // the inner lists were read on opening, nothing happened since
     while (auto e = w.next()) {
@@ -1105,7 +1146,7 @@ void Form::run() {
                 }
             for (auto& b : s.buttons)
                 if (e.pressed(b.button)) {
-                    if (b.handler && allowed(b.right)) b.handler(*this);
+                    if (b.handler && allowed(b.right) && (s.action != ViewRecord || b.viewSafe)) b.handler(*this);
                     handled = true;
                 }
             if (!handled && s.onEvent) s.onEvent(*this, e);
@@ -1114,6 +1155,7 @@ void Form::run() {
             for (auto& l : s.inner) l->sync();
             applyRights(s);
             if (s.onRefresh) s.onRefresh(*this);
+            viewOnly(s);
         }
     }
     detail::listNavigation(windowId, false);

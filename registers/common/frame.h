@@ -123,8 +123,8 @@ int fieldIndexOf(const rt::db::Table& t, const void* member);
 // ---- lists ------------------------------------------------------------------
 // The pause after the last keystroke before a search typed into a list runs
 // (unless the list sets its own), measured in ticks of the list's timer.
-inline constexpr std::chrono::milliseconds SearchPause{300};
-inline constexpr int SearchQuietTicks = 3;
+inline constexpr std::chrono::milliseconds SearchPause{500};
+inline constexpr int SearchQuietTicks = 5;
 inline constexpr std::chrono::milliseconds SearchTick = SearchPause / SearchQuietTicks;
 
 // The right-click menu: Full (insert, change, delete, the view item where the
@@ -275,6 +275,9 @@ public:
                  bool lockedUntilCtrlA = false);
     // Before the form is called for an action: false stops the call.
     List& beforeForm(std::function<bool(List&, rt::Long action)> check);
+    // That check comes before the action's right is tested (a limit told
+    // to whoever asks).
+    List& checkBeforeRights(bool on = true);
     // In select mode, once the chosen row is read again into the record
     // buffer: false keeps the list open.
     List& onSelected(std::function<bool(List&)> chosen);
@@ -350,6 +353,10 @@ public:
                   std::string key = {}) {
         return lookupOf(other, fieldIndexOf(other, &otherKeyField), std::move(list), std::move(key));
     }
+    // Its lookup and check run when the user accepts it, not in the pass
+    // of Ok (Form::okRunsChecks). In that pass a lookup of a field that is
+    // not required and holds no id (0 or blank) looks nothing up.
+    Field& notOnOk();
     // Disabled until Ctrl+A.
     Field& locked();
     // On the row of the field before, with its prompt.
@@ -487,6 +494,9 @@ public:
     // The same inside a container of the form's (an inner list's box).
     rt::ui::PushButton button(rt::ui::Container& where, std::string_view caption, std::function<void(Form&)> handler,
                               std::string rightName = {});
+    // In view mode the form's own buttons are off (they may write), except
+    // those marked here: they only show something.
+    Form& viewSafe(rt::ui::PushButton b);
 
     // Runs the form: returns when it ends; GlobalResponse holds the answer.
     void run();
@@ -506,6 +516,10 @@ public:
     void navigate(rt::Long vcr);
     void cancel();
     void lockUntilCtrlA(rt::ui::Control c);
+    // The form's own button (Form::button) of that caption (none: a null
+    // one), and a press of it as a click would do (while it is enabled).
+    rt::ui::PushButton ownButton(std::string_view caption);
+    void press(std::string_view caption);
     // The new row was written before Ok (its child rows needed its id): Ok
     // rewrites it and audits it as a change; the next new row is added again.
     void writtenEarly();
@@ -597,6 +611,16 @@ public:
     InnerList& right(Action a, std::string name);
     // No right-click menu on the list.
     InnerList& noPopup();
+    // A caption of its own for one of its buttons (and its popup item) in
+    // place of the frame's "&Novo", "&Editar", "E&xcluir", "&Consultar".
+    InnerList& caption(Action a, std::string text);
+    // The right-click menu lists these buttons, of the list or of the form,
+    // by caption ("|" between them, "-" a separator); by default every
+    // button of the list.
+    InnerList& popupItems(std::string items);
+    // The Insert key on the list presses the form's button of that caption
+    // (the list's rows are added through a button elsewhere on the form).
+    InnerList& insertKey(std::string buttonCaption);
     // A button of the register's own (up/down...), tied to a right name,
     // with an optional icon.
     InnerList& action(std::string caption, std::string rightName, std::function<void(InnerList&)> handler,

@@ -134,6 +134,8 @@ struct InnerList::State {
     std::string viewSelect;
     std::vector<std::string> viewColumns;
     bool popup = true;
+    std::string captions[4] = {"&Novo", "&Editar", "E&xcluir", "&Consultar"};   // insert, change, delete, view
+    std::string popupItems, insertKey;
 
     // While the form runs.
     rt::ui::ListBox list;
@@ -173,6 +175,13 @@ InnerList& InnerList::column(std::string heading, std::function<std::string(cons
     return *this;
 }
 InnerList& InnerList::noPopup() { s_->popup = false; return *this; }
+InnerList& InnerList::caption(Action a, std::string text) {
+    int i = a == Action::Insert ? 0 : a == Action::Change ? 1 : a == Action::Delete ? 2 : a == Action::View ? 3 : -1;
+    if (i >= 0) s_->captions[i] = std::move(text);
+    return *this;
+}
+InnerList& InnerList::popupItems(std::string items) { s_->popupItems = std::move(items); return *this; }
+InnerList& InnerList::insertKey(std::string buttonCaption) { s_->insertKey = std::move(buttonCaption); return *this; }
 InnerList& InnerList::source(std::string select) { s_->viewSelect = std::move(select); return *this; }
 InnerList& InnerList::joined(std::string heading, std::string column, std::string picture, rt::ui::Align align,
                              int width) {
@@ -280,10 +289,10 @@ void InnerList::build() {
         if (s_->buttonsBeside) b.beside();
         return b;
     };
-    if (s_->form && s_->insert) s_->bInsert = placed(box.button("&Novo"));
-    if (s_->form && s_->change) s_->bChange = placed(box.button("&Editar"));
-    if (s_->form && s_->remove) s_->bRemove = placed(box.button("E&xcluir"));
-    if (s_->form && s_->view) s_->bView = placed(box.button("&Consultar"));
+    if (s_->form && s_->insert) s_->bInsert = placed(box.button(s_->captions[0]));
+    if (s_->form && s_->change) s_->bChange = placed(box.button(s_->captions[1]));
+    if (s_->form && s_->remove) s_->bRemove = placed(box.button(s_->captions[2]));
+    if (s_->form && s_->view) s_->bView = placed(box.button(s_->captions[3]));
     for (auto& x : s_->extras) {
         x.button = placed(box.button(x.caption));
         if (!x.icon.empty()) x.button.icon(x.icon);
@@ -453,25 +462,54 @@ void InnerList::callForm(rt::Long action) {
 
 static void popupOf(InnerList& l, InnerList::State& s, Form& form) {
     bool rows = l.hasRow();
-    std::string items;
-    std::vector<std::function<void()>> acts;   // empty for a disabled item
-    auto item = [&](rt::ui::PushButton b, bool on, std::function<void()> f) {
-        if (!b) return;
-        on = on && b.enabled();
-        if (!items.empty()) items += "|";
-        if (!on) items += "~";
-        items += b.text();
-        acts.push_back(on ? std::move(f) : nullptr);
+    // Every button the menu may offer, by caption.
+    struct Offer {
+        rt::ui::PushButton b;
+        bool on;
+        std::function<void()> act;
     };
-    item(s.bInsert, true, [&] { l.callForm(InsertRecord); });
-    item(s.bChange, rows, [&] { l.callForm(ChangeRecord); });
-    item(s.bRemove, rows, [&] { l.callForm(DeleteRecord); });
-    item(s.bView, rows, [&] { l.callForm(ViewRecord); });
+    std::vector<Offer> offers = {
+        {s.bInsert, true, [&] { l.callForm(InsertRecord); }},
+        {s.bChange, rows, [&] { l.callForm(ChangeRecord); }},
+        {s.bRemove, rows, [&] { l.callForm(DeleteRecord); }},
+        {s.bView, rows, [&] { l.callForm(ViewRecord); }},
+    };
     for (auto& x : s.extras) {
         InnerAction* px = &x;
-        item(x.button, true, [&l, &form, px] {
-            if (form.allowed(px->right) && px->handler) px->handler(l);
-        });
+        offers.push_back({x.button, true, [&l, &form, px] {
+                              if (form.allowed(px->right) && px->handler) px->handler(l);
+                          }});
+    }
+    std::string items;
+    std::vector<std::function<void()>> acts;   // empty for a disabled item
+    auto item = [&](const Offer& o) {
+        if (!o.b) return;
+        bool on = o.on && o.b.enabled();
+        if (!items.empty()) items += "|";
+        if (!on) items += "~";
+        items += o.b.text();
+        acts.push_back(on ? o.act : nullptr);
+    };
+    if (s.popupItems.empty()) {
+        for (auto& o : offers) item(o);
+    } else {
+        // The declared items: the list's buttons, else the form's.
+        std::string_view rest = s.popupItems;
+        while (!rest.empty()) {
+            auto bar = rest.find('|');
+            std::string caption(rest.substr(0, bar));
+            rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+            if (caption == "-") {
+                if (!items.empty()) items += "|-";
+                continue;
+            }
+            auto own = std::find_if(offers.begin(), offers.end(), [&](const Offer& o) { return o.b && o.b.text() == caption; });
+            if (own != offers.end()) {
+                item(*own);
+                continue;
+            }
+            if (auto b = form.ownButton(caption)) item({b, true, [&form, caption] { form.press(caption); }});
+        }
     }
     if (acts.empty()) return;
     int chosen = rt::ui::popup(form.window(), items);
@@ -506,7 +544,10 @@ bool InnerList::handle(const rt::ui::Event& e) {
     using rt::ui::Key;
     if (e.kind == rt::ui::EventKind::Key && e.control == s.list.id()) {
         switch (e.key) {
-        case Key::Insert: if (s.bInsert) act(Action::Insert, InsertRecord); break;
+        case Key::Insert:
+            if (s.bInsert) act(Action::Insert, InsertRecord);
+            else if (!s.insertKey.empty()) form_.press(s.insertKey);
+            break;
         case Key::Delete: if (s.bRemove) act(Action::Delete, DeleteRecord); break;
         case rt::ui::CtrlEnter: if (s.bChange) act(Action::Change, ChangeRecord); break;
         case Key::DoubleClick:

@@ -127,6 +127,7 @@ struct List::State {
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
+    bool checkBeforeRights = false;
     std::function<bool(List&)> onSelected;
     std::function<bool(List&, const rt::ui::Event&)> onEvent;
     int visibleRows = 12;
@@ -344,6 +345,7 @@ List& List::action(std::string caption, std::string rightName, std::function<voi
     return *this;
 }
 List& List::beforeForm(std::function<bool(List&, rt::Long)> check) { s_->beforeForm = std::move(check); return *this; }
+List& List::checkBeforeRights(bool on) { s_->checkBeforeRights = on; return *this; }
 List& List::onSelected(std::function<bool(List&)> chosen) { s_->onSelected = std::move(chosen); return *this; }
 List& List::onEvent(std::function<bool(List&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
 List& List::rows(int visible) { s_->visibleRows = visible; return *this; }
@@ -585,17 +587,19 @@ void List::callForm(rt::Long action) {
 static void doAction(List& l, List::State& s, Action a) {
     switch (a) {
     case Action::Insert:
-        if (!l.allowed(a)) return;
+        if (!s.checkBeforeRights && !l.allowed(a)) return;
         if (s.beforeForm && !s.beforeForm(l, InsertRecord)) return;
+        if (!l.allowed(a)) return;
         l.callForm(InsertRecord);
         return;
     case Action::Change:
     case Action::Delete:
     case Action::View: {
-        if (!l.allowed(a) || !l.hasRow()) return;
+        if ((!s.checkBeforeRights && !l.allowed(a)) || !l.hasRow()) return;
         if (a == Action::Delete && l.selectMode()) return;
         rt::Long req = a == Action::Change ? ChangeRecord : a == Action::Delete ? DeleteRecord : ViewRecord;
         if (s.beforeForm && !s.beforeForm(l, req)) return;
+        if (!l.allowed(a)) return;
         l.callForm(req);
         return;
     }

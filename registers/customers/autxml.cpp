@@ -67,8 +67,11 @@ void BrowseAutXML(std::string from) {
         .rights("AutorizadoXML", "Concultar|Editar|Novo|Excluir")
         .right(Action::View, "Concultar")
         .viewButton("Con&sulta")
+        .popup(Popup::ViewOnly)
         .form(UpdateAutXML)
-        .beforeForm([](List&, rt::Long action) { return action != InsertRecord || full(); });
+        // The limit is told before the insert right is tested.
+        .beforeForm([](List&, rt::Long action) { return action != InsertRecord || full(); })
+        .checkBeforeRights();
     l.column("Tipo", [](const RowView& r) { return r.text(autorizadoxml.rec.tipo) == "2" ? "CPF" : "CNPJ"; })
         .column("CNPJ / CPF", [](const RowView& r) { return utils::CNPJCPF(r.text(autorizadoxml.rec.cnpj_cpf)); },
                 "s18");

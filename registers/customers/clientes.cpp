@@ -465,7 +465,7 @@ void declare(Form& f, Screen& s) {
     nextTo(f.entry("Tempo:", c.t_ser, "n2"));
     f.entry("Local:", c.l_tra, "s40");
     t.prompt("Carteira de Trabalho");
-    f.entry("Número CT:", c.ct_nu, "n06");
+    f.entry("Número:", c.ct_nu, "n06").tip("Número da Carteira de Trabalho");
     nextTo(f.entry("Série:", c.ct_se, "n05"));
     f.entry("Inscrição Produtor:", c.inscr_pro, "s15");
     nextTo(f.entry("Tempo Residencia no Endereço (anos):", c.t_end, "n2"));
@@ -531,15 +531,16 @@ void declare(Form& f, Screen& s) {
     f.entry("Código I.R-Principal atividade:", c.cod_ativ_ir, "p####-#p");
     nextTo(f.entry("Nº de Empregados:", c.no_empregados, "n05"));
     f.check("Importa?", c.importa);
-    nextTo(f.entry("% importado:", c.p_importa, "n3"));
+    nextTo(f.entry("%", c.p_importa, "n3").tip("Percentual importado"));
     f.check("Exporta?", c.exporta).control().beside();
-    nextTo(f.entry("% exportado:", c.p_exporta, "n3"));
+    nextTo(f.entry("%", c.p_exporta, "n3").tip("Percentual exportado"));
     t.prompt("Principais produtos vendidos");
     rt::Text* products[3] = {&c.princ_produ1, &c.princ_produ2, &c.princ_produ3};
     for (int i = 0; i < 3; ++i) {
         std::string n = std::to_string(i + 1);
-        f.entry("Produto " + n + ":", *products[i], "s35");
-        nextTo(f.entry("% s/vendas " + n + ":", s.shares[static_cast<std::size_t>(i)], "n3")
+        f.entry("", *products[i], "s35").tip("Produto " + n);
+        nextTo(f.entry("% s/vendas", s.shares[static_cast<std::size_t>(i)], "n3")
+                   .tip("% s/vendas do produto " + n)
                    .check([&s, i](Form&) { return shareAccepted(s, i); }));
     }
 
@@ -729,9 +730,6 @@ void UpdateCLIENTES() {
             fillPriceLists(s);
             fillBearers(s);
             s.pf.text("Pessoa Física");
-            bool viewing = form.action() == ViewRecord;
-            s.entrega.enable(!viewing);
-            s.cobranca.enable(!viewing);
             s.id.enable(form.inserting() || corrent.rec.id == 0);
             if (!form.inserting()) s.before = corrent.rec;
             refresh(s);

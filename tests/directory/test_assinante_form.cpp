@@ -77,11 +77,13 @@ protected:
         form.tab("Assinante");
     }
     // The highlights list's "&Novo": the second of the form's.
-    static int highlightNew(rt::ui::headless::Screen& form) {
+    static int highlightNew(rt::ui::headless::Screen& form) { return nth(form, "&Novo", 2); }
+    // The id of the form's n-th control showing `text` (0 when none).
+    static int nth(rt::ui::headless::Screen& form, const std::string& text, int n) {
         int seen = 0;
         for (int id = 1; id < 400; ++id) {
             try {
-                if (form.shows("#" + std::to_string(id)) == "&Novo" && ++seen == 2) return id;
+                if (form.shows("#" + std::to_string(id)) == text && ++seen == n) return id;
             } catch (...) {
             }
         }
@@ -98,6 +100,17 @@ protected:
         return texts;
     }
     static std::string count(const std::string& from) { return one("SELECT count(*) FROM " + from); }
+    // The form's list whose first column is headed `heading`, as "#id".
+    static std::string listHeaded(rt::ui::headless::Screen& form, const std::string& heading) {
+        for (int id = 1; id < 400; ++id) {
+            try {
+                auto cols = form.columns("#" + std::to_string(id));
+                if (!cols.empty() && cols[0].heading == heading) return "#" + std::to_string(id);
+            } catch (...) {
+            }
+        }
+        return {};
+    }
 };
 
 TEST_F(AssinanteForm, CancelledInsertRunLeavesNothing) {
@@ -427,8 +440,12 @@ TEST_F(AssinanteForm, HighlightSearchFindsBySubscriberOrHighlightMunicipality) {
         d.idle();
         return rows;
     };
-    // Three phones of the subscriber: three rows.
-    EXPECT_EQ(run("ANA DESTAQUE", 1).size(), 3u);
+    // Three phones of the subscriber: three rows, its number in five digits.
+    exec("UPDATE lumo.assinantes SET numero=12 WHERE id_assinante=1");
+    auto ana = run("ANA DESTAQUE", 1);
+    ASSERT_EQ(ana.size(), 3u);
+    EXPECT_EQ(ana[0][3], "00012");
+    EXPECT_EQ(ana[0][4], " 48");
     EXPECT_TRUE(run("ANA", 1).empty());               // no "%" added
     EXPECT_EQ(run("ana em%", 1).size(), 3u);           // its subscriber lives in 1
     auto bia = run("D'AVILA%", 1);                     // its own municipality is 1
@@ -450,6 +467,95 @@ TEST_F(AssinanteForm, HighlightSearchFindsBySubscriberOrHighlightMunicipality) {
     f.press("&Ok");
     EXPECT_EQ(w.rows("list")[0][2], "Outra");
     w.press("&Fechar");
+}
+
+TEST_F(AssinanteForm, OkLooksTheMunicipalityUpAgainAndOnlyIt) {
+    // The subscriber's municipality was deleted; its neighbourhood never existed.
+    exec("INSERT INTO lumo.municipios (id_municipio, nome, estado) VALUES (2, 'Beta', 'PR');"
+         "UPDATE lumo.assinantes SET id_municipio=9, id_bairro=77 WHERE id_assinante=1");
+    Result r;
+    Driver d;
+    open(d, ChangeRecord, 1, &r);
+    auto w = d.window("Editar");
+    w.enter("Nome:", "Ana Paula");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasWindow("Municípios"));
+    d.window("Municípios").press("&Fechar");
+    EXPECT_EQ(w.focused(), "Município:");
+    EXPECT_EQ(one("SELECT nome FROM lumo.assinantes WHERE id_assinante=1"), "Ana");
+    // A municipality picked there is saved; the neighbourhood is not asked for.
+    w.press("&Ok");
+    auto m = d.window("Municípios");
+    m.enter("Nome:", "Bet");
+    m.press("&Selecionar");
+    ASSERT_TRUE(d.hasWindow("Novo"));   // the demanded contact-log entry
+    d.window("Novo").press("&Cancela");
+    d.idle();
+    EXPECT_EQ(one("SELECT nome || '/' || id_municipio || '/' || id_bairro FROM lumo.assinantes WHERE id_assinante=1"),
+              "Ana Paula/2/77");
+
+    // Municipality 0 is not looked up by Ok.
+    exec("UPDATE lumo.assinantes SET id_municipio=0 WHERE id_assinante=1");
+    open(d, ChangeRecord, 1, &r);
+    w = d.window("Editar");
+    w.enter("Complemento:", "Casa");
+    w.press("&Ok");
+    EXPECT_FALSE(d.hasWindow("Municípios"));
+    d.window("Novo").press("&Cancela");
+    d.idle();
+    EXPECT_EQ(one("SELECT complemento FROM lumo.assinantes WHERE id_assinante=1"), "Casa");
+}
+
+TEST_F(AssinanteForm, InnerListsOfferTheirOwnCaptionsAndMenus) {
+    Result r;
+    Driver d;
+    open(d, ChangeRecord, 1, &r);
+    auto w = d.window("Editar");
+    // The contact log: a view button of its own words, "+ Log" in its menu
+    // and on its Insert key.
+    w.tab("Log");
+    EXPECT_TRUE(w.enabled("Con&sulta"));
+    const std::string logs = listHeaded(w, "Data");
+    ASSERT_FALSE(logs.empty());
+    w.rightClick(logs);
+    EXPECT_EQ(d.popup(), "+ Log|&Editar|E&xcluir|-|Con&sulta");
+    d.choosePopup("+ Log");
+    ASSERT_TRUE(d.hasWindow("Novo"));
+    d.window("Novo").press("&Cancela");
+    w.key(logs, rt::ui::Key::Insert);
+    ASSERT_TRUE(d.hasWindow("Novo"));
+    d.window("Novo").press("&Cancela");
+    // The highlights' menu has no "&Duplicar" (its button does it).
+    w.tab("Destaques");
+    w.rightClick(listHeaded(w, "Nome para Destaque"));
+    EXPECT_EQ(d.popup(), "&Novo|&Editar|E&xcluir");
+    d.choosePopup("");
+    // The highlight form's phone list has no menu.
+    w.highlight(listHeaded(w, "Nome para Destaque"), 0);
+    w.press("#" + std::to_string(nth(w, "&Editar", 2)));
+    auto h = d.window("Editar");
+    ASSERT_NE(h.id(), w.id());
+    h.rightClick(listHeaded(h, "DDD"));
+    EXPECT_FALSE(d.hasPopup());
+    h.press("&Fechar");
+    w.press("&Cancela");
+    d.idle();
+
+    // Nothing is written from a form opened to view: "+ Log" is off, in its
+    // menu too, and the Insert key does nothing.
+    open(d, ViewRecord, 1, &r);
+    auto v = d.window("View Record");
+    EXPECT_FALSE(v.enabled("+ Log"));
+    v.tab("Log");
+    const std::string viewLogs = listHeaded(v, "Data");
+    v.rightClick(viewLogs);
+    EXPECT_EQ(d.popup(), "~+ Log|~&Editar|~E&xcluir|-|Con&sulta");
+    d.choosePopup("");
+    v.key(viewLogs, rt::ui::Key::Insert);
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    v.press("&Cancela");
+    d.idle();
+    EXPECT_EQ(count("lumo.lumolog"), "1");
 }
 
 }  // namespace

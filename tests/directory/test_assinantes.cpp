@@ -3,7 +3,9 @@
 // municipality (remembered for the station) with the "%" rules and any text
 // the user types, the phone search over every municipality, and the picker
 // handing back the subscriber and the row's phone.
+#include <atomic>
 #include <iostream>
+#include <thread>
 #include <set>
 
 #include "data/tables/lumo.h"
@@ -162,6 +164,40 @@ TEST_F(Assinantes, PhoneSearchRunsOverEveryMunicipalityAndThePickerHandsBackTheR
     EXPECT_EQ(response, RequestCompleted);
     EXPECT_EQ(chosen, 1);
     EXPECT_EQ(phone, 11);
+}
+
+// A subscriber another station holds is not deleted: said so, nothing gone.
+TEST_F(Assinantes, ADeleteOfAHeldSubscriberIsRefused) {
+    municipalities();
+    exec("INSERT INTO lumo.assinantes (id_assinante, nome, id_municipio) VALUES (1, 'PRESO', 1);"
+         "INSERT INTO lumo.telefones (id_assinante, ddd, telefone) VALUES (1, 48, '32000001')");
+    remember("1");
+    std::atomic<int> step{0};
+    std::thread other([&] {
+        QUERYSQL("BEGIN");
+        QUERYSQL("SELECT id_assinante FROM lumo.assinantes WHERE id_assinante=1 FOR UPDATE");
+        step = 1;
+        while (step != 2) std::this_thread::yield();
+        QUERYSQL("ROLLBACK");
+        rt::db::disconnect();
+    });
+    while (step != 1) std::this_thread::yield();
+    Driver d;
+    startList(d);
+    auto w = d.window("Assinantes");
+    w.enter("Nome:", "PRESO");
+    ASSERT_EQ(shown(w, 0), std::vector<std::string>{"00000001"});
+    w.press("E&xcluir");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Registro em uso por outra estação.|Aguarde um momento e tente novamente.");
+    EXPECT_EQ(d.message().caption, "Aviso");
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage());
+    w.press("&Fechar");
+    step = 2;
+    other.join();
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.assinantes"), "1");
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones"), "1");
 }
 
 }  // namespace

@@ -50,6 +50,20 @@ protected:
         r.fax = fones[5];
         return r;
     }
+    static void oldMunicipalities(const std::vector<std::pair<rt::Long, const char*>>& rows) {
+        rt::db::TableDecl d = lumo3::Mun2Record::decl();
+        d.createWhenMissing = true;
+        d.readOnlyFile = false;
+        lumo3::Mun2Record rec;
+        rt::db::Table t(d, &rec);
+        ASSERT_EQ(t.open(), 0);
+        for (const auto& [id, nome] : rows) {
+            rec.id = id;
+            rec.nome = nome;
+            ASSERT_EQ(t.add(), 0);
+        }
+        t.close();
+    }
     // The report from its column headings on.
     static std::string body() {
         std::ifstream in(printer::reportPath(), std::ios::binary);
@@ -99,10 +113,48 @@ TEST_F(Confere, NoOldRecordsStillTotals) {
     EXPECT_NE(b.find("TOTAL DE NÃO ENCONTRADOS     :      0   0,00%"), std::string::npos) << b;
 }
 
+TEST_F(Confere, AHighlightsOwnPhoneIsNoSubscribers) {
+    exec("INSERT INTO lumo.telefones (id_assinante, id_destaque, ddd, telefone, tipo, ramal) VALUES "
+         "(NULL, 9, 48, '31112222', 'T', 0), (4, NULL, 48, '33334444', 'T', 0)");
+    oldSubscribers({old(1, 7, "So Destaque", {31112222}), old(2, 7, "Assinante", {33334444})});
+    auto t = lumo3::checkOldSystem(7, "Cidade Velha");
+    EXPECT_EQ(t.read, 2);
+    EXPECT_EQ(t.missing, 1);
+    EXPECT_NE(body().find("So Destaque"), std::string::npos);
+}
+
 TEST_F(Confere, MissingOldFilesAndNoMunicipality) {
     rt::ui::headless::Driver d;
     d.start([] { CONFEREASSINANTES(); }, "CONFEREASSINANTES");
     EXPECT_NE(answer(d).find("Não foi possível abrir os arquivos do sistema antigo:"), std::string::npos);
+
+    // With the files there: nothing chosen is refused and nothing printed.
+    oldMunicipalities({{7, "Cidade Velha"}});
+    oldSubscribers({old(1, 7, "Alguem", {})});
+    std::remove(printer::reportPath().c_str());
+    d.start([] { CONFEREASSINANTES(); }, "CONFEREASSINANTES");
+    auto w = d.window("Confere Assinantes (Sistema Antigo)");
+    EXPECT_EQ(w.items("Município:"), std::vector<std::string>{"Cidade Velha"});
+    w.press("&Conferir");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Selecione o município!");
+    EXPECT_EQ(d.message().caption, "Aviso");
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(std::ifstream(printer::reportPath()).good());
+    w.press("&Fechar");
+}
+
+TEST_F(Confere, TheOldFolderIsASettingNamedWhenUnsetOrMissing) {
+    for (const char* folder : {"", "nao-existe"}) {
+        rt::ini::put("lumo3.INI", "ConfereAssinantes", "Pasta", folder);
+        rt::ui::headless::Driver d;
+        d.start([] { CONFEREASSINANTES(); }, "CONFEREASSINANTES");
+        std::string said = answer(d);
+        EXPECT_NE(said.find("chave \"Pasta\" da seção [ConfereAssinantes] do arquivo lumo3.INI"), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("nao-existe") != std::string::npos, *folder != 0) << said;
+        EXPECT_FALSE(d.hasWindow("Confere Assinantes (Sistema Antigo)"));
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Subscriber import: the fixed-width file, the lumoimp table and the pipe
 // file against a real database, and the window.
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "directory/importa.h"
@@ -155,10 +156,22 @@ TEST_F(Import, FixedWidthFileEdges) {
     EXPECT_EQ(answer(rt::ui::recordedMessages()), "Arquivo \"nao-existe.txt\" nao encontrado!");
     EXPECT_FALSE(lumo3::importFixedWidth("/nao/existe/arquivo.txt", 1));
     EXPECT_EQ(answer(rt::ui::recordedMessages()), "Diretório inválido!");
-    dirtest::writeLines(file, {});
-    EXPECT_TRUE(lumo3::importFixedWidth(file, 1));
-    EXPECT_EQ(answer(rt::ui::recordedMessages()),
-              "Fim do processamento!|0 Assinantes não foram importados por seus telefones já constarem no sistema!");
+    // A file without a phone line changes nothing: no phone of the
+    // municipality loses its confirmation.
+    const std::string before = everything();
+    for (std::vector<std::string> lines : {std::vector<std::string>{}, {"", "TP cabecalho"}}) {
+        dirtest::writeLines(file, lines);
+        EXPECT_FALSE(lumo3::importFixedWidth(file, 1));
+        EXPECT_EQ(answer(rt::ui::recordedMessages()),
+                  "Arquivo sem registros!|Nenhuma linha do arquivo traz um telefone: nada foi alterado.");
+        EXPECT_EQ(everything(), before);
+    }
+    // A UTF-8 file is no file of this source: said so, nothing changed.
+    dirtest::writeLines(file, {FixedLine{.phone = "33330001", .name = "JOÃO", .address = "X, R"}.text()});
+    EXPECT_FALSE(lumo3::importFixedWidth(file, 1));
+    EXPECT_NE(answer(rt::ui::recordedMessages()).find("está em UTF-8, mas a origem System lê arquivos em Windows-1252"),
+              std::string::npos);
+    EXPECT_EQ(everything(), before);
     for (std::string end : {"\r\n", "\n", "\r"}) {
         exec("TRUNCATE lumo.log; DELETE FROM lumo.telefones WHERE id_telefone > 100; "
              "DELETE FROM lumo.assinantes WHERE id_assinante > 1");
@@ -232,8 +245,8 @@ TEST_F(Import, PipeSource) {
                               });
     ASSERT_TRUE(lumo3::importPipe(file, 1));
     EXPECT_EQ(messages(), "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
-                          "Telefone 1 em branco! Linha ignorada.|Linha: 4\n"
-                          "Mais de 15 campos! Limite de campos excedido!|Linha: 5|Registro: P\n");
+                          "Mais de 15 campos! Limite de campos excedido!|Linha: 5|Registro: P\n"
+                          "Importação do arquivo com ressalvas:|Linhas ignoradas (telefone 1 em branco): 1 (4)\n");
     EXPECT_EQ(column("SELECT concat(id_assinante, ' ', rtrim(nome), '/', rtrim(tipologr), '/', rtrim(endereco), "
                      "'/', coalesce(id_bairro, 0)) FROM lumo.assinantes ORDER BY id_assinante"),
               (std::vector<std::string>{"1 Ana Maria//Nova/0", "2 Bruno/Av./Beira Mar/7", "3 Carla/./Travessa X/0",
@@ -296,6 +309,60 @@ TEST_F(Import, PipeSource) {
                                         "INCTEL TELEFONE (48) 66660002      INCLUIDO NO ASSINANTE"}));
     EXPECT_EQ(one("SELECT count(*) FROM lumo.assinantes WHERE nome LIKE 'F%'"), "2100");
     EXPECT_EQ(one("SELECT count(DISTINCT id_assinante) FROM lumo.telefones WHERE telefone LIKE '670%'"), "2100");
+}
+
+TEST_F(Import, PipeLinesLeftOutAreNamedOnceAtTheEnd) {
+    // 25 lines without a first phone, one whose first phone lies past byte
+    // 600: one box naming the first 20 and the count, no box per line.
+    std::vector<std::string> lines{"A|Rua A||44440001"};
+    for (int i = 0; i < 25; ++i) lines.push_back("Sem|Rua A||");
+    lines.push_back("Longa|Rua " + std::string(600, 'x') + "||44440002");
+    dirtest::writeLines(file, lines);
+    ASSERT_TRUE(lumo3::importPipe(file, 1)) << messages();
+    EXPECT_EQ(messages(), "Confirme importar assinantes do arquivo \"importa.txt\"?\n"
+                          "Importação do arquivo com ressalvas:|Linhas cortadas em 600 bytes: 1 (27)|"
+                          "Linhas ignoradas (telefone 1 em branco): 26 (2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, "
+                          "15, 16, 17, 18, 19, 20, 21...)\n");
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones WHERE telefone LIKE '4444%'"), "1");
+}
+
+TEST_F(Import, PipeFileIsReadInTheOneEncodingOfTheWholeFile) {
+    struct Case {
+        const char* label;
+        std::string head;                      // before the lines
+        std::vector<std::string> lines;
+        std::vector<std::string> names;        // as stored
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"Windows-1252, a line pasted in UTF-8, a mixed one, bytes without a character, a NUL",
+         "",
+         {"Jos\xE9|Rua A||44440001", "Concei\xC3\xA7\xC3\xA3o|Rua A||44440002",
+          "Concei\xC3\xA7\xC3\xA3o Caf\xE9|Rua A||44440003", "X\x81\x8D\x8F\x90\x9DY|Rua A||44440004",
+          std::string("N\0ulo|Rua A||44440005", 21)},
+         {"Conceição", "Conceição Caf", "José", "Nulo", "XY"},
+         "Linhas com bytes sem caractere (deixados de fora): 2 (3, 4)|Bytes nulos removidos: 1"},
+        {"UTF-8 by its mark, a line with a stray byte",
+         "\xEF\xBB\xBF",
+         {"Jos\xC3\xA9|Rua A||44440001", "Caf\xE9|Rua A||44440002"},
+         {"Caf", "José"},
+         "Linhas com bytes sem caractere (deixados de fora): 1 (2)"},
+        {"UTF-8 throughout", "", {"Jo\xC3\xA3o|Rua A||44440001"}, {"João"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        exec("DELETE FROM lumo.lumolog WHERE id_lumoassi > 1; DELETE FROM lumo.telefones WHERE telefone LIKE '4444%';"
+             "DELETE FROM lumo.assinantes WHERE id_assinante > 1");
+        rt::ui::clearRecordedMessages();
+        std::string text = c.head;
+        for (const auto& l : c.lines) text += l + "\r\n";
+        std::ofstream(file, std::ios::binary) << text;
+        ASSERT_TRUE(lumo3::importPipe(file, 1)) << messages();
+        EXPECT_EQ(column("SELECT rtrim(nome) FROM lumo.assinantes WHERE id_assinante > 1 ORDER BY 1"), c.names);
+        std::string said = messages();
+        if (c.summary.empty()) EXPECT_EQ(said.find("ressalvas"), std::string::npos) << said;
+        else EXPECT_NE(said.find("Importação do arquivo com ressalvas:|" + c.summary + "\n"), std::string::npos) << said;
+    }
 }
 
 TEST_F(Import, SecondStationIsRefused) {
@@ -391,6 +458,30 @@ TEST_F(ImportWindow, RunsOnAThreadOfItsOwn) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "1");
     EXPECT_EQ(one("SELECT rtrim(usuario) FROM lumo.lumolog WHERE descricao LIKE 'TELEFONE%'"), "ana");
     EXPECT_EQ(rt::ini::get("listlumo.ini", "Impotar", "Arquivo"), file);
+}
+
+// Closing the window while a run goes on is refused once with a word, and
+// the window closes when the run ends.
+TEST_F(ImportWindow, ACloseWhileTheRunGoesOnWaitsForItsEnd) {
+    ASSERT_TRUE(useraccess::setRights(ana_, "Importa Assinantes", 1));
+    dirtest::writeLines(file, {FixedLine{.phone = "33330001", .name = "A", .address = "X, R"}.text()});
+    rt::ui::headless::Driver d;
+    d.start("IMPORTAASSINANTES");
+    auto w = d.window("Importar Assinantes");
+    w.enter("Arquivo:", file);
+    w.enter("Município:", "1");
+    w.press("&Importar");   // the run asks its question on its own thread
+    ASSERT_TRUE(d.hasMessage());
+    w.close();
+    EXPECT_EQ(d.shownMessages().back().text,
+              "A importação está em andamento.|A janela será fechada quando ela terminar.");
+    // The question first, then the word; the window stays while the run is on.
+    d.answer(rt::ui::No);
+    d.idle();
+    EXPECT_TRUE(w.open());
+    answer(d);
+    d.idle();
+    EXPECT_FALSE(w.open());
 }
 
 // "..." asks for the file from its name; a choice replaces the name, a

@@ -135,6 +135,30 @@ TEST_F(Typesetting, ContractRule) {
     EXPECT_EQ(f.find("D Fora Outra"), std::string::npos);
 }
 
+// A listing of an origin the export does not know (a view changed on site)
+// is told and still written.
+TEST_F(Typesetting, AListingOfAnUnknownOriginIsTold) {
+    exec("INSERT INTO lumo.assinantes (id_assinante, nome, id_municipio, cliente_lista) VALUES (1, 'Alguem', 1, 'S');"
+         "INSERT INTO lumo.telefones (id_assinante, ddd, telefone, tipo, ramal, listar) VALUES "
+         "(1, 48, '32220001', 'T', 0, 'A');"
+         "ALTER VIEW lumo.vlista1 RENAME TO vlista1_loja;"
+         "CREATE VIEW lumo.vlista1 AS SELECT * FROM lumo.vlista1_loja UNION ALL SELECT nome, tipologr, endereco, "
+         "numero, id_assinante, 'W'::char(1), cliente, id_destaque, id_bairro, azul, id_contrato, id_municipio "
+         "FROM lumo.vlista1_loja WHERE origem = 'P'");
+    struct Restore {
+        ~Restore() { exec("DROP VIEW lumo.vlista1; ALTER VIEW lumo.vlista1_loja RENAME TO vlista1"); }
+    } restore;
+    auto r = run();
+    EXPECT_EQ(r.exported, 2);
+    int told = 0;
+    for (const auto& m : rt::ui::recordedMessages())
+        if (m.caption == "ERRO - NÃO CONFIGURADO") {
+            ++told;
+            EXPECT_EQ(m.text, "ORIGEM: W - CLIENTE: S");
+        }
+    EXPECT_EQ(told, 1);
+}
+
 TEST_F(Typesetting, LetterRange) {
     exec("INSERT INTO lumo.assinantes (id_assinante, nome, id_municipio) VALUES "
          "(1, 'Árvore', 1), (2, 'Bola', 1), (3, '1 Real', 1), (4, 'Mar', 1), (5, 'Zebra', 1)");

@@ -98,6 +98,7 @@ inline void FormaForm() {
             return true;
         });
     f.button("Especial", [](Form&) { rt::ui::message("especial", "Aviso"); }, "Especial");
+    f.viewSafe(f.button("Resumo", [](Form&) { rt::ui::message("resumo", "Aviso"); }));
     f.run();
 }
 

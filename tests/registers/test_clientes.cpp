@@ -228,7 +228,7 @@ TEST_F(Clientes, CompanyContactsRunInTypingOrderAndOkHopsToTheNextTab) {
     f.key(rt::ui::Key::Tab);
     EXPECT_EQ(f.focused(), "Data Constiuição:");
     // Past the second company tab's last field: the partners list.
-    f.focus("% s/vendas 3:");
+    f.focus("tip:% s/vendas do produto 3");
     f.key(rt::ui::Key::Tab);
     EXPECT_EQ(f.focused(), "Nome");   // the list, shown by its first heading
     f.press("&Cancelar");
@@ -288,12 +288,35 @@ TEST_F(Clientes, LookupsOpenTheirPickersByNameAndCancelKeepsTheField) {
 
     // A share of sales above 100 is refused, the byte kept.
     f.tab("Pessoa Jurídica (2)");
-    f.enter("% s/vendas 1:", "150");
+    f.enter("tip:% s/vendas do produto 1", "150");
     ASSERT_TRUE(d.hasMessage());
     d.answer(rt::ui::Ok);
-    EXPECT_EQ(f.shows("% s/vendas 1:"), "0");
+    EXPECT_EQ(f.shows("tip:% s/vendas do produto 1"), "0");
     f.press("&Cancelar");
     EXPECT_EQ(out.vendedor2, 0);
+}
+
+TEST_F(Clientes, PromptsThatReadAlikeStandApartByTabAndPlace) {
+    Driver d;
+    Outcome out;
+    startForm(d, out, registers::ChangeRecord, 3);
+    auto f = d.window("Editar");
+    // The work card's number after the identity card's, both "Número:".
+    f.tab("Pessoa Física");
+    EXPECT_EQ(f.tabOf("Número:"), "Pessoa Física");
+    f.enter("tip:Número da Carteira de Trabalho", "123456");
+    EXPECT_EQ(f.shows("tip:Número da Carteira de Trabalho"), "123456");
+    f.press("&Cancelar");
+
+    startForm(d, out, registers::ChangeRecord, 1);
+    f = d.window("Editar");
+    f.tab("Pessoa Jurídica (2)");
+    for (const char* prompt : {"%", "% s/vendas"}) EXPECT_EQ(f.tabOf(prompt), "Pessoa Jurídica (2)") << prompt;
+    f.enter("tip:Percentual exportado", "20");
+    f.enter("tip:Produto 2", "Tijolos");
+    EXPECT_EQ(f.shows("tip:Percentual exportado"), "20");
+    EXPECT_EQ(f.shows("tip:Produto 2"), "Tijolos");
+    f.press("&Cancelar");
 }
 
 TEST_F(Clientes, TheCarrierIsChosenInTheCarrierList) {
@@ -461,6 +484,9 @@ TEST_F(Clientes, ViewModeIsReadOnly) {
     EXPECT_FALSE(f.enabled("End. Co&brança"));
     EXPECT_FALSE(f.enabled("Id:"));
     EXPECT_TRUE(f.enabled("Log"));
+    // Its authorised persons are written through their list: no way in.
+    f.tab("+ Informações (2)");
+    EXPECT_FALSE(f.enabled("Autoriza Acesso ao XML"));
     f.press("&Cancelar");
     EXPECT_EQ(out.response, registers::RequestCancelled);
 

@@ -8,6 +8,7 @@
 #include "data/tables/local.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/customers/autxml.h"
 #include "registers/customers/clientes.h"
 #include "registers/customers/clientes_gravar.h"
 #include "runtime/core/datetime.h"
@@ -457,6 +458,101 @@ TEST_F(ClientesGravar, AuthorisedPersonsWithTheViewRightOnly) {
     x.press("&Cancela");
     l.press("&Fechar");
     f.press("&Cancelar");
+}
+
+TEST_F(ClientesGravar, AuthorisedPersonsOfAnInvoiceRefuseItsPartiesAndKeepApartFromCustomer5) {
+    customer(5, "Exportadora", "cgcpf = '45.723.174/0001-10'");
+    db_->exec("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) VALUES "
+              "('CLI', 5, 2, '01234567890'), ('NF', 5, 2, '52998224725')");
+    Driver d;
+    d.start(
+        [] {
+            nf.clear();
+            nf.rec.id_nf = 5;
+            nf.rec.cnpj_emitente = "11222333000181";
+            nf.rec.inscr_desrem = "111.444.777-35";
+            nf.rec.inscr_transp = "45723174000110";
+            BrowseAutXML("NF");
+        },
+        "invoice 5");
+    auto l = d.window("Pessoas autorizadas a acessar o XML");
+    EXPECT_EQ(l.rows("Tipo"), (std::vector<std::vector<std::string>>{{"CPF", "529.982.247-25"}}));
+    l.press("&Novo");
+    auto x = d.window("Novo");
+    struct Case {
+        const char *kind, *number, *refusal;
+    };
+    for (const Case& c : {Case{"CNPJ", "11.222.333/0001-81", "Emitente/Destinatário já estão autorizados!"},
+                          Case{"CPF", "11144477735", "Emitente/Destinatário já estão autorizados!"},
+                          Case{"CNPJ", "45723174000110", "Transportador já está autorizado!"}}) {
+        SCOPED_TRACE(c.number);
+        x.choose("Tipo de inscrição:", c.kind);
+        x.enter("CNPJ / CPF:", c.number);
+        x.press("&Ok");
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_EQ(d.message().text, c.refusal);
+        EXPECT_EQ(d.message().caption, "Aviso");
+        d.answer(rt::ui::Ok);
+        EXPECT_EQ(x.focused(), "CNPJ / CPF:");
+    }
+    // Customer 5's authorised person is no one's for invoice 5.
+    x.choose("Tipo de inscrição:", "CPF");
+    x.enter("CNPJ / CPF:", "01234567890");
+    x.press("&Ok");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(l.rows("Tipo").size(), 2u);
+    l.press("&Fechar");
+    EXPECT_EQ(one("SELECT string_agg(tab_origem || id_origem || ':' || cnpj_cpf, ' ' ORDER BY id_autorizadoxml) "
+                  "FROM dulvan.autorizadoxml"),
+              "CLI5:01234567890 NF5:52998224725 NF5:01234567890");
+}
+
+TEST_F(ClientesGravar, AuthorisedPersonsTellTheLimitBeforeTheRightAndOfferOnlyTheViewInTheirMenu) {
+    setRights("AutorizadoXML", 1 | 2);
+    customer(5, "Exportadora");
+    db_->exec("INSERT INTO dulvan.autorizadoxml (tab_origem, id_origem, tipo, cnpj_cpf) "
+              "SELECT 'CLI', 5, 1, lpad(i::text, 14, '0') FROM generate_series(1, 10) i");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::ChangeRecord, 5);
+    auto f = d.window("Editar");
+    f.tab("+ Informações (2)");
+    f.press("Autoriza Acesso ao XML");
+    auto l = d.window("Pessoas autorizadas a acessar o XML");
+    l.rightClick("list");
+    EXPECT_EQ(d.popup(), "Con&sulta");
+    d.choosePopup("");
+    l.key("list", rt::ui::Key::Insert);
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Limite de autorização de acesso ao XML é 10 pessoas!");
+    d.answer(rt::ui::Ok);
+    // Below the limit the missing right still keeps the form shut.
+    db_->exec("DELETE FROM dulvan.autorizadoxml WHERE cnpj_cpf = lpad('10', 14, '0')");
+    l.key("list", rt::ui::Key::Insert);
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    l.press("&Fechar");
+    f.press("&Cancelar");
+}
+
+// An export customer's document is not searched for duplicates as typed:
+// the database refuses the second one, named by its key. (The nickname key
+// holds the id too, so it never collides before the id does.)
+TEST_F(ClientesGravar, ADuplicateDocumentAndSuffixIsNamedByItsKey) {
+    customer(5, "Exportadora", "cgcpf = 'EXT-123'");
+    Driver d;
+    rt::Long response = 0;
+    startForm(d, response, registers::InsertRecord);
+    auto f = d.window("Novo");
+    typeNewCustomer(f, "Outra Exportadora");
+    f.enter("CNPJ:", "ext-123");
+    f.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Impossivel gravar registro, chave duplicada ao gravar: CNPJ/CPF + Sufixo");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent"), "1");
+    f.press("&Cancelar");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
 }
 
 TEST_F(ClientesGravar, PartnerEntriesRefuseWhatTheirPicturesCannotHoldAndKeepACpfWithLetters) {

@@ -250,6 +250,8 @@ TEST_F(FormFrame, RightsGovernControlsAndAreReadAgainOnFocus) {
 }
 
 TEST_F(FormFrame, ViewModeReadsOnlyAndTheComboOffersStoredTexts) {
+    // Every right: view mode alone keeps the writing buttons off.
+    setRights("TestForma", 1 | 2 | 4);
     Driver d;
     open(d, 2, ViewRecord);
     auto w = d.window("Consultar");
@@ -259,6 +261,17 @@ TEST_F(FormFrame, ViewModeReadsOnlyAndTheComboOffersStoredTexts) {
     EXPECT_EQ(w.shows("&Fechar"), "&Fechar");
     EXPECT_FALSE(w.enabled("&Novo"));
     EXPECT_FALSE(w.enabled("&Editar"));
+    EXPECT_FALSE(w.enabled("&Subir"));
+    // The form's own button is off, also after a focus gain reads the
+    // rights again; one marked view-safe works.
+    EXPECT_FALSE(w.enabled("Especial"));
+    w.activate();
+    EXPECT_FALSE(w.enabled("Especial"));
+    ASSERT_TRUE(w.enabled("Resumo"));
+    w.press("Resumo");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "resumo");
+    d.answer(rt::ui::Ok);
     EXPECT_FALSE(acceptsListNavigation(w.id()));
     w.press("&Fechar");
     EXPECT_FALSE(d.hasWindow("Consultar"));

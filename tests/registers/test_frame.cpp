@@ -52,6 +52,19 @@ void MunicForm() {
     f.run();
 }
 
+// Ok runs every field's rules, except those left to the typist.
+int typedChecks = 0;
+void OkPassForm() {
+    Form f(municipio, "TestOkPassForm", "Município");
+    f.routines(RIUpdateMunicipio, RIDeleteMunicipio, RIUpdateMunicipioBegin).okRunsChecks();
+    f.entry("Nome:", municipio.rec.nome, "s30").notOnOk().check([](Form&) {
+        ++typedChecks;
+        return true;
+    });
+    f.entry("Região:", municipio.rec.id_regiao, "n06").lookup(regiao, regiao.rec.id_regiao, BrwRegiao);
+    f.run();
+}
+
 void NavForm() {
     Form f(regiao, "TestNavForm", "Região");
     f.routines(RIUpdateRegiao, RIDeleteRegiao).navigation();
@@ -327,6 +340,29 @@ TEST_F(Frame, LookupCallsTheOtherListInSelectModeAndSaveChecksStopTheSave) {
     f.press("&Ok");
     EXPECT_FALSE(d.hasWindow("Novo"));
     EXPECT_EQ(one("SELECT id_regiao FROM dulvan.municipio WHERE nome='Curitiba'"), "12");
+}
+
+TEST_F(Frame, OkPassSkipsAnEmptyOptionalIdAndTheTypistsChecks) {
+    Driver d;
+    auto open = [&d] {
+        d.start(
+            [] {
+                municipio.clear();
+                GlobalRequest = InsertRecord;
+                OkPassForm();
+            },
+            "okpass");
+        return d.window("Novo");
+    };
+    typedChecks = 0;
+    auto f = open();
+    f.enter("Nome:", "Sem Região");
+    EXPECT_EQ(typedChecks, 1);
+    f.press("&Ok");   // region 0: nothing looked up, the name's check not run again
+    EXPECT_FALSE(d.hasWindow("Regiões"));
+    EXPECT_FALSE(d.hasWindow("Novo"));
+    EXPECT_EQ(typedChecks, 1);
+    EXPECT_EQ(one("SELECT coalesce(id_regiao, 0) FROM dulvan.municipio WHERE nome='Sem Região'"), "0");
 }
 
 TEST_F(Frame, NavigationFromTheFormStepsTheListAndCallsTheFormAgain) {

@@ -122,18 +122,23 @@ TEST_F(Joined, AJoinRepeatingRowsPagesEachOnceInBothDirections) {
     w.press("&Fechar");
 }
 
-TEST_F(Joined, AListsOwnTypingPauseIsCountedInWholeTicks) {
-    pause = std::chrono::milliseconds(500);
-    Driver d;
-    start(d);
-    auto w = d.window("Bairros");
+TEST_F(Joined, ATypedSearchWaitsHalfASecondOrTheListsOwnPauseInWholeTicks) {
     const std::vector<std::string> unfiltered{"000001", "000002", "000003", "000004"};
-    w.type("Nome:", "Alpha");
-    for (int i = 0; i < 5; ++i) w.tick();         // the change seen, then four quiet ticks: 400 ms
-    EXPECT_EQ(shown(w, 0), unfiltered);
-    w.tick();                                     // 500 ms
-    EXPECT_EQ(shown(w, 0), (std::vector<std::string>{"000002", "000004", "000006", "000008"}));
-    w.press("&Fechar");
+    const std::vector<std::string> alpha{"000002", "000004", "000006", "000008"};
+    // Ticks of 100 ms: the frame's half second, a list's own 250 ms (three ticks).
+    for (auto [own, quiet] : {std::pair{0, 5}, std::pair{250, 3}}) {
+        SCOPED_TRACE(own);
+        pause = std::chrono::milliseconds(own);
+        Driver d;
+        start(d);
+        auto w = d.window("Bairros");
+        w.type("Nome:", "Alpha");
+        for (int i = 0; i < quiet; ++i) w.tick();   // the change seen, then one tick short of the pause
+        EXPECT_EQ(shown(w, 0), unfiltered);
+        w.tick();
+        EXPECT_EQ(shown(w, 0), alpha);
+        w.press("&Fechar");
+    }
 }
 
 TEST_F(Joined, ATypedSearchWaitsForThePauseAndDropsAWaitingSearchWhenTheTextChanges) {
