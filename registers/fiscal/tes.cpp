@@ -63,6 +63,7 @@ bool ruleFound(rt::Long c) {
 
 // An account or history kept as text of digits, looked up by its number.
 bool textLookup(Form& form, rt::Text& field, bool history) {
+    if (form.validating()) return true;
     rt::Long code = number(field.clipped());
     if (!lookedUp(form, code, history ? historyFound : accountFound, history ? pickHistory : pickAccount,
                   [history] { return history ? ctbhisto.rec.codigo : ctbconta.rec.codigo; }))
@@ -239,6 +240,7 @@ void updTES() {
     rt::ui::VectorSource pairRows;
     rt::ui::ListBox pairList = pairTab.list({{"Código ST", "n06", 0, Align::Right}, {"Descrição", "s80"}});
     pairList.source(pairRows).rows(6);
+    pairList.tip("Pares de ST Exclusiva");
     auto showPairs = [&] {
         std::vector<rt::ui::Row> rows;
         for (std::size_t i = 0; i < pairs.size(); ++i) {
@@ -286,7 +288,6 @@ void updTES() {
         if (at < pairs.size()) pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(at));
         showPairs();
     });
-    drop.tip("Exclui o par selecionado");
 
     // ---- SUFRAMA / ALC
     f.tab("SUFRAMA / ALC");
@@ -314,9 +315,9 @@ void updTES() {
     Field credit = f.entry("Conta/Histórico Crédito Contábil:", tes.rec.conta_cre_ctb, "s20");
     Field creditHistory = f.entry("", tes.rec.hist_cre_ctb, "s10");
     creditHistory.beside().tip("Histórico Crédito Contábil");
-    Field icmsAccount = f.entry("Conta Contábil do ICMS:", tes.rec.cod_conta_icms_deb, "n10");
-    Field pisAccount = f.entry("Conta Contábil do PIS:", own.pis, "n10");
-    Field cofinsAccount = f.entry("Conta Contábil do COFINS:", own.cofins, "n10");
+    Field icmsAccount = f.entry("Conta Contábil do ICMS:", tes.rec.cod_conta_icms_deb, "n010");
+    Field pisAccount = f.entry("Conta Contábil do PIS:", own.pis, "n010");
+    Field cofinsAccount = f.entry("Conta Contábil do COFINS:", own.cofins, "n010");
     Field cash = f.entry("Código Exportação Fiscal:", tes.rec.cfop_estendido_av, "s7");
     cash.tip("Código Estendido para Exportação TEMVOR (A Vísta)");
     f.note("(A Vista)");
@@ -496,6 +497,7 @@ void updTES() {
                 pairs = tes_sets::readPairs(r.id_empresa, r.codigo, glo::id_empmatriz);
             }
             showPairs();
+            cfops.listBox().tip("Linhas CFOP do tipo");
         }
         if (form.validating()) return;
         const bool viewing = form.action() == ViewRecord;

@@ -1,6 +1,5 @@
 // The operation types of the head office: their list, the customer form's
 // picker, with their form, duplication and report.
-#include <cstdlib>
 #include <string>
 
 #include "data/globals.h"
@@ -39,7 +38,8 @@ void duplicate(List& l) {
 }  // namespace
 
 void BRWTES() {
-    std::string cfopText;   // the CFOP searched
+    rt::Long cfopSearched = 0;   // the four-digit CFOP of the CFOP tab
+    rt::ui::Entry cfopEntry;
     List l(tes, "BrwTES", "Tipo Entrada/Saída", 640, 400);
     l.ini("vrktov.ini")
         .rights("TES", "Novo|Editar|Excluir|Consulta|Duplica")
@@ -66,16 +66,23 @@ void BRWTES() {
     l.tab("Código", "KEYCODIGO").entryLocator("Código:", "n06");
     // Types whose CFOP inside or outside the state is the one searched, with
     // any sub-item (0: the types without a CFOP).
-    l.tab("CFOP", "KEYDESCR").entryLocator("Descrição:", "s40").moreEntry("CFOP:", cfopText, "P#.###Pb");
+    l.tab("CFOP", "KEYDESCR").entryLocator("Descrição:", "s40").tabControls([&](rt::ui::Container& c) {
+        cfopEntry = c.entry("CFOP:", rt::ui::Binding(cfopSearched), "P#.###Pb");
+    });
     l.tab("Id", "KEYID").entryLocator("Id:", "n06").thumbStops();
     l.tabMemory("vrktov.ini", "TES", "Ordem", 3);
-    l.filter([&l, &cfopText] {
+    l.filter([&l, &cfopSearched] {
         std::string c = "id_empresa=" + std::to_string(glo::id_empmatriz);
         if (static_cast<std::size_t>(l.currentTab()) == CfopTab) {
-            std::string v = std::to_string(std::strtol(cfopText.c_str(), nullptr, 10));
+            std::string v = std::to_string(cfopSearched);
             c += " AND ((cfop_dentro/100)::integer=" + v + " OR (cfop_fora/100)::integer=" + v + ")";
         }
         return c;
+    });
+    l.onEvent([&cfopEntry](List& list, const rt::ui::Event& e) {
+        if (!e.accepted(cfopEntry)) return false;
+        list.refresh();
+        return true;
     });
     l.dropFilter("Tipo:", "Entrada|#E|Saída|#S|Todos|#T", "T", [](const std::string& v) {
         return v == "E" || v == "S" ? "tipo=" + TXTSQL(v) : std::string();

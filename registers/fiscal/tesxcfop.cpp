@@ -95,7 +95,7 @@ void UpdateTESxCFOP() {
     f.entry("Código Exportação Fiscal - A Prazo:", tesxcfop.rec.cod_exp_fiscal_ap2, "s10").tip("A Prazo sem PIS/COFINS");
 
     f.tab("Contábil");
-    f.entry("Conta Crédito:", credit, "n10");
+    f.entry("Conta Crédito:", credit, "n010");
 
     f.prime([&](Form&) {
         tesxcfop.rec.id_empresa = tes.rec.id_empresa;
