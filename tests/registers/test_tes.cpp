@@ -33,6 +33,13 @@ protected:
     }
 };
 
+TEST(TesSets, ACompanyAbove9000KeepsItsAccountingRowsUnderTheOne9000Below) {
+    struct Case {
+        rt::Long company, accounting;
+    } cases[] = {{1, 1}, {9000, 9000}, {9001, 1}, {9012, 12}};
+    for (auto& c : cases) EXPECT_EQ(tes_sets::accountingCompany(c.company), c.accounting) << c.company;
+}
+
 TEST_F(Tes, TheIdProposedIsAboveTheHighestTypeAndTheRowsItLeftBehind) {
     struct Case {
         const char* setup;
@@ -118,6 +125,8 @@ TEST_F(Tes, PairsAreCheckedAndKeptInOrderAndALinkWithoutExclusiveRuleIsWrittenBa
     struct Case {
         const char *rule, *exclusive, *message;
     } cases[] = {
+        {"99", "20", "ST Produto Inválida!"},
+        {"30", "98", "ST Exclusiva Inválida!"},
         {"10", "30", "ST Produto já informado!"},
         {"30", "20", ""},
     };
@@ -251,6 +260,33 @@ TEST_F(Tes, ADuplicateStartsAsANewExitWithTheSourcesOtherFieldsAndWithoutItsCfop
                   " ' ' || natureza FROM calbet.tes WHERE id_tes=58"),
               "58 S 1 1 1 N");
     EXPECT_EQ(ownRow(1, 58), "        N N N N");   // blank codes, written quoted
+}
+
+TEST_F(Tes, ControlsFollowTheTypeAndAFinalConsumerTypeAsksAboutTheIpiBase) {
+    Driver d;
+    rt::Long response = 0;
+    openForm(d, 1, ChangeRecord, &response);
+    auto w = d.window("Editar");
+    EXPECT_FALSE(w.enabled("Local Transferência:"));
+    w.choose("Atualiza Estoque:", "2-Transferência");
+    EXPECT_TRUE(w.enabled("Local Transferência:"));
+    w.tab("SPED");
+    EXPECT_FALSE(w.enabled("Código de Ajuste:"));
+    w.press("Gera Débito Especial SPED");
+    EXPECT_TRUE(w.enabled("Código de Ajuste:"));
+    w.tab("TES");
+    w.choose("Atualiza Estoque:", "1-Sim");
+    w.press("Consumidor Final");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "Atenção");
+    EXPECT_EQ(answer(d, rt::ui::No),
+              "Se TES válido p/ consumidor final o valor do IPI deve compor a Base do ICMS!|Confirma mesmo assim?");
+    EXPECT_EQ(w.focused(), "Soma IPI na Base do ICMS");
+    w.press("&Ok");
+    answer(d, rt::ui::Yes);
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    EXPECT_EQ(one("SELECT tes_valida_cons_final || ' ' || soma_ipi FROM calbet.tes WHERE id_tes=1"), "1 0");
 }
 
 TEST_F(Tes, AnotherStationsSameIdIsADuplicate) {
