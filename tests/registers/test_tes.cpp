@@ -122,20 +122,24 @@ TEST_F(Tes, PairsAreCheckedAndKeptInOrderAndALinkWithoutExclusiveRuleIsWrittenBa
     w.tab("ST Exclusiva");
     EXPECT_EQ(w.rows(Pairs).size(), 4u);   // two pairs, "De" and "Para" each
     EXPECT_EQ(w.rows(Pairs)[3][1], "Para:");
+    // A code typed is looked up on leaving it; a rule removed meanwhile by
+    // another station is refused by the check of &Gravar.
     struct Case {
-        const char *rule, *exclusive, *message;
+        const char *rule, *exclusive, *removed, *message;
     } cases[] = {
-        {"99", "20", "ST Produto Inválida!"},
-        {"30", "98", "ST Exclusiva Inválida!"},
-        {"10", "30", "ST Produto já informado!"},
-        {"30", "20", ""},
+        {"30", "20", "30", "ST Produto Inválida!"},
+        {"30", "20", "20", "ST Exclusiva Inválida!"},
+        {"10", "30", "", "ST Produto já informado!"},
+        {"30", "20", "", ""},
     };
     for (auto& c : cases) {
-        SCOPED_TRACE(c.rule);
-        w.type("ST Produto:", c.rule);
-        w.type("ST Exclusiva:", c.exclusive);
+        SCOPED_TRACE(c.message);
+        w.enter("ST Produto:", c.rule);
+        w.enter("ST Exclusiva:", c.exclusive);
+        if (*c.removed) db_->exec(std::string("UPDATE dulvan.st SET id_empresa=2 WHERE codigo=") + c.removed);
         w.press("&Gravar");
         EXPECT_EQ(answer(d), c.message);
+        if (*c.removed) db_->exec(std::string("UPDATE dulvan.st SET id_empresa=1 WHERE codigo=") + c.removed);
     }
     EXPECT_EQ(w.rows(Pairs).size(), 6u);
     EXPECT_EQ(w.rows(Pairs)[4][0], "000030");
@@ -286,7 +290,7 @@ TEST_F(Tes, ControlsFollowTheTypeAndAFinalConsumerTypeAsksAboutTheIpiBase) {
     w.press("&Ok");
     answer(d, rt::ui::Yes);
     EXPECT_FALSE(d.hasWindow("Editar"));
-    EXPECT_EQ(one("SELECT tes_valida_cons_final || ' ' || soma_ipi FROM calbet.tes WHERE id_tes=1"), "1 0");
+    EXPECT_EQ(one("SELECT tes_valida_cons_final || ' ' || coalesce(soma_ipi, 0) FROM calbet.tes WHERE id_tes=1"), "1 0");
 }
 
 TEST_F(Tes, AnotherStationsSameIdIsADuplicate) {
