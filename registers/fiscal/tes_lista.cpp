@@ -44,7 +44,7 @@ void BRWTES() {
     l.ini("vrktov.ini")
         .rights("TES", "Novo|Editar|Excluir|Consulta|Duplica")
         .selectCaption("&Selecionar")
-        .viewButton("&Consulta")
+        .viewButton("&Consulta", true)
         .buttons("&Novo", "&Editar", "&Excluir", "&Fechar")
         .form(updTES);
     l.column("Código", tes.rec.codigo, "n06", Align::Right)

@@ -450,6 +450,19 @@ TEST_F(Tes, TheListFiltersByKindStateDescriptionAndCfop) {
     again.press("&Fechar");
 }
 
+TEST_F(Tes, TheListsMenuOffersViewThenItsOwnButtonsThenSelect) {
+    Driver d;
+    openList(d);
+    auto w = d.window("Tipo Entrada/Saída");
+    w.tab("Id");
+    w.rightClick("list");
+    EXPECT_EQ(d.popup(), "&Novo|&Editar|&Excluir|-|&Consulta|-|&Relatório|&Duplicar|~&Selecionar");
+    d.choosePopup("&Consulta");
+    EXPECT_TRUE(d.hasWindow("View Record"));
+    d.window("View Record").press("&Cancela");
+    w.press("&Fechar");
+}
+
 TEST_F(Tes, AUserWithViewRightOnlyCanViewButNotChangeAnything) {
     setRights("TES", 1 | 16);
     Driver d;
