@@ -19,6 +19,7 @@
 #include "registers/fiscal/fatconversao.h"
 #include "registers/fiscal/infcomp.h"
 #include "registers/fiscal/st.h"
+#include "registers/fiscal/tes.h"
 #include "registers/fiscal/transp.h"
 #include "registers/payments/portador.h"
 #include "registers/products/estlocal.h"
@@ -96,4 +97,5 @@ const rt::proc::Registrar currencyForm("UPDATEMOEIND", UpdateMoeInd);
 const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
 const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
 const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
+const rt::proc::Registrar operationTypes("BRWTES", BRWTES);
 }  // namespace

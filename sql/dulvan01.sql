@@ -2348,3 +2348,8 @@ CREATE TABLE IF NOT EXISTS dulvan.natureza (
   CONSTRAINT natureza_keyid UNIQUE (id_natureza)
 );
 --RUN--
+
+--SEQ 0057
+-- An operation type's CFOP rows are listed by their ICMS tax situation.
+CREATE INDEX IF NOT EXISTS tesxcfop_keycst ON dulvan.tesxcfop (id_empresa, cod_tes, cst_icms, id_tesxcfop);
+--RUN--

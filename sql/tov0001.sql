@@ -2338,3 +2338,32 @@ BEGIN
 END $$;
 CREATE INDEX IF NOT EXISTS ctbcontaxpcr_id_ctbconta ON calbet.ctbcontaxpcr (id_ctbconta, id_ctbcontaxpcr);
 --RUN--
+
+--SEQ 0062
+-- Relief percentages of an operation type (ICMS, PIS, COFINS), and the
+-- accounting rows of operation types: one per accounting company, type, CFOP
+-- and product type; the type's own row has CFOP 0 and no product type.
+ALTER TABLE calbet.tes
+  ADD COLUMN IF NOT EXISTS desc_icms numeric(7,2),
+  ADD COLUMN IF NOT EXISTS desc_pis_cofins numeric(7,2),
+  ADD COLUMN IF NOT EXISTS desc_cofins numeric(7,2);
+CREATE TABLE IF NOT EXISTS calbet.tesxctb (
+  id_tesxctb serial NOT NULL,
+  id_empresa integer NOT NULL,
+  id_tes integer NOT NULL,
+  cfop integer NOT NULL DEFAULT 0,
+  tipo_produto char(1) NOT NULL DEFAULT '',
+  conta_deb_ctb varchar(30),
+  hist_deb_ctb varchar(30),
+  conta_cre_ctb varchar(30),
+  hist_cre_ctb varchar(30),
+  cod_conta_icms_deb integer,
+  cod_conta_pis_deb integer,
+  cod_conta_cofins_deb integer,
+  cod_acum_av integer,
+  cod_acum_ap integer,
+  CONSTRAINT tesxctb_pk PRIMARY KEY (id_tesxctb)
+);
+CREATE UNIQUE INDEX IF NOT EXISTS tesxctb_keytes ON calbet.tesxctb (id_empresa, id_tes, cfop, tipo_produto);
+CREATE INDEX IF NOT EXISTS tesxctb_id_tes ON calbet.tesxctb (id_tes);
+--RUN--

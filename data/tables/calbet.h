@@ -263,6 +263,7 @@ struct TesRecord {
     rt::Byte calc_icms = 0;
     rt::Byte calc_ipi = 0;
     rt::Byte calc_pis_cofins = 0;
+    rt::Dec<7, 2> desc_icms;
     rt::String<50> descr_desc_icms;
     rt::Byte gerar_ctr = 0;
     rt::Byte atual_estoque = 0;
@@ -297,6 +298,7 @@ struct TesRecord {
     rt::Byte flag_cons_trib_icms = 0;
     rt::String<1> gera_lancto_contabil;
     rt::String<1> gera_lancto_fiscal;
+    rt::Dec<7, 2> desc_pis;
     rt::String<50> descr_desc_pis_cofins;
     rt::String<1> natureza;
     rt::Long cod_ccusto = 0;
@@ -327,6 +329,7 @@ struct TesRecord {
     rt::Byte irrf_retido = 0;
     rt::Byte tes_valida_cons_final = 0;
     rt::Long tp_atividade_dime = 0;
+    rt::Dec<7, 2> desc_cofins;
     rt::Byte cod_mot_deson = 0;
     rt::Long cod_ic_deson = 0;
     rt::Byte usar_st_exclusiva = 0;

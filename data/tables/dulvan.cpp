@@ -143,6 +143,7 @@ const rt::db::TableDecl& TesxcfopRecord::decl() {
         .key("PK_TESXCFOP", rt::db::Primary, {"ID_TESXCFOP"})
         .key("KEYCODIGO", rt::db::Unique, {"ID_EMPRESA", "COD_TES", "ORIGEM_DESTINO", "CONTRIBUINTE_ICMS", "TIPO_PRODUTO", "CST_ICMS"})
         .key("KEYCFOP", rt::db::Unique, {"CFOP", "ID_TESXCFOP"})
+        .key("KEYCST", rt::db::Duplicates, {"ID_EMPRESA", "COD_TES", "CST_ICMS"})
         .done();
     return d;
 }

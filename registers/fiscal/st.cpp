@@ -225,7 +225,15 @@ void UpdateST() {
             form.focus(st.rec.cst_ipi.blank() ? cstIpi : st.rec.cst_pis.blank() ? pis[0] : cofins[0]);
             return false;
         }
-        if (st.add() != 0) {
+        if (int rc = st.add(); rc != 0) {
+            // Another station saved the proposed code first: the key is named,
+            // as on Ok, and the user types another code.
+            if (rc == rt::db::DupKeyErr) {
+                clearSavedError();
+                warning(24, "Código + Empresa");
+                form.focus(code);
+                return false;
+            }
             SavedError e = lastError();
             rt::ui::message(e.fileText.empty() ? errorText(e) : e.fileText,
                             "Erro (" + (e.fileCode.empty() ? std::to_string(e.code) : e.fileCode) + ")/ST",

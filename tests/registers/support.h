@@ -91,7 +91,7 @@ inline std::vector<std::pair<std::string, std::string>> customerFormTables() {
             {"dulvan01.sql", "dulvan.tpcobr"},  {"dulvan01.sql", "dulvan.pauta"},
             {"dulvan01.sql", "dulvan.sticms"},  {"dulvan01.sql", "dulvan.st"},
             {"dulvan01.sql", "dulvan.socios"},  {"dulvan01.sql", "dulvan.autorizadoxml"},
-            {"dulvanfn01.sql", "dulvan.log"}};
+            {"dulvanfn01.sql", "dulvan.log"},   {"tov0001.sql", "calbet.tesxctb"}};
 }
 
 // The company and the database names of the side tables the customer form

@@ -47,9 +47,8 @@ void standInBody(const std::string& name) {
 }
 
 void registerStandIns() {
-    // The carrier, fiscal-remark and currency lists are the real ones.
-    for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BRWTES", "BrwRegiao",
-                             "BrowsePais"})
+    // The carrier, fiscal-remark, currency and operation-type lists are the real ones.
+    for (const char* name : {"BROWSEMUNIC", "BrwTipoCor", "BROWSEVENDEDOR", "BROWSEFORMAPAG", "BrwRegiao", "BrowsePais"})
         rt::proc::registerProcedure(name, [n = std::string(name)] { standInBody(n); });
 }
 
@@ -335,6 +334,26 @@ TEST_F(Clientes, TheCarrierIsChosenInTheCarrierList) {
     l.doubleClick("list", 1);
     EXPECT_FALSE(d.hasWindow("Transportador"));
     EXPECT_EQ(f.shows("Transportadora:"), "000002");
+    f.press("&Cancelar");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
+}
+
+TEST_F(Clientes, TheOperationTypeIsChosenInTheOperationTypeList) {
+    setRights("TES", 1);
+    Driver d;
+    Outcome out;
+    startForm(d, out, registers::InsertRecord);
+    auto f = d.window("Novo");
+    f.tab("+ Informações (2)");
+    f.enter("TES:", "99");
+    ASSERT_TRUE(d.hasWindow("Tipo Entrada/Saída"));
+    auto l = d.window("Tipo Entrada/Saída");
+    EXPECT_TRUE(l.visible("&Selecionar"));
+    l.tab("Descrição");
+    EXPECT_EQ(regtest::columnOf(l, "list", 2), (std::vector<std::string>{"Venda"}));   // the active one
+    l.doubleClick("list", 0);
+    EXPECT_FALSE(d.hasWindow("Tipo Entrada/Saída"));
+    EXPECT_EQ(f.shows("TES:"), "00010");
     f.press("&Cancelar");
     if (d.hasMessage()) d.answer(rt::ui::Yes);
 }

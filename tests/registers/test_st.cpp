@@ -411,6 +411,51 @@ TEST_F(St, EarlyWriteByALinkThenCancelKeepsTheRuleWithItsTrail) {
     EXPECT_EQ(one("SELECT string_agg(operacao || ' ' || id, ',') FROM dulvan.log WHERE tabela='st'"), "INC 21");
 }
 
+// Another station saved the proposed code before the first link: the early
+// write names the key and writes nothing; another code goes on.
+TEST_F(St, EarlyWriteOfACodeAnotherStationTookIsADuplicate) {
+    Driver d;
+    openRule(d, 0, InsertRecord);
+    auto w = d.window("Nova ST");
+    EXPECT_EQ(rt::clip(w.shows("Código:")), "000009");
+    const std::string links = one("SELECT count(*) FROM dulvan.stxtes");
+    w.choose("tip:CST do IPI", "50 - Saída tributada");
+    w.tab("PIS (*)");
+    w.choose("tip:CST do PIS", "01 - Operação tributável");
+    w.tab("COFINS (*)");
+    w.choose("tip:CST do COFINS", "01 - Operação tributável");
+    db_->exec("INSERT INTO dulvan.st (id_empresa, codigo, descricao, tp_operacao, ativa, uf_emitente) VALUES "
+              "(1, 9, 'Da outra', 'S', 1, 'SP')");
+    w.tab("Tipo Entrada/Saída");
+    w.enter("tip:Código do Tipo Entrada/Saída", "10");
+    w.press("&Adiciona");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "AVISO! - Chave duplicada");
+    EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Código + Empresa");
+    EXPECT_EQ(w.focused(), "Código:");
+    EXPECT_EQ(one("SELECT string_agg(descricao, ',') FROM dulvan.st WHERE codigo=9"), "Da outra");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.stxtes"), links);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+    w.enter("Código:", "12");
+    w.tab("Tipo Entrada/Saída");
+    w.press("&Adiciona");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.stxtes WHERE cod_st=12 AND cod_tes=10"), "1");
+    w.press("&Cancelar");
+    if (d.hasMessage()) answer(d, rt::ui::Yes);
+}
+
+// A description is kept to its 60 characters, whatever is typed.
+TEST_F(St, ADescriptionLongerThanItsPictureIsCutToSixty) {
+    Driver d;
+    openRule(d, 0, InsertRecord);
+    auto w = d.window("Nova ST");
+    w.enter("Descrição:", std::string(59, 'a') + "bcdef");
+    EXPECT_EQ(rt::clip(w.shows("Descrição:")), std::string(59, 'a') + "b");
+    w.press("&Cancelar");
+    if (d.hasMessage()) answer(d, rt::ui::Yes);
+}
+
 TEST_F(St, EarlyWriteThenOkRewritesTheRuleAsAChange) {
     Driver d;
     openRule(d, 0, InsertRecord);

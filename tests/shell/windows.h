@@ -14,6 +14,7 @@
 #include "runtime/ini/ini.h"
 #include "platform/access/access.h"
 #include "data/tables/local.h"
+#include "data/tables/calbet.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
@@ -22,6 +23,7 @@
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "registers/fiscal/st.h"
+#include "registers/fiscal/tes.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
 #include "registers/products/estlocal.h"
@@ -228,6 +230,9 @@ inline const std::vector<Case>& all() {
         byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
         byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
         byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
+        byProcedure("tipos-entrada-saida", "Tipo Entrada/Saída", "BRWTES", 0),
+        byCall("tipo-entrada-saida-form", "Novo", [] { newRow(tes, updTES); }),
+        byCall("tipo-entrada-saida-cfop", "Novo", [] { newRow(tesxcfop, UpdateTESxCFOP); }),
     };
     return cases;
 }
