@@ -19,6 +19,8 @@
 #include "registers/fiscal/fatconversao.h"
 #include "registers/fiscal/infcomp.h"
 #include "registers/fiscal/st.h"
+#include "registers/fiscal/ajustast.h"
+#include "registers/fiscal/relatorios.h"
 #include "registers/fiscal/transp.h"
 #include "registers/payments/portador.h"
 #include "registers/products/estlocal.h"
@@ -96,4 +98,7 @@ const rt::proc::Registrar currencyForm("UPDATEMOEIND", UpdateMoeInd);
 const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
 const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
 const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
+const rt::proc::Registrar taxRuleUpdate("AJUSTAST", AjustaST);
+const rt::proc::Registrar taxRuleReport("RELST", RELST);
+const rt::proc::Registrar operationTypeReport("RELTES", RELTES);
 }  // namespace

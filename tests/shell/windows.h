@@ -228,6 +228,9 @@ inline const std::vector<Case>& all() {
         byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
         byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
         byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
+        byProcedure("ajusta-st", "Atualizar ST/CEST na Tabela de Produtos", "AJUSTAST", 0),
+        byProcedure("relatorio-st", "Relatório de Situação Tributária", "RELST", 0),
+        byProcedure("relatorio-tes", "Relatório Tipo de Entrada e Saída", "RELTES", 0),
     };
     return cases;
 }
