@@ -55,9 +55,10 @@ std::string conditions(const Choice& c, const char* activeColumn, const char* ki
 }
 
 // Prints the rows of `query`; `kindOf` reads the current row's kind and
-// `detail` prints its line.
+// `detail` makes its line (its items one blank apart, as the report lays
+// each one a column after the one before).
 void print(const Layout& l, const std::string& query, const std::function<std::string()>& kindOf,
-           const std::function<void()>& detail) {
+           const std::function<std::string()>& detail) {
     using printer::IMPRIME;
     printer::PNome = l.file;
     printer::STARTREPORT(l.title);
@@ -78,7 +79,7 @@ void print(const Layout& l, const std::string& query, const std::function<std::s
                 group = kind;
                 first = false;
             }
-            detail();
+            IMPRIME(1, printer::Plin + 1, detail());
         } while (sql.next() == 0);
     }
     printer::ENDREPORT();
@@ -140,21 +141,14 @@ void printRules(const Choice& c) {
         "..\\Rel\\ST.Rel", "Relatorio de Situação Tributária", "vrk02003",
         "Codigo  Descricao                               UF Aliq IPI    Pis     Cofins   Agrupamento Situação",
         "------ ---------------------------------------- -- -------- -- ------ -- ------ ----------- --------"};
+    static const rt::Picture code("n06"), ipi("n8.2"), rate("n6.2");
     print(layout, rulesQuery(c), [] { return text(sql.rec.c11); },
           [] {
-              using printer::IMPRIME;
-              using printer::Pcol;
-              using printer::Plin;
-              IMPRIME(1, Plin + 1, rt::format(text(sql.rec.c1), "n06"));
-              IMPRIME(Pcol + 1, Plin, cell(text(sql.rec.c2), 40));
-              IMPRIME(Pcol + 1, Plin, cell(text(sql.rec.c3), 2));
-              IMPRIME(Pcol + 1, Plin, rt::format(text(sql.rec.c4), "n8.2"));
-              IMPRIME(Pcol + 1, Plin, cell(regime(text(sql.rec.c5)), 2));
-              IMPRIME(Pcol + 1, Plin, rt::format(text(sql.rec.c6), "n6.2"));
-              IMPRIME(Pcol + 1, Plin, cell(regime(text(sql.rec.c7)), 2));
-              IMPRIME(Pcol + 1, Plin, rt::format(text(sql.rec.c8), "n6.2"));
-              IMPRIME(Pcol + 1, Plin, cell(text(sql.rec.c9), 11));
-              IMPRIME(Pcol + 1, Plin, text(sql.rec.c10) == "1" ? "Ativo" : "Inativo");
+              return code.format(text(sql.rec.c1)) + ' ' + cell(text(sql.rec.c2), 40) + ' ' +
+                     cell(text(sql.rec.c3), 2) + ' ' + ipi.format(text(sql.rec.c4)) + ' ' +
+                     cell(regime(text(sql.rec.c5)), 2) + ' ' + rate.format(text(sql.rec.c6)) + ' ' +
+                     cell(regime(text(sql.rec.c7)), 2) + ' ' + rate.format(text(sql.rec.c8)) + ' ' +
+                     cell(text(sql.rec.c9), 11) + ' ' + (text(sql.rec.c10) == "1" ? "Ativo" : "Inativo");
           });
 }
 
@@ -163,17 +157,13 @@ void printTypes(const Choice& c) {
         "..\\Rel\\TES.Rel", "Relatorio de Tipo de Entrada e Saída", "vrk02008",
         "  Id   Natureza   Descricao                               CFOP Dentro CFOP Fora Situacao",
         "------ --------- ---------------------------------------- ----------- --------- --------"};
+    static const rt::Picture code("n06"), cfop("p#.###-##p");
     print(layout, typesQuery(c), [] { return text(sql.rec.c7); },
           [] {
-              using printer::IMPRIME;
-              using printer::Pcol;
-              using printer::Plin;
-              IMPRIME(1, Plin + 1, rt::format(text(sql.rec.c1), "n06"));
-              IMPRIME(Pcol + 1, Plin, cell(text(sql.rec.c2) == "D" ? "Devolucao" : "Normal", 9));
-              IMPRIME(Pcol + 1, Plin, cell(text(sql.rec.c3), 40));
-              IMPRIME(Pcol + 1, Plin, cell(rt::format(text(sql.rec.c4), "p#.###-##p"), 11));
-              IMPRIME(Pcol + 1, Plin, cell(rt::format(text(sql.rec.c5), "p#.###-##p"), 9));
-              IMPRIME(Pcol + 1, Plin, text(sql.rec.c6) == "1" ? "Ativo" : "Inativo");
+              return code.format(text(sql.rec.c1)) + ' ' +
+                     cell(text(sql.rec.c2) == "D" ? "Devolucao" : "Normal", 9) + ' ' + cell(text(sql.rec.c3), 40) +
+                     ' ' + cell(cfop.format(text(sql.rec.c4)), 11) + ' ' + cell(cfop.format(text(sql.rec.c5)), 9) +
+                     ' ' + (text(sql.rec.c6) == "1" ? "Ativo" : "Inativo");
           });
 }
 
