@@ -15,9 +15,11 @@
 #include "registers/customers/regiao.h"
 #include "registers/customers/socios.h"
 #include "registers/customers/tipocor.h"
+#include "registers/fiscal/ajustast.h"
 #include "registers/fiscal/aliqicmsaprov.h"
 #include "registers/fiscal/fatconversao.h"
 #include "registers/fiscal/infcomp.h"
+#include "registers/fiscal/relatorios.h"
 #include "registers/fiscal/st.h"
 #include "registers/fiscal/tes.h"
 #include "registers/fiscal/transp.h"
@@ -98,4 +100,7 @@ const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
 const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
 const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
 const rt::proc::Registrar operationTypes("BRWTES", BRWTES);
+const rt::proc::Registrar taxRuleUpdate("AJUSTAST", AjustaST);
+const rt::proc::Registrar taxRuleReport("RELST", RELST);
+const rt::proc::Registrar operationTypeReport("RELTES", RELTES);
 }  // namespace

@@ -915,10 +915,12 @@ void Form::cancel() {
 
 static void deleteRow(Form& form, Form::State& s) {
     if (warning(32) != rt::ui::Ok) return;
-    for (auto& c : s.deleteChecks)
-        if (!c(form)) return;
     const Copy input = copyOf(form.table());
     for (;;) {
+        // Asked again on every try: what a check reads may have changed
+        // while the user decided to retry.
+        for (auto& c : s.deleteChecks)
+            if (!c(form)) return;
         std::optional<SaveTransaction> tx;
         if (!beginSave(form, s, tx)) return;
         rt::ui::setCursor(rt::ui::Cursor::Wait);

@@ -131,6 +131,7 @@ int standardConformingStrings() {
     return mode;
 }
 bool connected() { return odbc::Connection::existing() != nullptr; }
+bool linkLost() { return errorcode() != 0 && odbc::linkLost({fileerrorcode(), fileerror()}); }
 
 namespace odbc {
 

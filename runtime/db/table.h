@@ -101,6 +101,10 @@ void setConnectionStatements(std::vector<std::string> statements);
 int connect();
 void disconnect();
 bool connected();
+// Whether the thread's last error says the link to the server is gone
+// (connection class 08, a server shutdown, the driver's link errors), so that
+// a batch stops at once instead of failing on every row left.
+bool linkLost();
 // standard_conforming_strings of the thread's connection (opened if need
 // be): 1 on (a backslash in '...' is plain text), 0 off, -1 not known now.
 // The thread's error state is left as it was.

@@ -17,6 +17,7 @@ protected:
     void SetUp() override {
         fiscaltest::Fixture::SetUp();
         if (IsSkipped() || !db_) return;
+        db_->exec("DROP TRIGGER IF EXISTS falha ON dulvan.fatconversao");
         loginWith("BrowseFatConversao", 1 | 2 | 4 | 8 | 16);
         setRights("UpdateFatconversao", 1 | 2 | 4 | 8 | 16);
     }
@@ -154,6 +155,29 @@ TEST_F(Fatconversao, EntryDocumentsGuardChangesAndDeletesOfTheirUnit) {
     // A unit with a quote reaches the query as a literal: it finds nothing.
     auto q = fatconversao_rules::entryDocumentQuery("C'X", 1, 10, 1);
     EXPECT_NE(q.find("a.und=" + TXTSQL("C'X") + " and"), std::string::npos) << q;
+}
+
+// A delete that failed and is tried again checks the entry documents again:
+// one written meanwhile stops it.
+TEST_F(Fatconversao, ARetriedDeleteChecksTheEntryDocumentsAgain) {
+    db_->exec("CREATE OR REPLACE FUNCTION dulvan.falha() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+              "RAISE EXCEPTION 'exclusao bloqueada'; END $$; "
+              "CREATE TRIGGER falha BEFORE DELETE ON dulvan.fatconversao FOR EACH ROW EXECUTE FUNCTION dulvan.falha()");
+    Driver d;
+    rt::Long response = 0;
+    openForm(d, 10, "PC", DeleteRecord, &response);
+    answer(d, rt::ui::Ok);
+    std::vector<std::string> shown;
+    while (d.hasMessage() && !(d.message().buttons & rt::ui::Yes)) shown.push_back(answer(d, rt::ui::Ok));
+    ASSERT_TRUE(d.hasMessage()) << ::testing::PrintToString(shown);
+    db_->exec("DROP TRIGGER falha ON dulvan.fatconversao; "
+              "INSERT INTO dulvan.entradas (id_entrada, numero, id_empresa) VALUES (3, 8803, 1); "
+              "INSERT INTO dulvan.entradet (id_entrada, produ, und) VALUES (3, 100, 'PC')");
+    d.answer(rt::ui::Yes);
+    EXPECT_EQ(answer(d, rt::ui::Ok), "Fator de conversão referênciado no docto de entrada 8803, exclusão não permitida!");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(response, RequestCancelled);
+    EXPECT_EQ(factors(10), "CX=12.00/NULL PC=1.00/NULL");
 }
 
 TEST_F(Fatconversao, ListShowsTheProductsFactorsWithItsRights) {

@@ -125,7 +125,13 @@ TEST_F(Transp, PlatesAreUniqueExceptBlankOnesAndTheCarriersOwn) {
     // Blank plates are NULL, as many as there are; a quote and long notes stay as typed.
     w.type("Placa/UF:", "");
     w.tab("Observação");
-    // Notes as long as the field holds them (CSTRING(1024): 1,023 characters).
+    // Notes as long as the field holds them (CSTRING(1024): 1,023 characters);
+    // one more is refused whole with the reason, nothing cut or saved.
+    w.type("tip:Notas", std::string(1024, 'n'));
+    w.press("&Ok");
+    EXPECT_EQ(answer(d, rt::ui::Ok), "O texto tem 1024 caracteres; este campo comporta no máximo 1023.");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(one("SELECT count(*) FROM tov.transp WHERE nome='Repetida'"), "0");
     w.type("tip:Notas", std::string(1023, 'n'));
     w.press("&Ok");
     EXPECT_FALSE(d.hasMessage());

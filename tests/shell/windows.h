@@ -9,27 +9,27 @@
 #include <sys/stat.h>
 
 #include "data/connection.h"
-#include "directory/confere.h"
-#include "maintenance/converte.h"
-#include "runtime/ini/ini.h"
-#include "platform/access/access.h"
-#include "data/tables/local.h"
+#include "data/sql.h"
 #include "data/tables/calbet.h"
 #include "data/tables/dulvan.h"
+#include "data/tables/local.h"
 #include "data/tables/tov.h"
-#include "registers/common/frame.h"
+#include "directory/confere.h"
+#include "maintenance/converte.h"
+#include "platform/access/access.h"
 #include "registers/accounting/natxset.h"
 #include "registers/accounting/setor.h"
+#include "registers/common/frame.h"
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "registers/fiscal/st.h"
 #include "registers/fiscal/tes.h"
+#include "registers/products/estlocal.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
-#include "registers/products/estlocal.h"
 #include "registers/products/tabdesp.h"
+#include "runtime/ini/ini.h"
 #include "runtime/proc/registry.h"
-#include "data/sql.h"
 
 namespace windows {
 
@@ -233,6 +233,9 @@ inline const std::vector<Case>& all() {
         byProcedure("tipos-entrada-saida", "Tipo Entrada/Saída", "BRWTES", 0),
         byCall("tipo-entrada-saida-form", "Novo", [] { newRow(tes, updTES); }),
         byCall("tipo-entrada-saida-cfop", "Novo", [] { newRow(tesxcfop, UpdateTESxCFOP); }),
+        byProcedure("ajusta-st", "Atualizar ST/CEST na Tabela de Produtos", "AJUSTAST", 0),
+        byProcedure("relatorio-st", "Relatório de Situação Tributária", "RELST", 0),
+        byProcedure("relatorio-tes", "Relatório Tipo de Entrada e Saída", "RELTES", 0),
     };
     return cases;
 }

@@ -85,6 +85,7 @@ TEST_F(OdbcConnection, TransactionLostWithTheLinkIsNeverHalfWritten) {
         ASSERT_EQ(run("INSERT INTO tx VALUES ('T2')"), 0);
         killOwnSession();
         EXPECT_EQ(run("INSERT INTO tx VALUES ('T3')"), FileSystemErr);
+        EXPECT_TRUE(rt::db::linkLost()) << fileerrorcode() << " " << fileerror();
         for (const char* later : {"INSERT INTO tx VALUES ('T4')", "INSERT INTO tx VALUES ('T5')", "COMMIT"}) {
             EXPECT_EQ(run(later), FileSystemErr) << later;
             EXPECT_NE(fileerror().find("perdida durante a transação"), std::string::npos) << fileerror();
@@ -103,7 +104,12 @@ TEST_F(OdbcConnection, TransactionLostWithTheLinkIsNeverHalfWritten) {
         // Outside a transaction a dropped connection is replaced on next use.
         killOwnSession();
         run("SELECT 1");
+        EXPECT_TRUE(rt::db::linkLost()) << fileerrorcode() << " " << fileerror();
         EXPECT_EQ(one("SELECT 2"), "2");
+        EXPECT_FALSE(rt::db::linkLost());
+        // A statement the server refuses is no lost link.
+        EXPECT_EQ(run("SELECT * FROM nao_existe"), FileSystemErr);
+        EXPECT_FALSE(rt::db::linkLost()) << fileerrorcode();
         disconnect();
     }).join();
 }

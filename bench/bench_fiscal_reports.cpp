@@ -1,0 +1,99 @@
+// The tax rule and operation type reports over 10,000 rows each, beside
+// psql's COPY of the same query; and resident memory while each prints
+// 100,000 rows of another head office.
+//   build/bin/bench_fiscal_reports [rounds]   (server: bench/run-all or scripts/devdb)
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/bench.h"
+#include "data/globals.h"
+#include "data/tables/all.h"
+#include "registers/fiscal/relatorios.h"
+
+namespace {
+
+// The codes of a report's detail lines (six digits and a blank).
+bench::Digest detailCodes(const char* file) {
+    bench::Digest d;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (line.size() > 7 && line[6] == ' ' && line.find_first_not_of("0123456789") == 6) d.add(line.substr(0, 6));
+    return d;
+}
+
+std::string codes(const std::string& query) {
+    return "COPY (SELECT lpad(q.c::text, 6, '0') FROM (" + query + ") q(c)) TO STDOUT";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!bench::serverGiven("bench_fiscal_reports")) return 0;
+    bench::Scratch scratch("fiscal_reports");
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // Head office 1: 10,000 of each; head office 2: 100,000 of each.
+    scratch.exec("INSERT INTO dulvan.st (id_empresa, codigo, descricao, tp_operacao, ativa, uf_emitente, aliq_ipi, "
+                 "calc_pis, aliq_pis, calc_cofins, aliq_cofins, agrupamento) "
+                 "SELECT CASE WHEN i <= 10000 THEN 1 ELSE 2 END, i, 'Situação tributária de número ' || i, "
+                 "CASE WHEN i % 3 = 0 THEN 'E' ELSE 'S' END, (i % 5 > 0)::int, 'SP', i % 20, i % 3, 1.65, i % 3, "
+                 "7.6, 'Grupo ' || i % 40 FROM generate_series(1, 110000) i;"
+                 "INSERT INTO calbet.tes (id_tes, id_empresa, codigo, ativo, tipo, natureza, descr, cfop_dentro, "
+                 "cfop_fora) SELECT i, CASE WHEN i <= 10000 THEN 1 ELSE 2 END, i, (i % 5 > 0)::int, "
+                 "CASE WHEN i % 3 = 0 THEN 'E' ELSE 'S' END, CASE WHEN i % 7 = 0 THEN 'D' ELSE 'N' END, "
+                 "'Operação de número ' || i, 510201, 610201 FROM generate_series(1, 110000) i");
+    for (const char* t : {"dulvan.st", "calbet.tes"}) scratch.exec(std::string("VACUUM ANALYZE ") + t);
+    scratch.enterProgramFolder("bench_fiscal_reports");
+    std::filesystem::create_directories("../Rel");
+    std::filesystem::create_directories("../dados");
+    glo::pasta_config = "..\\dados\\config.tps";
+    if (tolvamip.open() == 0) {
+        tolvamip.clear();
+        tolvamip.rec.usuario = "Empresa";
+        tolvamip.add();
+        tolvamip.close();
+    }
+    scratch.connectRuntime();
+    glo::versao_postgresql = 15;
+    glo::id_empmatriz = 1;
+    bench::Psql psql(scratch.db());
+
+    const fiscal_report::Choice all{2, "T"};
+    struct Report {
+        const char* name;
+        void (*print)(const fiscal_report::Choice&);
+        std::string query;
+        const char* file;
+        std::vector<bench::Side> sides;
+    } reports[] = {
+        {"tax rule report", fiscal_report::printRules, fiscal_report::rulesQuery(all), "../Rel/ST.Rel", {}},
+        {"operation type report", fiscal_report::printTypes, fiscal_report::typesQuery(all), "../Rel/TES.Rel", {}},
+    };
+    for (auto& r : reports) {
+        r.sides = {{std::string(r.name) + " (to its file)", bench::wall([&] { r.print(all); })},
+                   {"psql COPY of its query", [&] { return psql.timed("COPY (" + r.query + ") TO STDOUT;"); }}};
+        bench::interleave(r.sides, rounds, 1);
+        bench::sameRows(std::string(r.name) + ", 10,000 rows",
+                        {{"report", detailCodes(r.file)}, {"psql", psql.rows(codes(r.query))}});
+        bench::print(std::string(r.name) + ", 10,000 rows", r.sides);
+    }
+
+    // Memory: 100,000 rows streamed through each report.
+    glo::id_empmatriz = 2;
+    long growth = 0;
+    for (auto& r : reports) {
+        long before = bench::peakKb();
+        r.print(all);
+        growth = std::max(growth, bench::peakKb() - before);
+    }
+    std::printf("  resident memory growth while printing 100,000 rows: %ld kB\n", growth);
+
+    for (auto& r : reports) {
+        const double ratio = r.sides[0].result.median / r.sides[1].result.median;
+        bench::figure(std::string(r.name) + " 10,000 rows / psql COPY", ratio, "<= 1.5x", ratio <= 1.5);
+    }
+    bench::figure("fiscal reports memory growth over 100,000 rows (MB)", growth / 1024.0, "flat (< 16)",
+                  growth < 16 * 1024);
+    return 0;
+}
