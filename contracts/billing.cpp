@@ -9,7 +9,6 @@
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
 #include "runtime/core/datetime.h"
-#include "runtime/db/odbc.h"
 #include "runtime/ui/message.h"
 
 namespace lumo2::billing {
@@ -153,7 +152,7 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
     // A failed statement rolls the contract back; it is shown unless the
     // link is gone and the caller asked to be told instead.
     auto fail = [&](const std::string& text) -> rt::Long {
-        const bool gone = lost && rt::db::odbc::linkLost({rt::db::fileerrorcode(), rt::db::fileerror()});
+        const bool gone = lost && rt::db::linkLost();
         t.rollback();
         if (gone) *lost = true;
         else error(text);
