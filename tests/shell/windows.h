@@ -228,6 +228,10 @@ inline const std::vector<Case>& all() {
         byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
         byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
         byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
+        byCall("produto-form", "View Record", [] { newRow(produto, [] { GlobalRequest = registers::ViewRecord; rt::proc::call("UPDATEPRODUTO"); }); }),
+        byCall("custo-reposicao-form", "Novo", [] { newRow(cstpadrao, [] { rt::proc::call("UPDCSTPADRAO"); }); }),
+        byCall("pesos-medidas-form", "Novo", [] { newRow(pesomed, [] { rt::proc::call("UPDPESOMED"); }); }),
+        byCall("fornecedor-produto-form", "Novo", [] { newRow(corxpro, [] { rt::proc::call("UPDATEPROX"); }); }),
     };
     return cases;
 }
