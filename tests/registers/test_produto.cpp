@@ -379,7 +379,7 @@ TEST_F(ProductForm, SaveChecksStopEachOnItsField) {
          "Centro de custo inválido!", "Centro de Custo:"},
         {"tax rule of another state", [](auto& w) { w.tab("Tributação"); w.enter("S.Tributária:", "2"); },
          "Situação tributária inválida para o estado de SC!", "S.Tributária:"},
-        {"IPI taxpayer without NCM", [](auto& w) { w.tab("Tributação"); w.enter("Código NCM:", "0"); }, "",
+        {"IPI taxpayer without NCM", [](auto& w) { w.tab("Tributação"); w.enter("Código NCM:", "0000.00.00"); }, "",
          "Código NCM:"},
     };
     for (auto& c : cases) {
