@@ -30,6 +30,7 @@
 #include "registers/products/settings.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
+#include "runtime/ini/ini.h"
 #include "runtime/proc/registry.h"
 #include "runtime/ui/message.h"
 
@@ -513,6 +514,8 @@ void run(rt::Long duplicateOf) {
 
 void UpdatePRODUTO() { run(0); }
 void UpdatePRODUTO(rt::Long duplicateOf) {
+    // Still written for the other programs that read it; this form takes the argument.
+    rt::ini::put("vrktov.ini", "Produto", "Código a Duplicar", n(duplicateOf));
     GlobalRequest = InsertRecord;
     glo::escolha = DuplicateRequest;
     run(duplicateOf);

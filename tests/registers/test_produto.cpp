@@ -550,3 +550,47 @@ TEST_F(ProductForm, InsertLoopCancelledAfterTwoSaves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProductForm, RenumberingChecksBothStoresAndWarns) {
+    Driver d;
+    rt::Long response = 0;
+    startProduct(d, ChangeRecord, 42, &response);
+    auto w = d.window("Edita Produto");
+    w.key(rt::ui::Key::Ctrl | 'A');
+    EXPECT_TRUE(w.enabled("Id:"));
+    struct Case {
+        const char* number;
+        std::string message;
+    } cases[] = {
+        {"100", "O número 100 já pertence a outro produto."},   // in the local file
+        {"500", "O número 500 já pertence a outro produto."},   // a database row of the company
+    };
+    for (auto& c : cases) {
+        w.enter("Id:", c.number);
+        w.press("&OK");
+        while (d.hasMessage() && d.message().text.find("CEST") != std::string::npos) d.answer(rt::ui::Ok);
+        ASSERT_TRUE(d.hasMessage()) << c.number;
+        EXPECT_EQ(d.message().text, c.message);
+        d.answer(rt::ui::Ok);
+        EXPECT_EQ(w.focused(), "Id:");
+    }
+    w.enter("Id:", "777");
+    w.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("Estoque, custos, pesos e medidas e pedidos continuam com o número antigo."),
+              std::string::npos);
+    d.answer(rt::ui::No);
+    EXPECT_TRUE(w.open());
+    w.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    d.answer(rt::ui::Yes);
+    EXPECT_FALSE(w.open()) << messages();
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_TRUE(readLocal(777));
+    EXPECT_FALSE(readLocal(42));
+    produto.close();
+}
+
+}  // namespace
