@@ -197,8 +197,7 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
     const char* perUnitNames[5] = {"IPI p/ Unidade:", "PIS p/ Unidade:", "PIS ST p/ Unidade:", "COFINS p/ Unidade:",
                                    "COFINS ST p/ Unidade:"};
     for (int i = 0; i < 5; ++i) {
-        auto q = f.entry(perUnitNames[i], *perUnit[i][0], "n-17.4");
-        if (i % 2) nextTo(q);
+        f.entry(perUnitNames[i], *perUnit[i][0], "n-17.4");
         f.entry("", *perUnit[i][1], "n-15.4").control().beside();
     }
 
@@ -216,7 +215,7 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
     s.qtdVolume = f.entry("Qt. p/Volume:", r.qtd_volume, "n-13.3").tip("Quantidade por volume");
     s.qtdVolumePrompt = rt::ui::Control(&f.window(), s.qtdVolume.control().id() - 1);
     nextTo(f.entry("Qtd p/Embalagem:", p.qtd_embalagem, "n-13.4"));
-    nextTo(f.entry("Perda no Processo de Industrialização:", r.tx_perda_proc, "n-7.2"));
+    f.entry("Perda no Processo de Industrialização:", r.tx_perda_proc, "n-7.2");
     f.check("Controlar Vasilhame em Posse do Cliente", p.controlar_vasilhame);
     f.check("Faturar NF por Milheiro", p.fat_nf_mil).control().beside();
     f.entry("Código UEN:", r.cod_uen, "n06").check(rule(businessUnitAccepted));
@@ -227,7 +226,7 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
     const int decimals = std::min<int>(tolvamip.rec.cd_preco, 4);
     nextTo(f.entry("Preço Venda", p.preco, decimals > 0 ? "n-13." + std::to_string(decimals) : std::string("n-13"))
                .check(rule(priceAccepted)));
-    nextTo(f.entry("Data", p.datap, "d06b"));
+    f.entry("Data", p.datap, "d06b");
     f.check("Preço promocional", p.promoc).control().beside();
     t.prompt("ICMS ST (Crédito saídas fora \"SC\")");
     f.entry("Base Cálculo (Unitário):", r.bc_icmsst_cobrant, "n-13.2");
@@ -304,7 +303,7 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
         .column("Embalagem (kg)", pesomed.rec.peso_emb, "n-9.3", rt::ui::Align::Right)
         .column("Líquido (kg)", pesomed.rec.peso_liq, "n-9.3", rt::ui::Align::Right)
         .column("Bruto (kg)", pesomed.rec.peso_bruto, "n-9.3", rt::ui::Align::Right)
-        .rows(4)
+        .rows(3)
         .buttonsBeside()
         .form([] {
             glo::escolha = WeightsOfThisProduct;
@@ -451,14 +450,16 @@ void run(rt::Long duplicateOf) {
     std::array<rt::ui::Control, 5> lists;
     declare(f, s, lists);
     if (request != InsertRecord) defaultTerms();
-    s.fator = f.button("&Fator Conversão", [&s](Form&) {
+    // Below the tabs, beside Ok and Cancel.
+    rt::ui::Container below = f.window();
+    s.fator = f.button(below, "&Fator Conversão", [&s](Form&) {
         GlobalRequest = 0;
         rt::proc::call("BROWSEFATCONVERSAO");
         GlobalRequest = 0;
         GlobalResponse = 0;
         products::form::display(s);
     });
-    f.button("Log", [](Form&) { CONSULTALOG("", "produto", n(produto.rec.id)); });
+    f.button(below, "Log", [](Form&) { CONSULTALOG("", "produto", n(produto.rec.id)); });
     f.onEvent([&s, &lists, request](Form& form, const rt::ui::Event& e) {
         using namespace products::form;
         if (e.open()) {
