@@ -212,10 +212,11 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
     s.tabStarts.push_back(shortName.control());
     f.entry("Descrição NF:", r.descr_nf, "s120");
     f.entry("Localização Estoque:", p.local_estoque, "s30");
+    nextTo(f.entry("Perda no Processo de Industrialização:", r.tx_perda_proc, "n-7.2"));
     s.qtdVolume = f.entry("Qt. p/Volume:", r.qtd_volume, "n-13.3").tip("Quantidade por volume");
     s.qtdVolumePrompt = rt::ui::Control(&f.window(), s.qtdVolume.control().id() - 1);
     nextTo(f.entry("Qtd p/Embalagem:", p.qtd_embalagem, "n-13.4"));
-    f.entry("Perda no Processo de Industrialização:", r.tx_perda_proc, "n-7.2");
+
     f.check("Controlar Vasilhame em Posse do Cliente", p.controlar_vasilhame);
     f.check("Faturar NF por Milheiro", p.fat_nf_mil).control().beside();
     f.entry("Código UEN:", r.cod_uen, "n06").check(rule(businessUnitAccepted));
