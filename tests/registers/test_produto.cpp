@@ -13,6 +13,7 @@
 #include "registers/products/prox.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/picture.h"
+#include "runtime/ini/ini.h"
 #include "tests/registers/product_form.h"
 
 using rt::ui::headless::Driver;
@@ -591,6 +592,35 @@ TEST_F(ProductForm, RenumberingChecksBothStoresAndWarns) {
     EXPECT_TRUE(readLocal(777));
     EXPECT_FALSE(readLocal(42));
     produto.close();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProductForm, DuplicateTakesItsSourceAsAnArgumentAndClosesAfterItsSave) {
+    Driver d;
+    rt::Long response = 0, after = 0;
+    regtest::startWith(
+        d, [] { UpdatePRODUTO(42); }, 0, [] { produto.open(); produto.clear(); },
+        [&after] {
+            after = produto.rec.id;
+            produto.close();
+        },
+        &response);
+    auto w = d.window("Novo Produto");
+    EXPECT_EQ(w.shows("Descrição:"), "QUARENTA E DOIS DETALHADA");
+    EXPECT_EQ(w.shows("Grupo:"), "3");
+    EXPECT_EQ(rt::ini::get("vrktov.ini", "Produto", "Código a Duplicar"), "42");
+    w.press("&OK");
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_FALSE(w.open()) << messages();
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_NE(after, 42);
+    EXPECT_EQ(glo::escolha, 0);
+    EXPECT_EQ(one("SELECT rtrim(descr_det) || '/' || cod_st || '/' || cod_uen FROM dulvan.produto WHERE id_empresa=1 "
+                  "AND id_erp=" + std::to_string(after)),
+              "QUARENTA E DOIS DETALHADA/1/1");
 }
 
 }  // namespace
