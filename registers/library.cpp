@@ -104,3 +104,15 @@ const rt::proc::Registrar taxRuleUpdate("AJUSTAST", AjustaST);
 const rt::proc::Registrar taxRuleReport("RELST", RELST);
 const rt::proc::Registrar operationTypeReport("RELTES", RELTES);
 }  // namespace
+
+// The product form and the forms of its lists.
+#include "registers/products/cstpadrao.h"
+#include "registers/products/pesomed.h"
+#include "registers/products/produto.h"
+#include "registers/products/prox.h"
+namespace {
+const rt::proc::Registrar productForm("UPDATEPRODUTO", static_cast<void (*)()>(UpdatePRODUTO));
+const rt::proc::Registrar replacementCostForm("UPDCSTPADRAO", Updcstpadrao);
+const rt::proc::Registrar weightsForm("UPDPESOMED", UpdPesoMed);
+const rt::proc::Registrar productSupplierForm("UPDATEPROX", UpdatePROx);
+}  // namespace

@@ -128,7 +128,7 @@ struct Form::State {
     bool confirmCancel = true, okRunsChecks = false, navigation = false;
     std::function<void(Form&)> prime, beforeConfirm;
     std::vector<std::function<bool(Form&)>> saveChecks, deleteChecks;
-    std::function<void(Form&)> afterInsert, afterChange, afterDelete, afterDiscard;
+    std::function<void(Form&)> afterInsert, afterChange, afterDelete, afterDiscard, afterSaved;
     std::function<bool(Form&, const rt::ui::Event&)> onEvent;
     std::function<void(Form&)> onRefresh;
     std::vector<FieldSpec> fields;
@@ -237,6 +237,7 @@ Form& Form::afterInsert(std::function<void(Form&)> f) { s_->afterInsert = std::m
 Form& Form::afterChange(std::function<void(Form&)> f) { s_->afterChange = std::move(f); return *this; }
 Form& Form::afterDelete(std::function<void(Form&)> f) { s_->afterDelete = std::move(f); return *this; }
 Form& Form::afterDiscard(std::function<void(Form&)> f) { s_->afterDiscard = std::move(f); return *this; }
+Form& Form::afterSaved(std::function<void(Form&)> f) { s_->afterSaved = std::move(f); return *this; }
 Form& Form::onEvent(std::function<bool(Form&, const rt::ui::Event&)> h) { s_->onEvent = std::move(h); return *this; }
 Form& Form::onRefresh(std::function<void(Form&)> step) { s_->onRefresh = std::move(step); return *this; }
 Form& Form::navigation(bool on) { s_->navigation = on; return *this; }
@@ -251,6 +252,8 @@ rt::ui::Container Form::tab(std::string_view caption) {
     s_->tab = s_->sheet->tab(caption);
     return *s_->tab;
 }
+
+rt::ui::Control Form::sheet() const { return s_->sheet ? rt::ui::Control(*s_->sheet) : rt::ui::Control(); }
 
 rt::ui::Container& Form::place() { return s_->tab ? *s_->tab : *s_->win; }
 
@@ -818,6 +821,10 @@ void Form::confirm() {
         s.placeholder = false;
         s.early = false;
         s.insertedPos = pos;
+        if (s.afterSaved) {
+            s.afterSaved(*this);
+            if (!s.win->isOpen()) return;
+        }
         if (s.insertMode == InsertMode::StayOpen) {
             // The choices read again where the row just stored brings a new one.
             std::vector<FieldSpec*> newChoice;
@@ -879,6 +886,7 @@ void Form::confirm() {
         }
         if (auditRow(*this, s, "ALT") && s.afterChange) s.afterChange(*this);
         if (!endSave(*this, s, tx, input)) return;
+        if (s.afterSaved) s.afterSaved(*this);
         s.response = RequestCompleted;
         s.win->close();
         return;

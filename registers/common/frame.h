@@ -438,6 +438,10 @@ public:
     Form& afterInsert(std::function<void(Form&)> step);
     Form& afterChange(std::function<void(Form&)> step);
     Form& afterDelete(std::function<void(Form&)> step);
+    // Once an insert or change holds (its transaction committed): steps that
+    // frame their own writes (another store that follows the row). A step
+    // may close the window; a stay-open insert then ends there.
+    Form& afterSaved(std::function<void(Form&)> step);
     // After the automatic numbering's proposal is removed unsaved (its own
     // rows elsewhere); in one transaction with the removal when the form saves
     // in one.
@@ -503,6 +507,8 @@ public:
 
     // ---- while running (handlers, checks, steps) ----
     rt::ui::Window& window();
+    // The sheet of the form's tabs (an empty handle when it has none).
+    rt::ui::Control sheet() const;
     rt::db::Table& table() { return table_; }
     rt::Long action() const;
     bool inserting() const;
@@ -628,8 +634,9 @@ public:
     // The buttons and the list's keys work in view mode too (the child rows
     // are kept there although the parent's fields are not).
     InnerList& activeInView(bool on = true);
-    // The action is allowed only while `ok` says so (besides rights and mode).
-    InnerList& allowWhen(Action a, std::function<bool()> ok);
+    // The action is allowed only while `ok` says so (besides rights and mode);
+    // meanwhile its button shows `why` as its tip.
+    InnerList& allowWhen(Action a, std::function<bool()> ok, std::string why = {});
     // Before the child form is called for a row (its page values in the
     // child's buffer): false stops the call.
     InnerList& beforeForm(std::function<bool(InnerList&, rt::Long action)> check);

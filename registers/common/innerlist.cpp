@@ -127,6 +127,7 @@ struct InnerList::State {
     bool activeInView = false, stepLocator = false, buttonsBeside = false;
     std::string note;
     std::vector<std::pair<Action, std::function<bool()>>> conditions;
+    std::vector<std::pair<Action, std::string>> whyNot;   // the tip while a condition refuses
     std::function<bool(InnerList&, rt::Long)> beforeForm;
     std::function<bool(InnerList&)> beforeInsert;
     std::function<void()> prepare;
@@ -221,8 +222,9 @@ InnerList& InnerList::action(std::string caption, std::string rightName, std::fu
     return *this;
 }
 InnerList& InnerList::activeInView(bool on) { s_->activeInView = on; return *this; }
-InnerList& InnerList::allowWhen(Action a, std::function<bool()> ok) {
+InnerList& InnerList::allowWhen(Action a, std::function<bool()> ok, std::string why) {
     s_->conditions.emplace_back(a, std::move(ok));
+    if (!why.empty()) s_->whyNot.emplace_back(a, std::move(why));
     return *this;
 }
 InnerList& InnerList::beforeForm(std::function<bool(InnerList&, rt::Long)> check) {
@@ -589,6 +591,15 @@ void InnerList::sync() {
     if (s.bChange) s.bChange.enable(rows && allowedIn(form_, s, Action::Change));
     if (s.bRemove) s.bRemove.enable(rows && allowedIn(form_, s, Action::Delete));
     if (s.bView) s.bView.enable(rows && allowedIn(form_, s, Action::View));
+    for (auto& [act, why] : s.whyNot) {
+        rt::ui::PushButton b = act == Action::Insert ? s.bInsert : act == Action::Change ? s.bChange
+                             : act == Action::Delete ? s.bRemove : s.bView;
+        if (!b) continue;
+        bool refused = false;
+        for (auto& [a, ok] : s.conditions)
+            if (a == act && !ok()) refused = true;
+        b.tip(refused ? why : std::string());
+    }
     for (auto& x : s.extras)
         x.button.enable((form_.action() != ViewRecord || s.activeInView) && form_.allowed(x.right) && (!s.active || s.active()));
 }

@@ -236,6 +236,10 @@ inline const std::vector<Case>& all() {
         byProcedure("ajusta-st", "Atualizar ST/CEST na Tabela de Produtos", "AJUSTAST", 0),
         byProcedure("relatorio-st", "Relatório de Situação Tributária", "RELST", 0),
         byProcedure("relatorio-tes", "Relatório Tipo de Entrada e Saída", "RELTES", 0),
+        byCall("produto-form", "View Record", [] { newRow(produto, [] { GlobalRequest = registers::ViewRecord; rt::proc::call("UPDATEPRODUTO"); }); }),
+        byCall("custo-reposicao-form", "Novo", [] { newRow(cstpadrao, [] { rt::proc::call("UPDCSTPADRAO"); }); }),
+        byCall("pesos-medidas-form", "Novo", [] { newRow(pesomed, [] { rt::proc::call("UPDPESOMED"); }); }),
+        byCall("fornecedor-produto-form", "Novo", [] { newRow(corxpro, [] { rt::proc::call("UPDATEPROX"); }); }),
     };
     return cases;
 }
