@@ -1,5 +1,7 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "registers/accounting/ccusto.h"
+#include "registers/accounting/ccustoxctb.h"
 #include "registers/accounting/contas.h"
 #include "registers/accounting/contas_lista.h"
 #include "registers/accounting/ctbconta.h"
@@ -96,4 +98,8 @@ const rt::proc::Registrar currencyForm("UPDATEMOEIND", UpdateMoeInd);
 const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
 const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
 const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
+const rt::proc::Registrar costCentres("BROWSECCUSTO", BROWSECCUSTO);
+const rt::proc::Registrar costCentreForm("UPDATECCUSTO", UPDATECCUSTO);
+const rt::proc::Registrar costCentreAccounts("BROWSECCUSTOXCTB", BROWSECCUSTOXCTB);
+const rt::proc::Registrar costCentreAccountForm("UPDATECCUSTOXCTB", UPDATECCUSTOXCTB);
 }  // namespace
