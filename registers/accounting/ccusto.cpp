@@ -8,6 +8,7 @@
 #include "data/sql.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/passthrough.h"
+#include "platform/printer/printer.h"
 #include "registers/accounting/ccusto_import.h"
 #include "registers/accounting/ctbconta_lista.h"
 #include "registers/common/frame.h"
@@ -205,7 +206,9 @@ void BROWSECCUSTO() {
     });
     l.filter([companyId] { return "id_empresa = " + companyId; });
     l.dropFilter("Situação:", " Ativo|#1| Inativo|#0| Todos|#2", "1", situation);
-    l.action("&Relatorio", "", [](List&) { costcentre::printList(); });
+    l.action("&Relatorio", "", [](List&) {
+        if (printer::CONFIGIMPRESSORA()) costcentre::printList();
+    });
     l.action("Importar", "Novo", [](List& list) {
         costcentre::importCostCentres();
         list.refresh();
