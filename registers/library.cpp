@@ -6,6 +6,7 @@
 #include "registers/accounting/contas_lista.h"
 #include "registers/accounting/ctbconta.h"
 #include "registers/accounting/ctbconta_lista.h"
+#include "registers/accounting/ctbconta_relatorio.h"
 #include "registers/accounting/ctbhisto.h"
 #include "registers/common/shared.h"
 #include "registers/customers/autxml.h"
@@ -102,4 +103,5 @@ const rt::proc::Registrar costCentres("BROWSECCUSTO", BROWSECCUSTO);
 const rt::proc::Registrar costCentreForm("UPDATECCUSTO", UPDATECCUSTO);
 const rt::proc::Registrar costCentreAccounts("BROWSECCUSTOXCTB", BROWSECCUSTOXCTB);
 const rt::proc::Registrar costCentreAccountForm("UPDATECCUSTOXCTB", UPDATECCUSTOXCTB);
+const rt::proc::Registrar chartReport("RELPLANOCONTAS", RelPlanoContas);
 }  // namespace
