@@ -2348,3 +2348,11 @@ CREATE TABLE IF NOT EXISTS dulvan.natureza (
   CONSTRAINT natureza_keyid UNIQUE (id_natureza)
 );
 --RUN--
+
+--SEQ 0063
+-- Company-led indexes of the cost-centre list's orders, so that a page of
+-- one company's centres is one index range.
+CREATE INDEX IF NOT EXISTS ccusto_empresa_codigo ON dulvan.ccusto (id_empresa, codigo);
+CREATE INDEX IF NOT EXISTS ccusto_empresa_mascara ON dulvan.ccusto (id_empresa, mascara);
+CREATE INDEX IF NOT EXISTS ccusto_empresa_descricao ON dulvan.ccusto (id_empresa, lower(descricao), codigo, id_ccusto);
+--RUN--

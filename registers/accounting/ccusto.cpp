@@ -210,9 +210,9 @@ void BROWSECCUSTO() {
         if (printer::CONFIGIMPRESSORA()) costcentre::printList();
     });
     l.action("Importar", "Novo", [](List& list) {
-        costcentre::importCostCentres();
-        list.refresh();
-    });
+         costcentre::importCostCentres();
+         list.refresh();
+     }).actionTip("Layout importação (Arquivo CSV Excel):\nMascara;Nivel;A/S;Descriçao;");
     l.run();
 }
 

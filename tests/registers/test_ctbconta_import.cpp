@@ -56,7 +56,8 @@ protected:
 };
 
 TEST_F(ChartImport, ProjedataAddsThenUpdatesTheSameAccounts) {
-    std::string path = file("projedata.txt", projedata("1", "ATIVO", "01", "1") + "\r\n" +
+    // The first line runs past the 360 characters read: the rest is left out.
+    std::string path = file("projedata.txt", projedata("1", "ATIVO", "01", "1") + std::string(100, 'X') + "\r\n" +
                                                  projedata("1101", "CAIXA E BANCOS", "03", "3") + "\r\n\r\n" +
                                                  projedata("1101001", "CAIXA", "04", "101"));
     ASSERT_TRUE(run(ChartLayout::Projedata, path));
