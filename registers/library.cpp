@@ -1,9 +1,12 @@
 // Procedures of this library register themselves by name at load, so that
 // the main program and the other libraries call them without linking them.
+#include "registers/accounting/ccusto.h"
+#include "registers/accounting/ccustoxctb.h"
 #include "registers/accounting/contas.h"
 #include "registers/accounting/contas_lista.h"
 #include "registers/accounting/ctbconta.h"
 #include "registers/accounting/ctbconta_lista.h"
+#include "registers/accounting/ctbconta_relatorio.h"
 #include "registers/accounting/ctbhisto.h"
 #include "registers/common/shared.h"
 #include "registers/customers/autxml.h"
@@ -115,4 +118,9 @@ const rt::proc::Registrar productForm("UPDATEPRODUTO", static_cast<void (*)()>(U
 const rt::proc::Registrar replacementCostForm("UPDCSTPADRAO", Updcstpadrao);
 const rt::proc::Registrar weightsForm("UPDPESOMED", UpdPesoMed);
 const rt::proc::Registrar productSupplierForm("UPDATEPROX", UpdatePROx);
+const rt::proc::Registrar costCentres("BROWSECCUSTO", BROWSECCUSTO);
+const rt::proc::Registrar costCentreForm("UPDATECCUSTO", UPDATECCUSTO);
+const rt::proc::Registrar costCentreAccounts("BROWSECCUSTOXCTB", BROWSECCUSTOXCTB);
+const rt::proc::Registrar costCentreAccountForm("UPDATECCUSTOXCTB", UPDATECCUSTOXCTB);
+const rt::proc::Registrar chartReport("RELPLANOCONTAS", RelPlanoContas);
 }  // namespace

@@ -2353,3 +2353,11 @@ CREATE TABLE IF NOT EXISTS dulvan.natureza (
 -- An operation type's CFOP rows are listed by their ICMS tax situation.
 CREATE INDEX IF NOT EXISTS tesxcfop_keycst ON dulvan.tesxcfop (id_empresa, cod_tes, cst_icms, id_tesxcfop);
 --RUN--
+
+--SEQ 0063
+-- Company-led indexes of the cost-centre list's orders, so that a page of
+-- one company's centres is one index range.
+CREATE INDEX IF NOT EXISTS ccusto_empresa_codigo ON dulvan.ccusto (id_empresa, codigo);
+CREATE INDEX IF NOT EXISTS ccusto_empresa_mascara ON dulvan.ccusto (id_empresa, mascara);
+CREATE INDEX IF NOT EXISTS ccusto_empresa_descricao ON dulvan.ccusto (id_empresa, lower(descricao), codigo, id_ccusto);
+--RUN--

@@ -17,7 +17,6 @@ namespace chart {
 namespace {
 
 constexpr std::size_t MaxFields = 20;
-constexpr std::size_t MaxFieldChars = 200;
 
 struct LineRecord {
     rt::String<10000> lin;
@@ -46,19 +45,19 @@ std::string padded(std::string_view s, std::size_t n) {
 
 }  // namespace
 
-std::vector<std::string> splitFields(std::string_view line, bool* more) {
+std::vector<std::string> splitFields(std::string_view line, bool* more, std::size_t maxFields, std::size_t maxChars) {
     std::vector<std::string> fields;
     if (more) *more = false;
     std::string_view rest = rt::clip(line);
     std::size_t at = 0;
     while (at < rest.size()) {
-        if (fields.size() == MaxFields) {
+        if (fields.size() == maxFields) {
             if (more) *more = true;
             break;
         }
         std::size_t semi = rest.find(';', at);
         std::size_t end = semi == std::string_view::npos ? rest.size() : semi;
-        fields.emplace_back(rt::charPrefix(rest.substr(at, end - at), MaxFieldChars));
+        fields.emplace_back(rt::charPrefix(rest.substr(at, end - at), maxChars));
         at = end + 1;
     }
     return fields;

@@ -6,6 +6,7 @@
 #include "data/sql.h"
 #include "data/tables/calbet.h"
 #include "registers/accounting/ctbconta.h"
+#include "registers/accounting/ctbconta_import.h"
 #include "registers/accounting/empresa_ctb.h"
 #include "registers/common/frame.h"
 #include "registers/common/search.h"
@@ -126,9 +127,8 @@ void BrowseCtbConta(std::string company) {
         if (rt::proc::start("RELPLANOCONTAS", 25000) == 0) rt::proc::notAvailable("RELPLANOCONTAS");
         list.refresh();
     });
-    l.action("Importar &TXT", "", [company](List& list) {
-        rt::proc::call<void(std::string)>("IMPORTAPLANOCONTAS", company);
-        list.refresh();
+    l.action("Importar &TXT", "", [](List& list) {
+        if (accounting::importChart(list.window())) list.refresh();
     });
     l.onEvent([sp](List& list, const rt::ui::Event& e) {
         if (!e.accepted(sp->ftsBox)) return false;

@@ -273,6 +273,8 @@ public:
     // disabled.
     List& action(std::string caption, std::string rightName, std::function<void(List&)> handler,
                  bool lockedUntilCtrlA = false);
+    // The tip of the button of the last action declared.
+    List& actionTip(std::string tip);
     // Before the form is called for an action: false stops the call.
     List& beforeForm(std::function<bool(List&, rt::Long action)> check);
     // That check comes before the action's right is tested (a limit told

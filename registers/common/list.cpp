@@ -107,6 +107,7 @@ struct ExtraAction {
     std::function<void(List&)> handler;
     rt::ui::PushButton button;
     bool locked = false;
+    std::string tip;
 };
 
 struct List::State {
@@ -341,7 +342,11 @@ List& List::buttons(std::string insert, std::string change, std::string remove, 
 }
 List& List::action(std::string caption, std::string rightName, std::function<void(List&)> handler,
                    bool lockedUntilCtrlA) {
-    s_->extras.push_back({std::move(caption), std::move(rightName), std::move(handler), {}, lockedUntilCtrlA});
+    s_->extras.push_back({std::move(caption), std::move(rightName), std::move(handler), {}, lockedUntilCtrlA, {}});
+    return *this;
+}
+List& List::actionTip(std::string tip) {
+    if (!s_->extras.empty()) s_->extras.back().tip = std::move(tip);
     return *this;
 }
 List& List::beforeForm(std::function<bool(List&, rt::Long)> check) { s_->beforeForm = std::move(check); return *this; }
@@ -862,6 +867,7 @@ void List::run() {
     if (!s.viewCaption.empty()) s.view = w.button(s.viewCaption);
     for (auto& x : s.extras) {
         x.button = w.button(x.caption);
+        if (!x.tip.empty()) x.button.tip(x.tip);
         if (x.locked) {
             x.button.hide();
             s.locked.push_back(x.button);

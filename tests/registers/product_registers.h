@@ -128,8 +128,9 @@ protected:
         c.close();
     }
 
-    // The accounting pickers, until their registers exist: each chooses the
-    // code or id the test set (or cancels), and tells what it was asked.
+    // Stand-ins of the accounting pickers, registered over the real lists for
+    // these tests: each chooses the code or id the test set (or cancels), and
+    // tells what it was asked.
     static void standIns() {
         rt::proc::registerProcedure<void(std::string)>("BrowseCtbConta", [](std::string company) {
             picked += "conta(" + company + ")";

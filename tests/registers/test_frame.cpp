@@ -87,7 +87,7 @@ void NavList() {
     List l(regiao, "TestNavList", "Regiões (teste)");
     l.form(NavForm).viewButton().thumbStops().selectCaption("&Seleciona");
     l.action("&Marcar", "", [](List&) { rt::ui::message("marcado", "Aviso"); });
-    l.action("Importar", "", [](List&) { rt::ui::message("importado", "Aviso"); }, true);
+    l.action("Importar", "", [](List&) { rt::ui::message("importado", "Aviso"); }, true).actionTip("Layout:\nA;B;");
     l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
     l.tab("Id", "PK_REGIAO").entryLocator("Id:", "n06");
     l.filter([] { return badFilter; });
@@ -408,7 +408,7 @@ TEST_F(Frame, ViewSavesNothingPopupCarriesExtraActionsCtrlAUnlocks) {
     d.answer(rt::ui::Ok);
     w.key(rt::ui::Key::Ctrl | 'A');
     EXPECT_TRUE(w.enabled("Importar"));
-    w.press("Importar");
+    w.press("tip:Layout:\nA;B;");
     EXPECT_EQ(d.message().text, "importado");
     d.answer(rt::ui::Ok);
 

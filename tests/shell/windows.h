@@ -240,6 +240,17 @@ inline const std::vector<Case>& all() {
         byCall("custo-reposicao-form", "Novo", [] { newRow(cstpadrao, [] { rt::proc::call("UPDCSTPADRAO"); }); }),
         byCall("pesos-medidas-form", "Novo", [] { newRow(pesomed, [] { rt::proc::call("UPDPESOMED"); }); }),
         byCall("fornecedor-produto-form", "Novo", [] { newRow(corxpro, [] { rt::proc::call("UPDATEPROX"); }); }),
+        byProcedure("centros-custo", " Centro de Custo", "BROWSECCUSTO", 0),
+        byProcedure("centro-custo-form", "Novo", "UPDATECCUSTO", InsertRecord),
+        byCall("centro-custo-contas", "Centro de Custos x Conta Contábil",
+               [] { rt::proc::call<void(std::string)>("BROWSECCUSTOXCTB", "nat#1"); }),
+        byProcedure("centro-custo-conta-form", "Novo", "UPDATECCUSTOXCTB", InsertRecord),
+        byCall("relatorio-plano-contas", "Relatório de Plano de Contas", [] {
+            QUERYSQL("INSERT INTO calbet.empresa (id_empresa, nome, ctb_mascara, ctb_exercicio) SELECT 9101, 'Contábil',"
+                     " '#.#.##.###', 2024 WHERE NOT EXISTS (SELECT 1 FROM calbet.empresa WHERE id_empresa=9101)");
+            glo::id_empctb = 9101;
+            rt::proc::call("RELPLANOCONTAS");
+        }),
     };
     return cases;
 }

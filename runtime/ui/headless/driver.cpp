@@ -180,6 +180,9 @@ HCtl& find(HWin& w, std::string_view label) {
         if (label.rfind("tip:", 0) == 0) {
             label.remove_prefix(4);
             if (HCtl* c = byTip(false)) return *c;
+            // Then any control with that tip (a button).
+            for (auto& [id, c] : w.ctls)
+                if (c.v.tip == label) return c;
         }
         for (bool exact : {true, false}) {
             if (!exact)

@@ -77,8 +77,8 @@ public:
     bool enabled() const;                // false while a called window or box holds it
 
     // Controls are named by their prompt, text or tip ("tip:DDD" by the tip
-    // alone). Puts the focus on the control and replaces its text (not yet
-    // accepted).
+    // alone: a field first, then any control). Puts the focus on the control
+    // and replaces its text (not yet accepted).
     void type(std::string_view control, std::string_view text);
     // Types at the focus, as keystrokes would (appends).
     void typeHere(std::string_view text);
