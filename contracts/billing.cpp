@@ -8,6 +8,7 @@
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
+#include "registers/sales/letters.h"
 #include "runtime/core/datetime.h"
 #include "runtime/ui/message.h"
 
@@ -128,6 +129,15 @@ Plan plan(const LumocontRecord& c, rt::Long date, PaymentForms& forms) {
     // never left without its receivables.
     if (f.count == 0 || f.count == 99) {
         p.refusal = "Forma de pagamento sem parcelas!";
+        return p;
+    }
+    // Each instalment needs its letter in the document number.
+    const bool prepaid = !c.valor_rec_antecipado.isZero();
+    if (f.count > instalment_letters::available(prepaid)) {
+        p.refusal = "Forma de pagamento com " + std::to_string(f.count) +
+                    " parcelas: o número do documento tem letra para " +
+                    std::to_string(instalment_letters::available(prepaid)) + " parcelas" +
+                    (prepaid ? " quando há valor antecipado!" : "!");
         return p;
     }
     const auto split = rcv::split(c.valor_contrato - c.valor_rec_antecipado, f.count, f.step, f.rows);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "registers/sales/letters.h"
+
 namespace lumo2::receivables {
 
 namespace {
@@ -29,8 +31,7 @@ std::string document(rt::Long contractNumber) {
 std::string number(rt::Long contractNumber, char letter) { return document(contractNumber) + "/" + letter; }
 
 char instalmentLetter(const rt::Decimal& prepaid, std::size_t index) {
-    char first = prepaid.isZero() ? 'A' : 'B';
-    return static_cast<char>(first + static_cast<int>(index));
+    return instalment_letters::letter(!prepaid.isZero(), index);
 }
 
 Money balance(const rt::Decimal& value, const rt::Decimal& received, const rt::Decimal& discount,

@@ -240,7 +240,7 @@ const rt::db::TableDecl& LumopubRecord::decl() {
         .field("ID", &LumopubRecord::id)
         .field("DESCRICAO", &LumopubRecord::descricao)
         .field("ATIVA", &LumopubRecord::ativa)
-        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"})
+        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"}, rt::db::ignoreCase)
         .key("KEYID", rt::db::Primary, {"ID"})
         .done();
     return d;

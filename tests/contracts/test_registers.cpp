@@ -197,6 +197,36 @@ TEST_F(Registers, TheEditionListShowsEveryEditionAndPicks) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.lista"), "3");
 }
 
+// Both lists sort their descriptions without regard to case.
+TEST_F(Registers, DescriptionsSortWithoutRegardToCase) {
+    const char* const names[] = {"Zeta", "beta", "Alfa", "gama"};
+    lumopub.open();
+    for (int i = 0; i < 4; ++i) {
+        lumopub.clear();
+        lumopub.rec.id = i + 1;
+        lumopub.rec.descricao = names[i];
+        ASSERT_EQ(lumopub.add(), 0);
+        exec("INSERT INTO lumo.lista (id_lista, descricao, ativa) VALUES (" + std::to_string(i + 1) + ", '" +
+             names[i] + "', 1)");
+    }
+    lumopub.close();
+    const std::vector<std::string> sorted = {"Alfa", "beta", "gama", "Zeta"};
+    auto descriptions = [](Screen& w) {
+        std::vector<std::string> out;
+        for (auto& r : w.rows("list")) out.push_back(r[1]);
+        return out;
+    };
+    Driver d;
+    editions(d);
+    auto e = d.window("Browse the lumolist File");
+    EXPECT_EQ(descriptions(e), sorted);
+    e.press("Close");
+    kinds(d);
+    auto k = d.window("Browse the lumopub File");
+    EXPECT_EQ(descriptions(k), sorted);
+    k.press("Close");
+}
+
 TEST_F(Registers, EditionFormShowsTheSituationAndEnterStaysInItsField) {
     seedEditions();
     Driver d;
