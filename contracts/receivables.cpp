@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "registers/sales/letters.h"
+#include "runtime/core/numbertext.h"
 
 namespace lumo2::receivables {
 
@@ -22,11 +23,7 @@ Money fromCents(__int128 c) {
 
 }  // namespace
 
-std::string document(rt::Long contractNumber) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%06ld", static_cast<long>(contractNumber));
-    return b;
-}
+std::string document(rt::Long contractNumber) { return rt::zeroPadded(contractNumber); }
 
 std::string number(rt::Long contractNumber, char letter) { return document(contractNumber) + "/" + letter; }
 

@@ -5,6 +5,7 @@
 #include "contracts/billing.h"
 #include "contracts/lumolist.h"
 #include "contracts/receivables.h"
+#include "contracts/reportcolumns.h"
 #include "contracts/rows.h"
 #include "data/globals.h"
 #include "data/tables/dulvan.h"
@@ -15,6 +16,7 @@
 #include "registers/common/frame.h"
 #include "registers/common/picker.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
@@ -94,15 +96,6 @@ std::vector<std::string> kind(rt::Long id) {
     return {std::string(lumopub.rec.descricao.clipped())};
 }
 
-std::string companyName() {
-    std::string name;
-    if (tolvamip.open() != 0) return name;
-    tolvamip.set();
-    if (tolvamip.next() == 0) name = std::string(tolvamip.rec.usuario.clipped());
-    tolvamip.close();
-    return name;
-}
-
 // What the page header shows; changed between pages.
 struct Header {
     std::string company, edition;
@@ -154,7 +147,7 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
         field(Left, "Fone:", c.phone, Left + 1300);
         field(Left + 3900, "Publicidade:", cut(kindName, 80), Left + 4900);
         y += Line;
-        field(Left, "Valor:", amountText(c.valor), Left + 1300);
+        field(Left, "Valor:", rt::amountText(c.valor, 12), Left + 1300);
         field(Left + 3900, "Prazo:", cut(formName, 30), Left + 4900);
         y += Line;
         b.text(Left, y, "Parcelas:", Bold);
@@ -163,8 +156,8 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
             y += Line;
         }
         if (parcelas.empty()) y += Line;
-        field(Left, "Valor Já Recebido:", amountText(rec.received), Left + 1300);
-        field(Left + 3900, "Saldo a Receber:", amountText(rec.balance), Left + 4900);
+        field(Left, "Valor Já Recebido:", rt::amountText(rec.received, 12), Left + 1300);
+        field(Left + 3900, "Saldo a Receber:", rt::amountText(rec.balance, 12), Left + 4900);
         b.line(Left, y + Line + 40, Right, y + Line + 40, 5);
     });
 }
@@ -233,24 +226,8 @@ std::map<rt::Long, Receivables> readReceivables(const std::string& ids) {
 std::string instalmentText(std::string_view number, rt::Long issue, rt::Long due, const rt::Decimal& balance) {
     std::string n(number);
     if (rt::charCount(n) < 12) n += std::string(12 - rt::charCount(n), ' ');
-    if (issue < due) return n + " " + dateText(due) + " " + amountText(balance);
-    return n + " A VISTA       " + amountText(balance);
-}
-
-std::string amountText(const rt::Decimal& v) {
-    std::string s = rt::Dec<31, 2>(v).str();
-    const bool negative = !s.empty() && s[0] == '-';
-    if (negative) s.erase(0, 1);
-    const auto point = s.find('.');
-    std::string whole = s.substr(0, point), cents = point == std::string::npos ? "" : s.substr(point + 1);
-    cents.resize(2, '0');
-    std::string grouped;
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (i > 0 && (whole.size() - i) % 3 == 0) grouped += '.';
-        grouped += whole[i];
-    }
-    std::string out = (negative ? "-" : "") + grouped + "," + cents;
-    return out.size() < 12 ? std::string(12 - out.size(), ' ') + out : out;
+    if (issue < due) return n + " " + dateText(due) + " " + rt::amountText(balance, 12);
+    return n + " A VISTA       " + rt::amountText(balance, 12);
 }
 
 std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, std::size_t width) {
@@ -266,7 +243,7 @@ std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, st
 
 void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt::Long date) {
     Header h;
-    h.company = companyName();
+    h.company = reports::companyName();
     rows::each("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition),
                [&](const SqlRecord& row) { h.edition = std::string(row.c1.clipped()); });
     r.setPageHeader([&h](Report& p) { pageHeader(p, h); }, HeaderHeight);
@@ -324,14 +301,6 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
 
 namespace {
 
-template <class Found>
-bool lookupOrPick(rt::Long& id, Found exists, const char* list, rt::Long& picked) {
-    if (id == 0 || exists(id)) return true;
-    if (!registers::pickWith(list)) return false;
-    id = picked;
-    return true;
-}
-
 bool editionExists(rt::Long id) {
     lumolist.clear();
     lumolist.rec.id = id;
@@ -367,13 +336,14 @@ void RELCOBRANCA() {
     vendedor.clear();
     rt::ui::Window w("Relatório de Cobranças", 520, 150);
     w.remember("lumo2.INI", "RelCobranca");
+    w.enterAsTab(false).keypadComma(false);
     auto edition = w.entry("Lista:", lista, "n06");
     w.entry("", lumolist.rec.descricao, "s60").readOnly().beside();
     auto rep = w.entry("Representante:", representante, "n06");
     w.entry("", vendedor.rec.nome, "s40").readOnly().beside();
     auto date = w.entry("Data:", data, "d05b");
     auto fechar = w.button("&Fechar");
-    auto emitir = w.button("&Emitir");
+    auto emitir = w.button("&Emitir").isDefault();
     auto aviso = [&](const char* text, rt::ui::Control c) {
         rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
         w.select(c);
@@ -381,11 +351,14 @@ void RELCOBRANCA() {
     w.open();
     while (auto e = w.next()) {
         if (e.accepted(edition)) {
-            if (!lookupOrPick(lista, editionExists, "BROWSELUMOLIST", lumolist.rec.id)) w.select(edition);
+            if (!registers::idOrPicked(lista, editionExists, "BROWSELUMOLIST", [] { return lumolist.rec.id; }))
+                w.select(edition);
             editionExists(lista);
             w.display();
         } else if (e.accepted(rep)) {
-            if (!lookupOrPick(representante, representativeExists, "BROWSEVENDEDOR", vendedor.rec.id)) w.select(rep);
+            if (!registers::idOrPicked(representante, representativeExists, "BROWSEVENDEDOR",
+                                       [] { return vendedor.rec.id; }))
+                w.select(rep);
             representativeExists(representante);
             w.display();
         } else if (e.pressed(emitir)) {

@@ -498,7 +498,8 @@ int upgradeLocalKeys(std::string* failed) {
     for (auto [path, decl] : {std::pair{fromDiret(diret.rec.auxiliar), &AuxiliarRecord::decl()},
                               std::pair{fromDiret(diret.rec.contas), &ContasRecord::decl()},
                               std::pair{SetorRecord::decl().physicalName, &SetorRecord::decl()},
-                              std::pair{fromDiret(diret.rec.produto), &ProdutoRecord::decl()}}) {
+                              std::pair{fromDiret(diret.rec.produto), &ProdutoRecord::decl()},
+                              std::pair{LumopubRecord::decl().physicalName, &LumopubRecord::decl()}}) {
         if (int rc = upgradeKeys(path, *decl)) {
             if (failed) *failed = path;
             return rc;

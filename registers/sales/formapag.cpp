@@ -114,7 +114,7 @@ void UpdateFORMAPAG() {
         .routines(RIUpdateFormapag, RIDeleteFormapag, RIUpdateFormapagBegin)
         .oneTransaction()
         .serial("dulvan.formapag_id_formapag_seq", formapag.rec.id)
-        .insertMode(InsertMode::StayOpen)
+        .insertMode(InsertMode::StayOpen, RequestCancelled)
         .unique("KEYID", "Id")
         .unique("KEYCODIGO", "Código + Empresa")
         .audit("formapag", formapag.rec.id, formapag.rec.descr)

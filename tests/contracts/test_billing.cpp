@@ -318,18 +318,20 @@ TEST_F(Billing, WindowChecksDialogAndPreview) {
     EXPECT_EQ(answer(d), "Lista inválida!");
     EXPECT_EQ(w.focused(), "Lista:");
     // An unknown edition or representative opens its list; cancelled, the focus stays.
-    w.enter("Lista:", "77");
+    ctrtest::typeAndTab(w, "Lista:", "77");
     EXPECT_EQ(w.focused(), "Lista:");
-    w.enter("Lista:", "1");
-    w.enter("Representante:", "77");
+    ctrtest::typeAndTab(w, "Lista:", "1");
+    ctrtest::typeAndTab(w, "Representante:", "77");
     EXPECT_EQ(w.focused(), "Representante:");
     w.press("&Emitir");
     EXPECT_EQ(answer(d), "Representante inválido!");
-    w.enter("Representante:", "0");
-    w.enter("Data:", "");
-    w.press("&Emitir");
+    ctrtest::typeAndTab(w, "Representante:", "0");
+    // Enter on a field presses "&Emitir".
+    w.type("Data:", "");
+    w.key(rt::ui::Key::Enter);
     EXPECT_EQ(answer(d), "Data do faturamento inválida!");
-    w.enter("Data:", "10/03/26");
+    EXPECT_EQ(w.focused(), "Data:");
+    ctrtest::typeAndTab(w, "Data:", "10/03/26");
 
     // The printer dialog cancelled: nothing billed.
     rt::report::answerPrinterDialog(false);

@@ -106,6 +106,18 @@ TEST_F(ContractList, ColumnsTabsAndRights) {
     EXPECT_FALSE(d2.hasWindow("Contrato Publicidade"));
 }
 
+// Enter accepts the locator where it is, as in an ordinary window.
+TEST_F(ContractList, EnterAcceptsTheLocatorWhereItIs) {
+    Driver d;
+    auto w = open(d);
+    w.type("Número:", "4");
+    w.key(rt::ui::Key::Enter);
+    EXPECT_EQ(w.focused(), "Número:");
+    EXPECT_EQ(w.shows("Número:"), "000004");
+    EXPECT_FALSE(d.hasMessage());
+    w.press("&Fechar");
+}
+
 TEST_F(ContractList, CancellingABilling) {
     Driver d;
     auto w = open(d);

@@ -233,7 +233,8 @@ TEST_F(Formapag, ANewFormIsPrimedAndSavedWithItsInstalmentsAndStaysOpen) {
     w.press("&Cancelar");
     messageText(d);
     EXPECT_FALSE(d.hasWindow("Novo"));
-    EXPECT_EQ(response, RequestCompleted);
+    // Closed after a form was stored: the caller hears 2.
+    EXPECT_EQ(response, RequestCancelled);
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.formapag"), "9");
     EXPECT_EQ(one("SELECT count(*) FROM pg_class WHERE relname='prazopag_form'"), "0");
 }

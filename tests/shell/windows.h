@@ -28,6 +28,9 @@
 #include "registers/products/tabdesp.h"
 #include "runtime/proc/registry.h"
 #include "data/sql.h"
+#include "contracts/lumolist.h"
+#include "contracts/lumopub.h"
+#include "data/tables/lumo.h"
 
 namespace windows {
 
@@ -228,6 +231,12 @@ inline const std::vector<Case>& all() {
         byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
         byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
         byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
+        byProcedure("edicoes", "Browse the lumolist File", "BROWSELUMOLIST", 0),
+        byCall("edicao-form", "Adding a lumolist Record",
+               [] { lumolist.clear(); GlobalRequest = registers::InsertRecord; Updatelumolist(); }),
+        byProcedure("tipos-publicidade", "Browse the lumopub File", "BROWSELUMOPUB", 0),
+        byCall("tipo-publicidade-form", "Adding a lumopub Record",
+               [] { lumopub.clear(); GlobalRequest = registers::InsertRecord; Updatelumopub(); }),
     };
     return cases;
 }
