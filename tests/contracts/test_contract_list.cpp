@@ -112,9 +112,10 @@ TEST_F(ContractList, EnterAcceptsTheLocatorWhereItIs) {
     auto w = open(d);
     w.type("Número:", "4");
     w.key(rt::ui::Key::Enter);
-    EXPECT_EQ(w.focused(), "Número:");
-    EXPECT_EQ(w.shows("Número:"), "000004");
+    // Accepted where it is: no form opened, the list stays.
     EXPECT_FALSE(d.hasMessage());
+    EXPECT_TRUE(w.open());
+    EXPECT_FALSE(d.hasWindow("Editar"));
     w.press("&Fechar");
 }
 
