@@ -8,6 +8,7 @@
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
+#include "registers/sales/letters.h"
 #include "runtime/core/datetime.h"
 #include "runtime/ui/message.h"
 
@@ -41,25 +42,12 @@ struct Query {
     bool next() { return rc == 0 && q.next() == 0; }
 };
 
-// The transaction of one contract, rolled back unless committed.
-struct Transaction {
-    bool open = false;
-    // BEGIN with a one-second wait for locks: 0 or the error.
-    int begin() {
-        open = true;
-        return registers::sendOwn("BEGIN; SET LOCAL lock_timeout = '1s';") != 0 ? rt::db::errorcode() : 0;
-    }
-    // The last statement and the commit, in one round: 0 or the error.
-    int commit(const std::string& last) {
-        int rc = registers::sendOwn((last + " COMMIT;").c_str()) != 0 ? rt::db::errorcode() : 0;
-        if (rc == 0) open = false;
-        return rc;
-    }
-    void rollback() {
-        if (open) rt::db::rollbackThread();
-        open = false;
-    }
-    ~Transaction() { rollback(); }
+// The transaction of one contract, rolled back unless committed; a contract
+// another station holds is waited for one second.
+struct Transaction : registers::SaveTransaction {
+    Transaction() : SaveTransaction(lumocont, 1) {}
+    // 0, or why it did not begin.
+    int began() const { return ok() ? 0 : rt::db::errorcode() ? rt::db::errorcode() : rt::db::FileSystemErr; }
 };
 
 const std::string ContractColumns =
@@ -130,6 +118,15 @@ Plan plan(const LumocontRecord& c, rt::Long date, PaymentForms& forms) {
         p.refusal = "Forma de pagamento sem parcelas!";
         return p;
     }
+    // Each instalment needs its letter in the document number.
+    const bool prepaid = !c.valor_rec_antecipado.isZero();
+    if (f.count > instalment_letters::available(prepaid)) {
+        p.refusal = "Forma de pagamento com " + std::to_string(f.count) +
+                    " parcelas: o número do documento tem letra para " +
+                    std::to_string(instalment_letters::available(prepaid)) + " parcelas" +
+                    (prepaid ? " quando há valor antecipado!" : "!");
+        return p;
+    }
     const auto split = rcv::split(c.valor_contrato - c.valor_rec_antecipado, f.count, f.step, f.rows);
     const rt::Long last = rt::date(12, 31, 9999);
     for (std::size_t i = 0; split.ok() && i < split.parts.size(); ++i) {
@@ -162,7 +159,7 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
     c.id = id;
     {
         Query q;
-        int rc = t.begin();
+        int rc = t.began();
         if (rc == 0)
             rc = q.run("SELECT " + ContractColumns + " FROM lumo.contrato WHERE id=" + std::to_string(id) +
                        " FOR UPDATE");
@@ -188,7 +185,12 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
     }
     int rc = t.commit("UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) + " WHERE id=" + std::to_string(id) +
                       ";");
-    if (rc != 0) return fail("Erro (" + code() + ") ao gravar contrato!" + of(c.numero));
+    if (rc != 0) {
+        // The commit has ended the transaction either way.
+        if (lost && rt::db::linkLost()) *lost = true;
+        else error("Erro (" + std::to_string(rc) + ") ao gravar contrato!" + of(c.numero));
+        return 0;
+    }
     return date;
 }
 
@@ -226,7 +228,7 @@ bool cancel(rt::Long id) {
     // Under the locks the contract and its receivables are checked again: a
     // receipt booked since the question refuses, nothing half done stays.
     Transaction t;
-    int rc = t.begin();
+    int rc = t.began();
     {
         Query q;
         if (rc == 0) rc = q.run("SELECT numero, data_faturamento FROM lumo.contrato WHERE id=" + key + " FOR UPDATE");
@@ -264,9 +266,7 @@ bool cancel(rt::Long id) {
     }
     rc = t.commit("UPDATE lumo.contrato SET data_faturamento=NULL WHERE id=" + key + ";");
     if (rc != 0) {
-        const std::string text = "Erro (" + code() + ") ao gravar contrato!";
-        t.rollback();
-        error(text);
+        error("Erro (" + std::to_string(rc) + ") ao gravar contrato!");
         return false;
     }
     rt::ui::message("Faturamento do contrato " + rcv::document(numero) + " cancelado!", "Aviso",

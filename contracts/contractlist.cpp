@@ -42,6 +42,7 @@ void BROWSELUMOCONT() {
     } opened;
     List l(lumocont, "BrowseLumoCont", "Contrato Publicidade", 620);
     l.ini("lumo2.INI").rights("Contratos", "Cancelar|Novo|Editar|Excluir");
+    l.ordinaryKeys();
     l.source(
         "SELECT c.*, r.razao AS cliente FROM lumo.contrato c"
         " LEFT JOIN tov.corrent r ON r.id_corrent = c.id_cliente");

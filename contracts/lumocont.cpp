@@ -34,6 +34,7 @@ namespace {
 struct Shown {
     rt::String<45> phone;                    // the customer's area code and number
     rt::Long subscriber = 0;                 // "Id Assinante"
+    rt::ui::Control subscriberEntry;
     std::vector<rt::ui::Control> amounts;    // "Valor:", "Valor Recebido Antecipado:"
     std::vector<rt::db::Table*> opened;
 
@@ -118,6 +119,7 @@ void addLink(InnerList& links, Shown& shown) {
              .empty()) {
         rt::ui::message("Assinante já cadastrado para este contrato", "Aviso", rt::ui::Icon::Exclamation,
                         rt::ui::Ok);
+        form.window().select(shown.subscriberEntry);
         return;
     }
     // Written only while the contract exists, held so that no station
@@ -282,9 +284,10 @@ void Updatelumocont() {
         .noPopup()
         .action("Adicionar", "", [&shown](InnerList& l) { addLink(l, shown); })
         .action("Remover", "", removeLink);
-    f.entry("Id Assinante", shown.subscriber, "n06")
-        .lookup(lumoassi, lumoassi.rec.id_assinante, picker("BROWSELUMOASSI"))
-        .check(show);
+    shown.subscriberEntry = f.entry("Id Assinante", shown.subscriber, "n06")
+                                .lookup(lumoassi, lumoassi.rec.id_assinante, picker("BROWSELUMOASSI"))
+                                .check(show)
+                                .control();
     f.entry("", lumoassi.rec.nome, "s60").readOnly().control().beside();
 
     // The notes want a paragraph's room, which the contract's tab has not.

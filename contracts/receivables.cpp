@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "registers/sales/letters.h"
+#include "runtime/core/numbertext.h"
+
 namespace lumo2::receivables {
 
 namespace {
@@ -20,17 +23,12 @@ Money fromCents(__int128 c) {
 
 }  // namespace
 
-std::string document(rt::Long contractNumber) {
-    char b[16];
-    std::snprintf(b, sizeof b, "%06ld", static_cast<long>(contractNumber));
-    return b;
-}
+std::string document(rt::Long contractNumber) { return rt::zeroPadded(contractNumber); }
 
 std::string number(rt::Long contractNumber, char letter) { return document(contractNumber) + "/" + letter; }
 
 char instalmentLetter(const rt::Decimal& prepaid, std::size_t index) {
-    char first = prepaid.isZero() ? 'A' : 'B';
-    return static_cast<char>(first + static_cast<int>(index));
+    return instalment_letters::letter(!prepaid.isZero(), index);
 }
 
 Money balance(const rt::Decimal& value, const rt::Decimal& received, const rt::Decimal& discount,

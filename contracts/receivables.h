@@ -27,7 +27,7 @@ std::string number(rt::Long contractNumber, char letter);
 inline constexpr char PrepaidLetter = 'A';
 // The letter of the instalment at `index` (0 first, in due-date order): from
 // A, or from B when the contract has a prepaid amount; past Z it goes on by
-// character code ("[", "\" ...).
+// character code ("[", "\" ...) up to "~"; 0 past that (registers/sales/letters.h).
 char instalmentLetter(const rt::Decimal& prepaid, std::size_t index);
 
 // The open balance: value - received - discount + interest + collection expenses.

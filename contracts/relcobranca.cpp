@@ -16,6 +16,7 @@
 #include "registers/common/frame.h"
 #include "registers/common/picker.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
@@ -95,15 +96,6 @@ std::vector<std::string> kind(rt::Long id) {
     return {std::string(lumopub.rec.descricao.clipped())};
 }
 
-std::string companyName() {
-    std::string name;
-    if (tolvamip.open() != 0) return name;
-    tolvamip.set();
-    if (tolvamip.next() == 0) name = std::string(tolvamip.rec.usuario.clipped());
-    tolvamip.close();
-    return name;
-}
-
 // What the page header shows; changed between pages.
 struct Header {
     std::string company, edition;
@@ -155,7 +147,7 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
         field(Left, "Fone:", c.phone, Left + 1300);
         field(Left + 3900, "Publicidade:", cut(kindName, 80), Left + 4900);
         y += Line;
-        field(Left, "Valor:", amountText(c.valor), Left + 1300);
+        field(Left, "Valor:", rt::plainAmountText(c.valor, 12), Left + 1300);
         field(Left + 3900, "Prazo:", cut(formName, 30), Left + 4900);
         y += Line;
         b.text(Left, y, "Parcelas:", Bold);
@@ -164,8 +156,8 @@ void block(Report& r, const Contract& c, const Receivables& rec, const std::stri
             y += Line;
         }
         if (parcelas.empty()) y += Line;
-        field(Left, "Valor Já Recebido:", amountText(rec.received), Left + 1300);
-        field(Left + 3900, "Saldo a Receber:", amountText(rec.balance), Left + 4900);
+        field(Left, "Valor Já Recebido:", rt::plainAmountText(rec.received, 12), Left + 1300);
+        field(Left + 3900, "Saldo a Receber:", rt::plainAmountText(rec.balance, 12), Left + 4900);
         b.line(Left, y + Line + 40, Right, y + Line + 40, 5);
     });
 }
@@ -249,11 +241,9 @@ void markIncomplete(Report& r, const std::string& why) {
 std::string instalmentText(std::string_view number, rt::Long issue, rt::Long due, const rt::Decimal& balance) {
     std::string n(number);
     if (rt::charCount(n) < 12) n += std::string(12 - rt::charCount(n), ' ');
-    if (issue < due) return n + " " + dateText(due) + " " + amountText(balance);
-    return n + " A VISTA       " + amountText(balance);
+    if (issue < due) return n + " " + dateText(due) + " " + rt::plainAmountText(balance, 12);
+    return n + " A VISTA       " + rt::plainAmountText(balance, 12);
 }
-
-std::string amountText(const rt::Decimal& v) { return reports::amount(v, 12); }
 
 std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, std::size_t width) {
     std::vector<std::string> lines;
@@ -268,7 +258,7 @@ std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, st
 
 void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt::Long date) {
     Header h;
-    h.company = companyName();
+    h.company = reports::companyName();
     rows::each("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition),
                [&](const SqlRecord& row) { h.edition = std::string(row.c1.clipped()); });
     r.setPageHeader([&h](Report& p) { pageHeader(p, h); }, HeaderHeight);
@@ -357,14 +347,6 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
 
 namespace {
 
-template <class Found>
-bool lookupOrPick(rt::Long& id, Found exists, const char* list, rt::Long& picked) {
-    if (id == 0 || exists(id)) return true;
-    if (!registers::pickWith(list)) return false;
-    id = picked;
-    return true;
-}
-
 bool editionExists(rt::Long id) {
     lumolist.clear();
     lumolist.rec.id = id;
@@ -400,13 +382,14 @@ void RELCOBRANCA() {
     vendedor.clear();
     rt::ui::Window w("Relatório de Cobranças", 520, 150);
     w.remember("lumo2.INI", "RelCobranca");
+    w.enterAsTab(false).keypadComma(false);
     auto edition = w.entry("Lista:", lista, "n06");
     w.entry("", lumolist.rec.descricao, "s60").readOnly().beside();
     auto rep = w.entry("Representante:", representante, "n06");
     w.entry("", vendedor.rec.nome, "s40").readOnly().beside();
     auto date = w.entry("Data:", data, "d05b");
     auto fechar = w.button("&Fechar");
-    auto emitir = w.button("&Emitir");
+    auto emitir = w.button("&Emitir").isDefault();
     auto aviso = [&](const char* text, rt::ui::Control c) {
         rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
         w.select(c);
@@ -414,11 +397,14 @@ void RELCOBRANCA() {
     w.open();
     while (auto e = w.next()) {
         if (e.accepted(edition)) {
-            if (!lookupOrPick(lista, editionExists, "BROWSELUMOLIST", lumolist.rec.id)) w.select(edition);
+            if (!registers::idOrPicked(lista, editionExists, "BROWSELUMOLIST", [] { return lumolist.rec.id; }))
+                w.select(edition);
             editionExists(lista);
             w.display();
         } else if (e.accepted(rep)) {
-            if (!lookupOrPick(representante, representativeExists, "BROWSEVENDEDOR", vendedor.rec.id)) w.select(rep);
+            if (!registers::idOrPicked(representante, representativeExists, "BROWSEVENDEDOR",
+                                       [] { return vendedor.rec.id; }))
+                w.select(rep);
             representativeExists(representante);
             w.display();
         } else if (e.pressed(emitir)) {

@@ -23,10 +23,6 @@ void collectionReport(rt::report::Report& r, rt::Long edition, rt::Long represen
 // is not due after its issue, and the balance.
 std::string instalmentText(std::string_view number, rt::Long issue, rt::Long due, const rt::Decimal& balance);
 
-// Amounts of the sheet: two decimals with a decimal comma, 12 characters
-// wide at least (never cut).
-std::string amountText(const rt::Decimal& v);
-
 // The "Parcelas:" text (entries joined by "  -  ") broken into lines of at
 // most `width` characters between entries; an entry longer stands alone.
 std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, std::size_t width);

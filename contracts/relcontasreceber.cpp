@@ -8,8 +8,10 @@
 #include "contracts/ageing.h"
 #include "contracts/reportcolumns.h"
 #include "data/sql.h"
+#include "data/tables/tov.h"
 #include "platform/printer/printer.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
@@ -22,11 +24,11 @@ using ageing::Money;
 using printer::IMPRIME;
 using printer::Pcol;
 using printer::Plin;
-using reports::amount;
+using rt::plainAmountText;
 using reports::amountOf;
 using reports::column;
 using reports::longOf;
-using reports::zeros;
+using rt::zeroPadded;
 
 constexpr const char* Title = "CONTAS A RECEBER";
 constexpr const char* ProgramId = "lumo2013";
@@ -108,7 +110,8 @@ std::string ageingQuery(rt::Long date, rt::Long representative) {
     return "SELECT coalesce(c.deved,0), coalesce(c.cod_vendedor,0), c.vecto, coalesce(c.valor,0), "
            "coalesce(c.desco,0), coalesce(c.juros,0), coalesce(c.desp_cobranca,0), coalesce(r.recebido,0), "
            "coalesce(k.id_lista,0) FROM tov.ctr c "
-           "LEFT JOIN (SELECT id_ctr, sum(valor) AS recebido FROM tov.recbtos WHERE data IS NULL OR data<=" + d +
+           "LEFT JOIN (SELECT id_ctr, sum(valor) AS recebido FROM " + tableSql(recbtos.name()) +
+           " WHERE data IS NULL OR data<=" + d +
            " GROUP BY id_ctr) r ON r.id_ctr=c.id_ctr LEFT JOIN lumo.contrato k ON k.id=c.id_lumocont "
            "WHERE c.situacao IS DISTINCT FROM 'C' AND (c.emiss IS NULL OR c.emiss<=" + d + ")" +
            (representative != 0 ? " AND c.cod_vendedor=" + std::to_string(representative) : std::string());
@@ -152,10 +155,10 @@ bool printAgeing(const AgeingRun& run) {
         value.setFromText(nameIn(contractValues, edition));
         const int line = Plin + 1;
         if (!value.isZero() && !overdue.isZero())
-            IMPRIME(8, line, "TAXA INADIMPLENCIA: " + amount(ageing::defaultRate(overdue, value), 6) + "%");
+            IMPRIME(8, line, "TAXA INADIMPLENCIA: " + plainAmountText(ageing::defaultRate(overdue, value), 6) + "%");
         else
             IMPRIME(1, line, "");
-        IMPRIME(119, line, amount(notDue + overdue, 14));
+        IMPRIME(119, line, plainAmountText(notDue + overdue, 14));
         notDue = overdue = Money();
     };
     const Group* previous = nullptr;
@@ -163,7 +166,7 @@ bool printAgeing(const AgeingRun& run) {
         if (printer::CABECREPORT(Title, subtitle, run.company, ProgramId)) {
             if (run.representative != 0) {
                 IMPRIME(1, Plin + 1,
-                        "VENDEDOR: " + zeros(run.representative, 6) + " " +
+                        "VENDEDOR: " + zeroPadded(run.representative, 6) + " " +
                             column(nameIn(seller, run.representative, 0), 40) + " TELEFONE: " +
                             column(nameIn(seller, run.representative, 1), 30) + " CELULAR: " +
                             column(nameIn(seller, run.representative, 2), 15));
@@ -175,14 +178,14 @@ bool printAgeing(const AgeingRun& run) {
         }
         if (!previous || g.edition != previous->edition) {
             if (previous) footer(previous->edition);
-            IMPRIME(1, Plin + 2, zeros(g.edition, 6) + " " + column(nameIn(descriptions, g.edition), 80));
+            IMPRIME(1, Plin + 2, zeroPadded(g.edition, 6) + " " + column(nameIn(descriptions, g.edition), 80));
             IMPRIME(1, Plin + 1, "");
         }
         previous = &g;
-        IMPRIME(1, Plin + 1, zeros(g.id, 6));
+        IMPRIME(1, Plin + 1, zeroPadded(g.id, 6));
         IMPRIME(Pcol + 1, Plin, column(nameIn(names, g.id), 40));
         for (int i = 0; i <= Total; ++i) {
-            IMPRIME(Pcol + 1, Plin, amount(g.amounts[i], i == Total ? 14 : 13));
+            IMPRIME(Pcol + 1, Plin, plainAmountText(g.amounts[i], i == Total ? 14 : 13));
             grand[i] = grand[i] + g.amounts[i];
             Money& sum = ageing::overdue(ageing::Range(i)) ? overdue : notDue;
             if (i < Total) sum = sum + g.amounts[i];
@@ -192,8 +195,8 @@ bool printAgeing(const AgeingRun& run) {
     if (!grand[Total].isZero()) {
         IMPRIME(1, Plin + 1, printer::MARMOD.NEGRITO.str());
         IMPRIME(8, Plin + 1, "TOTAL");
-        IMPRIME(49, Plin, amount(grand[0], 13));
-        for (int i = 1; i <= Total; ++i) IMPRIME(Pcol + 1, Plin, amount(grand[i], i == Total ? 14 : 13));
+        IMPRIME(49, Plin, plainAmountText(grand[0], 13));
+        for (int i = 1; i <= Total; ++i) IMPRIME(Pcol + 1, Plin, plainAmountText(grand[i], i == Total ? 14 : 13));
     }
     printer::ENDREPORT();
     return true;
@@ -208,6 +211,7 @@ void RELCONTASRECEBER() {
 
     rt::ui::Window w("Caption", 320, 170);
     w.remember("lumo2.INI", "RelContasReceber");
+    w.enterAsTab(false).keypadComma(false);
     auto dateField = w.entry("Data Saldo:", balance, "d06b");
     w.entry("Vendedor:", representative, "n06");
     w.check("Resumo por Vendedor", byRepresentative);

@@ -12,6 +12,7 @@
 #include "platform/printer/printer.h"
 #include "registers/common/picker.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/window.h"
 
@@ -23,16 +24,16 @@ using printer::IMPRIME;
 using printer::Pcol;
 using printer::Plin;
 using receivables::Money;
-using reports::amount;
+using rt::plainAmountText;
 using reports::amountOf;
 using reports::column;
 using reports::longOf;
-using reports::zeros;
+using rt::zeroPadded;
 
 constexpr const char* ProgramId = "lumo2011";
 
 std::string editionTitle(rt::Long edition) {
-    return "Lista: " + zeros(edition, 6) + " - " +
+    return "Lista: " + zeroPadded(edition, 6) + " - " +
            QUERYSQL("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition));
 }
 
@@ -54,10 +55,10 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
             }
             // One text for the line: its items one blank apart.
             IMPRIME(1, Plin + 1,
-                    zeros(longOf(r.c1), 6) + " " +
+                    zeroPadded(longOf(r.c1), 6) + " " +
                         column(reports::dateText(rt::isoToDate(rt::clip(r.c2.str())).value_or(0)), 10) + " " +
-                        column(rt::clip(r.c3.str()), 65) + " " + zeros(longOf(r.c4), 4) + " " + amount(value, 12) +
-                        " " + amount(prepaid, 12));
+                        column(rt::clip(r.c3.str()), 65) + " " + zeroPadded(longOf(r.c4), 4) + " " +
+                        plainAmountText(value, 12) + " " + plainAmountText(prepaid, 12));
             ++count;
             values = values + value;
             prepaids = prepaids + prepaid;
@@ -65,8 +66,8 @@ void detailed(rt::Long edition, rt::Long representative, const std::string& comp
     }
     if (count == 0) return;
     IMPRIME(19, Plin + 2, "TOTAL (" + std::to_string(count) + ")");
-    IMPRIME(90, Plin, amount(values, 12));
-    IMPRIME(Pcol + 1, Plin, amount(prepaids, 12));
+    IMPRIME(90, Plin, plainAmountText(values, 12));
+    IMPRIME(Pcol + 1, Plin, plainAmountText(prepaids, 12));
 }
 
 struct Entry {
@@ -158,13 +159,13 @@ void summary(rt::Long edition, rt::Long representative, const std::string& compa
             headed = true;
             const Entry& e = i->second;
             auto name = names.find(i->first.second);
-            IMPRIME(1, Plin + 1, zeros(i->first.second, 6));
+            IMPRIME(1, Plin + 1, zeroPadded(i->first.second, 6));
             IMPRIME(Pcol + 1, Plin, column(name == names.end() ? std::string() : name->second[0], layout.nameWidth));
-            IMPRIME(Pcol + 1, Plin, reports::quantity(e.count, 6));
-            IMPRIME(Pcol + 1, Plin, amount(e.total, 12));
+            IMPRIME(Pcol + 1, Plin, rt::plainCountText(e.count, 6));
+            IMPRIME(Pcol + 1, Plin, plainAmountText(e.total, 12));
             if (money) {
-                IMPRIME(Pcol + 1, Plin, amount(e.commissions, 12));
-                IMPRIME(Pcol + 1, Plin, amount(e.prepaid, 12));
+                IMPRIME(Pcol + 1, Plin, plainAmountText(e.commissions, 12));
+                IMPRIME(Pcol + 1, Plin, plainAmountText(e.prepaid, 12));
             }
             sum.count += e.count;
             sum.total = sum.total + e.total;
@@ -173,10 +174,10 @@ void summary(rt::Long edition, rt::Long representative, const std::string& compa
         }
         if (money && sum.count != 0) {
             IMPRIME(8, Plin + 1, "T O T A L");
-            IMPRIME(49, Plin, reports::quantity(sum.count, 6));
-            IMPRIME(Pcol + 1, Plin, amount(sum.total, 12));
-            IMPRIME(Pcol + 1, Plin, amount(sum.commissions, 12));
-            IMPRIME(Pcol + 1, Plin, amount(sum.prepaid, 12));
+            IMPRIME(49, Plin, rt::plainCountText(sum.count, 6));
+            IMPRIME(Pcol + 1, Plin, plainAmountText(sum.total, 12));
+            IMPRIME(Pcol + 1, Plin, plainAmountText(sum.commissions, 12));
+            IMPRIME(Pcol + 1, Plin, plainAmountText(sum.prepaid, 12));
         }
     }
 }
@@ -222,17 +223,16 @@ namespace {
 // the picker was cancelled.
 template <class M>
 bool lookUp(rt::db::Table& t, M& field, rt::Long& id, const char* pickerName) {
+    auto found = [&t, &field](rt::Long wanted) {
+        bool open = t.open() == 0;
+        field = wanted;
+        bool got = open && t.get(t.decl().primaryKey()->name) == 0;
+        if (open) t.close();
+        if (!got) t.clear();
+        return got;
+    };
     t.clear();
-    if (id == 0) return true;
-    bool open = t.open() == 0;
-    field = id;
-    bool found = open && t.get(t.decl().primaryKey()->name) == 0;
-    if (open) t.close();
-    if (found) return true;
-    t.clear();
-    if (!registers::pickWith(pickerName)) return false;
-    id = field;
-    return true;
+    return registers::idOrPicked(id, found, pickerName, [&field] { return static_cast<rt::Long>(field); });
 }
 
 }  // namespace
@@ -243,6 +243,7 @@ void RELCONTRATOS() {
 
     rt::ui::Window w("Relatório de Contratos", 520, 170);
     w.remember("lumo2.INI", "RelContratos");
+    w.enterAsTab(false).keypadComma(false);
     auto editionField = w.entry("Lista:", edition, "n06");
     w.entry("", lumolist.rec.descricao, "s80").readOnly(true).beside();
     auto representativeField = w.entry("Representante:", representative, "n06");

@@ -10,30 +10,6 @@
 
 namespace lumo2::reports {
 
-std::string amount(const rt::Decimal& v, std::size_t width, int places) {
-    // Pictures made once: a report formats every line's amounts. No
-    // thousands points: the files are read by other programs too.
-    static const rt::Picture withCents("n-_40.2"), whole("n-_40");
-    const rt::Picture& picture =
-        places == 2 ? withCents : places == 0 ? whole : rt::Picture("n-_40." + std::to_string(places));
-    std::string text = picture.formatNumber(v.str());
-    text.erase(0, text.find_first_not_of(' '));
-    if (text.size() < width) text.insert(0, width - text.size(), ' ');
-    return text;
-}
-
-std::string quantity(long long n, std::size_t width) {
-    rt::Decimal d(31, 0);
-    d = n;
-    return amount(d, width, 0);
-}
-
-std::string zeros(long long n, int width) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%0*lld", width, n);
-    return b;
-}
-
 std::string column(std::string_view text, int width) {
     std::string out(rt::charPrefix(text, static_cast<std::size_t>(width)));
     out.append(static_cast<std::size_t>(width) - rt::charCount(out), ' ');
@@ -61,7 +37,7 @@ std::string companyName() {
     std::string name;
     if (tolvamip.open() != 0) return name;
     tolvamip.set();
-    if (tolvamip.next() == 0) name = std::string(rt::clip(tolvamip.rec.usuario.str()));
+    if (tolvamip.next() == 0) name = std::string(tolvamip.rec.usuario.clipped());
     tolvamip.close();
     return name;
 }

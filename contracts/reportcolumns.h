@@ -1,7 +1,7 @@
 #pragma once
-// What the contract and receivables text reports share: their columns
-// (numbers and amounts widen rather than lose a digit, names are cut to
-// their width), the company name of the page heading, and names read by id
+// What the contract, billing and receivables reports share: their text
+// columns (names cut to their width; amounts and codes are the runtime's
+// numbertext.h), the company name of the page heading, and names read by id
 // in a few batched queries.
 #include <string>
 #include <string_view>
@@ -13,13 +13,6 @@
 
 namespace lumo2::reports {
 
-// Right-aligned in `width` characters with `places` decimals and a decimal
-// comma, no thousands points ("     1500,00"); wider when the value needs it.
-std::string amount(const rt::Decimal& v, std::size_t width, int places = 2);
-// A count the same way, without decimals.
-std::string quantity(long long n, std::size_t width);
-// `n` in at least `width` digits with leading zeros ("000012").
-std::string zeros(long long n, int width);
 // The text cut or padded to `width` characters.
 std::string column(std::string_view text, int width);
 // dd/mm/yyyy; blank for no date.

@@ -134,3 +134,29 @@ std::string DTSQL(rt::Long date) {
     if (iso.empty()) return "Null";
     return "'" + iso + "'";
 }
+
+std::string tableSql(std::string_view physical) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t dot = physical.find('.', from);
+        std::string part(physical.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+        for (char& c : part)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        bool plain = !part.empty() && !(part[0] >= '0' && part[0] <= '9');
+        for (char c : part) plain = plain && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+        if (plain) {
+            out += part;
+        } else {
+            out += '"';
+            for (char c : part) {
+                if (c == '"') out += '"';
+                if (c != '\0') out += c;
+            }
+            out += '"';
+        }
+        if (dot == std::string_view::npos) return out;
+        out += '.';
+        from = dot + 1;
+    }
+}

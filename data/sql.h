@@ -44,3 +44,9 @@ Backslashes backslashForm();
 
 // A day number as an SQL date literal ('2017-08-03'); Null for 0 or below.
 std::string DTSQL(rt::Long date);
+
+// A table's physical name ("tov.recbtos") as SQL text: each dotted part folded
+// to lower case, as the server folds a bare name, and put in double quotes
+// unless it is a plain lower-case name, so that a name taken from settings
+// can only ever name a table.
+std::string tableSql(std::string_view physical);

@@ -4,6 +4,7 @@
 // the user leaves or a station-close signal shows up.
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -17,6 +18,7 @@
 #include "runtime/core/datetime.h"
 #include "runtime/proc/registry.h"
 #include "runtime/proc/thread.h"
+#include "runtime/ini/path.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 #include "shell/internal.h"
@@ -74,6 +76,7 @@ struct Frame {
     rt::ui::StatusBar status;
     useraccess::Operator op;
     rt::Long mask = 0;
+    bool noCompany = false;   // the settings name no company: no business menu
 
     void build() {
         w.frame().remember("vrklumo.INI", "main");
@@ -123,7 +126,7 @@ struct Frame {
     // After every event: the menus the mask does not allow are disabled.
     void applyRights() {
         auto limit = [&](rt::ui::Control& menu, rt::Long bit) {
-            if (!(mask & bit) && menu.enabled()) menu.disable();
+            if ((noCompany || !(mask & bit)) && menu.enabled()) menu.disable();
         };
         limit(tabelas, BitTabelas);
         limit(assinantes, BitAssinantes);
@@ -228,6 +231,21 @@ bool stopMessage(const std::string& text) {
     return rt::ui::message(text, "Erro", Icon::Stop, rt::ui::Abort | rt::ui::Ignore, rt::ui::Abort) == rt::ui::Abort;
 }
 
+// Without its company settings a station would work for company 0: the user
+// is told which file is missing and how to get it.
+void tellNoCompany(bool fileWasMissing) {
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::absolute(rt::path::resolve(glo::pasta_config.clipped()), ec);
+    file = file.lexically_normal();
+    rt::ui::message("A empresa desta estação não está configurada: o arquivo " + file.string() +
+                        (fileWasMissing ? " não existia." : " não indica a empresa.") +
+                        "|Copie o config.tps da pasta de dados de uma estação já configurada para " +
+                        file.parent_path().string() +
+                        " e abra o sistema de novo. Até lá os menus Tabelas, Assinantes e Movimento ficam "
+                        "desativados.",
+                    "Aviso", Icon::Exclamation);
+}
+
 // The company settings file holds at least one record.
 bool settingsRecordReady() {
     tolvamip.open();
@@ -318,6 +336,9 @@ int main() {
 
     // Open step.
     runtimeTexts();
+    std::error_code noFile;
+    const bool settingsMissing =
+        !std::filesystem::exists(rt::path::resolve(glo::pasta_config.clipped()), noFile);
     if (!settingsRecordReady()) {
         rc = 1;
         return finish();
@@ -353,7 +374,9 @@ int main() {
     tolvamip.close();
 
     f.w.alert({rt::ui::CtrlF8});
+    f.noCompany = glo::id_empresa == 0;
     f.applyRights();
+    if (f.noCompany) tellNoCompany(settingsMissing);
     f.applyTools();
     f.w.timer(std::chrono::seconds(1));
     f.showDate();

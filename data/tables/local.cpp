@@ -240,7 +240,7 @@ const rt::db::TableDecl& LumopubRecord::decl() {
         .field("ID", &LumopubRecord::id)
         .field("DESCRICAO", &LumopubRecord::descricao)
         .field("ATIVA", &LumopubRecord::ativa)
-        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"})
+        .key("KEYDESCRICAO", rt::db::Duplicates, {"DESCRICAO"}, rt::db::ignoreCase)
         .key("KEYID", rt::db::Primary, {"ID"})
         .done();
     return d;
@@ -498,7 +498,8 @@ int upgradeLocalKeys(std::string* failed) {
     for (auto [path, decl] : {std::pair{fromDiret(diret.rec.auxiliar), &AuxiliarRecord::decl()},
                               std::pair{fromDiret(diret.rec.contas), &ContasRecord::decl()},
                               std::pair{SetorRecord::decl().physicalName, &SetorRecord::decl()},
-                              std::pair{fromDiret(diret.rec.produto), &ProdutoRecord::decl()}}) {
+                              std::pair{fromDiret(diret.rec.produto), &ProdutoRecord::decl()},
+                              std::pair{LumopubRecord::decl().physicalName, &LumopubRecord::decl()}}) {
         if (int rc = upgradeKeys(path, *decl)) {
             if (failed) *failed = path;
             return rc;

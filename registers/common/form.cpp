@@ -120,6 +120,7 @@ struct Form::State {
     std::string sequence;
     int serialField = -1;
     InsertMode insertMode = InsertMode::Close;
+    rt::Long storedAnswer = RequestCompleted;   // closing a stay-open insert after it stored rows
     std::function<int(Form&)> autoNumber;
     bool keepOpenUnreserved = false;
     std::function<void(Form&)> numberingFailures, numberHeld;
@@ -216,7 +217,11 @@ Form& Form::onNumberHeld(std::function<void(Form&)> step) {
     s_->numberHeld = std::move(step);
     return *this;
 }
-Form& Form::insertMode(InsertMode m) { s_->insertMode = m; return *this; }
+Form& Form::insertMode(InsertMode m, rt::Long storedAnswer) {
+    s_->insertMode = m;
+    s_->storedAnswer = storedAnswer;
+    return *this;
+}
 Form& Form::autoNumber(std::function<int(Form&)> number) {
     s_->autoNumber = std::move(number);
     s_->insertMode = InsertMode::StayOpen;
@@ -1175,7 +1180,7 @@ void Form::run() {
     // what the caller finds.
     dropPlaceholder(*this, s);
     if (!s.insertedPos.empty()) {
-        s.response = RequestCompleted;
+        s.response = s.storedAnswer;
         table_.reget(s.insertedPos);
     }
     GlobalResponse = s.response == 0 ? RequestCancelled : s.response;

@@ -161,6 +161,10 @@ public:
 
     // Window memory in `file`, section named after the procedure.
     List& ini(std::string file);
+    // Enter accepts a field where it is and presses the default button, and
+    // the keypad's point types a point (the runtime's defaults are Enter as
+    // Tab and a comma).
+    List& ordinaryKeys();
     // Rights key and the right names after "Access" in their bit order. By
     // default insert is "Novo", change "Editar", delete "Excluir", view
     // "Consultar" (or "Consulta"); an action whose name is not declared is
@@ -405,7 +409,11 @@ public:
     Form& serial(std::string sequence, const I& idField) {
         return serialOf(std::move(sequence), fieldIndexOf(table_, &idField));
     }
-    Form& insertMode(InsertMode m);
+    // StayOpen: after a save the form primes the next new row. `storedAnswer`
+    // is its answer when it closes after it stored rows (the last one is then
+    // in the buffer): RequestCompleted, or RequestCancelled where the caller
+    // is told only about a confirmed change.
+    Form& insertMode(InsertMode m, rt::Long storedAnswer = RequestCompleted);
     // Automatic numbering: `number` sets the new row's numbers into the record
     // (0, or an error code: the read failed); the frame adds the placeholder,
     // retries, holds it, writes it on Ok and deletes it on every other way out.

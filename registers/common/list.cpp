@@ -125,6 +125,7 @@ struct List::State {
     std::string viewCaption, selectCaption = "&Selecionar";
     bool viewInPopup = false;
     bool selectShown = false;
+    bool ordinaryKeys = false;
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
     std::function<bool(List&, rt::Long)> beforeForm;
@@ -332,6 +333,10 @@ List& List::viewButton(std::string caption, bool inPopup) {
     return *this;
 }
 List& List::selectAlwaysShown(bool on) { s_->selectShown = on; return *this; }
+List& List::ordinaryKeys() {
+    s_->ordinaryKeys = true;
+    return *this;
+}
 List& List::selectCaption(std::string caption) { s_->selectCaption = std::move(caption); return *this; }
 List& List::buttons(std::string insert, std::string change, std::string remove, std::string close) {
     s_->insertCaption = std::move(insert);
@@ -827,6 +832,7 @@ void List::run() {
     s.win = std::make_unique<rt::ui::Window>(s.caption, s.width, s.height);
     auto& w = *s.win;
     w.resizable(true);
+    if (s.ordinaryKeys) w.enterAsTab(false).keypadComma(false);
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
 
     if (s.header) s.header(w);

@@ -40,4 +40,12 @@ inline bool foundOrPicked(rt::Long& code, const std::function<bool(rt::Long)>& f
     return true;
 }
 
+// An id field of a plain window, where 0 means none: 0 and an id `found`
+// finds pass; any other id opens the list `picker` in select mode and the
+// chosen row's id (`chosen`) replaces it. False when the choice was cancelled.
+inline bool idOrPicked(rt::Long& id, const std::function<bool(rt::Long)>& found, std::string_view picker,
+                       const std::function<rt::Long()>& chosen) {
+    return id == 0 || foundOrPicked(id, found, [picker] { return pickWith(picker); }, chosen);
+}
+
 }  // namespace registers

@@ -8,7 +8,9 @@ namespace {
 thread_local int openSaves = 0;
 // A row another station holds fails the save after a while (the user may
 // try again) instead of freezing the form; sent with the BEGIN, one round trip.
-constexpr const char* Begin = "BEGIN; SET LOCAL lock_timeout = '5s';";
+std::string begin(int lockWait) {
+    return lockWait > 0 ? "BEGIN; SET LOCAL lock_timeout = '" + std::to_string(lockWait) + "s';" : "BEGIN;";
+}
 }
 
 int sendOwn(const char* statement) {
@@ -22,8 +24,8 @@ int sendOwn(const char* statement) {
 
 bool inSaveTransaction() { return openSaves > 0; }
 
-SaveTransaction::SaveTransaction(rt::db::Table& t) : t_(t) {
-    if (sendOwn(Begin) != 0) {
+SaveTransaction::SaveTransaction(rt::db::Table& t, int lockWait) : t_(t) {
+    if (sendOwn(begin(lockWait).c_str()) != 0) {
         rt::db::rollbackThread();
         return;
     }
@@ -38,9 +40,9 @@ SaveTransaction::SaveTransaction(rt::db::Table& t) : t_(t) {
 
 SaveTransaction::~SaveTransaction() { rollback(); }
 
-int SaveTransaction::commit() {
+int SaveTransaction::commit(const std::string& last) {
     if (!open_) return rt::db::errorcode() ? rt::db::errorcode() : 1;
-    int rc = sendOwn("COMMIT;");
+    int rc = sendOwn((last.empty() ? std::string("COMMIT;") : last + " COMMIT;").c_str());
     if (rc == 0 && local_) rc = t_.commit();
     if (rc != 0) {
         rollback();

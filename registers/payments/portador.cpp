@@ -170,10 +170,13 @@ void BROWSEPORTADOR() {
         .column("Nome", portador.rec.nome, "s30", Align::Left, 20)
         .column("Banco", portador.rec.banco_num, "n03b", Align::Right)
         .column("Nome do Banco", portador.rec.banco, "s35", Align::Left, 14)
+        .groupHead("Banco", 2)
         .column("Agência", portador.rec.agencia_num, "n04b", Align::Right)
         .column("Nome da Agência", portador.rec.agenc, "s35", Align::Left, 14)
+        .groupHead("Agência", 2)
         .column("Conta Corrente", portador.rec.cc_num, "n09b", Align::Right)
-        .column("DV", portador.rec.cc_dv, "s2");
+        .column("DV", portador.rec.cc_dv, "s2")
+        .groupHead("Conta Corrente", 2);
     l.tab("Id", "KEYID").entryLocator("Id:", "n03");
     l.tab("Nome", "KEYNOME").incremental("Nome:", "s30");
     l.run();

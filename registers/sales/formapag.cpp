@@ -13,6 +13,7 @@
 #include "registers/common/guarded.h"
 #include "registers/sales/formapag_use.h"
 #include "registers/sales/instalments.h"
+#include "registers/sales/letters.h"
 #include "runtime/ui/message.h"
 
 using namespace registers;
@@ -77,6 +78,17 @@ bool codeTaken() {
 // A count of 0 or 99 has no instalments of its own (99: set on each order).
 bool hasOwnInstalments(int count) { return count != 0 && count != 99; }
 
+// Billing letters each instalment in the document number: a count past the
+// letters leaves the contracts of this form unbilled, so the user hears it now.
+void warnUnlettered(int count) {
+    using namespace instalment_letters;
+    if (!hasOwnInstalments(count) || count <= available(true)) return;
+    notice("Forma de pagamento com " + std::to_string(count) + " parcelas não fatura contratos" +
+           (count <= available(false) ? " com valor antecipado" : "") + ": o número do documento tem letra para até " +
+           std::to_string(available(false)) + " parcelas (" + std::to_string(available(true)) +
+           " quando há valor antecipado).");
+}
+
 }  // namespace
 
 void BROWSEFORMAPAG() {
@@ -102,7 +114,7 @@ void UpdateFORMAPAG() {
         .routines(RIUpdateFormapag, RIDeleteFormapag, RIUpdateFormapagBegin)
         .oneTransaction()
         .serial("dulvan.formapag_id_formapag_seq", formapag.rec.id)
-        .insertMode(InsertMode::StayOpen)
+        .insertMode(InsertMode::StayOpen, RequestCancelled)
         .unique("KEYID", "Id")
         .unique("KEYCODIGO", "Código + Empresa")
         .audit("formapag", formapag.rec.id, formapag.rec.descr)
@@ -157,6 +169,7 @@ void UpdateFORMAPAG() {
         instalments::generate(n, form.inserting() ? 0 : formapag.rec.id);
         if (form.inserting()) code.control().enable(!hasOwnInstalments(n));
         parcelas.refresh();
+        warnUnlettered(n);
         return true;
     });
 

@@ -2,6 +2,7 @@
 
 #include "data/sql.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 
@@ -30,13 +31,7 @@ rt::Decimal formBalance(rt::Long vendedor, rt::Long company) {
     return d;
 }
 
-std::string reportAmount(const rt::Decimal& v) {
-    std::string text(rt::clip(rt::format(v.str(), "n-22.2")));
-    std::size_t first = text.find_first_not_of(' ');
-    text = first == std::string::npos ? std::string() : text.substr(first);
-    if (text.size() < 12) text.insert(0, 12 - text.size(), ' ');
-    return text + (v.units() > 0 ? " C" : " D");
-}
+std::string reportAmount(const rt::Decimal& v) { return rt::amountText(v, 12) + (v.units() > 0 ? " C" : " D"); }
 
 bool confirmedOn(rt::Long day) { return day > 0 && rt::year(static_cast<std::int32_t>(day)) < 2100; }
 

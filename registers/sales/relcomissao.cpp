@@ -12,9 +12,11 @@
 #include "data/tables/local.h"
 #include "platform/printer/printer.h"
 #include "registers/common/frame.h"
+#include "registers/common/picker.h"
 #include "registers/common/transaction.h"
 #include "registers/sales/ledger.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/proc/registry.h"
@@ -29,7 +31,6 @@ constexpr const char* StatementTitle = "Ficha de Comissão do Representante";
 constexpr const char* BalancesTitle = "Comissão do Representante";
 constexpr const char* ProgramId = "vrk01005";
 
-std::string code6(rt::Long code) { return rt::format(std::to_string(code), "n06"); }
 std::string dateText(rt::Long day) { return rt::format(std::to_string(day), "d06b"); }
 std::string isoDate(rt::Long day) { return rt::dateToIso(static_cast<std::int32_t>(day)); }
 std::string padded(std::string_view text, std::size_t width) {
@@ -89,7 +90,7 @@ bool printStatement(rt::Long company, rt::Long code, rt::Long from, rt::Long to,
             }
             if (printer::CABECREPORT96(StatementTitle, subtitle, companyName, ProgramId)) {
                 using printer::IMPRIME;
-                IMPRIME(1, printer::Plin + 1, "Representante: " + code6(code) + " " + name);
+                IMPRIME(1, printer::Plin + 1, "Representante: " + rt::zeroPadded(code) + " " + name);
                 IMPRIME(1, printer::Plin + 1, std::string(96, '-'));
                 IMPRIME(1, printer::Plin + 1,
                         "   DATA      HISTÓRICO                                  DÉBITOS     CRÉDITOS          SALDO ");
@@ -151,7 +152,7 @@ void printBalances(rt::Long date, const std::string& companyName, bool twoColumn
                     IMPRIME(1, printer::Plin + 1, "-----------------------------------------------  --------------");
                 }
             }
-            IMPRIME(1, printer::Plin + 1, code6(number(sql.rec.c1.clipped())));
+            IMPRIME(1, printer::Plin + 1, rt::zeroPadded(number(sql.rec.c1.clipped())));
             IMPRIME(printer::Pcol + 1, printer::Plin, padded(sql.rec.c2.clipped(), 40));
             if (twoColumns) {
                 IMPRIME(printer::Pcol + 2, printer::Plin, reportAmount(balanceA));
@@ -194,7 +195,8 @@ bool writeOffAll(rt::Long date, WriteOffResult& out) {
         return true;
     };
     int held = 0, skipped = 0, written = 0;
-    bool ok = registers::sendOwn("BEGIN;") == 0 &&
+    registers::SaveTransaction tx(comissao, 0);
+    bool ok = tx.ok() &&
               count("SELECT count(*) FROM (SELECT id_vendedor FROM dulvan.vendedor WHERE id_empresa=" +
                         std::to_string(glo::id_empmatriz) + " AND ativo=1 ORDER BY id_vendedor FOR UPDATE) h",
                     held) &&
@@ -204,9 +206,9 @@ bool writeOffAll(rt::Long date, WriteOffResult& out) {
                         TXTSQL(WriteOffText) + ", saldo, 'D' FROM " + candidates +
                         " WHERE saldo>0 AND baixado=0 RETURNING 1) SELECT count(*) FROM posted",
                     written) &&
-              registers::sendOwn("COMMIT;") == 0;
+              tx.commit() == 0;
     if (!ok) {
-        registers::sendOwn("ROLLBACK;");
+        tx.rollback();
         rt::db::clearError();
         return false;
     }
@@ -239,9 +241,10 @@ WriteOffResult writeOff(rt::Long date) {
     bool opened = entry.open() == 0;
     rt::ui::setCursor(rt::ui::Cursor::Wait);
     for (auto& [id, code] : due) {
-        auto fail = [&, code = code] {
-            std::string err = std::to_string(rt::db::errorcode());
-            registers::sendOwn("ROLLBACK;");
+        registers::SaveTransaction tx(entry, 0);
+        auto fail = [&, code = code](int rc) {
+            std::string err = std::to_string(rc);
+            tx.rollback();
             out.failed.push_back(code);
             rt::ui::setCursor(rt::ui::Cursor::Normal);
             rt::ui::message("Erro (" + err + ")/comissao", "Erro", rt::ui::Icon::Stop);
@@ -249,7 +252,7 @@ WriteOffResult writeOff(rt::Long date) {
         };
         // The representative is held until its debit is stored: a second
         // station waits here, then reads again and finds the debit.
-        if (!opened || registers::sendOwn("BEGIN;") != 0 ||
+        if (!opened || !tx.ok() ||
             send("SELECT id_vendedor FROM dulvan.vendedor WHERE id_vendedor=" + id + " FOR UPDATE") != 0 ||
             (channel.next(), false) ||
             send("SELECT COALESCE(" + balanceSum() + " FILTER (WHERE tipo IN ('D','C') AND data<'" + isoDate(date) +
@@ -257,13 +260,12 @@ WriteOffResult writeOff(rt::Long date) {
                  " AND data>='" + isoDate(date) + "'),false)::int FROM dulvan.comissao WHERE id_vendedor=" + id + " AND id_empresa=" + company) !=
                 0 ||
             channel.next() != 0) {
-            fail();
+            fail(rt::db::errorcode());
             continue;
         }
         rt::Decimal balance = amountOf(channel.rec.c1.clipped());
         if (rt::clip(channel.rec.c2.clipped()) == "1" || balance.units() <= 0) {
             if (rt::clip(channel.rec.c2.clipped()) == "1") ++out.skipped;
-            registers::sendOwn("ROLLBACK;");
             continue;
         }
         entry.clear();
@@ -273,8 +275,10 @@ WriteOffResult writeOff(rt::Long date) {
         entry.rec.descr = WriteOffText;
         entry.rec.valor = balance;
         entry.rec.tipo = "D";
-        if (entry.add() != 0 || registers::sendOwn("COMMIT;") != 0) {
-            fail();
+        int rc = entry.add();
+        if (rc == 0) rc = tx.commit();
+        if (rc != 0) {
+            fail(rc);
             continue;
         }
         ++out.written;
@@ -348,24 +352,26 @@ void RelComissao() {
     };
     // Looks the code up; the list chooses when it is not found.
     auto checkCode = [&]() -> bool {
-        if (auto n = representative(code)) {
-            name = *n;
-            w.display();
-            return true;
-        }
-        GlobalRequest = registers::SelectRecord;
-        rt::proc::call("BROWSEVENDEDOR");
-        bool chosen = GlobalResponse == registers::RequestCompleted;
-        if (chosen) {
-            code = vendedor.rec.codigo;
-            name = vendedor.rec.nome;
-        }
-        GlobalRequest = 0;
-        GlobalResponse = 0;
-        vendedor.rec = callers;
+        bool picked = false;
+        const bool ok = registers::foundOrPicked(
+            code,
+            [&name](rt::Long c) {
+                auto n = representative(c);
+                if (n) name = *n;
+                return n.has_value();
+            },
+            [&picked] {
+                picked = true;
+                return registers::pickWith("BROWSEVENDEDOR");
+            },
+            [&name] {
+                name = vendedor.rec.nome;
+                return static_cast<rt::Long>(vendedor.rec.codigo);
+            });
+        if (picked) vendedor.rec = callers;
         w.display();
-        if (!chosen) w.select(codeField);
-        return chosen;
+        if (!ok) w.select(codeField);
+        return ok;
     };
     w.open();
     writeOffButton.disable();
@@ -413,7 +419,7 @@ void RelComissao() {
             if (!r.failed.empty()) {
                 text += " (";
                 for (std::size_t i = 0; i < r.failed.size(); ++i)
-                    text += (i ? ", " : "") + rt::format(std::to_string(r.failed[i]), "n06");
+                    text += (i ? ", " : "") + rt::zeroPadded(r.failed[i]);
                 text += ")";
             }
             rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation);

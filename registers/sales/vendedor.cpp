@@ -10,6 +10,7 @@
 #include "data/tables/dulvan.h"
 #include "platform/utils.h"
 #include "registers/common/frame.h"
+#include "registers/common/picker.h"
 #include "registers/common/guarded.h"
 #include "registers/sales/comissao.h"
 #include "registers/sales/ledger.h"
@@ -53,20 +54,16 @@ void showMunicipio() {
 // A municipality id not found opens the municipality list to choose one;
 // none (0) is allowed.
 bool municipioRule(Form& f) {
+    const bool ok = idOrPicked(
+        vendedor.rec.id_municipio,
+        [](rt::Long) {
+            showMunicipio();
+            return municipio.rec.id != 0;
+        },
+        "BROWSEMUNIC", [] { return municipio.rec.id; });
     showMunicipio();
-    if (vendedor.rec.id_municipio != 0 && municipio.rec.id == 0) {
-        GlobalRequest = SelectRecord;
-        rt::proc::call("BROWSEMUNIC");
-        bool chosen = GlobalResponse == RequestCompleted;
-        GlobalRequest = 0;
-        GlobalResponse = 0;
-        if (chosen) vendedor.rec.id_municipio = municipio.rec.id;
-        showMunicipio();
-        f.display();
-        return chosen;
-    }
     f.display();
-    return true;
+    return ok;
 }
 
 bool codeFree(Form& f) {
@@ -153,7 +150,7 @@ void setSupervisorNull(Form&) {
 
 void BROWSEVENDEDOR() {
     List l(vendedor, "BrowseVendedor", "Representantes", 760);
-    l.ini("vrk01.INI").rights("Vendedor").form(UpdateVENDEDOR);
+    l.ini("vrk01.INI").rights("Vendedor").selectCaption("&Seleciona").form(UpdateVENDEDOR);
     l.source("SELECT v.*, m.nome AS municipio, m.estado AS uf FROM dulvan.vendedor v"
              " LEFT JOIN dulvan.municipio m ON m.id_municipio = v.id_municipio");
     l.column("Código", vendedor.rec.codigo, "n06", Align::Right)
@@ -188,7 +185,7 @@ void UpdateVENDEDOR() {
         .routines(RIUpdateVendedor, RIDeleteVendedor, RIUpdateVendedorBegin)
         .conflictFlag(0)
         .serial("dulvan.vendedor_id_vendedor_seq", vendedor.rec.id)
-        .insertMode(InsertMode::StayOpen)
+        .insertMode(InsertMode::StayOpen, RequestCancelled)
         .oneTransaction()
         .unique("KEYID", "ven:KeyId")
         .unique("KEYCODIGO", "Código + Empresa")

@@ -13,10 +13,12 @@
 #include "data/tables/local.h"
 #include "data/tables/tov.h"
 #include "registers/common/frame.h"
+#include "registers/common/picker.h"
 #include "registers/common/guarded.h"
 #include "registers/products/matching.h"
 #include "registers/sales/ledger.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/text.h"
 #include "runtime/proc/registry.h"
 #include "runtime/ui/message.h"
@@ -27,11 +29,7 @@ namespace suppliers {
 
 rt::Long linkCompany() { return products::rowCompany(); }
 
-std::string codeText(rt::Long code) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%06ld", static_cast<long>(code));
-    return buf;
-}
+std::string codeText(rt::Long code) { return rt::zeroPadded(code); }
 
 namespace {
 
@@ -148,12 +146,7 @@ bool productAccepted(Form& f, Product& p) {
             rt::ui::message("O produto " + codeText(p.code) +
                                 " está no banco de dados mas não no cadastro local de produtos.|Escolha o produto na lista.",
                             "Aviso", rt::ui::Icon::Exclamation);
-        GlobalRequest = SelectRecord;
-        rt::proc::call("BROWSEPRODUTOS");
-        bool chosen = GlobalResponse == RequestCompleted;
-        GlobalRequest = 0;
-        GlobalResponse = 0;
-        if (!chosen) {
+        if (!pickWith("BROWSEPRODUTOS")) {
             showProduct(p);
             f.display();
             return false;

@@ -204,10 +204,9 @@ void declare(Form& f, Screen& s) {
     };
 
     auto general = tab(General, " Dados &Cadastrais ");
-    // Its rows packed (the kind's choices side by side), so that the tab fits the frame.
+    // Its rows packed, two or three fields each, so that the tab fits the frame.
     general.handle().packed();
-    // The name first, where the typist starts; the kind beside it.
-    f.entry("Nome:", r.nome, "s50");
+    f.entry("Id:", r.id, "n06").readOnly().noHistory();
     // Both person tabs show the same fields: the one shown now shows them as they are.
     f.options("Pessoa:", r.pesso, "&Física|#2|&Jurídica|#1")
         .check([](Form& form) {
@@ -216,11 +215,9 @@ void declare(Form& f, Screen& s) {
         })
         .control()
         .beside();
-    f.entry("Id:", r.id, "n06").readOnly().noHistory();
-    f.entry("Data:", r.cadas, "d06b").beside();
+    f.entry("Nome:", r.nome, "s50");
     f.entry("Endereço:", r.endereco, "s50");
-    f.entry("Nº:", r.num_endereco, "s20");
-    f.entry("e-mail:", r.e_mail, "s40").beside();
+    f.entry("Nº:", r.num_endereco, "s20").beside();
     f.entry("Bairro:", r.bairr, "s20");
     f.entry("CEP:", r.cep, "s9").check(postcodeAccepted).beside();
     f.entry("Município:", r.id_municipio, "n06").check([&s](Form& form) { return municipioAccepted(form, s); });
@@ -229,9 +226,12 @@ void declare(Form& f, Screen& s) {
     f.entry("Telefone:", r.ddd, "s4");
     f.entry("", r.fone, "s20").control().beside();
     f.entry("Fax:", r.fax, "s20").beside();
+    f.entry("e-mail:", r.e_mail, "s40");
+    f.entry("Data:", r.cadas, "d06b").beside();
+    f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted);
     f.dropCombo("Categoria:", r.categoria)
-        .choicesFrom("SELECT DISTINCT categoria FROM tov.forne WHERE categoria IS NOT NULL ORDER BY categoria;");
-    f.entry("Cód. Contábil:", r.codigo_contabil, "n06").check(accountingAccepted).beside();
+        .choicesFrom("SELECT DISTINCT categoria FROM tov.forne WHERE categoria IS NOT NULL ORDER BY categoria;")
+        .beside();
     f.entry("Cód. Correntista:", s.account, "n06").noHistory().check([&s](Form&) {
         return suppliers::codeAgrees(s.account, forne.rec.cgcpf.str());
     });
@@ -278,6 +278,8 @@ void UpdateFORNE() {
     s.perCompany = customersPerCompany();
     Tables tables;
     Form f(forne, "UpdateFORNE", "Atualização de Registros", 640, 600);
+    // Enter moves on like Tab; the keypad's point types a point.
+    f.window().keypadComma(false);
     f.ini("vrk01.INI")
         .titles("Novo Fornecedor", "Edita Fornecedor", "View Record")
         .buttons("&OK", "&Cancelar")

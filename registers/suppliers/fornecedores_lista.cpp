@@ -48,7 +48,7 @@ void BROWSEFORNECEDORES() {
                 [lp](const registers::RowView& r) {
                     return lp->currentTab() == TradeNameTab ? r.text(forne.rec.fanta) : r.text(forne.rec.nome);
                 },
-                "s40")
+                "s60", Align::Left, 40)   // 60 characters, shown 40 wide so that the list fits
         .column("CNPJ / CPF", forne.rec.cgcpf, "s18")
         .joined("Município", "municipio_nome", "s25")
         .joined("UF", "municipio_uf", "s2", Align::Center);

@@ -498,13 +498,19 @@ std::string Picture::formatPattern(std::string_view value) const {
 // Typed input.
 
 std::optional<std::string> Picture::parse(std::string_view typed) const {
+    std::string why;
+    return parse(typed, why);
+}
+
+std::optional<std::string> Picture::parse(std::string_view typed, std::string& why) const {
+    why.clear();
     switch (family_) {
     case Family::Text: {
         std::string_view kept = clip(typed);
         if (charCount(kept) > static_cast<std::size_t>(width_)) return std::nullopt;
         return std::string(kept);
     }
-    case Family::Number: return parseNumber(typed);
+    case Family::Number: return parseNumber(typed, why);
     case Family::Date: return parseDate(typed);
     case Family::Time: return parseTime(typed);
     case Family::Pattern: return parsePattern(typed);
@@ -512,7 +518,8 @@ std::optional<std::string> Picture::parse(std::string_view typed) const {
     return std::nullopt;
 }
 
-std::optional<std::string> Picture::parseNumber(std::string_view typed) const {
+std::optional<std::string> Picture::parseNumber(std::string_view typed, std::string& why) const {
+    why = "O valor digitado não é um número válido para este campo.";
     std::string_view s = trim(typed);
     auto strip = [&](const std::string& cur, bool front) {
         if (cur.empty()) return;
@@ -537,9 +544,13 @@ std::optional<std::string> Picture::parseNumber(std::string_view typed) const {
     }
     // Currency typed after the sign ("-R$ 10").
     strip(currencyBefore_, true);
-    if (negative && !negative_) return std::nullopt;
+    if (negative && !negative_) {
+        why = "Este campo não aceita valores negativos.";
+        return std::nullopt;
+    }
     if (s.empty()) {
         if (s.size() != before) return std::nullopt;   // a sign alone
+        why.clear();
         return Decimal(38, places_).str();
     }
 
@@ -578,16 +589,28 @@ std::optional<std::string> Picture::parseNumber(std::string_view typed) const {
     if (hasPoint && point_.empty() && !frac.empty()) return std::nullopt;
     // Decimals beyond the picture's are refused unless they are zeros.
     if (static_cast<int>(frac.size()) > places_) {
-        if (frac.find_first_not_of('0', places_) != std::string::npos) return std::nullopt;
+        if (frac.find_first_not_of('0', places_) != std::string::npos) {
+            why = places_ == 0 ? std::string("Este campo não aceita casas decimais.")
+                               : "O valor tem mais casas decimais do que as " + std::to_string(places_) +
+                                     " deste campo.";
+            return std::nullopt;
+        }
         frac.resize(places_);
     }
     std::string canonical = (negative ? "-" : "") + (whole.empty() ? std::string("0") : whole);
     if (!frac.empty()) canonical += "." + frac;
     auto d = Decimal::parse(canonical, 38, places_);
-    if (!d) return std::nullopt;
+    if (!d) {
+        why = "O valor é grande demais para este campo.";
+        return std::nullopt;
+    }
     // Never more than the positions can show.
     std::string shown = formatNumber(d->str());
-    if (!shown.empty() && shown.find_first_not_of('#') == std::string::npos) return std::nullopt;
+    if (!shown.empty() && shown.find_first_not_of('#') == std::string::npos) {
+        why = "O valor é grande demais para este campo.";
+        return std::nullopt;
+    }
+    why.clear();
     if (d->isZero()) return Decimal(38, places_).str();
     return d->str();
 }

@@ -59,6 +59,9 @@ public:
     // times as TIME values ("0" for empty input), patterns as their digits
     // ("" for empty input), texts without blanks beyond the picture's size.
     std::optional<std::string> parse(std::string_view typed) const;
+    // The same; a refused number also says why in `why`, in the user's words
+    // (too many decimals, too large, negative, not a number).
+    std::optional<std::string> parse(std::string_view typed, std::string& why) const;
 
     enum class Family { Text, Number, Date, Time, Pattern };
     Family family() const { return family_; }
@@ -71,7 +74,7 @@ private:
     void parseDateSpec(std::string_view s);
     void parseTimeSpec(std::string_view s);
     void parsePatternSpec(std::string_view s);
-    std::optional<std::string> parseNumber(std::string_view typed) const;
+    std::optional<std::string> parseNumber(std::string_view typed, std::string& why) const;
     std::optional<std::string> parseDate(std::string_view typed) const;
     std::optional<std::string> parseTime(std::string_view typed) const;
     std::optional<std::string> parsePattern(std::string_view typed) const;

@@ -680,12 +680,13 @@ void handle(const Input& in) {
         if (c.var) {
             std::string typed = c.v.upper ? rt::upper(in.text) : in.text;
             std::optional<std::string> canon;
+            std::string why;   // the picture's reason for refusing the input
             if (c.v.kind == ControlKind::DropCombo) {
                 canon = typed;
                 for (auto& item : c.choices)
                     if (item.text == typed) canon = item.value;
             } else if (c.pic) {
-                canon = c.pic->parse(typed);
+                canon = c.pic->parse(typed, why);
             } else {
                 canon = typed;
             }
@@ -702,8 +703,10 @@ void handle(const Input& in) {
                 return;
             }
             if (!canon || !c.var.set(*canon)) {
-                // Refused input: beep, show the variable again, keep the focus here.
+                // Refused input: beep, show the variable again, keep the focus
+                // here, and say why where the picture knows.
                 s.self->beep();
+                if (!canon && !why.empty()) s.notice = why;
                 refresh(c);
                 c.v.text = shownText(c);
                 sendControl(s, c);

@@ -16,6 +16,13 @@
 
 namespace ctrtest {
 
+// Types into a field and leaves it with Tab, in the windows where Enter
+// accepts the field and presses the default button.
+inline void typeAndTab(rt::ui::headless::Screen& w, std::string_view field, std::string_view text) {
+    w.type(field, text);
+    w.key(rt::ui::Key::Tab);
+}
+
 inline const char* const KindsFile = "../dados/lumopub.tps";
 
 class Fixture : public dirtest::Fixture {

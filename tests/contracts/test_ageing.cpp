@@ -63,16 +63,6 @@ TEST(Ageing, DefaultRateRoundsExactly) {
 
 TEST(Ageing, ColumnsWidenRatherThanCut) {
     namespace rp = lumo2::reports;
-    EXPECT_EQ(rp::amount(money("1500.00"), 12), "     1500,00");
-    EXPECT_EQ(rp::amount(money("0"), 13), "         0,00");
-    EXPECT_EQ(rp::amount(money("-40.5"), 12), "      -40,50");
-    EXPECT_EQ(rp::amount(money("99999999999.99"), 12), "99999999999,99");
-    EXPECT_EQ(rp::amount(money("15.00"), 6), " 15,00");
-    EXPECT_EQ(rp::amount(money("1000.00"), 6), "1000,00");
-    EXPECT_EQ(rp::quantity(2, 6), "     2");
-    EXPECT_EQ(rp::quantity(1234567, 6), "1234567");
-    EXPECT_EQ(rp::zeros(12, 6), "000012");
-    EXPECT_EQ(rp::zeros(1234567, 6), "1234567");
     EXPECT_EQ(rp::column("Conceição", 12), "Conceição   ");
     EXPECT_EQ(rp::column("Conceição", 5), "Conce");
     EXPECT_EQ(rp::dateText(rt::date(3, 1, 2024)), "01/03/2024");

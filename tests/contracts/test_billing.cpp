@@ -151,6 +151,50 @@ TEST_F(Billing, EachContractAfterItsPaymentForm) {
     EXPECT_EQ(boxes.size(), 5u);   // the refused ones are tried again
 }
 
+// Each instalment is lettered in its document number up to "~": a payment
+// form with more instalments than letters leaves the contract unbilled with
+// its reason, and the run goes on.
+TEST_F(Billing, InstalmentsPastTheLastLetter) {
+    exec("DELETE FROM tov.ctr; DELETE FROM lumo.contrato");
+    exec("INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc, arred) VALUES "
+         "(61, 61, '61 vezes', 61, 0.01), (62, 62, '62 vezes', 62, 0.01), (63, 63, '63 vezes', 63, 0.01), "
+         "(70, 70, '70 vezes', 70, 0.01)");
+    exec("INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) SELECT f, n, n, 1 FROM "
+         "(VALUES (61), (62), (63), (70)) v(f), generate_series(1, f) n");
+    // Contract = payment form's count, without a prepaid amount; + 100 with one.
+    exec("INSERT INTO lumo.contrato (id, numero, data, id_lista, id_cliente, contato, id_vendedor, taxa_comissao, "
+         "id_publicidade, valor_contrato, valor_rec_antecipado, condicao_pagto, id_cobranca) SELECT f + p, f + p, "
+         "'2026-03-01'::date, 1, 1, '', 1, 5, 1, 1000, p, f, 1 FROM (VALUES (62), (63), (70)) v(f), (VALUES (0), (100)) w(p)"
+         " UNION ALL SELECT 161, 161, '2026-03-01'::date, 1, 1, '', 1, 5, 1, 1000, 100, 61, 1");
+    rt::report::Report r("Cobrança");
+    auto boxes = run(r);
+    std::vector<std::string> shown;
+    for (auto& b : boxes) shown.push_back(b.caption + ": " + b.text);
+    std::sort(shown.begin(), shown.end());
+    const std::string none = "Erro: Forma de pagamento com ", lettered = " parcelas: o número do documento tem letra ",
+                      prepaid = "para 61 parcelas quando há valor antecipado!|Contrato: ";
+    std::vector<std::string> want{none + "63" + lettered + "para 62 parcelas!|Contrato: 000063",
+                                  none + "70" + lettered + "para 62 parcelas!|Contrato: 000070",
+                                  none + "62" + lettered + prepaid + "000162",
+                                  none + "63" + lettered + prepaid + "000163",
+                                  none + "70" + lettered + prepaid + "000170"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(shown, want);
+    for (int c : {63, 70, 162, 163, 170}) {
+        EXPECT_EQ(billed(c), "-") << c;
+        EXPECT_TRUE(rows(c).empty()) << c;
+    }
+    // The last letters: "~" from A, and from B after the prepaid row's A.
+    for (int c : {62, 161}) {
+        EXPECT_EQ(billed(c), "10/03/2026") << c;
+        const auto all = rows(c);
+        ASSERT_EQ(all.size(), 62u - (c == 161)) << c;
+        EXPECT_EQ(all.front().substr(0, 8), c == 62 ? "000062/A" : "000161/B");
+        EXPECT_EQ(all.back().substr(0, 8), c == 62 ? "000062/~" : "000161/~");
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE numero ~ '[^ -~]'"), "0");
+}
+
 TEST_F(Billing, CollectionSheetPages) {
     rt::report::Report r("Cobrança");
     run(r);
@@ -302,18 +346,20 @@ TEST_F(Billing, WindowChecksDialogAndPreview) {
     EXPECT_EQ(answer(d), "Lista inválida!");
     EXPECT_EQ(w.focused(), "Lista:");
     // An unknown edition or representative opens its list; cancelled, the focus stays.
-    w.enter("Lista:", "77");
+    ctrtest::typeAndTab(w, "Lista:", "77");
     EXPECT_EQ(w.focused(), "Lista:");
-    w.enter("Lista:", "1");
-    w.enter("Representante:", "77");
+    ctrtest::typeAndTab(w, "Lista:", "1");
+    ctrtest::typeAndTab(w, "Representante:", "77");
     EXPECT_EQ(w.focused(), "Representante:");
     w.press("&Emitir");
     EXPECT_EQ(answer(d), "Representante inválido!");
-    w.enter("Representante:", "0");
-    w.enter("Data:", "");
-    w.press("&Emitir");
+    ctrtest::typeAndTab(w, "Representante:", "0");
+    // Enter on a field presses "&Emitir".
+    w.type("Data:", "");
+    w.key(rt::ui::Key::Enter);
     EXPECT_EQ(answer(d), "Data do faturamento inválida!");
-    w.enter("Data:", "10/03/26");
+    EXPECT_EQ(w.focused(), "Data:");
+    ctrtest::typeAndTab(w, "Data:", "10/03/26");
 
     // The printer dialog cancelled: nothing billed.
     rt::report::answerPrinterDialog(false);

@@ -138,6 +138,9 @@ TEST_F(ContractForm, ProposalLinksAndOkChecks) {
     for (auto& a : adds) {
         link(f, a.subscriber);
         EXPECT_EQ(answer(d), a.message) << a.subscriber;
+        if (a.subscriber == 10 && *a.message) {
+            EXPECT_EQ(f.focused(), "Id Assinante");
+        }
         // Linked: the entry is cleared for the next one.
         if (!*a.message) {
             EXPECT_EQ(f.shows("Id Assinante"), "000000");

@@ -106,6 +106,19 @@ TEST_F(ContractList, ColumnsTabsAndRights) {
     EXPECT_FALSE(d2.hasWindow("Contrato Publicidade"));
 }
 
+// Enter accepts the locator where it is, as in an ordinary window.
+TEST_F(ContractList, EnterAcceptsTheLocatorWhereItIs) {
+    Driver d;
+    auto w = open(d);
+    w.type("Número:", "4");
+    w.key(rt::ui::Key::Enter);
+    // Accepted where it is: no form opened, the list stays.
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_TRUE(w.open());
+    EXPECT_FALSE(d.hasWindow("Editar"));
+    w.press("&Fechar");
+}
+
 TEST_F(ContractList, CancellingABilling) {
     Driver d;
     auto w = open(d);

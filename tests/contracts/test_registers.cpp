@@ -197,6 +197,51 @@ TEST_F(Registers, TheEditionListShowsEveryEditionAndPicks) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.lista"), "3");
 }
 
+// Both lists sort their descriptions without regard to case; a kinds' file
+// made when its key minded case gets the key rebuilt at start-up.
+TEST_F(Registers, DescriptionsSortWithoutRegardToCase) {
+    struct Old : LumopubRecord {
+        static const rt::db::TableDecl& decl() {
+            static rt::db::TableDecl d = [] {
+                rt::db::TableDecl o = LumopubRecord::decl();
+                for (auto& k : o.keys) k.options = 0;
+                return o;
+            }();
+            return d;
+        }
+    };
+    const char* const names[] = {"Zeta", "beta", "Alfa", "gama"};
+    {
+        rt::db::TableOf<Old> old;
+        ASSERT_EQ(old.open(), 0) << rt::db::fileerror();
+        for (int i = 0; i < 4; ++i) {
+            old.clear();
+            old.rec.id = i + 1;
+            old.rec.descricao = names[i];
+            ASSERT_EQ(old.add(), 0);
+            exec("INSERT INTO lumo.lista (id_lista, descricao, ativa) VALUES (" + std::to_string(i + 1) + ", '" +
+                 names[i] + "', 1)");
+        }
+    }
+    EXPECT_EQ(lumopub.open(), rt::db::InvalidFileErr);
+    ASSERT_EQ(upgradeLocalKeys(), 0);
+    const std::vector<std::string> sorted = {"Alfa", "beta", "gama", "Zeta"};
+    auto descriptions = [](Screen& w) {
+        std::vector<std::string> out;
+        for (auto& r : w.rows("list")) out.push_back(r[1]);
+        return out;
+    };
+    Driver d;
+    editions(d);
+    auto e = d.window("Browse the lumolist File");
+    EXPECT_EQ(descriptions(e), sorted);
+    e.press("Close");
+    kinds(d);
+    auto k = d.window("Browse the lumopub File");
+    EXPECT_EQ(descriptions(k), sorted);
+    k.press("Close");
+}
+
 TEST_F(Registers, EditionFormShowsTheSituationAndEnterStaysInItsField) {
     seedEditions();
     Driver d;

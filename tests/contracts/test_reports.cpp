@@ -30,6 +30,7 @@ protected:
         if (IsSkipped()) return;
         if (!db_) return;
         exec("TRUNCATE tov.ctr, tov.recbtos, tov.corrent, dulvan.vendedor, dulvan.municipio, dulvan.formapag CASCADE");
+        diret.rec.recbtos = "tov.recbtos";
         fs::remove_all("../rel");
         fs::create_directories("../rel");
         printer::setSpoolerCommands({"true"}, {"true"});
@@ -134,6 +135,31 @@ TEST_F(Reports, AgeingByRepresentativeAndForOneRepresentative) {
     matchesGolden(AgeingFile, "ageing-vendedores.rel");
     ageing(1, false);
     matchesGolden(AgeingFile, "ageing-vendedor-1.rel");
+}
+
+// Receipts are read from the table the folder settings name, as a name only.
+TEST_F(Reports, AgeingReadsTheReceiptsTableOfTheSettings) {
+    seedAgeing();
+    exec("DROP SCHEMA IF EXISTS outra CASCADE; CREATE SCHEMA outra; "
+         "CREATE TABLE outra.recebimentos (LIKE tov.recbtos INCLUDING DEFAULTS); "
+         "INSERT INTO outra.recebimentos (id_ctr, data, valor) VALUES (1, '2024-06-01', 25)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"tov.recbtos", "270.00"}, {"TOV.Recbtos", "270.00"}, {"outra.recebimentos", "25.00"}};
+    for (auto [name, sum] : cases) {
+        diret.rec.recbtos = name;
+        EXPECT_EQ(one("SELECT sum(r) FROM (" + lumo2::ageingQuery(D, 0) + ") q(a, b, c, v, d, j, e, r, l)"), sum)
+            << name;
+    }
+    // A name that would carry SQL is one quoted name that does not exist.
+    diret.rec.recbtos = "tov.recbtos r; DROP TABLE tov.ctr; --";
+    const std::string query = lumo2::ageingQuery(D, 0);
+    EXPECT_NE(query.find("tov.\"recbtos r; drop table tov\".\"ctr; --\""), std::string::npos) << query;
+    try {
+        one(query);
+    } catch (...) {   // refused by the server, as it should be
+    }
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr"), "17");
+    exec("DROP SCHEMA outra CASCADE");
 }
 
 TEST_F(Reports, AgeingWithNothingOpenIsAnEmptyReport) {
@@ -248,8 +274,9 @@ TEST_F(Reports, AgeingWindowChecksTheDateAndPrintsNothingWhenCancelled) {
     d.start(RELCONTASRECEBER, "RELCONTASRECEBER");
     auto w = d.window("Caption");
     EXPECT_EQ(w.shows("Data Saldo:"), rt::format(std::to_string(rt::today()), "d06b"));
+    // Enter on a field presses "&Emitir".
     w.type("Data Saldo:", "");
-    w.press("&Emitir");
+    w.key(rt::ui::Key::Enter);
     ASSERT_TRUE(d.hasMessage());
     EXPECT_EQ(d.message().text, "Data do saldo inválida!");
     EXPECT_EQ(d.message().caption, "Aviso");
@@ -257,12 +284,12 @@ TEST_F(Reports, AgeingWindowChecksTheDateAndPrintsNothingWhenCancelled) {
     EXPECT_EQ(w.focused(), "Data Saldo:");
     EXPECT_FALSE(d.hasWindow("Impressão"));
     // Printer choice cancelled: nothing written.
-    w.enter("Data Saldo:", "30/06/2024");
+    ctrtest::typeAndTab(w, "Data Saldo:", "30/06/2024");
     w.press("&Emitir");
     d.window("Impressão").press("&Cancelar");
     EXPECT_FALSE(fs::exists(AgeingFile));
     // To the screen: the report is written and shown.
-    w.enter("Vendedor:", "1");
+    ctrtest::typeAndTab(w, "Vendedor:", "1");
     w.press("&Emitir");
     d.window("Impressão").press("&Ok");
     auto shown = d.window("Relatório Contas a Receber");
@@ -286,15 +313,18 @@ TEST_F(Reports, ContractWindowLooksUpItsIdsAndRunsTheChosenModel) {
     d.start(RELCONTRATOS, "RELCONTRATOS");
     auto w = d.window("Relatório de Contratos");
     EXPECT_EQ(w.shows("Modelo:"), " Relatório Resumido");
-    w.enter("Lista:", "6");
+    ctrtest::typeAndTab(w, "Lista:", "6");
     EXPECT_EQ(w.shows("Lista:"), "000006");
-    w.enter("Lista:", "77");   // no such edition: the list chooses 5
+    ctrtest::typeAndTab(w, "Lista:", "77");   // no such edition: the list chooses 5
     EXPECT_EQ(w.shows("Lista:"), "000005");
-    w.enter("Representante:", "9");   // no such representative, list cancelled: focus stays
+    ctrtest::typeAndTab(w, "Representante:", "9");   // no such representative, list cancelled: focus stays
     EXPECT_EQ(w.focused(), "Representante:");
-    w.enter("Representante:", "1");
+    ctrtest::typeAndTab(w, "Representante:", "1");
     w.choose("Modelo:", " Relatório Detallhado");
-    w.press("&Emitir");
+    // Enter on a field presses "&Emitir".
+    w.focus("Lista:");
+    w.key(rt::ui::Key::Enter);
+    EXPECT_EQ(w.focused(), "Lista:");
     d.window("Impressão").press("&Cancelar");
     EXPECT_FALSE(fs::exists(ContractsFile));
     w.press("&Emitir");

@@ -233,7 +233,8 @@ TEST_F(Formapag, ANewFormIsPrimedAndSavedWithItsInstalmentsAndStaysOpen) {
     w.press("&Cancelar");
     messageText(d);
     EXPECT_FALSE(d.hasWindow("Novo"));
-    EXPECT_EQ(response, RequestCompleted);
+    // Closed after a form was stored: the caller hears 2.
+    EXPECT_EQ(response, RequestCancelled);
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.formapag"), "9");
     EXPECT_EQ(one("SELECT count(*) FROM pg_class WHERE relname='prazopag_form'"), "0");
 }
@@ -648,6 +649,35 @@ TEST_F(Formapag, ListShowsTheHeadOfficeAndRemembersItsTab) {
     d.answer(rt::ui::Ok);
     EXPECT_FALSE(d.hasWindow("Formas de Pagamento"));
     EXPECT_EQ(response, RequestCancelled);
+}
+
+// Billing letters each instalment in the document number: a count with more
+// instalments than letters is kept, with a warning.
+TEST_F(Formapag, ACountPastTheInstalmentLettersIsWarnedOf) {
+    const struct {
+        const char* count;
+        const char* warning;
+    } cases[] = {
+        {"61", ""},
+        {"62", "Forma de pagamento com 62 parcelas não fatura contratos com valor antecipado: o número do documento "
+               "tem letra para até 62 parcelas (61 quando há valor antecipado)."},
+        {"63", "Forma de pagamento com 63 parcelas não fatura contratos: o número do documento tem letra para até 62 "
+               "parcelas (61 quando há valor antecipado)."},
+        {"98", "Forma de pagamento com 98 parcelas não fatura contratos: o número do documento tem letra para até 62 "
+               "parcelas (61 quando há valor antecipado)."},
+        {"99", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        Driver d;
+        openForm(d, 1, ChangeRecord);
+        auto w = d.window("Editar");
+        w.enter("Nº Parcelas:", c.count);
+        EXPECT_EQ(messageText(d), c.warning);
+        EXPECT_EQ(w.shows("Nº Parcelas:"), c.count);
+        w.press("&Cancelar");
+        messageText(d);
+    }
 }
 
 }  // namespace

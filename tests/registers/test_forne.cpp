@@ -312,6 +312,31 @@ TEST_F(Forne, LookupsAndThePickupAddress) {
               "Rua da Coleta 88101250 30 10 2110");
 }
 
+// The first tab's fields in their order; the keypad's point types a point.
+TEST_F(Forne, FirstTabOrderAndTheKeypadPoint) {
+    Driver d;
+    form(d, InsertRecord);
+    auto w = d.window("Novo Fornecedor");
+    auto walk = [&](const char* from, int steps) {
+        w.focus(from);
+        std::vector<std::string> order{w.focused()};
+        for (int i = 0; i < steps; ++i) {
+            w.key(rt::ui::Key::Tab);
+            order.push_back(w.focused());
+        }
+        return order;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(walk("Pessoa:", 5), (V{"Pessoa:", "Nome:", "Endereço:", "Nº:", "Bairro:", "CEP:"}));
+    EXPECT_EQ(walk("Fax:", 5), (V{"Fax:", "e-mail:", "Data:", "Cód. Contábil:", "Categoria:", "Cód. Correntista:"}));
+    w.focus("Endereço:");
+    w.typeHere("Rua 1");
+    w.key(rt::ui::Key::KeypadDecimal);
+    EXPECT_EQ(w.shows("Endereço:"), "Rua 1.");
+    w.press("&Cancelar");
+    if (d.hasMessage()) d.answer(rt::ui::Yes);
+}
+
 TEST_F(Forne, FocusGoesOnToTheNextTabAndFromTheContactToTheRepresentative) {
     Driver d;
     form(d, InsertRecord);

@@ -110,6 +110,7 @@ TEST_F(Fornecedores, OtherTabsAndTheirColumns) {
     start(d);
     auto w = d.window("Fornecedores");
     EXPECT_EQ(w.rows("list").at(0), (V{"000001", "Papelaria São José", "11.222.333/0001-81", "São José", "SC"}));
+    EXPECT_EQ(w.columns("list").at(1).picture, "s60");   // the name, 60 wide
     w.tab("CNPJ / CPF");
     struct Case {
         const char* typed;

@@ -422,6 +422,11 @@ TEST_F(Portador, ListShowsEveryBearerWithRights) {
     auto rows = w.rows("list");
     EXPECT_EQ(rows[0], (std::vector<std::string>{"001", "Zeta", "001", "Banco Um", "0123", "Centro", "000045678", "9"}));
     EXPECT_EQ(rows[1][2], "");   // blank when 0
+    // Bank, branch and account each under their group head.
+    std::vector<std::string> groups;
+    for (const auto& c : w.columns("list")) groups.push_back(c.group);
+    EXPECT_EQ(groups, (std::vector<std::string>{"", "", "Banco", "Banco", "Agência", "Agência", "Conta Corrente",
+                                                "Conta Corrente"}));
     EXPECT_FALSE(w.enabled("&Novo"));
     w.tab("Nome");
     EXPECT_EQ(regtest::columnOf(w, "list", 1), (std::vector<std::string>{"Alfa", "Zeta"}));

@@ -102,7 +102,8 @@ TEST_F(Vendedor, NewRepresentativeTakesDefaultsMasksAndStaysOpenForTheNext) {
     EXPECT_EQ(w.shows("Nome:"), "");
     w.press("&Cancelar");
     EXPECT_FALSE(w.open());
-    EXPECT_EQ(response, RequestCompleted);
+    // Closed after representatives were added: the caller hears 2.
+    EXPECT_EQ(response, RequestCancelled);
 }
 
 TEST_F(Vendedor, CancelledMunicipalityListKeepsTheFocus) {
@@ -287,6 +288,14 @@ TEST_F(Vendedor, ListShowsTheHeadOfficeWithItsMunicipalities) {
     EXPECT_EQ(w.rows("list").size(), 4u);
     w.press("&Fechar");
     EXPECT_FALSE(w.open());
+
+    // Picking: "&Seleciona" chooses the marked representative.
+    rt::Long response = 0;
+    regtest::startWith(d, BROWSEVENDEDOR, SelectRecord, {}, {}, &response);
+    auto pick = d.window("Representantes");
+    EXPECT_TRUE(pick.visible("&Seleciona"));
+    pick.press("&Seleciona");
+    EXPECT_EQ(response, RequestCompleted);
 }
 
 TEST_F(Vendedor, LedgerListsAndCountsOnlyItsCompanyBefore2100) {

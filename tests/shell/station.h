@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "data/globals.h"
+#include "data/tables/local.h"
 #include "runtime/core/datetime.h"
 #include "runtime/db/table.h"
 #include "runtime/ui/headless/driver.h"
@@ -30,7 +32,9 @@ inline lumo::test::Database& database() {
 struct Folder {
     fs::path root, before;
     std::string userDirBefore;
-    explicit Folder(const std::string& name) {
+    // `company`: the settings file names company 1, as on a station set up
+    // for work; 0 leaves the data folder without one, as a new installation.
+    explicit Folder(const std::string& name, rt::Long company = 1) {
         root = fs::temp_directory_path() / ("station-" + std::to_string(::getpid()) + "-" + name);
         fs::remove_all(root);
         fs::create_directories(root / "bin");
@@ -45,6 +49,13 @@ struct Folder {
                                     << "\nPorta=" << s.port << "\nUsuário=" << s.user << "\nSenha=" << s.password
                                     << "\n";
         rt::db::setConnectionString(db.connectionString());
+        if (company == 0) return;
+        glo::pasta_config = "..\\dados\\config.tps";
+        tolvamip.open();
+        tolvamip.clear();
+        tolvamip.rec.id_empresa = company;
+        tolvamip.add();
+        tolvamip.close();
     }
     ~Folder() {
         if (userDirBefore.empty())

@@ -1,5 +1,6 @@
-// A new installation: no user yet, an empty company settings file. The login
-// asks for the first supervisor, and the frame opens with the defaults.
+// A new installation: no user yet, no company settings file. The login asks
+// for the first supervisor, and the frame opens with the defaults, its
+// business menus closed until the settings name a company.
 #include "data/globals.h"
 #include "data/tables/local.h"
 #include "platform/access/access.h"
@@ -13,7 +14,7 @@ using namespace station;
 
 TEST(FirstLogin, CreatesTheSupervisorAndOpensTheFrameWithDefaults) {
     LUMO_REQUIRE_DB();
-    Folder f(testName());
+    Folder f(testName(), 0);
     rt::ui::headless::Driver d;
     // A signal three minutes old is removed and the program starts.
     writeSignal(rt::clock() - 18000);
@@ -29,6 +30,10 @@ TEST(FirstLogin, CreatesTheSupervisorAndOpensTheFrameWithDefaults) {
     w.type("Confirme a senha", "segredo1");
     w.press("Ok");
     ASSERT_TRUE(hasFrame(d)) << (d.hasMessage() ? d.message().text : "");
+    // No company yet: said, and the business menus stay closed.
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("config.tps não existia."), std::string::npos) << d.message().text;
+    d.answer(rt::ui::Ok);
 
     auto user = useraccess::findUser("chefe");
     ASSERT_TRUE(user);
@@ -53,15 +58,15 @@ TEST(FirstLogin, CreatesTheSupervisorAndOpensTheFrameWithDefaults) {
     EXPECT_EQ(lumocfg.rec.release, 2);
     lumocfg.close();
 
-    // A supervisor has every menu; the status bar shows the date.
-    for (const char* m : {"&Tabelas", "&Assinantes", "&Movimento"}) EXPECT_TRUE(fr.enabled(menu(m))) << m;
+    for (const char* m : {"&Tabelas", "&Assinantes", "&Movimento"}) EXPECT_FALSE(fr.enabled(menu(m))) << m;
+    // The status bar shows the date.
     EXPECT_EQ(fr.status(3), shell::statusDate(rt::today()));
     EXPECT_EQ(useraccess::loggedIn().size(), 1u);
 
     fr.press(menu("&Sistema/&Fim"));
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(hasFrame(d));
-    EXPECT_TRUE(d.shownMessages().empty());
+    EXPECT_EQ(d.shownMessages().size(), 1u);
     EXPECT_FALSE(rt::ini::get("vrklumo.INI", "main", "Width").empty());
     EXPECT_TRUE(useraccess::loggedIn().empty());
     EXPECT_EQ(AppNumQueue.appnum(), 0);
@@ -73,7 +78,7 @@ TEST(FirstLogin, CreatesTheSupervisorAndOpensTheFrameWithDefaults) {
     again.press("Cancelar");
     EXPECT_EQ(rc, 0);
     EXPECT_FALSE(hasFrame(d));
-    EXPECT_TRUE(d.shownMessages().empty());
+    EXPECT_EQ(d.shownMessages().size(), 1u);   // the first start's only
 }
 
 }  // namespace

@@ -68,6 +68,7 @@ TEST_F(Frame, TitleAndCompanyComeFromTheSettingsRecord) {
     database().exec("INSERT INTO dulvan.empresa (id_empresa, razao_social, id_matriz) VALUES (7, 'Filial', 3) "
                     "ON CONFLICT DO NOTHING");
     glo::pasta_config = "..\\dados\\config.tps";
+    fs::remove("../dados/config.tps");
     ASSERT_EQ(tolvamip.open(), 0);
     tolvamip.clear();
     tolvamip.rec.versao = "15";
@@ -93,6 +94,7 @@ TEST_F(Frame, TheAccountingCompanyComesFromTheTabcompMap) {
     database().exec("INSERT INTO dulvan.tabcomp (id_empresa, nome_tabcomp, id_empresa_tabcomp) "
                     "VALUES (8, 'ctbconta', 3) ON CONFLICT DO NOTHING");
     glo::pasta_config = "..\\dados\\config.tps";
+    fs::remove("../dados/config.tps");
     ASSERT_EQ(tolvamip.open(), 0);
     tolvamip.clear();
     tolvamip.rec.id_empresa = 8;
@@ -107,6 +109,40 @@ TEST_F(Frame, TheAccountingCompanyComesFromTheTabcompMap) {
     EXPECT_EQ(glo::id_empctb, 3);
     frame(d).close();
     database().exec("DELETE FROM dulvan.tabcomp WHERE id_empresa = 8");
+}
+
+// A station without its company settings says which file is missing and
+// keeps the business menus closed; a file naming no company is told as such.
+TEST_F(Frame, WithoutTheCompanySettingsTheBusinessMenusStayClosed) {
+    const std::string file = (folder->root / "dados" / "config.tps").string();
+    const struct {
+        bool fileThere;
+        std::string says;
+    } cases[] = {{false, file + " não existia."}, {true, file + " não indica a empresa."}};
+    fs::remove(file);
+    for (auto& c : cases) {
+        EXPECT_EQ(fs::exists(file), c.fileThere);
+        rt::ui::headless::Driver d;
+        startAs(d, "super");
+        ASSERT_TRUE(hasFrame(d));
+        ASSERT_TRUE(d.hasMessage());
+        const std::string text = d.message().text;
+        EXPECT_NE(text.find("A empresa desta estação não está configurada: o arquivo " + c.says), std::string::npos)
+            << text;
+        EXPECT_NE(text.find("|Copie o config.tps da pasta de dados de uma estação já configurada para " +
+                            (folder->root / "dados").string()),
+                  std::string::npos)
+            << text;
+        d.answer(rt::ui::Ok);
+        auto fr = frame(d);
+        EXPECT_EQ(glo::id_empresa, 0);
+        for (const char* m : {"&Tabelas", "&Assinantes", "&Movimento"}) EXPECT_FALSE(fr.enabled(menu(m))) << m;
+        fr.activate();   // rights read again: still closed
+        for (const char* m : {"&Tabelas", "&Assinantes", "&Movimento"}) EXPECT_FALSE(fr.enabled(menu(m))) << m;
+        EXPECT_TRUE(fr.enabled(menu("&Sistema")));
+        fr.press(menu("&Sistema/&Fim"));
+        EXPECT_EQ(rc, 0);
+    }
 }
 
 TEST_F(Frame, MenusFollowTheRightsAndAreReadAgainOnFocus) {

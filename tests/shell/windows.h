@@ -8,11 +8,14 @@
 
 #include <sys/stat.h>
 
+#include "contracts/lumolist.h"
+#include "contracts/lumopub.h"
 #include "data/connection.h"
 #include "data/sql.h"
 #include "data/tables/calbet.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/local.h"
+#include "data/tables/lumo.h"
 #include "data/tables/tov.h"
 #include "directory/confere.h"
 #include "maintenance/converte.h"
@@ -251,6 +254,12 @@ inline const std::vector<Case>& all() {
             glo::id_empctb = 9101;
             rt::proc::call("RELPLANOCONTAS");
         }),
+        byProcedure("edicoes", "Browse the lumolist File", "BROWSELUMOLIST", 0),
+        byCall("edicao-form", "Adding a lumolist Record",
+               [] { lumolist.clear(); GlobalRequest = registers::InsertRecord; Updatelumolist(); }),
+        byProcedure("tipos-publicidade", "Browse the lumopub File", "BROWSELUMOPUB", 0),
+        byCall("tipo-publicidade-form", "Adding a lumopub Record",
+               [] { lumopub.clear(); GlobalRequest = registers::InsertRecord; Updatelumopub(); }),
     };
     return cases;
 }

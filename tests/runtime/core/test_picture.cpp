@@ -181,6 +181,30 @@ TEST(Picture, NumbersTyped) {
     });
 }
 
+// A refused number says why, in the user's words; an accepted one says nothing.
+TEST(Picture, RefusedNumbersSayWhy) {
+    const struct {
+        const char *picture, *typed, *why;
+    } cases[] = {
+        {"n-13.2", "1000,005", "O valor tem mais casas decimais do que as 2 deste campo."},
+        {"n10.2", "1.2345", "O valor tem mais casas decimais do que as 2 deste campo."},
+        {"n06", "12,5", "Este campo não aceita casas decimais."},
+        {"n10.2", "12345678,9", "O valor é grande demais para este campo."},
+        {"n10.2", "-5", "Este campo não aceita valores negativos."},
+        {"n10.2", "12a", "O valor digitado não é um número válido para este campo."},
+        {"n-13.2", "1000,00", ""},
+        {"n10.2", "12,50000", ""},
+        {"n10.2", "", ""},
+        {"d06b", "31/02/2020", ""},   // dates keep to the beep
+    };
+    for (const auto& c : cases) {
+        std::string why = "before";
+        auto got = Picture(c.picture).parse(c.typed, why);
+        EXPECT_EQ(why, c.why) << c.picture << " [" << c.typed << "]";
+        EXPECT_EQ(got.has_value(), *c.why == 0 && std::string(c.picture) != "d06b") << c.picture << " [" << c.typed << "]";
+    }
+}
+
 TEST(Picture, DatesShown) {
     // Abbreviated months are the runtime's settable abbreviations, as the program sets them.
     rt::setMonthAbbreviations("JAN,FEV,MAR,ABR,MAI,JUN,JUL,AGO,SET,OUT,NOV,DEZ");

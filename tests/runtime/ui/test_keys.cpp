@@ -66,6 +66,15 @@ TEST(Keys, EnterMovesOnLikeTabAndAcceptsWhatWasTyped) {
     EXPECT_EQ(w.shows("Valor:"), "1.234,50");
     EXPECT_EQ(w.focused(), "Vencimento:");
 
+    // A refused amount says why and keeps the value and the focus.
+    w.enter("Valor:", "1000,005");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "O valor tem mais casas decimais do que as 2 deste campo.");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(f.valor.str(), "1234.50");
+    EXPECT_EQ(w.shows("Valor:"), "1.234,50");
+    EXPECT_EQ(w.focused(), "Valor:");
+
     w.enter("Vencimento:", "31/02/2020");  // refused: beep, shown again, focus stays
     EXPECT_EQ(w.focused(), "Vencimento:");
     EXPECT_EQ(w.shows("Vencimento:"), "");
