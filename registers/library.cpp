@@ -34,6 +34,7 @@
 #include "registers/sales/vendedor.h"
 #include "registers/suppliers/consprodforne.h"
 #include "registers/suppliers/corxpro.h"
+#include "registers/products/produtos_lista.h"
 #include "registers/suppliers/forne.h"
 #include "registers/suppliers/fornecedores_lista.h"
 #include "runtime/proc/registry.h"
@@ -96,4 +97,5 @@ const rt::proc::Registrar currencyForm("UPDATEMOEIND", UpdateMoeInd);
 const rt::proc::Registrar indexValues("BROWSEINDICADOR", BrowseIndicador);
 const rt::proc::Registrar indexValueForm("UPDATEINDICADOR", UpdateIndicador);
 const rt::proc::Registrar rateImport("IMPINDICADOR", ImpIndicador);
+const rt::proc::Registrar productList("BROWSEPRODUTOS", BrowseProdutos);
 }  // namespace
