@@ -167,7 +167,9 @@ void BrowseProdutos() {
         .column("Id", sisprod.rec.id_erp, "n07b", Align::Right);
 
     l.filter([] { return "id_empresa=" + company() + " AND id_erp>0"; });
-    l.dropFilter("Categoria:", "Todas|#|" + products::itemTypeChoices(), f.category, [&f](const std::string& v) {
+    // "Todas" stands for the blank category (a choice's value cannot be empty).
+    l.dropFilter("Categoria:", "Todas|# |" + products::itemTypeChoices(), f.category.empty() ? " " : f.category,
+                 [&f](const std::string& v) {
         f.category = clipped(v);
         return f.category.empty() ? std::string() : "tipo=" + search::literal(f.category);
     });

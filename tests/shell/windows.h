@@ -22,6 +22,7 @@
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "registers/fiscal/st.h"
+#include "registers/products/consestoque.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
 #include "registers/products/estlocal.h"
@@ -228,6 +229,8 @@ inline const std::vector<Case>& all() {
         byProcedure("indices-valores", "Atualização de Indices", "BROWSEINDICADOR", 0),
         byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
         byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
+        byProcedure("produtos", "Produtos", "BROWSEPRODUTOS", 0),
+        byCall("consulta-estoque-produto", "Consulta Estoque Produto", [] { ConsEstoqueProduto(1); }),
     };
     return cases;
 }
