@@ -77,17 +77,17 @@ void ConsEstoqueProduto(rt::Long id) {
 
     // Mean cost and value shown only with their rights (columns left out).
     const bool costShown = (mask & products::CostRight) != 0, totalShown = (mask & products::TotalRight) != 0;
-    std::vector<rt::ui::Column> columns = {{"Empresa", "n06b", 0, rt::ui::Align::Right},
-                                           {"Código", "n06b", 0, rt::ui::Align::Right, "Local Estoque"},
-                                           {"Nome", "s30", 0, rt::ui::Align::Left, "Local Estoque"},
-                                           {"Qtdade", "n-15`3b", 0, rt::ui::Align::Right},
-                                           {"Und.", "s6"}};
-    if (costShown) columns.push_back({"Custo Médio", "n-15`4", 0, rt::ui::Align::Right});
-    if (totalShown) columns.push_back({"Total", "n-15`2", 0, rt::ui::Align::Right});
-    columns.push_back({"Qt. Un. Padrão", "n-15`3", 0, rt::ui::Align::Right});
-    columns.push_back({"Líquido", "n-15`3", 0, rt::ui::Align::Right, "Peso"});
-    columns.push_back({"Bruto", "n-15`3", 0, rt::ui::Align::Right, "Peso"});
-    columns.push_back({"Data", "s10"});
+    std::vector<rt::ui::Column> columns = {{"Empresa", "n06b", 5, rt::ui::Align::Right},
+                                           {"Código", "n06b", 5, rt::ui::Align::Right, "Local Estoque"},
+                                           {"Nome", "s30", 8, rt::ui::Align::Left, "Local Estoque"},
+                                           {"Qtdade", "n-15`3b", 7, rt::ui::Align::Right},
+                                           {"Und.", "s6", 3}};
+    if (costShown) columns.push_back({"Custo Médio", "n-15`4", 7, rt::ui::Align::Right});
+    if (totalShown) columns.push_back({"Total", "n-15`2", 7, rt::ui::Align::Right});
+    columns.push_back({"Qt. Un. Padrão", "n-15`3", 7, rt::ui::Align::Right});
+    columns.push_back({"Líquido", "n-15`3", 6, rt::ui::Align::Right, "Peso"});
+    columns.push_back({"Bruto", "n-15`3", 6, rt::ui::Align::Right, "Peso"});
+    columns.push_back({"Data", "s10", 10});
 
     rt::ui::VectorSource rows;
     auto fill = [&] {
@@ -141,9 +141,7 @@ void ConsEstoqueProduto(rt::Long id) {
         }
         rows.set(std::move(out));
     };
-    fill();
-
-    rt::ui::Window w("Consulta Estoque Produto", 760, 400);
+    rt::ui::Window w("Consulta Estoque Produto", 780, 420);
     w.remember("vrktov.ini", "ConsEstoqueProduto");
     w.alert({rt::ui::CtrlF8});
     w.entry("Código:", code, "s14").readOnly();
@@ -156,6 +154,7 @@ void ConsEstoqueProduto(rt::Long id) {
     list.source(rows).rows(8);
     auto close = w.button("&Fechar");
     w.open();
+    fill();
     list.reset();
     while (auto e = w.next()) {
         if (e.keyed(rt::ui::CtrlF8)) {

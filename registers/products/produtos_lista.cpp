@@ -158,12 +158,12 @@ void BrowseProdutos() {
         rt::proc::call("UPDATEPRODUTO");
         if (request == registers::ChangeRecord && GlobalResponse == registers::RequestCompleted) f.edited = true;
     });
-    l.column("Código", sisprod.rec.codigo, "s14")
-        .column("Código de Barras", sisprod.rec.cod_barra, "s14")
-        .column("Referência", sisprod.rec.referencia, "s35", Align::Left, 14)
-        .column("Descrição", sisprod.rec.descr_det, "s150", Align::Left, 40)
+    l.column("Código", sisprod.rec.codigo, "s14", Align::Left, 10)
+        .column("Código de Barras", sisprod.rec.cod_barra, "s14", Align::Left, 13)
+        .column("Referência", sisprod.rec.referencia, "s35", Align::Left, 10)
+        .column("Descrição", sisprod.rec.descr_det, "s150", Align::Left, 28)
         .column("Unidade", sisprod.rec.unidade, "s6")
-        .column("Preço", sisprod.rec.vl_preco1, "n12`3", Align::Right)
+        .column("Preço", sisprod.rec.vl_preco1, "n12`3", Align::Right, 10)
         .column("Id", sisprod.rec.id_erp, "n07b", Align::Right);
 
     l.filter([] { return "id_empresa=" + company() + " AND id_erp>0"; });
