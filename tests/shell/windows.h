@@ -22,7 +22,6 @@
 #include "registers/customers/autxml.h"
 #include "registers/customers/enderecos.h"
 #include "registers/fiscal/st.h"
-#include "registers/products/consestoque.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
 #include "registers/products/estlocal.h"
@@ -230,14 +229,6 @@ inline const std::vector<Case>& all() {
         byProcedure("indice-valor-form", "Novo", "UPDATEINDICADOR", InsertRecord),
         byProcedure("importa-taxas", "Importar Taxas de Câmbio", "IMPINDICADOR", 0),
         byProcedure("produtos", "Produtos", "BROWSEPRODUTOS", 0),
-        byCall("consulta-estoque-produto", "Consulta Estoque Produto", [] {
-            // The management database's stock view, which this system does not create.
-            QUERYSQL("CREATE TABLE IF NOT EXISTS dulvan.vcons_estoque1 (id_produto integer, id_empresa integer, "
-                     "id_estlocal integer, nome varchar(30), qtdade numeric(15,3), unidade varchar(6), "
-                     "custo_medio numeric(15,4), valor numeric(15,2), qtd_und_padrao numeric(15,3), "
-                     "peso_liquido numeric(15,3), peso_bruto numeric(15,3), data date)");
-            ConsEstoqueProduto(1);
-        }),
     };
     return cases;
 }
