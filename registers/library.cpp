@@ -27,9 +27,14 @@
 #include "registers/fiscal/tes.h"
 #include "registers/fiscal/transp.h"
 #include "registers/payments/portador.h"
+#include "registers/products/cstpadrao.h"
 #include "registers/products/estlocal.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
+#include "registers/products/pesomed.h"
+#include "registers/products/produto.h"
+#include "registers/products/produtos_lista.h"
+#include "registers/products/prox.h"
 #include "registers/products/uen.h"
 #include "registers/reference/estados.h"
 #include "registers/reference/indicador.h"
@@ -106,14 +111,6 @@ const rt::proc::Registrar operationTypes("BRWTES", BRWTES);
 const rt::proc::Registrar taxRuleUpdate("AJUSTAST", AjustaST);
 const rt::proc::Registrar taxRuleReport("RELST", RELST);
 const rt::proc::Registrar operationTypeReport("RELTES", RELTES);
-}  // namespace
-
-// The product form and the forms of its lists.
-#include "registers/products/cstpadrao.h"
-#include "registers/products/pesomed.h"
-#include "registers/products/produto.h"
-#include "registers/products/prox.h"
-namespace {
 const rt::proc::Registrar productForm("UPDATEPRODUTO", static_cast<void (*)()>(UpdatePRODUTO));
 const rt::proc::Registrar replacementCostForm("UPDCSTPADRAO", Updcstpadrao);
 const rt::proc::Registrar weightsForm("UPDPESOMED", UpdPesoMed);
@@ -123,4 +120,5 @@ const rt::proc::Registrar costCentreForm("UPDATECCUSTO", UPDATECCUSTO);
 const rt::proc::Registrar costCentreAccounts("BROWSECCUSTOXCTB", BROWSECCUSTOXCTB);
 const rt::proc::Registrar costCentreAccountForm("UPDATECCUSTOXCTB", UPDATECCUSTOXCTB);
 const rt::proc::Registrar chartReport("RELPLANOCONTAS", RelPlanoContas);
+const rt::proc::Registrar productList("BROWSEPRODUTOS", BrowseProdutos);
 }  // namespace

@@ -17,6 +17,7 @@ const std::vector<const rt::db::TableDecl*>& allTables() {
         &AuxiliarRecord::decl(),
         &CfgsisRecord::decl(),
         &ProdutoRecord::decl(),
+        &ProprodRecord::decl(),
         &EstsaldoRecord::decl(),
         &TolvamipRecord::decl(),
         &ContasRecord::decl(),

@@ -268,6 +268,66 @@ struct ProdutoRecord : ProdutoFields {
 };
 extern thread_local rt::db::TableOf<ProdutoRecord> produto;
 
+// proprod (PROPROD): the weighing scale's own product file, GER:PASTA_BALANCA
+// + "\produto.tps". The scale program owns it: it is never created here.
+struct ProprodRecord {
+    rt::Long id = 0;
+    rt::String<40> nome;
+    rt::String<150> descr_det;
+    rt::String<20> refer;
+    rt::Byte ativo = 0;
+    rt::Byte categ = 0;
+    rt::String<3> unida;
+    rt::Long grupo = 0;
+    rt::Long subgr = 0;
+    rt::Long marca = 0;
+    rt::String<15> prazo;
+    rt::Dec<13, 4> preco;
+    rt::String<15> praz2;
+    rt::Dec<5, 2> juro2;
+    rt::Dec<13, 4> prec2;
+    rt::String<15> praz3;
+    rt::Dec<5, 2> juro3;
+    rt::Dec<13, 4> prec3;
+    rt::Byte id_prodmod = 0;
+    rt::Dec<13, 4> ctrep;
+    rt::Dec<7, 2> marge;
+    rt::Dec<7, 2> marg2;
+    rt::Date datap;
+    rt::Long st = 0;
+    rt::Dec<13, 3> est1;
+    rt::Dec<13, 3> est2;
+    rt::Dec<13, 3> aest1;
+    rt::Dec<13, 3> aest2;
+    rt::Dec<13, 2> val1;
+    rt::Dec<13, 2> val2;
+    rt::Dec<13, 2> aval1;
+    rt::Dec<13, 2> aval2;
+    rt::Dec<5, 2> comis;
+    rt::Long cod_ncm = 0;
+    rt::Dec<13, 3> pesol;
+    rt::Dec<13, 3> pesob;
+    rt::Long id_local = 0;
+    rt::Dec<13, 3> ind_est;
+    rt::Date data;
+    rt::Long da = 0;
+    rt::Long ha = 0;
+    rt::Dec<7, 0> qt_vol;
+    rt::Dec<13, 4> custo_reposicao;
+    rt::Byte controlar_estoque = 0;
+    rt::String<13> pdv_codean;
+    rt::String<30> nome_resumido;
+    rt::Byte pdv_st = 0;
+    rt::Byte pdv_depto = 0;
+    rt::Dec<7, 3> peso_min;
+    rt::Dec<7, 3> peso_max;
+    rt::Dec<7, 3> tara;
+    rt::Dec<11, 3> peso_medio;
+    rt::Byte flag = 0;
+    static const rt::db::TableDecl& decl();
+};
+extern thread_local rt::db::TableOf<ProprodRecord> proprod;
+
 // estsaldo (ESTSALDO): ..\dados\estsaldo.tps
 struct EstsaldoRecord {
     rt::Long id = 0;

@@ -209,6 +209,9 @@ public:
     List& incremental(std::string prompt, std::string picture);
     // Typed characters move to the tab's entry; accepting it jumps.
     List& entryLocator(std::string prompt, std::string picture);
+    // The entry locator's accepted text turned into the value sought (a
+    // code completed to the form the rows hold).
+    List& locatorValue(std::function<std::string(const std::string& typed)> value);
     // A typed character steps through the rows beginning with it (compared
     // in capitals, or as typed when `asTyped`); otherwise it jumps to the
     // first row at or after it.
@@ -242,6 +245,9 @@ public:
     List& header(std::function<void(rt::ui::Container&)> build);
     // Sets the text of tab `tab`'s entry (0-based), also before the list runs.
     List& entryText(std::size_t tab, std::string text);
+    // Once, after the window opened and its first page was read (where to
+    // start, which control takes the focus).
+    List& opened(std::function<void(List&)> step);
     // After a read failed and was reported: the error's runtime code.
     List& onReadError(std::function<void(List&, int code)> handler);
     // The thumb's 100 stops spread between the first and last sort value.

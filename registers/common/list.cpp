@@ -94,6 +94,7 @@ struct TabSpec {
     };
     std::vector<More> more;          // further entries of the filter
     std::function<void(rt::ui::Container&)> controls;
+    std::function<std::string(const std::string&)> located;   // entry text -> the value sought
 };
 
 struct DropSpec {
@@ -140,6 +141,7 @@ struct List::State {
     std::function<rt::ui::RowStyle(const RowView&)> rowStyle;
     std::function<void(List&, int)> onReadError;
     std::function<void(rt::ui::Container&)> header;
+    std::function<void(List&)> opened;
     // Rows from a view or join: its SELECT and its extra columns (the keys first).
     std::string viewSelect;
     std::vector<std::string> viewColumns;
@@ -247,6 +249,14 @@ List& List::entryLocator(std::string prompt, std::string picture) {
     t.prompt = std::move(prompt);
     t.picture = std::move(picture);
     t.hasEntry = true;
+    return *this;
+}
+List& List::locatorValue(std::function<std::string(const std::string&)> value) {
+    s_->tabs.back().located = std::move(value);
+    return *this;
+}
+List& List::opened(std::function<void(List&)> step) {
+    s_->opened = std::move(step);
     return *this;
 }
 List& List::stepLocator(bool asTyped) {
@@ -782,7 +792,7 @@ static void entryAccepted(List& l, List::State& s, TabSpec& t, bool last = true)
     }
     if (t.locator == Locator::Entry) {
         if (blankOrZero(t.value)) return;
-        std::string v = t.value;
+        std::string v = t.located ? t.located(t.value) : t.value;
         seek(l, s, v);
         s.win->select(s.list);
         return;
@@ -904,6 +914,10 @@ void List::run() {
             else s.list.reset(rt::ui::Direction::Forward);
             afterRead(*this, s);
             w.select(s.list);
+            if (s.opened) {
+                s.opened(*this);
+                if (!w.isOpen()) break;
+            }
         } else if (e.posted(ReadFailed)) {
             // reported below
         } else if (e.kind == rt::ui::EventKind::Posted && e.code >= VCRLast && e.code <= VCRBackward) {

@@ -152,4 +152,13 @@ std::string fullText(std::string_view vector, std::string_view text, std::string
     return std::string(vector) + " @@ to_tsquery('compat.portugues', " + literal(q) + ")";
 }
 
+std::string likeEscaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace registers::search

@@ -51,6 +51,11 @@ struct LikeSearch {
 };
 LikeSearch like(std::string_view column, std::string_view text, Like kind);
 
+// The text as a LIKE pattern that matches it literally: "%", "_" and the
+// backslash escaped for LIKE's default escape character (put it inside
+// literal(), with the wildcards of the caller's own around it).
+std::string likeEscaped(std::string_view text);
+
 // Accent- and case-free equality of a column with the text.
 std::string equalFolded(std::string_view column, std::string_view text);
 

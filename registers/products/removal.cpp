@@ -3,6 +3,7 @@
 #include "data/auditlog.h"
 #include "data/globals.h"
 #include "data/sql.h"
+#include "data/tables/dulvan.h"
 #include "data/tables/local.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/errors.h"
@@ -99,6 +100,21 @@ rt::Long deleteProduct() {
         produto.rec = product;
         if (registers::warning(18) != rt::ui::Yes) return RequestCancelled;
     }
+}
+
+bool deleteRowOnly() {
+    const SisprodRecord row = sisprod.rec;
+    if (row.id_produto == 0 || registers::warning(32) != rt::ui::Ok) return false;
+    if (row.id_erp > 0) {
+        produto.clear();
+        produto.rec.id = row.id_erp;
+        if (!deletable()) return false;
+    }
+    if (QUERYSQL("DELETE FROM dulvan.produto WHERE id_produto=" + std::to_string(row.id_produto)).empty())
+        return false;
+    GRAVALOG("EXC", "produto", std::to_string(row.id_erp > 0 ? row.id_erp : row.id_produto),
+             row.descr_det.clipped(), std::to_string(glo::id_empresa));
+    return true;
 }
 
 bool stockAllows() {

@@ -20,5 +20,9 @@ rt::Long deleteProduct();
 // control: false when a company of the head office holds stock of it (the
 // message names the company, location and balance) or the check failed.
 bool stockAllows();
+// Deletes the database row in sisprod that has no local record: the
+// confirmation (warning 32), the usage checks by its number when it has one,
+// the DELETE and the audit row. True when the row was deleted.
+bool deleteRowOnly();
 
 }  // namespace products

@@ -34,9 +34,9 @@ bool localHas(rt::Long number) {
 
 }  // namespace
 
-void GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
+WriteOutcome GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
     if (company == 0) company = rowCompany();
-    if (p.unida.blank()) return;
+    if (p.unida.blank()) return WriteOutcome::Skipped;
     if (p.codigo.blank()) p.codigo = std::to_string(p.id);
     const std::string genero = generoOfNcm(p.cod_ncm);
     if (p.data == 0) p.data = rt::today();
@@ -56,7 +56,7 @@ void GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
     rt::db::Table sisprod2(SisprodRecord::decl(), &row);
     if (sisprod2.open() != 0) {
         stop(detail::words() + "|Codigo: " + code, "Erro (" + std::to_string(rt::db::errorcode()) + ")/sisprod2");
-        return;
+        return WriteOutcome::Failed;
     }
     struct Close {
         rt::db::Table& t;
@@ -78,7 +78,7 @@ void GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
                 rt::ui::message("O código " + code + " já pertence ao produto " + std::to_string(row.id_erp) +
                                     " no banco de dados: o produto " + std::to_string(p.id) + " não foi gravado.",
                                 "Aviso", rt::ui::Icon::Exclamation);
-                return;
+                return WriteOutcome::Failed;
             }
         } else {
             sisprod2.clear();
@@ -90,7 +90,7 @@ void GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
         rt::ui::message("O código do produto no banco de dados (" + oldCode +
                             ") tem mais de 10 caracteres e não será trocado pelo código " + code + ".",
                         "Aviso", rt::ui::Icon::Exclamation);
-        return;
+        return WriteOutcome::Failed;
     }
 
     row.id_empresa = company;
@@ -136,12 +136,16 @@ void GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
         tx.emplace(sisprod2);
         if (!tx->ok() || TrocaCodigoProduto(company, oldCode, code) != 0) {
             stop("Erro ao trocar o código " + oldCode + " para " + code + ".|" + detail::words(), "Erro SQL");
-            return;
+            return WriteOutcome::Failed;
         }
     }
     int rc = row.id_produto != 0 ? sisprod2.put() : sisprod2.add();
     if (rc == 0 && tx) rc = tx->commit();
-    if (rc != 0) stop(detail::words() + "|Codigo: " + code, "Erro (" + std::to_string(rc) + ")/sisprod2");
+    if (rc != 0) {
+        stop(detail::words() + "|Codigo: " + code, "Erro (" + std::to_string(rc) + ")/sisprod2");
+        return WriteOutcome::Failed;
+    }
+    return WriteOutcome::Written;
 }
 
 }  // namespace products

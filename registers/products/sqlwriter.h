@@ -8,9 +8,13 @@
 
 namespace products {
 
+// What became of one product: written, left out (no unit), or not written
+// (its message shown).
+enum class WriteOutcome { Written, Skipped, Failed };
+
 // Writes `product` into dulvan.produto of `company` (0: the row company).
 // A product without a unit is not written; a blank code becomes the number
-// (in `product`). Messages are shown; nothing is returned.
-void GravaProdutoSQL(ProdutoFields& product, rt::Long company);
+// (in `product`). Messages are shown.
+WriteOutcome GravaProdutoSQL(ProdutoFields& product, rt::Long company);
 
 }  // namespace products

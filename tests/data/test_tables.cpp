@@ -23,7 +23,7 @@ const rt::db::FieldDecl& fieldOf(const rt::db::TableDecl& d, std::string_view na
 TEST(Tables, CatalogueHoldsEveryDeclarationOnce) {
     // Building a declaration checks that each key names fields of the record.
     const auto& all = data::allTables();
-    ASSERT_EQ(all.size(), 77u);
+    ASSERT_EQ(all.size(), 78u);
     std::set<std::string> labels, prefixes;
     for (const auto* d : all) {
         EXPECT_TRUE(labels.insert(d->label).second) << d->label;

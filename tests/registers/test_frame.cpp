@@ -133,6 +133,21 @@ void StepList(bool asTyped) {
     l.run();
 }
 
+// Ids sought as typed plus ten, starting on region 20 with the focus on the entry.
+void SoughtList() {
+    List l(regiao, "TestSoughtList", "Regiões (busca)");
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Id", "PK_REGIAO").entryLocator("Id:", "n06").locatorValue([](const std::string& typed) {
+        return std::to_string(std::stol(typed) + 10);
+    });
+    l.opened([](List& list) {
+        regiao.rec.id_regiao = 20;
+        list.locateRecord();
+        list.window().select(list.tabEntry(0));
+    });
+    l.run();
+}
+
 class Frame : public regtest::Fixture {
 protected:
     static void SetUpTestSuite() {
@@ -599,5 +614,16 @@ TEST_F(Frame, TheSelectOnlyMenuOffersTheViewAndAListMayHaveNoMenu) {
     EXPECT_FALSE(w.visible("&Selecionar"));
     w.rightClick("list");
     EXPECT_FALSE(d.hasPopup());
+    w.close();
+}
+
+TEST_F(Frame, AListMayStartOnARowAndSeekAValueMadeFromTheTypedOne) {
+    Driver d;
+    d.start(SoughtList, "sought");
+    auto w = d.window("Regiões (busca)");
+    EXPECT_EQ(highlighted(w), "R20");
+    EXPECT_EQ(w.focused(), "Id:");
+    w.enter("Id:", "3");
+    EXPECT_EQ(highlighted(w), "R13");
     w.close();
 }

@@ -260,6 +260,7 @@ inline const std::vector<Case>& all() {
         byProcedure("tipos-publicidade", "Browse the lumopub File", "BROWSELUMOPUB", 0),
         byCall("tipo-publicidade-form", "Adding a lumopub Record",
                [] { lumopub.clear(); GlobalRequest = registers::InsertRecord; Updatelumopub(); }),
+        byProcedure("produtos", "Produtos", "BROWSEPRODUTOS", 0),
     };
     return cases;
 }

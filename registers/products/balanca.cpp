@@ -1,0 +1,183 @@
+#include "registers/products/balanca.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "data/globals.h"
+#include "data/tables/local.h"
+#include "data/tables/passthrough.h"
+#include "registers/products/statements.h"
+#include "runtime/core/text.h"
+#include "runtime/ui/message.h"
+#include "runtime/ui/window.h"
+
+namespace products {
+
+namespace {
+
+constexpr rt::Byte FinishedProduct = 2;
+
+void error(const std::string& text) { rt::ui::message(text, "Erro", rt::ui::Icon::Stop); }
+
+// The latest value per product of a query giving (id_produto, value...):
+// one read each, not one query per product. A failed read is shown and
+// leaves the values at zero.
+std::map<rt::Long, std::vector<std::string>> latest(const std::string& query, int columns) {
+    std::map<rt::Long, std::vector<std::string>> out;
+    sql.open();
+    if (sql.sendSQL(query) != 0) {
+        error(detail::words());
+    } else {
+        while (sql.next() == 0) {
+            std::vector<std::string> v;
+            const rt::Text* cols[] = {&sql.rec.c2, &sql.rec.c3};
+            for (int i = 0; i < columns; ++i) v.emplace_back(cols[i]->clipped());
+            out[std::strtol(std::string(sql.rec.c1.clipped()).c_str(), nullptr, 10)] = std::move(v);
+        }
+    }
+    sql.close();
+    return out;
+}
+
+void setDecimal(rt::Decimal& d, const std::string& text) {
+    d = 0;
+    if (!text.empty()) d.setFromText(text);
+}
+
+// A weight limit: the gross weight moved by its percentage, or the stored one.
+rt::Dec<7, 3> limit(const rt::Decimal& gross, const rt::Decimal& percent, int sign, const rt::Decimal& stored) {
+    rt::Dec<7, 3> out;
+    if (gross.units() > 0 && !percent.isZero()) {
+        rt::Dec<3, 0> hundred;
+        hundred = 100;
+        const rt::Decimal step = (gross * percent) / hundred;
+        out = sign < 0 ? gross - step : gross + step;
+    } else {
+        out = stored;
+    }
+    return out;
+}
+
+// Why the scale file did not open, besides the error's number.
+std::string openFailure(int rc) {
+    switch (rc) {
+    case 2: return "|O arquivo não existe ou a pasta não está acessível.";
+    case 5: return "|O arquivo está em uso em outra estação ou em outra exportação.|Tente novamente em instantes.";
+    case 47: return "|O arquivo tem um formato diferente do esperado: nada foi exportado.";
+    default: return {};
+    }
+}
+
+}  // namespace
+
+std::string scaleFolder() {
+    if (tolvamip.open() != 0) return {};
+    tolvamip.set();
+    if (tolvamip.next() != 0) tolvamip.clear();
+    std::string folder(rt::clip(tolvamip.rec.pasta_balanca.clipped()));
+    tolvamip.close();
+    return folder;
+}
+
+void exportToScale() {
+    if (scaleFolder().empty()) return;
+    const std::string file = proprod.name();
+    proprod.forceClose();
+    if (int rc = proprod.openExclusive(); rc != 0) {
+        error("Erro (" + std::to_string(rc) + ") ao abrir produtos/balança (" + file + ")" + openFailure(rc));
+        return;
+    }
+    struct Close {
+        ~Close() { proprod.forceClose(); }
+    } closeScale;
+    if (produto.open() != 0) {
+        error("Erro (" + std::to_string(rt::db::errorcode()) + ") ao abrir produto/tps");
+        return;
+    }
+    struct CloseLocal {
+        ~CloseLocal() { produto.close(); }
+    } closeLocal;
+
+    // The latest cost (of the head office) and weights of every product.
+    const auto costs = latest("SELECT DISTINCT ON (id_produto) id_produto, valor FROM dulvan.cstpadrao WHERE id_empresa=" +
+                                  std::to_string(glo::id_empmatriz) + " ORDER BY id_produto, data DESC, id_cstpadrao DESC",
+                              1);
+    const auto weights = latest("SELECT DISTINCT ON (id_produto) id_produto, peso_emb, peso_bruto FROM tov.pesomed"
+                                " ORDER BY id_produto, data DESC, id_pesomed DESC",
+                                2);
+
+    const auto total = static_cast<int>(std::min<std::int64_t>(proprod.records() + produto.records(), 1 << 30));
+    std::string current;
+    rt::ui::Window w("Exportando para Balança", 420, 110);
+    w.resizable(false);
+    auto bar = w.progress(0, std::max(total, 1));
+    w.entry("", current, "s40").readOnly();
+    w.cursor(rt::ui::Cursor::Wait);
+    w.open();
+    int count = 0;
+    auto step = [&](const rt::Text& name) {
+        if (++count % 100 != 0) return;
+        current = std::string(name.clipped());
+        bar.value(std::min(count, total));
+        w.display();
+    };
+
+    proprod.beginTransaction();
+    std::vector<rt::Long> exported;
+    produto.set("KEYID");
+    while (produto.next() == 0) {
+        const auto& p = produto.rec;
+        step(p.nome);
+        if (p.categ != FinishedProduct || p.ativo == 0) continue;
+        rt::Dec<15, 4> cost;
+        rt::Dec<13, 3> tare, gross;
+        if (auto c = costs.find(p.id); c != costs.end()) setDecimal(cost, c->second[0]);
+        if (auto m = weights.find(p.id); m != weights.end()) {
+            setDecimal(tare, m->second[0]);
+            setDecimal(gross, m->second[1]);
+        }
+        proprod.clear();
+        proprod.rec.id = p.id;
+        const bool found = proprod.get("KEYID") == 0;
+        if (!found) {
+            proprod.clear();
+            proprod.rec.id = p.id;
+        }
+        auto& s = proprod.rec;
+        s.nome = p.nome.clipped();
+        s.refer = p.refer.clipped();
+        s.ativo = p.ativo;
+        s.categ = p.categ;
+        s.qt_vol = static_cast<long long>(p.qt_vol.toLong());
+        s.pdv_codean = p.pdv_codean.clipped();
+        s.subgr = p.subgr;
+        s.grupo = p.grupo;
+        s.peso_min = limit(gross, p.perc_peso_min, -1, p.peso_min);
+        s.peso_max = limit(gross, p.perc_peso_max, +1, p.peso_max);
+        s.tara = tare;
+        s.peso_medio = gross;
+        s.flag = 1;
+        s.id_local = p.id_local;
+        s.id_prodmod = static_cast<rt::Byte>(p.id_prodmod & 0xFF);   // the scale keeps the low byte
+        s.controlar_estoque = p.controlar_estoque;
+        s.custo_reposicao = cost;
+        if (int rc = found ? proprod.put() : proprod.add(); rc != 0)
+            error("Erro (" + std::to_string(rc) + ") ao gravar produtos/produção.");
+        exported.push_back(p.id);
+    }
+
+    std::sort(exported.begin(), exported.end());
+    proprod.set("KEYID");
+    while (proprod.next() == 0) {
+        step(proprod.rec.nome);
+        if (std::binary_search(exported.begin(), exported.end(), proprod.rec.id)) continue;
+        if (int rc = proprod.remove(); rc != 0) error("Erro (" + std::to_string(rc) + ") ao excluir produtos/produção.");
+    }
+    if (int rc = proprod.commit(); rc != 0)
+        error("Erro (" + std::to_string(rc) + ") ao gravar produtos/produção.|Nada foi gravado no arquivo da balança.");
+    w.close();
+}
+
+}  // namespace products

@@ -1,0 +1,601 @@
+// The product list through the headless driver: its filters and searches
+// with hostile text, the locators, the form's actions (restore from the
+// database, direct delete, duplicate), select mode, the database update run,
+// the stock enquiry and the scale export. Against tests/registers/product_list.h.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "data/connection.h"
+#include "data/tables/passthrough.h"
+#include "registers/common/search.h"
+#include "registers/products/balanca.h"
+#include "registers/products/consestoque.h"
+#include "registers/products/produtos_lista.h"
+#include "registers/suppliers/corxpro.h"
+#include "runtime/core/datetime.h"
+#include "tests/registers/product_list.h"
+
+using namespace productlisttest;
+using namespace registers;
+
+namespace {
+
+class ProductList : public productlisttest::Fixture {};
+
+using Names = std::vector<std::string>;
+
+TEST_F(ProductList, FiltersAndSearchesFindOnlyWhatTheTextSays) {
+    // The query texts of the full-text search.
+    EXPECT_EQ(search::tsQuery("caixa papel"), "caixa&papel");
+    EXPECT_EQ(search::tsQuery("caixa  &  papel"), "caixa&papel");
+    EXPECT_EQ(search::tsQuery("caixa&"), "caixa");
+
+    {
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    EXPECT_EQ(l.focused(), "Descrição:");
+    struct Case {
+        bool fts;
+        std::string typed;
+        Names found;
+    } cases[] = {
+        {false, "caixa", {"CAIXA DE PAPEL", "Papel caixa"}},   // any position, case and accents ignored
+        {false, "acao a", {"Ação à vista"}},
+        {false, "'; DROP TABLE dulvan.produto; --", {}},
+        {false, "a\\b", {}},
+        {false, "&|!()", {}},
+        {false, std::string(99, 'x'), {}},
+        {true, "caixa papel", {"CAIXA DE PAPEL", "Papel caixa"}},
+        {true, "caixa & papel", {"CAIXA DE PAPEL", "Papel caixa"}},
+        {true, "caixa&", {"CAIXA DE PAPEL", "Papel caixa"}},
+        {true, "papel | dez", {}},
+        {true, "!()&|'\\", {}},
+        {true, "o'neil", {}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (l.checked("FTS") != c.fts) l.press("FTS");
+        l.enter("Descrição:", c.typed);
+        EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        EXPECT_EQ(shown(l), c.found);
+    }
+    if (l.checked("FTS")) l.press("FTS");
+    l.enter("Descrição:", "");
+
+    struct TabCase {
+        const char* tab;
+        const char* entry;
+        std::string typed;
+        Names found;
+    } tabs[] = {
+        {"Código de Barras", "Código de Barras:", "", {"CAIXA DE PAPEL"}},   // only rows with a barcode
+        {"Código de Barras", "Código de Barras:", "789", {"CAIXA DE PAPEL"}},
+        {"Código de Barras", "Código de Barras:", "7_9", {}},                // "_" is no wildcard
+        {"Referência", "Referência:", "REF", {"CAIXA DE PAPEL"}},
+        {"Referência", "Referência:", "%", {"Papel caixa"}},                // "%" found as itself
+        {"Referência", "Referência:", "o'neil\\", {}},                        // case as typed
+        {"Referência", "Referência:", "O'Neil\\1", {"Ação à vista"}},
+        {"Grupo", "Grupo:", "3", {"CAIXA DE PAPEL", "Papel caixa"}},
+        {"Sub-Grupo", "Sub-Grupo:", "30", {"CAIXA DE PAPEL"}},              // 79 is inactive
+    };
+    for (auto& c : tabs) {
+        SCOPED_TRACE(std::string(c.tab) + " " + c.typed);
+        l.tab(c.tab);
+        l.enter(c.entry, c.typed);
+        EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        EXPECT_EQ(shown(l), c.found);
+    }
+    l.tab("Grupo");
+    l.choose("Ativo:", "Todos");
+    EXPECT_EQ(shown(l), (Names{"CAIXA DE PAPEL", "Papel caixa"}));
+    l.tab("Sub-Grupo");
+    EXPECT_EQ(shown(l), (Names{"CAIXA DE PAPEL", "Caixa inativa"}));
+    l.tab("Descrição");
+    l.choose("Categoria:", "Produto Acabado");
+    EXPECT_EQ(shown(l), (Names{"CAIXA DE PAPEL", "Papel caixa", "QUARENTA E DOIS"}));
+    l.choose("Categoria:", "Todas");
+    l.choose("Ativo:", "Ativo");
+    l.enter("Descrição:", "porta");
+    EXPECT_EQ(shown(l), (Names{"PORTA", "PORTA 100 x 200"}));
+    // A variation is hidden while its main product shows.
+    l.press("Listar Variações");
+    EXPECT_EQ(shown(l), (Names{"PORTA"}));
+    l.enter("Descrição:", "");
+    l.choose("Categoria:", "Ativo Imobilizado");
+    l.press("&Fechar");
+    d.idle();
+    // The filters of company 1 are kept; active and FTS are not.
+    EXPECT_EQ(rt::ini::get("vrktov.ini", "ProdutosSQL", "Categoria.1"), "08");
+    EXPECT_EQ(rt::ini::get("vrktov.ini", "ProdutosSQL", "Listar Variações.1"), "0");
+    }
+    Driver d2;
+    openList(d2);
+    auto l2 = d2.window("Produtos");
+    EXPECT_EQ(shown(l2), (Names{"Ação à vista"}));
+    EXPECT_FALSE(l2.checked("FTS"));
+    l2.press("&Fechar");
+}
+
+TEST_F(ProductList, LocatorsFindTheCodeTheRowsHold) {
+    EXPECT_EQ(products::codeSought("77"), "000077");   // no product has the code 77
+    EXPECT_EQ(products::codeSought("80"), "80");       // one has the code 80 itself
+    EXPECT_EQ(products::codeSought("ABC"), "ABC");
+    EXPECT_EQ(products::codeSought("'; --"), "'; --");
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.tab("Código");
+    auto at = [&] { return rt::clip(l.rows("list").at(static_cast<std::size_t>(l.highlighted("list"))).at(0)); };
+    l.enter("Código:", "77");
+    EXPECT_EQ(at(), "000077");
+    EXPECT_EQ(l.shows("Código:"), "");   // cleared after the jump
+    l.enter("Código:", "ABC");            // no such code: the first code after it
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(at(), "ABCDEFGHIJKLMN");
+    l.tab("Id");
+    l.enter("Id:", "79");                 // inactive: the next number
+    EXPECT_EQ(at(), "80");
+    l.press("&Fechar");
+}
+
+TEST_F(ProductList, EditingARowWithoutLocalRecordRestoresItFirst) {
+    db_->exec("UPDATE dulvan.produto SET tipo='08', referencia='R-500', vl_preco1=12.345 WHERE id_erp=500");
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.enter("Descrição:", "SO NO BANCO");
+    l.press("&Editar");
+    d.idle();
+    ASSERT_EQ(formCalls().size(), 1u);
+    EXPECT_EQ(formCalls()[0].request, ChangeRecord);
+    EXPECT_EQ(formCalls()[0].product, 500);
+    ASSERT_TRUE(readLocal(500));
+    EXPECT_EQ(produto.rec.categ, 18);
+    EXPECT_EQ(produto.rec.codigo, "000500");
+    EXPECT_EQ(produto.rec.refer, "R-500");
+    EXPECT_EQ(produto.rec.preco.str(), "12.3450");
+    produto.close();
+    EXPECT_EQ(one("SELECT operacao || ' ' || descricao FROM dulvan.log WHERE tabela='produto' AND id='500'"),
+              "INC Recuperado SQL");
+
+    // A code the local record cannot hold whole: refused, nothing written.
+    l.enter("Descrição:", "CODIGO LONGO");
+    l.press("Con&sulta");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_NE(d.message().text.find("Código \"ABCDEFGHIJKLMN\" tem mais de 10 caracteres"), std::string::npos)
+        << d.message().text;
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(formCalls().size(), 1u);
+    EXPECT_FALSE(readLocal(43));
+    produto.close();
+    l.press("&Fechar");
+}
+
+TEST_F(ProductList, ARowWithoutLocalRecordIsDeletedAloneUnlessInUse) {
+    db_->exec("INSERT INTO dulvan.propitem (id_produto, id_varprod) VALUES (500, 0)");
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.enter("Descrição:", "SO NO BANCO");
+    l.press("E&xcluir");
+    EXPECT_EQ(d.message().caption, "Confirma Excluir");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(d.message().text, "Produto já registrado no orçamento!");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_erp=500"), "1");
+    db_->exec("TRUNCATE dulvan.propitem");
+    l.press("E&xcluir");
+    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_erp=500"), "0");
+    EXPECT_EQ(one("SELECT operacao FROM dulvan.log WHERE tabela='produto' AND id='500'"), "EXC");
+    EXPECT_EQ(shown(l), Names{});
+    EXPECT_TRUE(formCalls().empty());
+    // With a local record the form deletes.
+    l.enter("Descrição:", "QUARENTA");
+    l.press("E&xcluir");
+    d.idle();
+    ASSERT_EQ(formCalls().size(), 1u);
+    EXPECT_EQ(formCalls()[0].request, DeleteRecord);
+    EXPECT_EQ(formCalls()[0].product, 42);
+    l.press("&Fechar");
+}
+
+TEST_F(ProductList, DuplicatingNeedsALocalRecord) {
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.enter("Descrição:", "SO NO BANCO");
+    l.press("&Duplicar");
+    EXPECT_EQ(d.message().text, "Selecionar produto para duplicar!");
+    d.answer(rt::ui::Ok);
+    EXPECT_TRUE(formCalls().empty());
+    l.enter("Descrição:", "QUARENTA");
+    l.press("&Duplicar");
+    d.idle();
+    ASSERT_EQ(formCalls().size(), 1u);
+    EXPECT_EQ(formCalls()[0].request, InsertRecord);
+    EXPECT_EQ(rt::ini::get("vrktov.ini", "Produto", "Código a Duplicar"), "42");
+    l.press("&Fechar");
+}
+
+TEST_F(ProductList, SelectModeHandsBackBothStoresAndTheCallersLink) {
+    // The caller's supplier-product row, as the link form holds it.
+    db_->exec("INSERT INTO dulvan.corxpro (id_empresa, id_erp_forne, id_produto, cod_prod_forne) VALUES (1, 7, 1, 'F1')");
+    rt::Long response = 0, local = -1, row = -1;
+    std::string link;
+    {
+    Driver d;
+    d.start(
+        [&] {
+            corxpro.open();
+            corxpro.clear();
+            corxpro.rec.id_corxpro = 1;
+            corxpro.get();
+            corxpro.rec.cod_prod_forne = "EDITADO";
+            GlobalRequest = SelectRecord;
+            BrowseProdutos();
+            response = GlobalResponse;
+            local = produto.rec.id;
+            row = sisprod.rec.id_erp;
+            link = corxpro.rec.cod_prod_forne.clipped();
+            corxpro.close();
+        },
+        "picker");
+    auto l = d.window("Produtos");
+    l.enter("Descrição:", "QUARENTA");
+    l.press("&Selecionar");
+    d.idle();
+    EXPECT_EQ(response, RequestCompleted);
+    EXPECT_EQ(local, 42);
+    EXPECT_EQ(row, 42);
+    EXPECT_EQ(link, "EDITADO");
+    }
+    // A row without local record clears the local buffer.
+    Driver d2;
+    openList(d2, SelectRecord, &response, &local, &row);
+    auto l2 = d2.window("Produtos");
+    l2.enter("Descrição:", "SO NO BANCO");
+    l2.press("&Selecionar");
+    d2.idle();
+    EXPECT_EQ(row, 500);
+    EXPECT_EQ(local, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Answers the boxes of a run until its summary; the texts of the others.
+std::vector<std::string> untilSummary(Driver& d, std::string& summary) {
+    std::vector<std::string> others;
+    while (d.hasMessage()) {
+        auto m = d.message();
+        d.answer(rt::ui::Ok);
+        if (m.caption == "Atual. SQL") {
+            summary = m.text;
+            break;
+        }
+        others.push_back(m.text);
+    }
+    return others;
+}
+
+TEST_F(ProductList, TheDatabaseUpdateNormalisesCodesAndFillsTypes) {
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    EXPECT_FALSE(l.visible("Atual. SQL"));
+    l.key(rt::ui::Key::Ctrl | 'A');
+    ASSERT_TRUE(l.visible("Atual. SQL"));
+    l.press("Atual. SQL");
+    ASSERT_TRUE(d.hasWindow("Confirma"));
+    d.window("Confirma").press("Aj.&Código");
+    std::string summary;
+    auto others = untilSummary(d, summary);
+    // 42 and PORTA's rows already hold their codes; four products have no unit.
+    EXPECT_EQ(summary, "Atualização concluída.|Gravados: 5|Ignorados: 3|Com erro: 4");
+    ASSERT_EQ(others.size(), 4u);
+    EXPECT_NE(others[0].find("os dois diferem"), std::string::npos) << others[0];
+    EXPECT_EQ(one("SELECT codigo FROM dulvan.produto WHERE id_empresa=1 AND id_erp=1234567"), "1234567");
+    ASSERT_TRUE(readLocal(1234567));
+    EXPECT_EQ(produto.rec.codigo, "1234567");
+    produto.close();
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log WHERE operacao='ALT' AND id='42'"), "0");
+    EXPECT_EQ(one("SELECT descricao FROM dulvan.log WHERE operacao='ALT' AND id='1234567'"),
+              "Código Normalizado: 1234567");
+    // The row found with another code takes the local one, with its fiscal rows.
+    EXPECT_EQ(one("SELECT codigo FROM dulvan.produto WHERE id_empresa=1 AND id_erp=11"), "000011");
+
+    // Blank item types from the old categories; a filled one stays.
+    ASSERT_TRUE(readLocal(100));
+    produto.rec.categ = 2;
+    ASSERT_EQ(produto.put(), 0);
+    produto.rec.id = 42;
+    ASSERT_EQ(produto.get("KEYID"), 0);
+    produto.rec.categ = 1;
+    ASSERT_EQ(produto.put(), 0);
+    produto.close();
+    l.press("Atual. SQL");
+    d.window("Confirma").press("Aj.&Tipo");
+    untilSummary(d, summary);
+    EXPECT_EQ(one("SELECT tipo FROM dulvan.produto WHERE id_empresa=1 AND id_erp=100"), "04");
+    EXPECT_EQ(one("SELECT tipo FROM dulvan.produto WHERE id_empresa=1 AND id_erp=42"), "04");
+
+    // "&Não" does nothing.
+    l.press("Atual. SQL");
+    d.window("Confirma").press("&Não");
+    EXPECT_FALSE(d.hasMessage());
+    l.press("&Fechar");
+}
+
+TEST_F(ProductList, TheDatabaseUpdateOfNewProductsLeavesExistingRows) {
+    db_->exec("UPDATE dulvan.produto SET descricao='MUDADO' WHERE id_erp=42");
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.key(rt::ui::Key::Ctrl | 'A');
+    l.press("Atual. SQL");
+    d.window("Confirma").press("Sim, &Novos");
+    std::string summary;
+    EXPECT_TRUE(untilSummary(d, summary).empty());
+    // Written: 1234567, 60, 81; left out: the rows there and the products without unit.
+    EXPECT_EQ(summary, "Atualização concluída.|Gravados: 3|Ignorados: 9|Com erro: 0");
+    EXPECT_EQ(one("SELECT descricao FROM dulvan.produto WHERE id_erp=42 AND id_empresa=1"), "MUDADO");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_empresa=1 AND id_erp IN (1234567, 60, 81)"), "3");
+    l.press("&Fechar");
+}
+
+// ---- stock enquiry ------------------------------------------------------------
+
+// The stock of product 42 in every company, one location without any.
+void stockRows(lumo::test::Database* db) {
+        db->exec("INSERT INTO dulvan.vcons_estoque1 VALUES "
+                  "(42, 1, 1, 'DEPOSITO', 10, 'UN', 2.5, 25, 10, 1, 2, '2026-12-01'),"
+                  "(42, 1, 2, 'LOJA', 0, 'UN', 2.5, 0, 0, 0, 0, '2026-12-01'),"
+                  "(42, 2, 1, 'FILIAL', 5, 'UN', 3, 15, 5, 0.5, 1, '2026-12-02'),"
+                  "(42, 3, 1, 'OUTRO GRUPO', 1, 'UN', 1, 1, 1, 0, 0, NULL),"
+                  "(42, 9000, 1, 'NOVE MIL', 2, 'UN', 1, 2, 2, 0, 0, NULL),"
+                  "(42, 9001, 1, 'NOVE MIL E UM', 3, 'UN', 1, 3, 3, 0, 0, NULL),"
+                  "(42, 9002, 1, 'NOVE MIL E DOIS', 4, 'UN', 1, 4, 4, 0, 0, NULL)");
+}
+std::vector<std::string> companies() {
+        std::vector<std::string> out;
+        for (auto& r : startup::allRows("SELECT id_empresa FROM dulvan.empresa WHERE id_empresa IN (" +
+                                        products::stockCompanies(true) + ") ORDER BY 1"))
+            out.push_back(r.at(0));
+        return out;
+}
+
+TEST_F(ProductList, TheStockGroupIsTheCnpjRootOnTheSameSideOf9000) {
+    struct Case {
+        rt::Long company;
+        std::vector<std::string> group;
+    } cases[] = {
+        {1, {"1", "2"}}, {9001, {"9001", "9002"}}, {9000, {"9000"}}, {3, {"3"}},   // blank CNPJ: itself only
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.company);
+        glo::id_empresa = c.company;
+        EXPECT_EQ(companies(), c.group);
+    }
+    glo::id_empresa = 2;
+    db_->exec("UPDATE dulvan.empresa SET cnpj='12.3' WHERE id_empresa=2");
+    EXPECT_EQ(products::stockCompanies(true), "2");
+    db_->exec("UPDATE dulvan.empresa SET cnpj='%%%%%%%%%%' WHERE id_empresa=2");   // nothing but itself
+    EXPECT_EQ(companies(), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(ProductList, TheStockEnquiryTotalsOnlySeveralRows) {
+    stockRows(db_);
+    setRights("Cons. Estoque", 1 | 4);   // no "Custo"
+    std::vector<std::vector<std::string>> rows;
+    {
+    Driver d;
+    d.start([] { ConsEstoqueProduto(42); }, "estoque");
+    auto w = d.window("Consulta Estoque Produto");
+    EXPECT_EQ(w.shows("Código:"), "000042");
+    std::vector<std::string> heads;
+    for (auto& c : w.columns("list")) heads.push_back(c.heading);
+    EXPECT_EQ(std::count(heads.begin(), heads.end(), "Custo Médio"), 0);
+    ASSERT_EQ(w.rows("list").size(), 1u);   // the location without stock is left out
+    EXPECT_EQ(rt::clip(w.rows("list")[0][2]), "DEPOSITO");
+    w.press("Todas Empresas");
+    rows = w.rows("list");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rt::clip(rows[2][2]), "T O T A L");
+    EXPECT_EQ(rt::clip(rows[2][5]), "40,00");   // value: 25 + 15
+    w.press("&Fechar");
+    d.idle();
+    }
+    EXPECT_EQ(rt::ini::get("vrktov.ini", "Consulta Estoque", "Todas as Empresas"), "1");
+    // The mean cost of the total row, with the right.
+    setRights("Cons. Estoque", 1 | 2 | 4);
+    Driver d2;
+    d2.start([] { ConsEstoqueProduto(42); }, "estoque");
+    auto w2 = d2.window("Consulta Estoque Produto");
+    rows = w2.rows("list");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rt::clip(rows[2][5]), "2,6667");   // 40 / 15
+    w2.press("&Fechar");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- scale export ---------------------------------------------------------------
+
+// The scale folder and file, the products, costs and weights it is fed from.
+struct ScaleExport : ProductList {
+    static void prepare(lumo::test::Database*) {
+        std::filesystem::remove_all("../balanca");
+        std::filesystem::create_directories("../balanca");
+        scaleFolder("..\\balanca");
+        // 42: finished and active, with weight percentages; 60: finished and
+        // active without weights; 100: finished but inactive; 80: another category.
+        ASSERT_EQ(produto.open(), 0);
+        auto set = [](rt::Long id, rt::Byte categ, rt::Byte ativo) {
+            produto.clear();
+            produto.rec.id = id;
+            ASSERT_EQ(produto.get("KEYID"), 0);
+            produto.rec.categ = categ;
+            produto.rec.ativo = ativo;
+            if (id == 42) {
+                produto.rec.perc_peso_min.setFromText("5");
+                produto.rec.perc_peso_max.setFromText("10");
+                produto.rec.peso_min.setFromText("0.5");
+                produto.rec.id_prodmod = 0x1234;
+            }
+            if (id == 60) {
+                produto.rec.perc_peso_min.setFromText("5");
+                produto.rec.peso_min.setFromText("1.1");
+                produto.rec.peso_max.setFromText("1.3");
+            }
+            ASSERT_EQ(produto.put(), 0);
+        };
+        set(42, 2, 1);
+        set(60, 2, 1);
+        set(100, 2, 0);
+        set(80, 1, 1);
+        produto.close();
+        db_->exec("INSERT INTO dulvan.cstpadrao (id_empresa, id_produto, data, valor) VALUES "
+                  "(1, 42, '2026-01-01', 3), (1, 42, '2026-06-01', 3.5), (5, 42, '2026-12-01', 99)");
+        db_->exec("INSERT INTO tov.pesomed (id_produto, data, larg_cm, alt_cm, prof_cm, tam_m3, peso_emb, peso_liq, "
+                  "peso_bruto) VALUES (42, '2026-01-01', 0, 0, 0, 0, 0.2, 0, 1), (42, '2026-06-01', 0, 0, 0, 0, 0.1, 0, 2)");
+        // The scale's file: a product no longer exported, and 42 with its own description and price.
+        makeScaleFile(ProprodRecord::decl());
+    }
+    static void makeScaleFile(rt::db::TableDecl decl) {
+        decl.createWhenMissing = true;
+        ProprodRecord rec;
+        rt::db::Table t(decl, &rec);
+        std::filesystem::remove("../balanca/produto.tps");
+        ASSERT_EQ(t.open(), 0) << rt::db::fileerror();
+        for (rt::Long id : {rt::Long(900), rt::Long(42)}) {
+            t.clear();
+            rec.id = id;
+            rec.descr_det = id == 42 ? "PROPRIA DA BALANCA" : "SAIU";
+            rec.preco.setFromText("9");
+            ASSERT_EQ(t.add(), 0) << rt::db::fileerror();
+        }
+        t.close();
+    }
+    // "id descr min max tara medio custo flag model" of every scale record.
+    static std::vector<std::string> scaleRecords() {
+        std::vector<std::string> out;
+        products::scaleFolder();   // names the file on this thread
+        if (proprod.open() != 0) return {"open " + std::to_string(rt::db::errorcode())};
+        proprod.set("KEYID");
+        while (proprod.next() == 0) {
+            const auto& r = proprod.rec;
+            out.push_back(std::to_string(r.id) + " " + std::string(r.descr_det.clipped()) + " " + r.peso_min.str() +
+                          " " + r.peso_max.str() + " " + r.tara.str() + " " + r.peso_medio.str() + " " +
+                          r.custo_reposicao.str() + " " + std::to_string(r.flag) + " " + std::to_string(r.id_prodmod) +
+                          " " + r.preco.str());
+        }
+        proprod.close();
+        return out;
+    }
+    static std::vector<std::string> runExport(Driver& d) {
+        d.start([] { products::exportToScale(); }, "balanca");
+        std::vector<std::string> boxes;
+        while (d.hasMessage()) {
+            boxes.push_back(d.message().text);
+            d.answer(rt::ui::Ok);
+        }
+        d.idle();
+        return boxes;
+    }
+};
+
+TEST_F(ProductList, TheScaleGetsActiveFinishedProductsAndNothingElse) {
+    ScaleExport::prepare(db_);
+    Driver d;
+    EXPECT_TRUE(ScaleExport::runExport(d).empty());
+    EXPECT_EQ(ScaleExport::scaleRecords(),
+              (std::vector<std::string>{
+                  // Limits from the gross weight 2.000 (5% and 10%), tare and cost the latest ones;
+                  // the record's own description and price stay; the model's low byte.
+                  "42 PROPRIA DA BALANCA 1.900 2.200 0.100 2.000 3.5000 1 52 9.0000",
+                  // Without weights: the stored limits, nothing else.
+                  "60  1.100 1.300 0.000 0.000 0.0000 1 0 0.0000"}));
+}
+
+TEST_F(ProductList, TheScaleFileIsRefusedWhenHeldMissingOrOfAnotherLayout) {
+    ScaleExport::prepare(db_);
+    // Held by another export (another connection to the file).
+    {
+        std::atomic<bool> held{false}, release{false};
+        std::thread other([&] {
+            products::scaleFolder();
+            ASSERT_EQ(proprod.openExclusive(), 0);
+            held = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            proprod.forceClose();
+        });
+        while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Driver d;
+        auto boxes = ScaleExport::runExport(d);
+        release = true;
+        other.join();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Erro (5) ao abrir produtos/balança (..\\balanca\\produto.tps)", 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find("em uso"), std::string::npos);
+        EXPECT_EQ(ScaleExport::scaleRecords().size(), 2u);   // untouched
+    }
+    // Another layout.
+    {
+        rt::db::TableDecl older = ProprodRecord::decl();
+        older.fields.pop_back();
+        ScaleExport::makeScaleFile(older);
+        Driver d;
+        auto boxes = ScaleExport::runExport(d);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind("Erro (47)", 0), 0u) << boxes[0];
+    }
+    // A folder without the file, or none: never created.
+    for (const char* folder : {"..\\balanca", "..\\nao_existe"}) {
+        std::filesystem::remove("../balanca/produto.tps");
+        scaleFolder(folder);
+        Driver d;
+        auto boxes = ScaleExport::runExport(d);
+        ASSERT_EQ(boxes.size(), 1u) << folder;
+        EXPECT_EQ(boxes[0].rfind("Erro (2)", 0), 0u) << boxes[0];
+        EXPECT_FALSE(std::filesystem::exists("../balanca/produto.tps"));
+    }
+    // No folder: nothing at all.
+    scaleFolder("");
+    Driver d;
+    EXPECT_TRUE(ScaleExport::runExport(d).empty());
+}
+
+TEST_F(ProductList, ClosingTheListAfterAnEditExportsToTheScaleOnceADay) {
+    ScaleExport::prepare(db_);
+    auto editAndClose = [](bool edit) {
+        Driver d;
+        openList(d);
+        auto l = d.window("Produtos");
+        EXPECT_TRUE(l.visible("E&xportar"));
+        if (edit) {
+            l.enter("Descrição:", "QUARENTA");
+            l.press("&Editar");
+        }
+        l.press("&Fechar");
+        d.idle();
+    };
+    editAndClose(false);
+    EXPECT_EQ(ScaleExport::scaleRecords().size(), 2u);   // no edit: no export
+    EXPECT_EQ(ScaleExport::scaleRecords()[1].rfind("900 ", 0), 0u);
+    editAndClose(true);
+    EXPECT_EQ(ScaleExport::scaleRecords().size(), 2u);
+    EXPECT_EQ(ScaleExport::scaleRecords()[1].rfind("60 ", 0), 0u);
+    EXPECT_EQ(rt::ini::get("vrktov.ini", "Produtos", "Data Exportação Balança"), std::to_string(rt::today()));
+    ScaleExport::makeScaleFile(ProprodRecord::decl());
+    editAndClose(true);   // the same day: not again
+    EXPECT_EQ(ScaleExport::scaleRecords()[1].rfind("900 ", 0), 0u);
+}
+
+}  // namespace
