@@ -3,6 +3,7 @@
 // history key, lookups and the automatic numbering insert; rights on the
 // form's controls, view mode and saves in one transaction.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -446,6 +447,16 @@ std::string constraintOf(const std::string& message) {
 
 }  // namespace
 
+// How the user names a field: its prompt, without the mnemonic and colon
+// (its tip when it has no prompt).
+static std::string fieldName(const rt::ui::Control& c) {
+    std::string n;
+    for (char ch : c.label()) if (ch != '&') n += ch;
+    while (!n.empty() && (n.back() == ':' || n.back() == ' ')) n.pop_back();
+    while (!n.empty() && n.front() == ' ') n.erase(0, 1);
+    return n.empty() ? c.tipText() : n;
+}
+
 // A field's lookup or check: false keeps the focus on the field.
 static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
     if (!form.allowed(f.right)) return true;
@@ -716,6 +727,36 @@ static bool endSave(Form& form, Form::State& s, std::optional<SaveTransaction>& 
 
 static void fillChoices(rt::ui::Window& w, FieldSpec& f);
 
+// The rows that lookups show beside their codes, read again for the codes
+// the record holds now (none for an empty code): a record primed afresh
+// shows no name of the one before.
+static void rereadLookups(Form::State& s) {
+    for (auto& f : s.fields) {
+        if (!f.lookupTable) continue;
+        rt::db::Table& other = *f.lookupTable;
+        if (!other.isOpen()) {
+            if (other.open() != 0) continue;
+            s.opened.push_back(&other);
+        }
+        std::string value = f.var.get();
+        other.clear();
+        if (rt::clip(value).empty() || value == "0") continue;
+        if (!other.setFieldText(f.lookupField, value) || other.get(f.lookupKey) != 0) other.clear();
+    }
+}
+
+// A new row's id that the database gives at the insert: whatever the row was
+// primed with (none, or a negative placeholder) shows blank until then.
+static void blankNewId(Form::State& s) {
+    if (s.serialField < 0 || s.primed.texts.size() <= static_cast<std::size_t>(s.serialField)) return;
+    std::optional<std::string> none;
+    const std::string& primed = s.primed.texts[static_cast<std::size_t>(s.serialField)];
+    if (s.action == InsertRecord && std::strtoll(primed.c_str(), nullptr, 10) <= 0) none = primed;
+    for (auto& f : s.fields)
+        if (f.field == s.serialField && f.control.kind() == rt::ui::ControlKind::Entry)
+            rt::ui::Entry(&f.control.window(), f.control.id()).none(none);
+}
+
 // The read choices lack the value the field holds (a blank one adds nothing).
 static bool lacksChoice(const FieldSpec& f) {
     std::string v(rt::clip(f.var.get()));
@@ -733,16 +774,34 @@ void Form::confirm() {
     s.saving = true;
     if (s.beforeConfirm) s.beforeConfirm(*this);
 
-    if (s.win->validate()) return;
+    if (auto bad = s.win->validate()) {
+        // Its tab is in front and it has the focus: say why.
+        std::string t(rt::clip(bad.text()));
+        bool blank = t.find_first_not_of(" 0.,/:-") == std::string::npos;
+        rt::ui::message(blank ? "Preencha o campo \"" + fieldName(bad) + "\"."
+                              : "O valor do campo \"" + fieldName(bad) + "\" não é válido.",
+                        "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+        s.win->select(bad);
+        return;
+    }
     if (s.okRunsChecks) {
         struct Validating {
             bool& b;
             ~Validating() { b = false; }
         } validating{s.validating};
         s.validating = true;
-        for (auto& f : s.fields)
-            if ((f.check || f.lookupTable) && f.control.enabled() && !f.readOnly && !runFieldRules(*this, s, f))
-                return;
+        for (auto& f : s.fields) {
+            if (!(f.check || f.lookupTable) || !f.control.enabled() || f.readOnly) continue;
+            const int shown = rt::ui::messagesShown();
+            if (runFieldRules(*this, s, f)) continue;
+            // A check that stopped without a word of its own.
+            if (rt::ui::messagesShown() == shown && s.win->isOpen()) {
+                rt::ui::message("O valor do campo \"" + fieldName(f.control) + "\" não foi aceito: corrija-o.",
+                                "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+                s.win->select(f.control);
+            }
+            return;
+        }
     }
     for (auto& c : s.saveChecks)
         if (!c(*this)) return;
@@ -804,6 +863,8 @@ void Form::confirm() {
             s.snapshot = copyOf(table_);
             for (auto& l : s.inner) l->refresh();   // the new row's children
             for (FieldSpec* f : newChoice) fillChoices(*s.win, *f);
+            rereadLookups(s);
+            blankNewId(s);
             display();
             focusFirst();
         } else {
@@ -1033,6 +1094,7 @@ void Form::run() {
     w.commandKeys(s.action == ViewRecord ? 0 : s.historyKey);
     w.caption(s.action == InsertRecord ? s.titleInsert : s.action == ChangeRecord ? s.titleChange : s.titleView);
 
+    blankNewId(s);
     s.windowOpen = true;
     w.open();
     const int windowId = w.id();
