@@ -447,16 +447,6 @@ std::string constraintOf(const std::string& message) {
 
 }  // namespace
 
-// How the user names a field: its prompt, without the mnemonic and colon
-// (its tip when it has no prompt).
-static std::string fieldName(const rt::ui::Control& c) {
-    std::string n;
-    for (char ch : c.label()) if (ch != '&') n += ch;
-    while (!n.empty() && (n.back() == ':' || n.back() == ' ')) n.pop_back();
-    while (!n.empty() && n.front() == ' ') n.erase(0, 1);
-    return n.empty() ? c.tipText() : n;
-}
-
 // A field's lookup or check: false keeps the focus on the field.
 static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
     if (!form.allowed(f.right)) return true;
@@ -774,34 +764,18 @@ void Form::confirm() {
     s.saving = true;
     if (s.beforeConfirm) s.beforeConfirm(*this);
 
-    if (auto bad = s.win->validate()) {
-        // Its tab is in front and it has the focus: say why.
-        std::string t(rt::clip(bad.text()));
-        bool blank = t.find_first_not_of(" 0.,/:-") == std::string::npos;
-        rt::ui::message(blank ? "Preencha o campo \"" + fieldName(bad) + "\"."
-                              : "O valor do campo \"" + fieldName(bad) + "\" não é válido.",
-                        "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
-        s.win->select(bad);
-        return;
-    }
+    // A blank required field or a refused picture: its tab comes forward
+    // with the focus on it.
+    if (s.win->validate()) return;
     if (s.okRunsChecks) {
         struct Validating {
             bool& b;
             ~Validating() { b = false; }
         } validating{s.validating};
         s.validating = true;
-        for (auto& f : s.fields) {
-            if (!(f.check || f.lookupTable) || !f.control.enabled() || f.readOnly) continue;
-            const int shown = rt::ui::messagesShown();
-            if (runFieldRules(*this, s, f)) continue;
-            // A check that stopped without a word of its own.
-            if (rt::ui::messagesShown() == shown && s.win->isOpen()) {
-                rt::ui::message("O valor do campo \"" + fieldName(f.control) + "\" não foi aceito: corrija-o.",
-                                "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
-                s.win->select(f.control);
-            }
-            return;
-        }
+        for (auto& f : s.fields)
+            if ((f.check || f.lookupTable) && f.control.enabled() && !f.readOnly && !runFieldRules(*this, s, f))
+                return;
     }
     for (auto& c : s.saveChecks)
         if (!c(*this)) return;

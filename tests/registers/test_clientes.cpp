@@ -356,12 +356,9 @@ TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {
     EXPECT_FALSE(d.hasMessage());
     EXPECT_EQ(f.shows("CNPJ:"), "11.444.777/0001-61");
 
-    // Ok stops at the first field whose check fails, in window order, and
-    // says so where the check itself does not.
+    // Ok stops at the first field whose check fails, in window order.
     f.press("&OK");
-    ASSERT_TRUE(d.hasMessage());
-    EXPECT_EQ(d.message().text, "O valor do campo \"Telefone\" não foi aceito: corrija-o.");
-    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage());
     EXPECT_EQ(f.focused(), "Telefone:");
     f.enter("Telefone:", "48");
     f.typeHere("32220000");
@@ -374,15 +371,10 @@ TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {
     f.tab("Cadastro");
     f.enter("Região:", "1");
     f.press("&OK");
-    EXPECT_EQ(d.message().text, "O valor do campo \"Indicador IE\" não foi aceito: corrija-o.");
-    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "Indicador IE:");
     f.choose("Indicador IE:", "1-Contribuinte ICMS");
     f.press("&OK");
-    EXPECT_EQ(d.message().text, "O valor do campo \"e-mail principal\" não foi aceito: corrija-o.");
-    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "e-mail principal:");
-    EXPECT_EQ(f.tabOf("e-mail principal:"), "+ Informações (2)");
     f.tab("+ Informações (2)");
     f.enter("e-mail principal:", "Vendas@Exemplo.COM");
     EXPECT_EQ(f.shows("e-mail principal:"), "vendas@exemplo.com");

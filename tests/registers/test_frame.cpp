@@ -598,10 +598,9 @@ void StayOpenLookupForm() {
 
 }  // namespace
 
-// Ok that stops on a field brings its tab forward, gives it the focus and
-// says why: the field named when it is empty, or when its check refused it
-// without a word; nothing is stored.
-TEST_F(Frame, OkThatStopsOnAFieldBringsItForwardAndSaysWhy) {
+// Ok that stops on a field brings its tab forward and gives it the focus,
+// whether the field is empty or its check refused it; nothing is stored.
+TEST_F(Frame, OkThatStopsOnAFieldBringsItsTabForward) {
     Driver d;
     d.start(
         [] {
@@ -615,17 +614,12 @@ TEST_F(Frame, OkThatStopsOnAFieldBringsItForwardAndSaysWhy) {
     f.enter("Ativa:", "9");   // refused where it is typed, silently
     EXPECT_EQ(f.focused(), "Ativa:");
     f.press("&Ok");
-    ASSERT_TRUE(d.hasMessage());
-    EXPECT_EQ(d.message().text, "Preencha o campo \"Descrição\".");
-    d.answer(rt::ui::Ok);
+    EXPECT_FALSE(d.hasMessage());
     EXPECT_EQ(f.focused(), "Descrição:");
     EXPECT_EQ(f.selection("#1"), 1);   // the sheet shows "Cadastro"
 
     f.type("Descrição:", "Serra");
     f.press("&Ok");
-    ASSERT_TRUE(d.hasMessage());
-    EXPECT_EQ(d.message().text, "O valor do campo \"Ativa\" não foi aceito: corrija-o.");
-    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "Ativa:");
     EXPECT_EQ(f.selection("#1"), 2);
     EXPECT_EQ(one("SELECT count(*) FROM tov.regiao WHERE descricao='Serra'"), "0");
