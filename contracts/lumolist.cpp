@@ -29,7 +29,7 @@ void Updatelumolist() {
     f.routines(RIUpdateLumolist, RIDeleteLumolist, RIUpdateLumolistBegin)
         .prime([](Form&) { lumolist.rec.ativa = 1; });
     f.entry("Id:", lumolist.rec.id, "n06").tip("Identificador").readOnly();
-    f.entry("Descrição:", lumolist.rec.descricao, "s80");
+    f.entry("Descrição:", lumolist.rec.descricao, "s80").required();
     f.entry("Data Inicio Vigência :", lumolist.rec.data1, "d06b");
     f.entry("Data Final Vigência:", lumolist.rec.data2, "d06b");
     f.dropList("Situação da Lista:", lumolist.rec.ativa, " Inativa|#0| Ativa|#1| Em Produção|#2");

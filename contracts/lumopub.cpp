@@ -35,7 +35,7 @@ void Updatelumopub() {
     f.routines(RIUpdateLumopub, RIDeleteLumopub, RIUpdateLumopubBegin)
         .prime([](Form&) { lumopub.rec.ativa = 1; });
     f.entry("Id:", lumopub.rec.id, "n06").tip("Identificador");
-    f.entry("Descrição:", lumopub.rec.descricao, "s80");
+    f.entry("Descrição:", lumopub.rec.descricao, "s80").required();
     f.check("Ativa", lumopub.rec.ativa);
     f.run();
 }

@@ -4,7 +4,7 @@
 LUMO_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 LUMO_BUILD=${LUMO_BUILD:-$LUMO_ROOT/build}
 PACKAGES=(build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev unixodbc-dev odbc-postgresql
+  qt6-base-dev qt6-translations-l10n libgl-dev unixodbc-dev odbc-postgresql
   postgresql-15 postgresql-contrib libsqlite3-dev libsodium-dev libzip-dev
   googletest libgtest-dev xvfb xauth cups-client ccache msmtp
   fonts-liberation)

@@ -3,6 +3,7 @@
 // history key, lookups and the automatic numbering insert; rights on the
 // form's controls, view mode and saves in one transaction.
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -762,6 +763,36 @@ static bool endSave(Form& form, Form::State& s, std::optional<SaveTransaction>& 
 
 static void fillChoices(rt::ui::Window& w, FieldSpec& f);
 
+// The rows that lookups show beside their codes, read again for the codes
+// the record holds now (none for an empty code): a record primed afresh
+// shows no name of the one before.
+static void rereadLookups(Form::State& s) {
+    for (auto& f : s.fields) {
+        if (!f.lookupTable) continue;
+        rt::db::Table& other = *f.lookupTable;
+        if (!other.isOpen()) {
+            if (other.open() != 0) continue;
+            s.opened.push_back(&other);
+        }
+        std::string value = f.var.get();
+        other.clear();
+        if (rt::clip(value).empty() || value == "0") continue;
+        if (!other.setFieldText(f.lookupField, value) || other.get(f.lookupKey) != 0) other.clear();
+    }
+}
+
+// A new row's id that the database gives at the insert: whatever the row was
+// primed with (none, or a negative placeholder) shows blank until then.
+static void blankNewId(Form::State& s) {
+    if (s.serialField < 0 || s.primed.texts.size() <= static_cast<std::size_t>(s.serialField)) return;
+    std::optional<std::string> none;
+    const std::string& primed = s.primed.texts[static_cast<std::size_t>(s.serialField)];
+    if (s.action == InsertRecord && std::strtoll(primed.c_str(), nullptr, 10) <= 0) none = primed;
+    for (auto& f : s.fields)
+        if (f.field == s.serialField && f.control.kind() == rt::ui::ControlKind::Entry)
+            rt::ui::Entry(&f.control.window(), f.control.id()).none(none);
+}
+
 // The read choices lack the value the field holds (a blank one adds nothing).
 static bool lacksChoice(const FieldSpec& f) {
     std::string v(rt::clip(f.var.get()));
@@ -780,6 +811,8 @@ void Form::confirm() {
     if (s.beforeConfirm) s.beforeConfirm(*this);
     if (!s.win->isOpen()) return;   // the first step closed the form
 
+    // A blank required field or a refused picture: its tab comes forward
+    // with the focus on it.
     if (s.win->validate()) return;
     if (s.okRunsChecks) {
         struct Validating {
@@ -856,6 +889,8 @@ void Form::confirm() {
             s.snapshot = copyOf(table_);
             for (auto& l : s.inner) l->refresh();   // the new row's children
             for (FieldSpec* f : newChoice) fillChoices(*s.win, *f);
+            rereadLookups(s);
+            blankNewId(s);
             display();
             focusFirst();
         } else {
@@ -1088,6 +1123,7 @@ void Form::run() {
     w.commandKeys(s.action == ViewRecord ? 0 : s.historyKey);
     w.caption(s.action == InsertRecord ? s.titleInsert : s.action == ChangeRecord ? s.titleChange : s.titleView);
 
+    blankNewId(s);
     s.windowOpen = true;
     w.open();
     const int windowId = w.id();

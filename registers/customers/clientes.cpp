@@ -687,6 +687,8 @@ void UpdateCLIENTES() {
         // After a saved customer its copies are empty: so is what the program keeps.
         s.partners.remember();
         s.authorised.remember();
+        // The next customer shows the names of its own codes, none of the last one's.
+        if (s.form->window().isOpen()) refresh(s);
     });
     // A natural person who pays no ICMS is an end consumer. The partners and
     // authorised persons typed outlive a lost connection: their copies are

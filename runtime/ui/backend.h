@@ -95,6 +95,10 @@ struct Input {
     int epoch = 0;
     std::string text;
     Rect rect;
+    // Press, Close: the field that had the focus with text typed and not yet
+    // accepted (text): it is accepted first, as leaving it would, and the
+    // action goes on only if the procedure lets the focus leave it.
+    int field = 0;
 };
 
 // Delivers input to the window's procedure thread; never blocks. False when

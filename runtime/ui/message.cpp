@@ -19,7 +19,14 @@ int firstButton(int buttons) {
 
 }  // namespace
 
+namespace {
+thread_local int shownHere = 0;
+}  // namespace
+
+int messagesShown() { return shownHere; }
+
 int message(std::string_view text, std::string_view caption, Icon icon, int buttons, int defaultButton) {
+    ++shownHere;
     MessageBox box{std::string(text), std::string(caption), icon, buttons ? buttons : Ok, defaultButton};
     MessageHandler h;
     {

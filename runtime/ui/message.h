@@ -28,6 +28,10 @@ struct MessageBox {
 int message(std::string_view text, std::string_view caption = {}, Icon icon = Icon::None,
             int buttons = Ok, int defaultButton = 0);
 
+// How many boxes this thread has shown so far: whether a step that stopped
+// told the user why.
+int messagesShown();
+
 // Installed by a backend; called on the procedure's own thread.
 using MessageHandler = std::function<int(const MessageBox&)>;
 void setMessageHandler(MessageHandler handler);

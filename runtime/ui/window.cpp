@@ -203,6 +203,7 @@ struct Ctl {
     std::vector<std::optional<Picture>> colPics;
     bool atStart = true, atEnd = true, read = false;
     std::optional<std::string> typing;   // entry reporting edits: its text as typed, not yet accepted
+    std::optional<std::string> none;     // a value that stands for "none yet": shown blank
 };
 
 struct WindowState {
@@ -223,6 +224,7 @@ struct WindowState {
     std::chrono::milliseconds interval{0};
     std::chrono::steady_clock::time_point nextTimer;
     int beeps = 0;
+    int refocused = 0;                // control the procedure put the focus on since the last event
 };
 
 namespace {
@@ -285,6 +287,7 @@ void sendWindow(WindowState& s) {
 
 std::string shownText(Ctl& c) {
     std::string canon = c.var.get();
+    if (c.none && canon == *c.none) return {};
     if (c.pic) {
         if (c.formatted == canon) return c.shown;
         std::string s;
@@ -525,13 +528,15 @@ bool listScroll(WindowState& s, Ctl& c, int key) {
 }
 
 // ---- Focus ----------------------------------------------------------------
-bool shownInside(const WindowState& s, const Ctl& c) {
+// Shown: neither it nor a container of it hidden, and (unless `anyTab`) on
+// the tab in front.
+bool shownInside(const WindowState& s, const Ctl& c, bool anyTab = false) {
     const Ctl* p = &c;
     while (p) {
         if (p->v.hidden) return false;
         if (p->v.parent == 0) return true;
         const Ctl& parent = s.ctls[p->v.parent - 1];
-        if (parent.v.kind == ControlKind::Tab) {
+        if (parent.v.kind == ControlKind::Tab && !anyTab) {
             const Ctl& sheet = s.ctls[parent.v.parent - 1];
             int index = 0;
             for (auto& t : s.ctls) {
@@ -563,6 +568,7 @@ bool focusable(const WindowState& s, const Ctl& c) {
 
 void setFocus(WindowState& s, int id, Caret caret = Caret::SelectAll) {
     s.v.focus = id;
+    s.refocused = id;
     ++s.v.focusEpoch;
     noteActive(s);
     s.v.caretAtEnd = caret == Caret::End;
@@ -598,6 +604,70 @@ void answerAsker(WindowState& s, bool closed) {
     int id = s.id;
     proc::post(s.asker, [id, closed] { tui.closeAnswers[id] = closed; });
     s.asker = 0;
+}
+
+// The text typed into a field, accepted: written into its variable (or
+// refused: beep, focus kept there). True when the Accepted event was queued.
+bool acceptText(WindowState& s, Ctl& c, const std::string& text) {
+    if (c.v.readOnly || !c.v.enabled) return false;
+    c.typing.reset();
+    if (c.var) {
+        std::string typed = c.v.upper ? rt::upper(text) : text;
+        std::optional<std::string> canon;
+        std::string why;   // the picture's reason for refusing the input
+        if (c.v.kind == ControlKind::DropCombo) {
+            // An item typed counts as chosen (leading blanks aside, as shown).
+            canon = typed;
+            for (auto& item : c.choices)
+                if (trim(item.text) == trim(typed)) canon = item.value;
+        } else if (c.pic) {
+            canon = c.pic->parse(typed, why);
+        } else {
+            canon = typed;
+        }
+        if (canon && !fillsPattern(c.v.picture, typed)) canon.reset();
+        if (canon && c.var.chars() && rt::charCount(rt::clip(*canon)) > c.var.chars()) {
+            // Longer than what stores it: refused whole, never cut; the
+            // text stays for the user to shorten.
+            s.self->beep();
+            c.v.text = text;
+            sendControl(s, c);
+            setFocus(s, c.v.id);
+            s.notice = "O texto tem " + std::to_string(rt::charCount(rt::clip(*canon))) +
+                       " caracteres; este campo comporta no máximo " + std::to_string(c.var.chars()) + ".";
+            return false;
+        }
+        if (!canon || !c.var.set(*canon)) {
+            // Refused input: beep, show the variable again, keep the focus
+            // here, and say why where the picture knows.
+            s.self->beep();
+            if (!canon && !why.empty()) s.notice = why;
+            refresh(c);
+            c.v.text = shownText(c);
+            sendControl(s, c);
+            setFocus(s, c.v.id);
+            return false;
+        }
+        refresh(c);
+        sendControl(s, c);
+    } else {
+        c.v.text = text;
+    }
+    pushEvent(s, EventKind::Accepted, c.v.id);
+    return true;
+}
+
+// An action that carries the focused field's typed text (a shortcut, Enter
+// on the default button, the close box): the text is accepted first. False
+// when it was refused: the action does not happen.
+bool acceptFirst(WindowState& s, const Input& in, int& after) {
+    after = 0;
+    if (in.field < 1 || in.field > (int)s.ctls.size()) return true;
+    Ctl& f = ctlOf(s, in.field);
+    if (f.v.readOnly || !f.v.enabled) return true;
+    if (!acceptText(s, f, in.text)) return false;
+    after = f.v.id;
+    return true;
 }
 
 // ---- Input from the backend, on the procedure's thread ----------------------
@@ -646,7 +716,13 @@ void handle(const Input& in) {
         return;
     }
     if (!top) return;
-    if (in.kind == Input::Close) { pushEvent(s, EventKind::CloseRequest); return; }
+    if (in.kind == Input::Close) {
+        int after = 0;
+        if (!acceptFirst(s, in, after)) return;
+        pushEvent(s, EventKind::CloseRequest);
+        s.events.back().after = after;
+        return;
+    }
     if (in.kind == Input::Activate) {
         noteActive(s, true);
         pushEvent(s, EventKind::GainFocus);
@@ -662,7 +738,11 @@ void handle(const Input& in) {
     }
     if (in.control < 1 || in.control > (int)s.ctls.size()) return;
     Ctl& c = ctlOf(s, in.control);
-    if (!c.v.enabled && in.kind != Input::Focus) return;
+    if (!c.v.enabled && in.kind != Input::Focus) {
+        int after = 0;
+        if (in.kind == Input::Press) acceptFirst(s, in, after);   // the typed text still counts
+        return;
+    }
     switch (in.kind) {
     case Input::Edit:
         if (c.v.reportEdits && !c.v.readOnly) c.typing = in.text;
@@ -674,54 +754,12 @@ void handle(const Input& in) {
         noteActive(s);
         pushEvent(s, EventKind::Selected, c.v.id);
         break;
-    case Input::Accept: {
-        if (c.v.readOnly) return;
-        c.typing.reset();
-        if (c.var) {
-            std::string typed = c.v.upper ? rt::upper(in.text) : in.text;
-            std::optional<std::string> canon;
-            std::string why;   // the picture's reason for refusing the input
-            if (c.v.kind == ControlKind::DropCombo) {
-                canon = typed;
-                for (auto& item : c.choices)
-                    if (item.text == typed) canon = item.value;
-            } else if (c.pic) {
-                canon = c.pic->parse(typed, why);
-            } else {
-                canon = typed;
-            }
-            if (canon && !fillsPattern(c.v.picture, typed)) canon.reset();
-            if (canon && c.var.chars() && rt::charCount(rt::clip(*canon)) > c.var.chars()) {
-                // Longer than what stores it: refused whole, never cut; the
-                // text stays for the user to shorten.
-                s.self->beep();
-                c.v.text = in.text;
-                sendControl(s, c);
-                setFocus(s, c.v.id);
-                s.notice = "O texto tem " + std::to_string(rt::charCount(rt::clip(*canon))) +
-                           " caracteres; este campo comporta no máximo " + std::to_string(c.var.chars()) + ".";
-                return;
-            }
-            if (!canon || !c.var.set(*canon)) {
-                // Refused input: beep, show the variable again, keep the focus
-                // here, and say why where the picture knows.
-                s.self->beep();
-                if (!canon && !why.empty()) s.notice = why;
-                refresh(c);
-                c.v.text = shownText(c);
-                sendControl(s, c);
-                setFocus(s, c.v.id);
-                return;
-            }
-            refresh(c);
-            sendControl(s, c);
-        } else {
-            c.v.text = in.text;
-        }
-        pushEvent(s, EventKind::Accepted, c.v.id);
+    case Input::Accept:
+        acceptText(s, c, in.text);
         break;
-    }
-    case Input::Press:
+    case Input::Press: {
+        int after = 0;
+        if (in.field != c.v.id && !acceptFirst(s, in, after)) return;
         if (c.v.kind == ControlKind::Check) {
             bool now = !c.v.checked;
             if (c.var) c.var.set(now ? c.on : c.off);
@@ -729,7 +767,9 @@ void handle(const Input& in) {
             sendControl(s, c);
         }
         pushEvent(s, EventKind::Accepted, c.v.id);
+        s.events.back().after = after;
         break;
+    }
     case Input::Choose: {
         if (c.v.readOnly) return;
         if (in.value < 1 || in.value > (int)c.choices.size()) return;
@@ -843,7 +883,18 @@ void restorePosition(WindowState& s) {
         return v ? static_cast<int>(*v) : 0;
     };
     int x = number("XPosit");
-    if (x == 0) return;
+    if (x == 0) {
+        // The main window at the screen's left edge still comes back at its
+        // size and state; only its place is left to the system.
+        if (!s.v.frame) return;
+        int w = number("Width"), h = number("Height");
+        if (s.v.resizable && w > 0 && h > 0) {
+            s.v.geometry.width = w;
+            s.v.geometry.height = h;
+        }
+        if (trim(ini->get(sec, "Maximize")) == "Yes") s.v.maximized = true;
+        return;
+    }
     if (!s.v.maximized) {
         int y = number("YPosit");
         if (y != 0) {
@@ -1015,6 +1066,8 @@ Control& Control::text(std::string_view t) {
     sendControl(w_->state(), c);
     return *this;
 }
+std::string Control::label() const { return C(w_, id_).v.label; }
+std::string Control::tipText() const { return C(w_, id_).v.tip; }
 Control& Control::tip(std::string_view t) {
     auto& c = C(w_, id_);
     c.v.tip = std::string(t);
@@ -1129,6 +1182,13 @@ PushButton& PushButton::isDefault(bool on) {
 
 Entry& Entry::required(bool on) {
     C(w_, id_).required = on;
+    return *this;
+}
+Entry& Entry::none(std::optional<std::string> value) {
+    auto& c = C(w_, id_);
+    c.none = std::move(value);
+    c.formatted.reset();
+    if (refresh(c)) sendControl(w_->state(), c);
     return *this;
 }
 Entry& Entry::password(bool on) {
@@ -1587,6 +1647,9 @@ Event Window::next() {
     }
     Event e = std::move(s.events.front());
     s.events.pop_front();
+    // An action behind a field its procedure just refused goes no further.
+    if (e.after && s.refocused == e.after) return next();
+    s.refocused = 0;
     s.last = e.kind;
     s.lastEnding = e.programEnding;
     return e;
@@ -1656,7 +1719,8 @@ Control Window::validate() {
     for (auto& c : s.ctls) {
         auto k = c.v.kind;
         if (!(isField(k) || isChoice(k) || k == ControlKind::Check)) continue;
-        if (!c.v.enabled || c.v.readOnly || !shownInside(s, c) || !c.var) continue;
+        // Fields on the tabs behind count too: the one refused comes forward.
+        if (!c.v.enabled || c.v.readOnly || !shownInside(s, c, true) || !c.var) continue;
         bool bad = false;
         if (c.pic && isField(k) && k != ControlKind::DropCombo && !c.pic->parse(c.v.text)) bad = true;
         if (!bad && c.required) {
@@ -1670,7 +1734,7 @@ Control Window::validate() {
             }
         }
         if (bad) {
-            setFocus(s, c.v.id);
+            select(Control(this, c.v.id));   // on its tab, brought forward
             return Control(this, c.v.id);
         }
     }

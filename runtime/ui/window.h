@@ -226,6 +226,10 @@ struct Event {
     int code = 0;          // posted events: the code given to post()
     std::string text;      // Key::Char: the character typed
     bool programEnding = false;  // CloseRequest: the program is closing
+    // The window's own: an action that waits on the field accepted just
+    // before it (typed text taken by a shortcut); dropped when the procedure
+    // puts the focus back on that field.
+    int after = 0;
 
     explicit operator bool() const { return kind != EventKind::None; }
     bool is(EventKind k) const { return kind == k; }
@@ -299,6 +303,9 @@ public:
     Control& reportEdits(bool on = true);
     Control& text(std::string_view t);
     Control& tip(std::string_view t);
+    // How the user names it: a field's prompt text; its tip.
+    std::string label() const;
+    std::string tipText() const;
     bool enabled() const;
     Control& enable(bool on = true);
     Control& disable() { return enable(false); }
@@ -354,6 +361,9 @@ public:
     Entry& readOnly(bool on = true) { Control::readOnly(on); return *this; }
     Entry& tip(std::string_view t) { Control::tip(t); return *this; }
     Entry& required(bool on = true);   // validate() refuses it blank or zero
+    // A value of the variable (canonical text) that stands for "none yet",
+    // such as a new record's id before the database gives it: shown blank.
+    Entry& none(std::optional<std::string> value);
     Entry& password(bool on = true);   // shows asterisks
     Entry& upper(bool on = true);      // typed letters become capitals
     Entry& range(std::string_view low, std::string_view high);  // spin

@@ -357,7 +357,12 @@ TEST_F(Registers, TheKindsFileIsCreatedWhenMissingAndInactiveKindsArePicked) {
     w.press("&Insert");
     auto form = d.window("Adding a lumopub Record");
     EXPECT_EQ(form.shows("Id:"), "000003");
+    // A kind needs its description.
     form.type("Id:", "2");
+    form.key(rt::ui::Key::Enter);
+    EXPECT_TRUE(form.open());
+    EXPECT_EQ(form.focused(), "Descrição:");
+    form.type("Descrição:", "Outro");
     form.press("OK");
     EXPECT_EQ(d.message().caption, "AVISO! - Chave duplicada");
     EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Id");

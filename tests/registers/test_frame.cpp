@@ -627,3 +627,93 @@ TEST_F(Frame, AListMayStartOnARowAndSeekAValueMadeFromTheTypedOne) {
     EXPECT_EQ(highlighted(w), "R13");
     w.close();
 }
+
+namespace {
+
+// A form on two tabs: the description required on the first, a number its
+// check refuses (9) without a word on the second; Ok runs the checks.
+void CheckedTabsForm() {
+    Form f(regiao, "TestCheckedTabs", "Região");
+    f.routines(RIUpdateRegiao, RIDeleteRegiao).confirmCancel(false).okRunsChecks();
+    f.tab("Cadastro");
+    f.entry("Descrição:", regiao.rec.descricao, "s60").required();
+    f.tab("Outros");
+    f.entry("Ativa:", regiao.rec.ativa, "n1").check([](Form&) { return regiao.rec.ativa != 9; });
+    f.run();
+}
+
+// A form that stays open for the next row, with a looked-up name beside its
+// code and an id the database gives (primed with a placeholder).
+void StayOpenLookupForm() {
+    Form f(municipio, "TestStayOpenLookup", "Município");
+    f.routines(RIUpdateMunicipio, RIDeleteMunicipio, RIUpdateMunicipioBegin)
+        .serial("dulvan.municipio_id_municipio_seq", municipio.rec.id)
+        .insertMode(InsertMode::StayOpen)
+        .confirmCancel(false)
+        .prime([](Form&) { municipio.rec.id = -1; });
+    f.entry("Id:", municipio.rec.id, "n06").readOnly();
+    f.entry("Nome:", municipio.rec.nome, "s30");
+    f.entry("Região:", municipio.rec.id_regiao, "n06").lookup(regiao, regiao.rec.id_regiao, BrwRegiao);
+    f.entry("", regiao.rec.descricao, "s60").tip("Nome da região").readOnly();
+    f.run();
+}
+
+}  // namespace
+
+// Ok that stops on a field brings its tab forward and gives it the focus,
+// whether the field is empty or its check refused it; nothing is stored.
+TEST_F(Frame, OkThatStopsOnAFieldBringsItsTabForward) {
+    Driver d;
+    d.start(
+        [] {
+            regiao.clear();
+            GlobalRequest = InsertRecord;
+            CheckedTabsForm();
+        },
+        "checked");
+    auto f = d.window("Novo");
+    f.tab("Outros");
+    f.enter("Ativa:", "9");   // refused where it is typed, silently
+    EXPECT_EQ(f.focused(), "Ativa:");
+    f.press("&Ok");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(f.focused(), "Descrição:");
+    EXPECT_EQ(f.selection("#1"), 1);   // the sheet shows "Cadastro"
+
+    f.type("Descrição:", "Serra");
+    f.press("&Ok");
+    EXPECT_EQ(f.focused(), "Ativa:");
+    EXPECT_EQ(f.selection("#1"), 2);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.regiao WHERE descricao='Serra'"), "0");
+
+    f.enter("Ativa:", "1");
+    f.press("&Ok");
+    EXPECT_FALSE(d.hasMessage());
+    EXPECT_EQ(one("SELECT ativa FROM tov.regiao WHERE descricao='Serra'"), "1");
+}
+
+// After Ok the form that stays open shows the next row clean: no name of
+// the last row's code beside the emptied code, and no placeholder id.
+TEST_F(Frame, AFormClearedForTheNextRowShowsNothingOfTheLast) {
+    Driver d;
+    d.start(
+        [] {
+            municipio.clear();
+            GlobalRequest = InsertRecord;
+            StayOpenLookupForm();
+        },
+        "stay");
+    auto f = d.window("Novo");
+    EXPECT_EQ(f.shows("Id:"), "");
+    f.enter("Nome:", "Curitiba");
+    f.enter("Região:", "12");
+    EXPECT_EQ(f.shows("tip:Nome da região"), "R12");
+    f.press("&Ok");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    ASSERT_TRUE(f.open());
+    EXPECT_EQ(one("SELECT id_regiao FROM dulvan.municipio WHERE nome='Curitiba'"), "12");
+    EXPECT_EQ(f.shows("Nome:"), "");
+    EXPECT_EQ(f.shows("Região:"), "000000");
+    EXPECT_EQ(f.shows("tip:Nome da região"), "");
+    EXPECT_EQ(f.shows("Id:"), "");
+}

@@ -17,6 +17,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -50,6 +53,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/backend.h"
@@ -182,6 +186,47 @@ protected:
         QPlainTextEdit::keyPressEvent(e);
     }
 };
+// The line a field is typed into: an entry, or an editable combo's own.
+QLineEdit* lineOf(QObject* o) {
+    if (auto* le = qobject_cast<QLineEdit*>(o)) return le;
+    if (auto* cb = qobject_cast<QComboBox*>(o)) return cb->lineEdit();
+    return nullptr;
+}
+
+// Text typed into a field and not yet accepted, taken (the field then counts
+// as accepted); false when there is none.
+bool takeTyped(QObject* o, std::string& text) {
+    if (auto* le = lineOf(o); le && le->isModified()) {
+        le->setModified(false);
+        text = ss(le->text());
+        return true;
+    }
+    if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
+        te->document()->setModified(false);
+        text = ss(te->toPlainText());
+        return true;
+    }
+    return false;
+}
+
+// The letter a caption's "&" marks (upper case), or 0.
+QChar mnemonicOf(const QString& caption) {
+    for (int i = 0; i + 1 < caption.size(); ++i)
+        if (caption[i] == '&') {
+            if (caption[i + 1] == '&') { ++i; continue; }
+            return caption[i + 1].toUpper();
+        }
+    return {};
+}
+
+// Item texts as shown: without the leading blanks some are stored with, so
+// that typing an item's first letter finds it.
+QString shownItem(const std::string& item) {
+    QString t = QString::fromUtf8(item.data(), (int)item.size());
+    int i = 0;
+    while (i < t.size() && t[i] == ' ') ++i;
+    return t.mid(i);
+}
 
 struct GCtl {
     ControlView v;
@@ -220,6 +265,7 @@ struct GWin {
     std::map<int, Grid> grids;        // container id -> layout
     int epoch = 0;
     bool settingGeometry = false;
+    bool firstActivation = true;      // a child's first activation keeps the procedure's focus
     Filter* filter = nullptr;
 };
 
@@ -256,6 +302,55 @@ public:
     void send(Input in) {
         if (GWin* g = win(in.window)) in.epoch = g->epoch;
         deliver(in);
+    }
+
+    // The window's field that has the focus with text typed into it: the
+    // action `in` takes that text along, to be accepted first.
+    void withTyped(GWin& g, Input& in) {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !g.content || !g.content->isAncestorOf(f) || !f->property("rtctl").isValid()) return;
+        std::string text;
+        if (!takeTyped(f, text)) return;
+        in.field = f->property("rtctl").toInt();
+        in.text = std::move(text);
+    }
+
+    // A button, menu item or close request of a window: the field being
+    // typed into is accepted first, as if the focus had left it.
+    void act(int window, int id, Input::Kind kind = Input::Press) {
+        Input in = mk(kind, window, id);
+        if (GWin* g = win(window)) withTyped(*g, in);
+        send(in);
+    }
+
+    // The frame's toolbar and menu act on the active window: what was typed
+    // into its focused field is accepted before.
+    void acceptActiveTyped() {
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !f->property("rtctl").isValid()) return;
+        for (auto& [id, g] : wins) {
+            if (g.main || !g.content || !g.content->isAncestorOf(f)) continue;
+            std::string text;
+            if (takeTyped(f, text)) send(mk(Input::Accept, id, f->property("rtctl").toInt(), 0, 0, text));
+            return;
+        }
+    }
+
+    // The window's enabled, shown button (or check box) whose caption marks
+    // this letter; 0 when none: the key goes on to the frame's menu.
+    int mnemonicButton(GWin& g, const QKeyEvent* e) {
+        if ((e->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) || !(e->modifiers() & Qt::AltModifier)) return 0;
+        int k = e->key();
+        QChar letter;
+        if (k >= Qt::Key_A && k <= Qt::Key_Z) letter = QChar('A' + (k - Qt::Key_A));
+        else if (k >= Qt::Key_0 && k <= Qt::Key_9) letter = QChar('0' + (k - Qt::Key_0));
+        else return 0;
+        for (auto& [id, c] : g.ctls) {
+            if (c.v.kind != ControlKind::Button && c.v.kind != ControlKind::Check) continue;
+            if (!c.w || !c.v.enabled || c.v.hidden || !c.w->isVisible() || !c.w->isEnabled()) continue;
+            if (mnemonicOf(qs(c.v.text)) == letter) return id;
+        }
+        return 0;
     }
 
     void updateScreen() {
@@ -500,6 +595,8 @@ public:
             auto* cb = new QComboBox(parent);
             bool combo = c.v.kind == ControlKind::DropCombo;
             cb->setEditable(combo);
+            // What is typed is the field's value; the list stays the procedure's.
+            cb->setInsertPolicy(QComboBox::NoInsert);
             // As wide as its longest item (items may come after the window opened).
             cb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
             cb->setMinimumContentsLength(10);
@@ -597,7 +694,7 @@ public:
         }
         case ControlKind::Button: {
             auto* b = new QPushButton(parent);
-            QObject::connect(b, &QPushButton::clicked, this, [this, win, id] { send(mk(Input::Press, win, id)); });
+            QObject::connect(b, &QPushButton::clicked, this, [this, win, id] { act(win, id); });
             c.w = b;
             break;
         }
@@ -646,7 +743,10 @@ public:
             }
             c.action = g.toolbar->addAction(qs(c.v.text));
             c.action->setToolTip(qs(c.v.tip));
-            QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
+            QObject::connect(c.action, &QAction::triggered, this, [this, win, id] {
+                acceptActiveTyped();
+                send(mk(Input::Press, win, id));
+            });
             apply(g, c, c.v);
             return;
         }
@@ -658,7 +758,12 @@ public:
                 return;
             }
             c.action = p.menu->addAction(qs(c.v.text));
-            QObject::connect(c.action, &QAction::triggered, this, [this, win, id] { send(mk(Input::Press, win, id)); });
+            bool frameMenu = (bool)g.main;
+            QObject::connect(c.action, &QAction::triggered, this, [this, win, id, frameMenu] {
+                if (!frameMenu) return act(win, id);
+                acceptActiveTyped();
+                send(mk(Input::Press, win, id));
+            });
             apply(g, c, c.v);
             return;
         }
@@ -810,7 +915,7 @@ public:
         case ControlKind::DropCombo: {
             auto* cb = static_cast<QComboBox*>(w);
             QStringList items;
-            for (auto& i : v.items) items << qs(i);
+            for (auto& i : v.items) items << shownItem(i);
             QStringList now;
             for (int i = 0; i < cb->count(); ++i) now << cb->itemText(i);
             if (now != items) {
@@ -918,7 +1023,12 @@ public:
             QObject::connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
                 if (!s) return;
                 for (auto& [id, w] : wins)
-                    if (w.sub == s) send(mk(Input::Activate, id));
+                    if (w.sub == s) {
+                        // Activated it gives the focus to its first control that
+                        // takes a click (a read-only id): the procedure's stands.
+                        if (std::exchange(w.firstActivation, false)) focusControl(w, w.v.focus, w.v.caretAtEnd);
+                        send(mk(Input::Activate, id));
+                    }
             });
             for (auto& c : v.controls) {
                 auto& gc = g.ctls[c.id];
@@ -1009,13 +1119,15 @@ public:
 
     // The next widget of the window that takes the focus by Tab.
     void focusNext(GWin& g, QWidget* from) {
+        // An editable combo's line is part of the combo: the next control is after both.
+        if (auto* cb = qobject_cast<QComboBox*>(from->parentWidget()); cb && cb->lineEdit() == from) from = cb;
         QWidget* n = from->nextInFocusChain();
         for (int guard = 0; n && n != from && guard < 10000; ++guard, n = n->nextInFocusChain()) {
-            if (!g.content->isAncestorOf(n)) continue;
+            if (!g.content->isAncestorOf(n) || from->isAncestorOf(n)) continue;
             if ((n->focusPolicy() & Qt::TabFocus) && n->isEnabled() && n->isVisibleTo(g.content) &&
                 n->property("rtctl").isValid()) {
                 n->setFocus(Qt::TabFocusReason);
-                if (auto* e = qobject_cast<QLineEdit*>(n)) e->selectAll();
+                if (auto* e = lineOf(n)) e->selectAll();
                 return;
             }
         }
@@ -1027,7 +1139,7 @@ public:
         QWidget* w = it->second.table ? it->second.table : it->second.w;
         if (!w) return;
         w->setFocus(Qt::OtherFocusReason);
-        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        if (auto* e = lineOf(w)) {
             if (caretAtEnd) e->end(false);   // a key typed next appends, as in a locator
             else e->selectAll();
         }
@@ -1269,17 +1381,10 @@ public:
 
 // Sends the text typed into a field and not yet accepted; false when there is none.
 bool Filter::acceptTyped(QObject* o, int id) {
-    if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
-        le->setModified(false);
-        gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
-        return true;
-    }
-    if (auto* te = qobject_cast<QPlainTextEdit*>(o); te && te->document()->isModified()) {
-        te->document()->setModified(false);
-        gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(te->toPlainText())));
-        return true;
-    }
-    return false;
+    std::string text;
+    if (!takeTyped(o, text)) return false;
+    gui_->send(mk(Input::Accept, window_, id, 0, 0, text));
+    return true;
 }
 
 // Keys, focus, close and geometry of a window's widgets.
@@ -1307,6 +1412,16 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         }
         break;
     }
+    case QEvent::ShortcutOverride: {
+        // The window's own buttons answer their letters before the frame's
+        // menu does: the key then comes as a key press (below).
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (!g->main && gui_->mnemonicButton(*g, ke)) {
+            e->accept();
+            return true;
+        }
+        break;
+    }
     case QEvent::KeyPress: {
         auto* ke = static_cast<QKeyEvent*>(e);
         std::string text;
@@ -1316,6 +1431,11 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             gui_->send(mk(Input::KeyPress, window_, id, key, 0, text));
             return true;
         }
+        if (!g->main)
+            if (int button = gui_->mnemonicButton(*g, ke)) {
+                gui_->act(window_, button);
+                return true;
+            }
         auto it = g->ctls.find(id);
         GCtl* c = it == g->ctls.end() ? nullptr : &it->second;
         ControlKind k = c ? c->v.kind : ControlKind::Prompt;
@@ -1324,8 +1444,7 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
             if (g->main) return true;
             // Text typed but not yet accepted counts: the procedure sees it
             // before it decides whether closing loses anything.
-            acceptTyped(o, id);
-            gui_->send(mk(Input::Close, window_));
+            gui_->act(window_, 0, Input::Close);
             return true;
         }
         if (ke->matches(QKeySequence::Paste)) {
@@ -1360,24 +1479,21 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
                 return true;
             }
             if (k == ControlKind::TextBox) break;            // a line break
-            auto accept = [&] {
-                if (auto* le = qobject_cast<QLineEdit*>(o); le && le->isModified()) {
-                    le->setModified(false);
-                    gui_->send(mk(Input::Accept, window_, id, 0, 0, ss(le->text())));
-                }
-            };
             if (k == ControlKind::List || !g->v.enterAsTab) {
-                accept();
+                // The default button, with the text typed here accepted first.
+                bool pressed = false;
                 for (auto& [bid, b] : g->ctls)
                     if (b.v.kind == ControlKind::Button && b.v.isDefault && b.v.enabled && !b.v.hidden && b.w &&
                         b.w->isVisible()) {
-                        gui_->send(mk(Input::Press, window_, bid));
+                        gui_->act(window_, bid);
+                        pressed = true;
                         break;
                     }
+                if (!pressed) acceptTyped(o, id);
                 return true;
             }
             // Enter moves on like Tab.
-            accept();
+            acceptTyped(o, id);
             if (auto* w = qobject_cast<QWidget*>(o)) gui_->focusNext(*g, w);
             return true;
         }
@@ -1413,8 +1529,9 @@ bool Filter::eventFilter(QObject* o, QEvent* e) {
         break;
     case QEvent::Close:
         if (!id && (o == g->sub || o == g->content || o == g->main)) {
-            // The procedure decides: the close box is a request.
-            gui_->send(mk(Input::Close, window_));
+            // The procedure decides: the close box is a request, with the
+            // text typed into the focused field taken first.
+            gui_->act(window_, 0, Input::Close);
             e->ignore();
             return true;
         }
@@ -1503,7 +1620,19 @@ Gui* gui = nullptr;
 void installFileDialog();    // filedialog.cpp
 void uninstallFileDialog();
 
+// Qt's own dialogs and buttons (print, save file, standard buttons) in
+// Portuguese, from the translations the system's Qt ships.
+void installTranslations() {
+    static QTranslator* qt = nullptr;
+    if (qt || !qApp) return;
+    qt = new QTranslator(qApp);
+    if (qt->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+}
+
 void install() {
+    installTranslations();
     if (gui) return;
     gui = new Gui;
     gui->updateScreen();

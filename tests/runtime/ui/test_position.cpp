@@ -111,3 +111,35 @@ TEST_F(PositionTest, MinimizedWindowLeavesTheSectionUnchanged) {
     EXPECT_EQ(get("XPosit"), "60");
     EXPECT_EQ(get("Maximize"), "");
 }
+
+// The main window left at the screen's left edge (XPosit 0) comes back at
+// its size and state; another window with XPosit 0 keeps its designed place.
+TEST_F(PositionTest, TheMainWindowAtTheLeftEdgeComesBackAtItsSizeAndState) {
+    auto frame = [] {
+        Window w("Quadro", 800, 560);
+        w.frame().remember(ini, "main");
+        w.open();
+        while (w.next()) {
+        }
+    };
+    for (const char* maximize : {"No", "Yes"}) {
+        SCOPED_TRACE(maximize);
+        rt::ini::IniFile f(ini);
+        for (auto [key, value] : {std::pair{"XPosit", "0"}, {"YPosit", "0"}, {"Width", "1280"}, {"Height", "770"}})
+            f.set("main", key, value), f.set("BrwTeste", key, value);
+        f.set("main", "Maximize", maximize);
+        f.set("BrwTeste", "Maximize", maximize);
+        f.save();
+        Driver d;
+        d.screenSize(1280, 800);
+        d.start(frame);
+        auto q = d.window("Quadro");
+        EXPECT_EQ(q.geometry().width, 1280);
+        EXPECT_EQ(q.geometry().height, 770);
+        EXPECT_EQ(q.maximized(), std::string(maximize) == "Yes");
+        d.start([] { Janela(); });
+        auto j = d.window("Janela");
+        EXPECT_EQ(j.geometry().width, 300);
+        EXPECT_FALSE(j.maximized());
+    }
+}
