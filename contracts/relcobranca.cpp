@@ -7,6 +7,7 @@
 #include "contracts/receivables.h"
 #include "contracts/reportcolumns.h"
 #include "contracts/rows.h"
+#include "data/company.h"
 #include "data/globals.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/local.h"
@@ -258,7 +259,7 @@ std::vector<std::string> wrapEntries(const std::vector<std::string>& entries, st
 
 void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt::Long date) {
     Header h;
-    h.company = reports::companyName();
+    h.company = companyName();
     rows::each("SELECT descricao FROM lumo.lista WHERE id_lista=" + std::to_string(edition),
                [&](const SqlRecord& row) { h.edition = std::string(row.c1.clipped()); });
     r.setPageHeader([&h](Report& p) { pageHeader(p, h); }, HeaderHeight);

@@ -7,6 +7,7 @@
 
 #include "contracts/ageing.h"
 #include "contracts/reportcolumns.h"
+#include "data/company.h"
 #include "data/sql.h"
 #include "data/tables/tov.h"
 #include "platform/printer/printer.h"
@@ -234,7 +235,7 @@ void RELCONTASRECEBER() {
             bar.value(0).show();
             // The bar moves a few times a second, not once a row.
             auto shown = std::chrono::steady_clock::now();
-            lumo2::AgeingRun run{balance, representative, byRepresentative != 0, lumo2::reports::companyName(),
+            lumo2::AgeingRun run{balance, representative, byRepresentative != 0, companyName(),
                                  [&](long rows) {
                                      if (rows % 128 != 0) return;
                                      auto now = std::chrono::steady_clock::now();

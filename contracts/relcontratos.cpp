@@ -5,6 +5,7 @@
 
 #include "contracts/receivables.h"
 #include "contracts/reportcolumns.h"
+#include "data/company.h"
 #include "data/sql.h"
 #include "data/tables/dulvan.h"
 #include "data/tables/local.h"
@@ -266,7 +267,7 @@ void RELCONTRATOS() {
             w.close();
         } else if (e.pressed(emit)) {
             if (!printer::CONFIGIMPRESSORA()) continue;
-            lumo2::printContracts(edition, representative, model, lumo2::reports::companyName());
+            lumo2::printContracts(edition, representative, model, companyName());
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "data/company.h"
 #include "data/sql.h"
 #include "data/tables/local.h"
 #include "runtime/core/datetime.h"
@@ -31,15 +32,6 @@ rt::Decimal amountOf(const rt::Text& column) {
     rt::Decimal d(31, 2);
     d.setFromText(rt::clip(column.str()));
     return d;
-}
-
-std::string companyName() {
-    std::string name;
-    if (tolvamip.open() != 0) return name;
-    tolvamip.set();
-    if (tolvamip.next() == 0) name = std::string(tolvamip.rec.usuario.clipped());
-    tolvamip.close();
-    return name;
 }
 
 Names namesOf(const std::string& select, int count, const std::vector<rt::Long>& ids, const std::string& tail) {

@@ -22,9 +22,6 @@ std::string dateText(rt::Long day);
 rt::Long longOf(const rt::Text& column);
 rt::Decimal amountOf(const rt::Text& column);
 
-// The company settings' name (the page headings' company).
-std::string companyName();
-
 // The first `count` columns (up to 4) of `select` + " = ANY(ids)", keyed by
 // the column after them: for example "SELECT nome, fone, id_vendedor FROM
 // dulvan.vendedor WHERE id_vendedor" with count 2. The first may be up to

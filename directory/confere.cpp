@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "data/company.h"
 #include "data/sql.h"
 #include "data/tables/all.h"
 #include "platform/printer/printer.h"
@@ -141,12 +142,7 @@ CheckTotals checkOldSystem(rt::Long oldMunicipio, const std::string& municipio,
     CheckTotals totals;
     printer::PNome = rt::ini::get(Settings, Section, "Relatório", "..\\rel\\conferencia.rel");
     printer::STARTREPORT("Conferencia");
-    std::string company;
-    if (tolvamip.open() == 0) {
-        tolvamip.set();
-        if (tolvamip.next() == 0) company = tolvamip.rec.usuario.clipped();
-        tolvamip.close();
-    }
+    const std::string company = companyName();
 
     const std::string headings = padded(" NOME", 64) + padded("ENDEREÇO", 59) + padded("TELEFONE", 8);
     const std::string rule = std::string(62, '-') + " " + std::string(58, '-') + " " + std::string(9, '-');

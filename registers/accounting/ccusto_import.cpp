@@ -4,6 +4,7 @@
 #include <charconv>
 #include <memory>
 
+#include "data/company.h"
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/dulvan.h"
@@ -152,12 +153,7 @@ void printList() {
     static const char* Heading2 =
         "------ ------------------------------------------------- -------------- ---------- --------------- ----- "
         "-------------";
-    std::string company;
-    if (tolvamip.open() == 0) {
-        tolvamip.set();
-        if (tolvamip.next() == 0) company = std::string(tolvamip.rec.usuario.clipped());
-        tolvamip.close();
-    }
+    const std::string company = companyName();
     printer::PNome = "..\\rel\\Centro_Custo.rel";
     printer::STARTREPORT();
     auto rows = std::make_unique<rt::db::TableOf<CcustoRecord>>();

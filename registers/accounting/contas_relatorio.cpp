@@ -2,6 +2,7 @@
 // analytic account's further sectors on lines of their own.
 #include <string>
 
+#include "data/company.h"
 #include "data/tables/local.h"
 #include "platform/printer/printer.h"
 #include "registers/accounting/contas_import.h"
@@ -32,15 +33,6 @@ std::string costWord(const ContasRecord& r) {
     case 99: return "Não Lança";
     default: return {};
     }
-}
-
-std::string companyName() {
-    std::string name;
-    if (tolvamip.open() != 0) return name;
-    tolvamip.set();
-    if (tolvamip.next() == 0) name = std::string(tolvamip.rec.usuario.clipped());
-    tolvamip.close();
-    return name;
 }
 
 void printRates(rt::Long id) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/company.h"
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/local.h"
@@ -36,15 +37,6 @@ std::string cell(std::string_view s, std::size_t n) {
     std::string out(rt::charPrefix(s, n));
     out.append(n - rt::charCount(out), ' ');
     return out;
-}
-
-std::string companyName() {
-    std::string name;
-    if (tolvamip.open() != 0) return name;
-    tolvamip.set();
-    if (tolvamip.next() == 0) name = std::string(tolvamip.rec.usuario.clipped());
-    tolvamip.close();
-    return name;
 }
 
 std::string conditions(const Choice& c, const char* activeColumn, const char* kindColumn) {

@@ -84,6 +84,12 @@ TEST_F(Aliqicmsaprov, BlankMonthAndRatesOf100AreRefused) {
     auto w = d.window("Novo");
     w.type("Alíquota ICMS:", "100,00");
     EXPECT_NE(w.shows("Alíquota ICMS:"), "100,00");
+    // Accepted, it is refused with the reason, never sent to the database.
+    w.enter("Alíquota ICMS:", "100,00");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "O valor é grande demais para este campo.");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(w.focused(), "Alíquota ICMS:");
     w.enter("Alíquota ICMS:", "3,5");
     w.press("&Ok");
     EXPECT_FALSE(d.hasMessage());

@@ -575,6 +575,9 @@ TEST_F(ClientesGravar, PartnerEntriesRefuseWhatTheirPicturesCannotHoldAndKeepACp
     }
     p.enter("Mês/Ano de entrada:", "03/2020");
     p.enter("Valor das quotas:", "123456789012345,5");   // beyond the column's 11 whole digits
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "O valor é grande demais para este campo.");
+    d.answer(rt::ui::Ok);
     EXPECT_EQ(p.focused(), "Valor das quotas:");
     EXPECT_EQ(p.shows("Valor das quotas:"), "0,00");
     p.enter("Valor das quotas:", "99999999999,99");

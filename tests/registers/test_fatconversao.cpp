@@ -98,9 +98,10 @@ TEST_F(Fatconversao, NewFactorsRefuseTheProductsUnitAndDuplicates) {
         EXPECT_EQ(answer(d, rt::ui::Ok), "Unidade de conversão igual a do produto!") << same;
         EXPECT_EQ(w.focused(), "Unidade a ser Convertida:");
     }
-    // A factor beyond 15 digits cannot be typed.
-    w.type("Fator de Conversão:", "12345678901,123456");
-    EXPECT_NE(w.shows("Fator de Conversão:"), "12345678901,123456");
+    // A factor beyond 15 digits is refused with the reason, never sent.
+    w.enter("Fator de Conversão:", "12345678901,123456");
+    EXPECT_EQ(answer(d, rt::ui::Ok), "O valor é grande demais para este campo.");
+    EXPECT_EQ(w.focused(), "Fator de Conversão:");
     w.choose("Unidade a ser Convertida:", "CX - Caixa");
     w.enter("Fator de Conversão:", "6");
     w.press("&Ok");

@@ -444,9 +444,11 @@ TEST_F(Tes, TheListFiltersByKindStateDescriptionAndCfop) {
     openList(d);
     auto again = d.window("Tipo Entrada/Saída");
     EXPECT_EQ(regtest::columnOf(again, "list", 0), (std::vector<std::string>{"000001", "000002"}));   // id order
-    // The report is not built yet: its name is not available.
+    // The report's window opens on a thread of its own.
+    setRights("Relatorio de Cheques", 1);
     again.press("&Relatório");
-    EXPECT_NE(answer(d).find("RELTES"), std::string::npos);
+    auto report = d.window("Relatório Tipo de Entrada e Saída");
+    report.close();
     again.press("&Fechar");
 }
 
