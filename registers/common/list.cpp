@@ -667,6 +667,7 @@ static void showPopup(List& l, List::State& s) {
             items += "|-";
         }
         for (auto& x : s.extras) {
+            if (x.button.hidden()) continue;   // locked until Ctrl+A: not offered, as on screen
             ExtraAction* px = &x;
             item(x.caption, x.button.enabled(), [&l, px] {
                 if (px->button.enabled() && px->handler) px->handler(l);
@@ -887,8 +888,6 @@ void List::run() {
         if (x.locked) {
             x.button.hide();
             s.locked.push_back(x.button);
-            s.locked.push_back(x.button);
-            x.button.hide();
         }
     }
     s.close = w.button(s.closeCaption);

@@ -417,12 +417,16 @@ TEST_F(Frame, ViewSavesNothingPopupCarriesExtraActionsCtrlAUnlocks) {
 
     EXPECT_FALSE(w.enabled("Importar"));
     w.rightClick("list");
-    EXPECT_EQ(d.popup(), "&Novo|&Editar|E&xcluir|-|&Marcar|~Importar|~&Seleciona");
+    EXPECT_EQ(d.popup(), "&Novo|&Editar|E&xcluir|-|&Marcar|~&Seleciona");   // the locked one is not offered
     d.choosePopup("&Marcar");
     EXPECT_EQ(d.message().text, "marcado");
     d.answer(rt::ui::Ok);
     w.key(rt::ui::Key::Ctrl | 'A');
     EXPECT_TRUE(w.enabled("Importar"));
+    w.rightClick("list");
+    EXPECT_EQ(d.popup(), "&Novo|&Editar|E&xcluir|-|&Marcar|Importar|~&Seleciona");
+    d.choosePopup("&Marcar");
+    d.answer(rt::ui::Ok);
     w.press("tip:Layout:\nA;B;");
     EXPECT_EQ(d.message().text, "importado");
     d.answer(rt::ui::Ok);

@@ -650,8 +650,8 @@ TEST_F(St, AnotherStationsSameKeyIsADuplicateAndNothingIsWritten) {
 // The list's own menu part: the view item over a row, then select, which is
 // greyed outside select mode; an empty list offers no view item.
 TEST_F(St, ListPopupOffersViewThenSelect) {
-    // The list's buttons follow, Duplicar greyed while locked.
-    const std::string Extras = "&Relatório|&Aprov. ICMS|Atualizar ST/CEST|~Duplicar";
+    // The list's buttons follow; Duplicar, hidden until Ctrl+A, is not offered.
+    const std::string Extras = "&Relatório|&Aprov. ICMS|Atualizar ST/CEST";
     {
         Driver d;
         openList(d);
