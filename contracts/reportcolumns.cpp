@@ -6,16 +6,13 @@
 #include "data/sql.h"
 #include "data/tables/local.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 
 namespace lumo2::reports {
 
-std::string column(std::string_view text, int width) {
-    std::string out(rt::charPrefix(text, static_cast<std::size_t>(width)));
-    out.append(static_cast<std::size_t>(width) - rt::charCount(out), ' ');
-    return out;
-}
+std::string column(std::string_view text, int width) { return rt::padded(text, static_cast<std::size_t>(width)); }
 
 std::string dateText(rt::Long day) {
     if (day <= 0) return {};

@@ -10,6 +10,7 @@
 #include "data/sql.h"
 #include "data/tables/all.h"
 #include "platform/printer/printer.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/db/table.h"
 #include "runtime/ini/ini.h"
@@ -55,12 +56,6 @@ bool oldFolderReady() {
 rt::Long adjusted(rt::Long n) { return n > 0 && n < 10000000 ? n + 30000000 : n; }
 
 std::string printed(rt::Long n) { return n == 0 ? std::string(9, ' ') : rt::format(std::to_string(n), "p<###-####p"); }
-
-std::string padded(std::string_view text, std::size_t n) {
-    std::string s(rt::charPrefix(text, n));
-    s.append(n - rt::charCount(s), ' ');
-    return s;
-}
 
 std::string right(const std::string& text, std::size_t n) {
     return text.size() >= n ? text : std::string(n - text.size(), ' ') + text;
@@ -144,16 +139,16 @@ CheckTotals checkOldSystem(rt::Long oldMunicipio, const std::string& municipio,
     printer::STARTREPORT("Conferencia");
     const std::string company = companyName();
 
-    const std::string headings = padded(" NOME", 64) + padded("ENDEREÇO", 59) + padded("TELEFONE", 8);
+    const std::string headings = rt::padded(" NOME", 64) + rt::padded("ENDEREÇO", 59) + rt::padded("TELEFONE", 8);
     const std::string rule = std::string(62, '-') + " " + std::string(58, '-') + " " + std::string(9, '-');
     auto print = [&](const Ass2Record& r) {
-        if (printer::CABECREPORT("Conferência (Sistema Antigo)", "Municipio: " + padded(municipio, 40), company,
+        if (printer::CABECREPORT("Conferência (Sistema Antigo)", "Municipio: " + rt::padded(municipio, 40), company,
                                  "lumo3022")) {
             printer::IMPRIME(1, printer::Plin + 1, headings);
             printer::IMPRIME(1, printer::Plin + 1, rule);
         }
-        printer::IMPRIME(1, printer::Plin + 2, padded(r.nome.clipped(), 60));
-        printer::IMPRIME(printer::Pcol + 1, printer::Plin, padded(r.ender.clipped(), 60));
+        printer::IMPRIME(1, printer::Plin + 2, rt::padded(r.nome.clipped(), 60));
+        printer::IMPRIME(printer::Pcol + 1, printer::Plin, rt::padded(r.ender.clipped(), 60));
         printer::IMPRIME(printer::Pcol + 1, printer::Plin, printed(adjusted(r.fone1)));
         for (rt::Long n : {r.fone2, r.fone3, r.fone4, r.fone5, r.fax})
             if (n != 0) printer::IMPRIME(123, printer::Plin + 1, printed(adjusted(n)));

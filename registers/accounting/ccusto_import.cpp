@@ -12,6 +12,7 @@
 #include "platform/printer/printer.h"
 #include "registers/accounting/ccusto.h"
 #include "registers/accounting/contas_import.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/db/table.h"
@@ -44,12 +45,6 @@ rt::Byte level(std::string_view s) {
     int n = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
     return ec == std::errc() && end == s.data() + s.size() && n >= 0 && n <= 255 ? static_cast<rt::Byte>(n) : 0;
-}
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string out(rt::charPrefix(s, n));
-    out.append(n - rt::charCount(out), ' ');
-    return out;
 }
 
 }  // namespace
@@ -172,11 +167,12 @@ void printList() {
             printer::IMPRIME(1, printer::Plin + 1, rt::format(std::to_string(r.codigo), "n06"));
             const int indent = r.nivel > 1 ? 2 * (r.nivel - 1) : 0;
             printer::IMPRIME(static_cast<rt::Short>(printer::Pcol + 1 + indent), printer::Plin,
-                             padded(r.descricao.clipped(), 40));
-            printer::IMPRIME(58, printer::Plin, padded(r.mascara.clipped(), 14));
+                             rt::padded(r.descricao.clipped(), 40));
+            printer::IMPRIME(58, printer::Plin, rt::padded(r.mascara.clipped(), 14));
             printer::IMPRIME(printer::Pcol + 1, printer::Plin,
-                             padded(tipo == "A" ? "Analitico" : tipo == "S" ? "Sintetico" : "", 10));
-            printer::IMPRIME(printer::Pcol + 1, printer::Plin, padded(classificationText(r.classificacao.str()), 15));
+                             rt::padded(tipo == "A" ? "Analitico" : tipo == "S" ? "Sintetico" : "", 10));
+            printer::IMPRIME(printer::Pcol + 1, printer::Plin,
+                             rt::padded(classificationText(r.classificacao.str()), 15));
             printer::IMPRIME(printer::Pcol + 3, printer::Plin, std::to_string(r.nivel % 10));
             if (r.cod_nivel_ant != 0)
                 printer::IMPRIME(printer::Pcol + 3, printer::Plin, rt::format(std::to_string(r.cod_nivel_ant), "n06"));

@@ -8,6 +8,7 @@
 
 #include "data/tables/local.h"
 #include "registers/common/frame.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/filedialog.h"
 #include "runtime/ui/message.h"
@@ -35,12 +36,6 @@ rt::Byte wholeNumber(const std::string& s) {
     if (start == std::string_view::npos) return 0;
     auto [end, ec] = std::from_chars(t.data() + start, t.data() + t.size(), n);
     return ec == std::errc() && n >= 0 && n <= 255 ? static_cast<rt::Byte>(n) : 0;
-}
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string out(rt::charPrefix(s, n));
-    out.append(n - rt::charCount(out), ' ');
-    return out;
 }
 
 }  // namespace
@@ -118,7 +113,7 @@ void importFile(const std::string& path) {
         contas.rec.id = contas.rec.ana_sin.str() == "A" ? next : 0;
         if (contas.add() != 0) {
             int code = rt::db::errorcode();
-            rt::ui::message("Número: " + padded(f[0], 15) + "|Descrição: " + padded(f[1], 40),
+            rt::ui::message("Número: " + rt::padded(f[0], 15) + "|Descrição: " + rt::padded(f[1], 40),
                             "Erro (" + std::to_string(code) + ")/contas", rt::ui::Icon::Exclamation, rt::ui::Ok);
             stopped = "erro " + std::to_string(code) + " na linha " + std::to_string(lineNo);
             break;

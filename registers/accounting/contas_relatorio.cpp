@@ -7,6 +7,7 @@
 #include "platform/printer/printer.h"
 #include "registers/accounting/contas_import.h"
 #include "registers/accounting/natxset.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 
@@ -19,12 +20,6 @@ constexpr const char* Heading1 =
 constexpr const char* Heading2 =
     "------  --------------- ---------------------------------------------------------- - - --------- "
     "---------------------------- ------";
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string out(rt::charPrefix(s, n));
-    out.append(n - rt::charCount(out), ' ');
-    return out;
-}
 
 std::string costWord(const ContasRecord& r) {
     switch (r.atribuir_custo) {
@@ -45,7 +40,7 @@ void printRates(rt::Long id) {
         if (!first) printer::IMPRIME(1, printer::Plin + 1, "");
         first = false;
         printer::IMPRIME(98, printer::Plin, rt::format(std::to_string(rates.rec.id_setor), "n03"));
-        printer::IMPRIME(printer::Pcol + 1, printer::Plin, padded(sectorName(rates.rec.id_setor), 24));
+        printer::IMPRIME(printer::Pcol + 1, printer::Plin, rt::padded(sectorName(rates.rec.id_setor), 24));
         printer::IMPRIME(printer::Pcol + 1, printer::Plin, rt::format(rates.rec.taxa_rateio.str(), "n6.2"));
     }
     rates.close();
@@ -71,7 +66,7 @@ void printChart(int which) {
         bool analytic = r.ana_sin.clipped() == "A";
         if (r.ana_sin.clipped() == "S") printer::IMPRIME(1, printer::Plin + 1, "");
         printer::IMPRIME(1, printer::Plin + 1, r.id ? rt::format(std::to_string(r.id), "n06") : std::string(6, ' '));
-        printer::IMPRIME(printer::Pcol + 2, printer::Plin, padded(r.numero.str(), 15));
+        printer::IMPRIME(printer::Pcol + 2, printer::Plin, rt::padded(r.numero.str(), 15));
         std::string indent(3 * (r.grau > 1 ? r.grau - 1 : 0), ' ');
         printer::IMPRIME(printer::Pcol + 1, printer::Plin, indent + std::string(r.descr.clipped()));
         printer::IMPRIME(84, printer::Plin, std::to_string(r.grau));

@@ -11,6 +11,7 @@
 #include "platform/printer/printer.h"
 #include "registers/accounting/mascara.h"
 #include "runtime/core/datetime.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
@@ -18,12 +19,6 @@
 
 namespace accounting {
 namespace {
-
-std::string padded(std::string_view s, std::size_t n) {
-    std::string out(rt::charPrefix(s, n));
-    out.append(n - rt::charCount(out), ' ');
-    return out;
-}
 
 std::string six(rt::Long n) { return rt::format(std::to_string(n), "n06"); }
 std::string three(rt::Long n) { return rt::format(std::to_string(n), "n03"); }
@@ -153,20 +148,20 @@ void printChartText(const ChartReportOptions& o, const SisempRecord& company) {
         if (l.kind == "S") IMPRIME(1, Plin + 1, "");
         const std::string kind = l.kind == "S" ? "S" : "A";
         if (withRef) {
-            IMPRIME(1, Plin + 1, padded(l.mask, 19));
+            IMPRIME(1, Plin + 1, rt::padded(l.mask, 19));
             IMPRIME(Pcol + 1, Plin, six(l.code));
-            IMPRIME(Pcol + 1, Plin, padded(indented(l), 56));
+            IMPRIME(Pcol + 1, Plin, rt::padded(indented(l), 56));
             IMPRIME(Pcol + 1, Plin, kind);
-            IMPRIME(Pcol + 1, Plin, padded(shortDate(l.date), 8));
-            IMPRIME(Pcol + 1, Plin, padded(l.refCode, 19));
-            IMPRIME(Pcol + 1, Plin, padded(shortDate(l.refFrom), 8));
+            IMPRIME(Pcol + 1, Plin, rt::padded(shortDate(l.date), 8));
+            IMPRIME(Pcol + 1, Plin, rt::padded(l.refCode, 19));
+            IMPRIME(Pcol + 1, Plin, rt::padded(shortDate(l.refFrom), 8));
             IMPRIME(Pcol + 1, Plin, shortDate(l.refTo));
         } else {
-            IMPRIME(17, Plin + 1, padded(l.mask, 19));
+            IMPRIME(17, Plin + 1, rt::padded(l.mask, 19));
             IMPRIME(Pcol + 1, Plin, six(l.code));
-            IMPRIME(Pcol + 1, Plin, padded(indented(l), 60));
+            IMPRIME(Pcol + 1, Plin, rt::padded(indented(l), 60));
             IMPRIME(Pcol + 1, Plin, kind);
-            IMPRIME(Pcol + 1, Plin, padded(l.date, 10));
+            IMPRIME(Pcol + 1, Plin, rt::padded(l.date, 10));
             IMPRIME(Pcol + 1, Plin, std::string(rt::charPrefix(l.dre, 15)));
         }
     });
@@ -182,9 +177,9 @@ void writeChartCsv(const ChartReportOptions& o, const SisempRecord& company) {
     forEachChartLine(o, company.ctb_mascara.clipped(), [&](const ChartLine& l) {
         std::string line;
         for (const std::string& item :
-             {padded(l.mask, 19), six(l.code), padded(l.name, 40), std::string(l.kind == "S" ? "S" : "A"),
-              padded(l.date, 10), padded(l.dre, 20), padded(l.refCode, 19), padded(l.refFrom, 10),
-              padded(l.refTo, 10), padded(l.refName, 80)})
+             {rt::padded(l.mask, 19), six(l.code), rt::padded(l.name, 40), std::string(l.kind == "S" ? "S" : "A"),
+              rt::padded(l.date, 10), rt::padded(l.dre, 20), rt::padded(l.refCode, 19), rt::padded(l.refFrom, 10),
+              rt::padded(l.refTo, 10), rt::padded(l.refName, 80)})
             line += csvItem(item) + ";";
         IMPRIME(1, Plin + 1, line);
     });

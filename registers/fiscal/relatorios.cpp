@@ -11,6 +11,7 @@
 #include "data/tables/local.h"
 #include "platform/access/access.h"
 #include "platform/printer/printer.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/window.h"
@@ -31,13 +32,6 @@ struct Layout {
 
 std::string text(const rt::CString<80>& c) { return std::string(rt::clip(c.clipped())); }
 std::string text(const rt::CString<201>& c) { return std::string(rt::clip(c.clipped())); }
-
-// A text cut or padded to `n` characters.
-std::string cell(std::string_view s, std::size_t n) {
-    std::string out(rt::charPrefix(s, n));
-    out.append(n - rt::charCount(out), ' ');
-    return out;
-}
 
 std::string conditions(const Choice& c, const char* activeColumn, const char* kindColumn) {
     std::string w = " id_empresa=" + std::to_string(glo::id_empmatriz);
@@ -136,11 +130,11 @@ void printRules(const Choice& c) {
     static const rt::Picture code("n06"), ipi("n8.2"), rate("n6.2");
     print(layout, rulesQuery(c), [] { return text(sql.rec.c11); },
           [] {
-              return code.format(text(sql.rec.c1)) + ' ' + cell(text(sql.rec.c2), 40) + ' ' +
-                     cell(text(sql.rec.c3), 2) + ' ' + ipi.format(text(sql.rec.c4)) + ' ' +
-                     cell(regime(text(sql.rec.c5)), 2) + ' ' + rate.format(text(sql.rec.c6)) + ' ' +
-                     cell(regime(text(sql.rec.c7)), 2) + ' ' + rate.format(text(sql.rec.c8)) + ' ' +
-                     cell(text(sql.rec.c9), 11) + ' ' + (text(sql.rec.c10) == "1" ? "Ativo" : "Inativo");
+              return code.format(text(sql.rec.c1)) + ' ' + rt::padded(text(sql.rec.c2), 40) + ' ' +
+                     rt::padded(text(sql.rec.c3), 2) + ' ' + ipi.format(text(sql.rec.c4)) + ' ' +
+                     rt::padded(regime(text(sql.rec.c5)), 2) + ' ' + rate.format(text(sql.rec.c6)) + ' ' +
+                     rt::padded(regime(text(sql.rec.c7)), 2) + ' ' + rate.format(text(sql.rec.c8)) + ' ' +
+                     rt::padded(text(sql.rec.c9), 11) + ' ' + (text(sql.rec.c10) == "1" ? "Ativo" : "Inativo");
           });
 }
 
@@ -153,8 +147,9 @@ void printTypes(const Choice& c) {
     print(layout, typesQuery(c), [] { return text(sql.rec.c7); },
           [] {
               return code.format(text(sql.rec.c1)) + ' ' +
-                     cell(text(sql.rec.c2) == "D" ? "Devolucao" : "Normal", 9) + ' ' + cell(text(sql.rec.c3), 40) +
-                     ' ' + cell(cfop.format(text(sql.rec.c4)), 11) + ' ' + cell(cfop.format(text(sql.rec.c5)), 9) +
+                     rt::padded(text(sql.rec.c2) == "D" ? "Devolucao" : "Normal", 9) + ' ' +
+                     rt::padded(text(sql.rec.c3), 40) + ' ' + rt::padded(cfop.format(text(sql.rec.c4)), 11) + ' ' +
+                     rt::padded(cfop.format(text(sql.rec.c5)), 9) +
                      ' ' + (text(sql.rec.c6) == "1" ? "Ativo" : "Inativo");
           });
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/access/access.h"
+#include "runtime/core/numbertext.h"
 #include "runtime/core/text.h"
 
 namespace payments {
@@ -22,16 +23,10 @@ std::vector<std::string_view> characters(std::string_view s) {
     return out;
 }
 
-std::string padded(std::string_view text, std::size_t width) {
-    std::string out(rt::charPrefix(text, width));
-    out.append(width - rt::charCount(out), ' ');
-    return out;
-}
-
 }  // namespace
 
 std::string postingCode(char type, std::string_view name) {
-    return std::string(1, type) + padded(rt::clip(name), NameWidth);
+    return std::string(1, type) + rt::padded(rt::clip(name), NameWidth);
 }
 
 std::vector<std::string> postingEntries(std::string_view stored) {
@@ -41,7 +36,7 @@ std::vector<std::string> postingEntries(std::string_view stored) {
         std::string entry;
         for (std::size_t k = at; k < chars.size() && k < at + PostingEntryWidth; ++k) entry += chars[k];
         if (rt::clip(entry).empty()) continue;
-        out.push_back(padded(entry, PostingEntryWidth));
+        out.push_back(rt::padded(entry, PostingEntryWidth));
     }
     return out;
 }

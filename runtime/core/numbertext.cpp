@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runtime/core/picture.h"
+#include "runtime/core/text.h"
 
 namespace rt {
 
@@ -44,6 +45,12 @@ std::string zeroPadded(long long n, int width) {
     char b[32];
     std::snprintf(b, sizeof b, "%0*lld", width, n);
     return b;
+}
+
+std::string padded(std::string_view text, std::size_t width) {
+    std::string out(rt::charPrefix(text, width));
+    out.append(width - rt::charCount(out), ' ');
+    return out;
 }
 
 }  // namespace rt

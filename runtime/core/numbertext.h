@@ -1,9 +1,10 @@
 #pragma once
-// Numbers as the text reports print them: amounts with the Brazilian
-// separators in a column that widens rather than loses a digit, and codes
-// with leading zeros.
+// Columns as the text reports print them: amounts with the Brazilian
+// separators in a column that widens rather than loses a digit, codes with
+// leading zeros, and texts cut or padded to their width.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "runtime/core/numbers.h"
 
@@ -22,5 +23,7 @@ std::string plainAmountText(const Decimal& v, std::size_t width, int places = 2)
 std::string plainCountText(long long n, std::size_t width);
 // `n` in at least `width` digits with leading zeros ("000012").
 std::string zeroPadded(long long n, int width = 6);
+// `text` cut or padded with blanks to `width` characters (not bytes).
+std::string padded(std::string_view text, std::size_t width);
 
 }  // namespace rt
