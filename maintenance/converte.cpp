@@ -1,5 +1,6 @@
 #include "maintenance/converte.h"
 
+#include <mutex>
 #include <string>
 
 #include "data/auditlog.h"
@@ -161,6 +162,9 @@ int ConverteBD() {
 }
 
 int IniciaManutencao() {
+    // Once per process: the boxes' buttons in Portuguese, as in the main program.
+    static std::once_flag setUp;
+    std::call_once(setUp, [] { rt::ui::setButtonCaptions("&Ok,&Sim,&Não,&Abortar,&Repetir,&Ignorar,&Cancelar,&Ajuda"); });
     // The maintenance program's audit rows: no operator, blanks for empty texts, the alert.
     setAuditForm(AuditForm::Maintenance);
     const bool dragging = host::dragFullWindows();

@@ -557,9 +557,13 @@ int upgradeKeys(const std::string& path, const rt::db::TableDecl& d) {
     rt::db::StoredLayout stored;
     // No file yet: it is made with the declared keys when first opened.
     if (path.empty() || rt::db::readStoredLayout(path, stored) != 0) return 0;
-    bool same = stored.keys.size() == d.keys.size();
-    for (std::size_t i = 0; same && i < d.keys.size(); ++i)
-        same = stored.keys[i].name == d.keys[i].name && stored.keys[i].options == d.keys[i].options;
+    // A key without fields is made at run time and never stored in the file.
+    std::vector<const rt::db::KeyDecl*> declared;
+    for (const auto& k : d.keys)
+        if (!k.fields.empty()) declared.push_back(&k);
+    bool same = stored.keys.size() == declared.size();
+    for (std::size_t i = 0; same && i < declared.size(); ++i)
+        same = stored.keys[i].name == declared[i]->name && stored.keys[i].options == declared[i]->options;
     return same ? 0 : rt::db::rebuildKeys(path, &d);
 }
 }  // namespace

@@ -2,6 +2,8 @@
 // reservation, the save's database part with the code change and the family
 // copy, delete and the stock check, new-product preparation, and the
 // single-product writer. Against the fixture of tests/registers/products.h.
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "registers/products/matching.h"
@@ -624,7 +626,16 @@ TEST_F(Products, AnOldProductFileGetsItsModelKeyRebuiltAtStartUp) {
     produto.rec.id = 2;   // a second product without a model
     EXPECT_EQ(produto.add(), 0) << rt::db::fileerror();
     produto.close();
-    EXPECT_EQ(upgradeLocalKeys(), 0);   // nothing to do the second time
+    // The second start finds nothing to do and leaves the file as it is (its
+    // field-less working key is never stored, so it is no difference).
+    auto bytes = [] {
+        std::ostringstream text;
+        text << std::ifstream("../dados/produto_velho.tps", std::ios::binary).rdbuf();
+        return text.str();
+    };
+    const std::string before = bytes();
+    EXPECT_EQ(upgradeLocalKeys(), 0);
+    EXPECT_TRUE(bytes() == before) << "the keys were rebuilt again";
 }
 
 }  // namespace
