@@ -2,6 +2,7 @@
 // a current file opened shared, keys brought to the declaration, the runtime's
 // message when another program holds the file; its window's confirmation.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +205,37 @@ TEST_F(Converte, TheWindowRunsNothingUntilConfirmed) {
     EXPECT_FALSE(w.open());
     d.idle();
     EXPECT_EQ(exit, lumobd::Done);
+}
+
+TEST_F(Converte, AKeyWithoutItsIndexIsRebuiltOnlyWhenTheUserSaysSo) {
+    make<Sigla>();
+    auto dropIndex = [] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open("../dados/auxiliar.tps", &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP INDEX \"k_KEYSIGLA\"", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    dropIndex();
+    for (int answer : {rt::ui::No, rt::ui::Yes}) {
+        SCOPED_TRACE(answer == rt::ui::Yes ? "Yes" : "No");
+        Screen d;
+        bool ok = true;
+        std::string stop;
+        d.start([&] {
+            TableOf<Sigla> t;
+            ok = lumobd::openWithUpgrade(t, true, &stop);
+        });
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_EQ(d.message().caption, "Invalid Key");
+        EXPECT_EQ(d.message().text, "..\\dados\\auxiliar.tps key file is invalid.  Do you want to rebuild the key?");
+        d.answer(answer);
+        EXPECT_FALSE(d.hasMessage());
+        d.idle();
+        EXPECT_EQ(ok, answer == rt::ui::Yes);
+        EXPECT_EQ(stop, answer == rt::ui::Yes ? "" : "Invalid Key!");
+    }
+    TableOf<Sigla> t;
+    EXPECT_EQ(t.open(), 0) << fileerror();   // the index is back
 }
 
 }  // namespace
