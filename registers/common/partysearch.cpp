@@ -89,17 +89,21 @@ void PartySearch::writeSettings() {
 
 namespace {
 
-std::vector<std::string> districtsOf(const PartyColumns& c, long city) {
-    std::vector<std::string> out{AllDistricts};
+// Each neighbourhood once, from the index of the city and the folded
+// neighbourhood: one descent per neighbourhood to the next greater one,
+// never a read of all the city's rows.
+std::string districtsSql(const PartyColumns& c, long city) {
     const std::string f = search::folded(c.district);
     const std::string inCity = " FROM " + c.table + " WHERE " + c.city + "=" + std::to_string(city);
-    // Each neighbourhood once, from the index of the city and the folded
-    // neighbourhood: one descent per neighbourhood to the next greater one,
-    // never a read of all the city's rows.
+    return "WITH RECURSIVE lumo_d(b) AS ((SELECT " + f + inCity + " ORDER BY 1 LIMIT 1) UNION ALL SELECT (SELECT " + f +
+           inCity + " AND " + f + " > lumo_d.b ORDER BY 1 LIMIT 1) FROM lumo_d WHERE lumo_d.b IS NOT NULL)"
+           " SELECT b FROM lumo_d WHERE b IS NOT NULL ORDER BY 1";
+}
+
+std::vector<std::string> districtsOf(const PartyColumns& c, long city) {
+    std::vector<std::string> out{AllDistricts};
     sql.open();
-    sql.sendSQL("WITH RECURSIVE lumo_d(b) AS ((SELECT " + f + inCity + " ORDER BY 1 LIMIT 1) UNION ALL SELECT (SELECT " +
-                f + inCity + " AND " + f + " > lumo_d.b ORDER BY 1 LIMIT 1) FROM lumo_d WHERE lumo_d.b IS NOT NULL)"
-                " SELECT b FROM lumo_d WHERE b IS NOT NULL ORDER BY 1");
+    sql.sendSQL(districtsSql(c, city));
     while (sql.next() == 0) {
         std::string d = clipped(sql.rec.c1.clipped());
         if (!d.empty()) out.push_back(d);
@@ -139,6 +143,7 @@ std::string prefixCondition(List& l, std::size_t tab, const std::string& column,
 }  // namespace
 
 std::vector<std::string> PartySearch::districts(long city) const { return districtsOf(s_->c, city); }
+std::string PartySearch::districtsStatement(long city) const { return districtsSql(s_->c, city); }
 
 void PartySearch::filters(List& l) {
     State* s = s_.get();
