@@ -2400,3 +2400,23 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0064
+-- A trade name searched anywhere walks the trade-name order testing each
+-- name first: that order's index now carries the trade name and the list's
+-- filters (situation, company), so the walk reads no table row. They take the
+-- place of the plain trade-name order indexes.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS corrent_nome_folded_text
+      ON tov.corrent ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_corrent)
+      INCLUDE (nome, ativo, id_empresa);
+    DROP INDEX IF EXISTS tov.corrent_nome_folded;
+    CREATE INDEX IF NOT EXISTS forne_fanta_folded_text
+      ON tov.forne ((upper(compat.to_ascii(fanta::text))) COLLATE "C", id_forne)
+      INCLUDE (fanta, id_empresa);
+    DROP INDEX IF EXISTS tov.forne_fanta_folded;
+  END IF;
+END $$;
+--RUN--
