@@ -359,6 +359,31 @@ void figure(const std::string& name, double value, const std::string& target, bo
     std::fflush(stdout);
 }
 
+double serverMs(const std::string& title, const std::string& statement, int runs) {
+    std::vector<double> ms;
+    std::vector<std::string> plan;
+    for (int i = 0; i < runs; ++i) {
+        bareRead("EXPLAIN (ANALYZE, BUFFERS) " + statement, &plan);
+        double t = 0;
+        for (auto& l : plan)
+            if (l.rfind("Planning Time: ", 0) == 0 || l.rfind("Execution Time: ", 0) == 0)
+                t += std::stod(l.substr(l.find(':') + 2));
+        ms.push_back(t);
+    }
+    Stats s = stats(ms);
+    std::printf("%s: server %.2f ms (median of %d, %.2f-%.2f)\n", title.c_str(), s.median, s.n, s.min, s.max);
+    for (auto& l : plan) std::printf("    %s\n", l.c_str());
+    return s.median;
+}
+
+double serverFigure(const std::string& name, const std::string& statement, double limitMs) {
+    double ms = serverMs(name, statement);
+    char t[32];
+    std::snprintf(t, sizeof t, "<= %g ms", limitMs);
+    figure(name + ": server ms", ms, t, ms <= limitMs);
+    return ms;
+}
+
 long peakKb() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);

@@ -127,6 +127,14 @@ void interleave(std::vector<Side>& sides, int rounds, int warm);
 void print(const std::string& title, const std::vector<Side>& sides, std::size_t base = 1, double scale = 1e3,
            const char* unit = "ms");
 
+// The server's own time for `statement`, read over the bare connection:
+// EXPLAIN (ANALYZE, BUFFERS) run `runs` times, the median of planning plus
+// execution in ms; prints `title`, that time and the last run's plan.
+double serverMs(const std::string& title, const std::string& statement, int runs = 7);
+// serverMs as a figure for run-all, "NAME: server ms" against at most
+// `limitMs` (an O(n) plan shows here however well its ratio does).
+double serverFigure(const std::string& name, const std::string& statement, double limitMs = 20);
+
 // A figure for bench/run-all's table (and printed for the reader); an empty
 // target: printed for information.
 void figure(const std::string& name, double value, const std::string& target, bool met);

@@ -1,36 +1,38 @@
 // The directory's register lists over 1,000,000 subscribers in 100
 // municipalities with 1,500,000 phones (each municipality's subscribers
-// scattered over the whole table, the worst case), each read beside the
-// plain SELECT for the same rows (see listread.h): the neighbourhoods of one
+// scattered over the whole table, the worst case): the neighbourhoods of one
 // municipality (100,000) and the activities (100,000) with the lists' name
-// search, and the municipality list with the statistics of the highlighted
-// municipality. Then the plan of that statistics view with its server time.
+// searches as the lists send them (accent-free, compared byte by byte, in
+// the folded name's order), and the municipality list; each search's first
+// page, Page Down and End beside the ideal statement for the same rows,
+// checked, with the server's time of each statement the list sent and its
+// plan (at most 20 ms). Then the statistics of the highlighted municipality
+// and their plan with its server time.
 //   build/bin/bench_directory_lists     (server: bench/run-all or scripts/devdb)
 #include <cstdio>
 #include <string>
 
-#include "bench/listread.h"
+#include "bench/listsearch.h"
 #include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/lumo.h"
 #include "data/tables/passthrough.h"
+#include "registers/common/search.h"
 
-using bench::PageList;
-using rt::ui::Direction;
+namespace search = registers::search;
+using bench::ListSearch;
 
 namespace {
 
 constexpr int Page = 12;
 
-// The filters as the lists build them: each condition in parentheses.
-const std::string BairrosFilter = "(id_municipio=1) AND (upper(to_ascii(nome)) like upper(to_ascii('%')))";
-const std::string BairrosSearch = "(id_municipio=1) AND (upper(to_ascii(nome)) like upper(to_ascii('SAO%')))";
-const std::string AtividadesSearch = "(upper(to_ascii(descricao)) like upper(to_ascii('PADARIA%')))";
-const std::string MunicipiosFilter = "(upper(to_ascii(nome)) like upper(to_ascii('%')))";
+// A name search as the directory's lists build it (directory/registers.cpp).
+std::string named(const std::string& column, const std::string& typed, bool asTyped) {
+    return search::like(column, typed, asTyped ? search::Like::AsTyped : search::Like::Begins).condition;
+}
 const std::string Statistics = "SELECT t, c, x, r, total, clientes, taxa FROM lumo.vresumo_lumo WHERE id_municipio=";
 
 }  // namespace
-
 int main() {
     if (!bench::serverGiven("bench_directory_lists")) return 0;
     bench::Scratch scratch("directory_lists");
@@ -56,49 +58,27 @@ int main() {
     if (lumobair.open() || lumoativ.open() || lumomun.open()) bench::fail("cannot open the tables: " + rt::db::fileerror());
     bench::Psql psql(scratch.db());
 
-    const std::string bairros = "SELECT id_bairro, id_municipio, tipo, nome FROM lumo.bairros WHERE ";
-    PageList b(lumobair, "KEY_NOME", 3, BairrosFilter);
-    bench::compare({"directory neighbourhoods: open", [&] { b.first(Page + 1); }, [&] { return b.ids(); },
-                    bairros + BairrosFilter + " ORDER BY nome, id_bairro LIMIT 13", [&] { return b.sent(); }},
-                   psql);
-    auto page = b.src.fetch(b.src.seekPosition(3, "Bairro 8"), Direction::Forward, Page, true);
-    if (page.empty()) bench::fail("no neighbourhood at 'Bairro 8'");
-    const std::string edge = page.back().position;
-    bench::compare({"directory neighbourhoods: page down",
-                    [&] { b.rows = b.src.fetch(edge, Direction::Forward, Page + 1, false); }, [&] { return b.ids(); },
-                    bairros + BairrosFilter + " AND (nome, id_bairro) > (" + TXTSQL(b.src.text(edge, 3)) + ", " +
-                        b.src.text(edge, 0) + ") ORDER BY nome, id_bairro LIMIT 13", [&] { return b.sent(); }},
-                   psql);
-    PageList bs(lumobair, "KEY_NOME", 3, BairrosSearch);
-    bench::compare({"directory neighbourhoods: search", [&] { bs.first(Page + 1); }, [&] { return bs.ids(); },
-                    bairros + BairrosSearch + " ORDER BY nome, id_bairro LIMIT 13", [&] { return bs.sent(); }},
-                   psql);
+    // Neighbourhoods: the municipality chosen, then the name as typed ("%" appended).
+    const std::vector<ListSearch::Item> byBairro{{"nome", 3, true, true}, {"id_bairro", 0}};
+    const std::vector<ListSearch::Item> byAtividade{{"descricao", 1, true, true}, {"id_atividade", 0}};
+    const std::vector<ListSearch::Item> byMunicipio{{"nome", 1, true, true}, {"id_municipio", 0}};
+    const std::vector<ListSearch> bairros{
+        {"open", "", search::foldedOrder("nome"), 3, byBairro, "(id_municipio=1) AND (" + named("nome", "", true) + ")"},
+        {"search", "", search::foldedOrder("nome"), 3, byBairro, "(id_municipio=1) AND (" + named("nome", "SAO", true) + ")"},
+    };
+    for (auto& s : bairros) bench::timeListSearch(lumobair, "lumo.bairros", {}, 0, s, Page, psql, "directory neighbourhoods");
+    bench::timeListSearch(lumoativ, "lumo.atividades", {}, 0,
+                          {"search", "", search::foldedOrder("descricao"), 1, byAtividade,
+                           named("descricao", "PADARIA", false)},
+                          Page, psql, "directory activities");
+    const ListSearch municipios{"open", "", search::foldedOrder("nome"), 1, byMunicipio, named("nome", "", false)};
+    bench::timeListSearch(lumomun, "lumo.municipios", {}, 0, municipios, Page, psql, "directory municipalities");
 
-    const std::string atividades = "SELECT id_atividade, descricao FROM lumo.atividades WHERE ";
-    PageList a(lumoativ, "KEYDESCR", 1, AtividadesSearch);
-    bench::compare({"directory activities: search", [&] { a.first(Page + 1); }, [&] { return a.ids(); },
-                    atividades + AtividadesSearch + " ORDER BY descricao, id_atividade LIMIT 13",
-                    [&] { return a.sent(); }},
-                   psql);
-    page = a.src.fetch(a.src.seekPosition(1, "Padaria 8"), Direction::Forward, Page, true);
-    if (page.empty()) bench::fail("no activity at 'Padaria 8'");
-    const std::string aedge = page.back().position;
-    bench::compare({"directory activities: page down",
-                    [&] { a.rows = a.src.fetch(aedge, Direction::Forward, Page + 1, false); }, [&] { return a.ids(); },
-                    atividades + AtividadesSearch + " AND (descricao, id_atividade) > (" +
-                        TXTSQL(a.src.text(aedge, 1)) + ", " + a.src.text(aedge, 0) +
-                        ") ORDER BY descricao, id_atividade LIMIT 13", [&] { return a.sent(); }},
-                   psql);
-
-    // The municipality list, then the statistics of its first municipality
-    // (the statement the window sends for the highlighted row).
-    PageList m(lumomun, "KEY_NOME", 1, MunicipiosFilter);
-    const std::string municipios = "SELECT id_municipio, nome, estado, cep, ddd FROM lumo.municipios WHERE " +
-                                   MunicipiosFilter + " ORDER BY nome, id_municipio LIMIT 13";
+    // The statistics of the municipality the list highlights first.
+    bench::PageList m(lumomun, "", 1, municipios.filter);
+    m.src.setOrder("", municipios.order, 1);
     m.first(Page + 1);
     const std::string firstId = m.ids().front();
-    bench::compare({"directory municipalities: open", [&] { m.first(Page + 1); }, [&] { return m.ids(); }, municipios,
-    [&] { return m.sent(); }}, psql);
     if (QUERYSQL(Statistics + firstId + ";").empty()) bench::fail("the statistics read nothing");
     std::vector<bench::Side> stats{
         {"statistics through QUERYSQL", bench::wall([&] { QUERYSQL(Statistics + firstId + ";"); })},

@@ -46,8 +46,8 @@ inline void compare(const ListRead& c, Psql& psql, double target = 1.2, int roun
     std::printf("    plain: %s\n", c.plain.c_str());
     if (c.sent) std::printf("    list:  %s\n", c.sent().c_str());
     double ratio = sides[0].result.median / sides[1].result.median;
-    char t[32];
-    std::snprintf(t, sizeof t, "<= %.1fx", target);
+    char t[32] = "";
+    if (target > 0) std::snprintf(t, sizeof t, "<= %.1fx", target);   // else printed for information
     figure(c.name + " / plain SELECT", ratio, t, ratio <= target);
 }
 

@@ -114,7 +114,8 @@ void BROWSELUMOASSI() {
         .column("Telefone", [](const RowView& r) { return lumo3::phoneText(r.joined("telefone")); }, "",
                 Align::Left, 20);
     l.tabOrder("Nome", search.order(), lumoassi.rec.nome)
-        .filterEntry("Nome:", "s49", search.condition(), search.accepted());
+        .filterEntry("Nome:", "s49", search.condition(), search.accepted())
+        .walkFilter(search::ContainsWalk, search.anywhere());
     l.tabOrder("Telefone", search.order(), lumoassi.rec.nome)
         .filterEntry("Telefone:", "n3", [&phoneNumber](const std::string& ddd) -> std::string {
             std::string typed(rt::clip(phoneNumber));

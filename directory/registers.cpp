@@ -12,6 +12,7 @@ struct NameSearch::State {
     bool asTyped = false, noneWhenEmpty = false;
     bool searched = false;       // the user has accepted the search field
     std::string pattern;         // the text last searched
+    bool anywhere = false;       // and it is found anywhere in the name
     rt::ui::Control entry;
 };
 
@@ -37,16 +38,24 @@ std::function<std::string(const std::string&)> NameSearch::condition() {
         if (s->noneWhenEmpty && (typed.empty() || typed == "%")) {
             if (s->entry && !typed.empty() && rt::clip(s->entry.text()) == typed) s->entry.text("");
             s->pattern.clear();
+            s->anywhere = false;
             return "1=0";
         }
+        s->anywhere = false;
         if (!s->searched && typed.empty()) return "1=0";
         auto found = registers::search::like(s->column, typed,
                                              s->asTyped ? registers::search::Like::AsTyped : registers::search::Like::Begins);
         // The field keeps the extended text, as long as it shows what was searched.
         if (s->entry && found.pattern != typed && rt::clip(s->entry.text()) == typed) s->entry.text(found.pattern);
         s->pattern = found.pattern;
+        s->anywhere = found.anywhere;
         return found.condition;
     };
+}
+
+std::function<bool()> NameSearch::anywhere() const {
+    auto s = s_;
+    return [s] { return s->anywhere; };
 }
 
 std::string NameSearch::order() const { return registers::search::foldedOrder(s_->column); }

@@ -37,6 +37,10 @@ public:
     std::function<void()> accepted();
     std::function<bool(registers::List&, const rt::ui::Event&)> watcher();
     std::string order() const;
+    // Whether the last condition was a pattern found anywhere in the name
+    // (search::LikeSearch::anywhere): for List::walkFilter on a table whose
+    // folded name has a trigram index.
+    std::function<bool()> anywhere() const;
     // The text last searched, as the field shows it ("" before any).
     std::string searched() const;
 

@@ -2367,3 +2367,56 @@ CREATE TABLE IF NOT EXISTS calbet.tesxctb (
 CREATE UNIQUE INDEX IF NOT EXISTS tesxctb_keytes ON calbet.tesxctb (id_empresa, id_tes, cfop, tipo_produto);
 CREATE INDEX IF NOT EXISTS tesxctb_id_tes ON calbet.tesxctb (id_tes);
 --RUN--
+
+--SEQ 0063
+-- A name searched anywhere ("%SILVA") is answered one of two ways: a common
+-- text by walking the name order until a page matches, a rare or absent one
+-- through the trigrams of the same accent-free name the lists compare.
+DO $$
+DECLARE
+  trgm_schema text;
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    BEGIN
+      CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA compat;
+    EXCEPTION WHEN insufficient_privilege OR undefined_file THEN
+      RAISE NOTICE 'pg_trgm not installed: names searched anywhere are read without an index';
+    END;
+    SELECT n.nspname INTO trgm_schema
+      FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace
+     WHERE e.extname = 'pg_trgm';
+    IF trgm_schema IS NOT NULL THEN
+      EXECUTE format('CREATE INDEX IF NOT EXISTS corrent_razao_trgm ON tov.corrent '
+                     'USING gin ((upper(compat.to_ascii(razao::text))) COLLATE "C" %I.gin_trgm_ops)', trgm_schema);
+      EXECUTE format('CREATE INDEX IF NOT EXISTS corrent_nome_trgm ON tov.corrent '
+                     'USING gin ((upper(compat.to_ascii(nome::text))) COLLATE "C" %I.gin_trgm_ops)', trgm_schema);
+      EXECUTE format('CREATE INDEX IF NOT EXISTS forne_nome_trgm ON tov.forne '
+                     'USING gin ((upper(compat.to_ascii(nome::text))) COLLATE "C" %I.gin_trgm_ops)', trgm_schema);
+      EXECUTE format('CREATE INDEX IF NOT EXISTS forne_fanta_trgm ON tov.forne '
+                     'USING gin ((upper(compat.to_ascii(fanta::text))) COLLATE "C" %I.gin_trgm_ops)', trgm_schema);
+      EXECUTE format('CREATE INDEX IF NOT EXISTS assinantes_nome_trgm ON lumo.assinantes '
+                     'USING gin ((upper(compat.to_ascii(nome::text))) COLLATE "C" %I.gin_trgm_ops)', trgm_schema);
+    END IF;
+  END IF;
+END $$;
+--RUN--
+
+--SEQ 0064
+-- A trade name searched anywhere walks the trade-name order testing each
+-- name first: that order's index now carries the trade name and the list's
+-- filters (situation, company), so the walk reads no table row. They take the
+-- place of the plain trade-name order indexes.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS corrent_nome_folded_text
+      ON tov.corrent ((upper(compat.to_ascii(nome::text))) COLLATE "C", id_corrent)
+      INCLUDE (nome, ativo, id_empresa);
+    DROP INDEX IF EXISTS tov.corrent_nome_folded;
+    CREATE INDEX IF NOT EXISTS forne_fanta_folded_text
+      ON tov.forne ((upper(compat.to_ascii(fanta::text))) COLLATE "C", id_forne)
+      INCLUDE (fanta, id_empresa);
+    DROP INDEX IF EXISTS tov.forne_fanta_folded;
+  END IF;
+END $$;
+--RUN--

@@ -55,6 +55,9 @@ struct PartySearch::State {
     long city = 0;
     long filledFor = -1;          // the city whose neighbourhoods the list holds; -1: refill
     bool perCompany = false;
+    // The last name / trade-name search was a pattern found anywhere: its
+    // trigram index answers it when a walk of the order finds too few rows.
+    bool nameAnywhere = false, tradeNameAnywhere = false;
     // Each search's tab, as the list declared it.
     std::size_t nameTab = NoTab, documentTab = NoTab, tradeNameTab = NoTab, cityTab = NoTab;
     rt::ui::Choice districts;
@@ -86,12 +89,21 @@ void PartySearch::writeSettings() {
 
 namespace {
 
+// Each neighbourhood once, from the index of the city and the folded
+// neighbourhood: one descent per neighbourhood to the next greater one,
+// never a read of all the city's rows.
+std::string districtsSql(const PartyColumns& c, long city) {
+    const std::string f = search::folded(c.district);
+    const std::string inCity = " FROM " + c.table + " WHERE " + c.city + "=" + std::to_string(city);
+    return "WITH RECURSIVE lumo_d(b) AS ((SELECT " + f + inCity + " ORDER BY 1 LIMIT 1) UNION ALL SELECT (SELECT " + f +
+           inCity + " AND " + f + " > lumo_d.b ORDER BY 1 LIMIT 1) FROM lumo_d WHERE lumo_d.b IS NOT NULL)"
+           " SELECT b FROM lumo_d WHERE b IS NOT NULL ORDER BY 1";
+}
+
 std::vector<std::string> districtsOf(const PartyColumns& c, long city) {
     std::vector<std::string> out{AllDistricts};
-    const std::string f = search::folded(c.district);
     sql.open();
-    sql.sendSQL("SELECT DISTINCT " + f + " FROM " + c.table + " WHERE " + c.city + "=" + std::to_string(city) +
-                " ORDER BY 1");
+    sql.sendSQL(districtsSql(c, city));
     while (sql.next() == 0) {
         std::string d = clipped(sql.rec.c1.clipped());
         if (!d.empty()) out.push_back(d);
@@ -115,13 +127,15 @@ std::string cityText(long city) {
 // A prefix search on `column` ("%" typed is a wildcard); an empty text lists
 // nothing. The entry shows, and the settings keep, the text as searched ("SAO%").
 std::string prefixCondition(List& l, std::size_t tab, const std::string& column, const std::string& typed,
-                            std::string& kept) {
+                            std::string& kept, bool& anywhere) {
+    anywhere = false;
     if (typed.empty()) {
         kept.clear();
         return "1=0";
     }
     auto found = search::like(column, typed, search::Like::Begins);
     kept = found.pattern;
+    anywhere = found.anywhere;
     if (found.pattern != typed) l.entryText(tab, found.pattern);
     return found.condition;
 }
@@ -129,6 +143,7 @@ std::string prefixCondition(List& l, std::size_t tab, const std::string& column,
 }  // namespace
 
 std::vector<std::string> PartySearch::districts(long city) const { return districtsOf(s_->c, city); }
+std::string PartySearch::districtsStatement(long city) const { return districtsSql(s_->c, city); }
 
 void PartySearch::filters(List& l) {
     State* s = s_.get();
@@ -173,9 +188,9 @@ void PartySearch::nameTab(List& l) {
              s->name = typed;
              return fullTextCondition(s->c.fullText, typed, glo::versao_postgresql);
          }
-         return prefixCondition(*lp, s->nameTab, s->c.name, typed, s->name);
+         return prefixCondition(*lp, s->nameTab, s->c.name, typed, s->name, s->nameAnywhere);
      }).searchWhileTyping([s] { return s->fts != "0"; })
-      .walkFilter(search::FullTextWalk, [s] { return s->fts != "0"; });
+      .walkFilter(search::FullTextWalk, [s] { return s->fts != "0" || s->nameAnywhere; });
     l.tabControls([s](rt::ui::Container& c) {
         s->ftsBox = c.check("FTS", s->fts);
         s->ftsBox.tip("Busca de Texto Avançada");
@@ -199,8 +214,8 @@ void PartySearch::tradeNameTab(List& l) {
     List* lp = &l;
     s->tradeNameTab = l.tabCount() - 1;
     l.filterEntry("Fantasia:", "s99", [s, lp](const std::string& v) {
-        return prefixCondition(*lp, s->tradeNameTab, s->c.tradeName, clipped(v), s->tradeName);
-    });
+        return prefixCondition(*lp, s->tradeNameTab, s->c.tradeName, clipped(v), s->tradeName, s->tradeNameAnywhere);
+    }).walkFilter(search::ContainsWalk, [s] { return s->tradeNameAnywhere; });
     l.entryText(s->tradeNameTab, s->tradeName);
 }
 

@@ -64,6 +64,8 @@ public:
 
     // The neighbourhoods of a city as the list offers them.
     std::vector<std::string> districts(long city) const;
+    // The statement that reads them.
+    std::string districtsStatement(long city) const;
 
     struct State;
 

@@ -53,6 +53,18 @@ std::uint32_t codePoint(std::string_view s, std::size_t i, std::size_t len) {
     return cp;
 }
 
+// A pattern the trigram index serves and the order's index does not: it
+// begins with a wildcard and some three characters of it are no wildcard.
+bool anywherePattern(std::string_view query) {
+    if (query.empty() || (query[0] != '%' && query[0] != '_')) return false;
+    int run = 0;
+    for (char c : query) {
+        if (c == '%' || c == '_') run = 0;
+        else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++run >= 3) return true;
+    }
+    return false;
+}
+
 std::string_view withoutTrailingBlanks(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
@@ -109,6 +121,7 @@ LikeSearch like(std::string_view column, std::string_view text, Like kind) {
         s.pattern = query = typed;
         break;
     }
+    s.anywhere = anywherePattern(query);
     // ESCAPE '': a backslash in the text is a character like any other.
     s.condition = folded(column) + " LIKE upper(compat.to_ascii(" + literal(query) + ")) ESCAPE ''";
     return s;

@@ -48,6 +48,10 @@ enum class Like {
 struct LikeSearch {
     std::string condition;  // accent- and case-free LIKE on the column
     std::string pattern;    // the text as the entry should show it
+    // The pattern begins with a wildcard and holds three characters in a row:
+    // no range of the order's index holds its rows, the trigram index of the
+    // folded column finds them (List::walkFilter with ContainsWalk).
+    bool anywhere = false;
 };
 LikeSearch like(std::string_view column, std::string_view text, Like kind);
 
@@ -71,5 +75,7 @@ std::string fullText(std::string_view vector, std::string_view text, std::string
 // own index (List::walkFilter): words common enough find a page within
 // them; rarer ones are few enough for the index to read them all.
 constexpr int FullTextWalk = 10000;
+// The same for a LIKE pattern found anywhere in the value (LikeSearch::anywhere).
+constexpr int ContainsWalk = 10000;
 
 }  // namespace registers::search

@@ -1,9 +1,11 @@
 // The lists' search builder against the server: hostile and broken text
-// finds the rows it means or none, never an SQL error.
+// finds the rows it means or none, never an SQL error; a walked search pages
+// as its plain condition does.
 #include <string>
 #include <vector>
 
 #include "data/tables/dulvan.h"
+#include "data/tables/tov.h"
 #include "registers/common/search.h"
 #include "runtime/db/pager.h"
 #include "tests/registers/support.h"
@@ -14,7 +16,7 @@ namespace {
 
 class Search : public regtest::Fixture {
 protected:
-    static void SetUpTestSuite() { makeDatabase({{"dulvan01.sql", "dulvan.pais"}}); }
+    static void SetUpTestSuite() { makeDatabase({{"dulvan01.sql", "dulvan.pais"}, {"tov0001.sql", "tov.corrent"}}); }
     void SetUp() override {
         regtest::Fixture::SetUp();
         if (IsSkipped()) return;
@@ -171,6 +173,85 @@ TEST_F(Search, WalkedFullTextPagesAsThePlainCondition) {
             EXPECT_NE(walked.lastStatement().find("lumo_w"), std::string::npos) << typed;
         }
     pais.close();
+}
+
+}  // namespace
+
+namespace {
+
+// A name searched anywhere: the list walks its name order first and, when the
+// walk holds too few rows, reads them through the trigram index; either way
+// the same rows in the same order as the plain condition, whatever the text.
+TEST_F(Search, ContainsPatternWalksTheOrderThenReadsTheTrigramIndex) {
+    if (!db_) GTEST_SKIP();
+    // 400 customers in name order: JOSÉ in every fourth (a page within any
+    // walk), ZANZIBAR in three near the end (only the index finds them), and
+    // names holding the wildcards, a quote and a backslash themselves.
+    db_->exec("TRUNCATE tov.corrent");
+    db_->exec("INSERT INTO tov.corrent (id_corrent, razao, ativo, id_empresa) SELECT n, 'Cliente ' || lpad(n::text, 3, '0')"
+              " || CASE WHEN n % 4 = 0 THEN ' José' ELSE '' END"
+              " || CASE n WHEN 150 THEN ' zanzibar' WHEN 390 THEN ' Zânzibar' WHEN 397 THEN ' ZANZÍBAR'"
+              " WHEN 395 THEN ' 100%_puro' WHEN 396 THEN ' O''Brien\\x' ELSE '' END, 1 + (n % 7 = 0)::int, 1"
+              " FROM generate_series(1, 400) n");
+    db_->exec("VACUUM ANALYZE tov.corrent");   // the trigram index's pending rows merged, as autovacuum does
+    // The plan's lines that read the trigram index, for the first page's
+    // statement, under the program's settings (a scan of the whole table
+    // only when nothing else can).
+    db_->exec("CREATE OR REPLACE FUNCTION public.lumo_trgm_plan(q text) RETURNS text LANGUAGE plpgsql AS $$"
+              " DECLARE l text; o text := ''; BEGIN PERFORM set_config('enable_seqscan', 'off', true);"
+              " FOR l IN EXECUTE 'EXPLAIN (ANALYZE, COSTS OFF, TIMING OFF, SUMMARY OFF) ' || q LOOP"
+              " IF l LIKE '%corrent_razao_trgm%' THEN o := o || btrim(l); END IF; END LOOP; RETURN o; END $$");
+    struct Case {
+        std::string typed;
+        bool anywhere;
+        // What the first page's plan says of the trigram index: "" no such
+        // step, "never executed" (the walk held the page), "actual rows" (read).
+        const char* trigrams;
+    };
+    const Case cases[] = {
+        {"%jose", true, "never executed"},       // common: the walk finds the page
+        {"%JOSÉ", true, "never executed"},       // accents and case ignored
+        {"%zanzibar", true, "actual rows"},      // rare: past the walk
+        {"%ZÂNZ", true, "actual rows"},
+        {"%nenhum", true, "actual rows"},        // absent
+        {"%0%_puro", true, "actual rows"},       // the user's wildcards inside the text
+        {"_liente 39", true, "actual rows"},
+        {"%'brien\\", true, "actual rows"},      // quote and backslash are characters
+        {"%x') or 1=1 --", true, "actual rows"},
+        {"%\xff\xffjos\xff", true, "actual rows"}, // broken bytes match nothing
+        {"%jo", false, ""},                      // no three characters: the plain filter
+        {"cli%jose", false, ""},                 // a prefix: its range of the order
+    };
+    ASSERT_EQ(corrent.open(), 0);
+    for (auto& c : cases) {
+        auto s = search::like("razao", c.typed, search::Like::Begins);
+        EXPECT_EQ(s.anywhere, c.anywhere) << c.typed;
+        rt::db::Pager plain(corrent), walked(corrent);
+        for (auto* p : {&plain, &walked}) {
+            p->setOrder(search::foldedOrder("razao") + ", id_corrent");
+            p->setFilter("ativo = 1");
+        }
+        plain.setFilter("ativo = 1 AND " + s.condition);
+        if (s.anywhere) walked.setWalkedFilter(s.condition, 20);
+        else walked.setFilter("ativo = 1 AND " + s.condition);
+        const std::string rows = pagedCodes(plain);
+        EXPECT_NE(rows, "error") << c.typed;
+        EXPECT_EQ(pagedCodes(walked), rows) << c.typed;
+        ASSERT_EQ(walked.first(4), 0) << c.typed;
+        const std::string plan = one("SELECT public.lumo_trgm_plan(" + search::literal(walked.lastStatement()) + ")");
+        if (*c.trigrams == 0) EXPECT_EQ(plan, "") << c.typed;
+        else EXPECT_NE(plan.find(c.trigrams), std::string::npos) << c.typed << ": " << plan;
+    }
+    // The rows found, to be sure the pages above are not all empty.
+    auto hits = [](const std::string& typed) {
+        return one("SELECT count(*) FROM tov.corrent WHERE ativo = 1 AND " +
+                   search::like("razao", typed, search::Like::Begins).condition);
+    };
+    EXPECT_EQ(hits("%jose"), "86");
+    EXPECT_EQ(hits("%zanzibar"), "3");
+    EXPECT_EQ(hits("%0%_puro"), "1");
+    EXPECT_EQ(hits("%'brien\\"), "1");
+    corrent.close();
 }
 
 }  // namespace
