@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <memory>
+#include <vector>
 
 #include "data/company.h"
 #include "data/globals.h"
@@ -12,6 +13,7 @@
 #include "platform/printer/printer.h"
 #include "registers/accounting/ccusto.h"
 #include "registers/accounting/contas_import.h"
+#include "registers/common/rowbatch.h"
 #include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
@@ -57,6 +59,71 @@ void importCostCentres() {
     if (!path.empty()) importFile(path);
 }
 
+namespace {
+
+// Centres per statement.
+constexpr std::size_t BatchRows = 500;
+
+struct Row {
+    int line = 0;
+    std::string mask;
+    std::vector<std::string> items;   // the code's item is given by the statement
+};
+
+// Adds the rows numbered after the company's highest code, in file order;
+// answers the first and last codes given.
+std::string addStatement(const rt::db::Table& t, const std::vector<Row>& rows, const std::string& company) {
+    static const int codeAt = registers::insertItemOf(t, t.fieldIndex("CODIGO"));
+    std::string s = "WITH top AS (SELECT coalesce(max(codigo), 0) AS m FROM dulvan.ccusto WHERE id_empresa=" + company +
+                    "), novos AS (INSERT INTO dulvan.ccusto " + registers::insertColumns(t) + " VALUES ";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto items = rows[i].items;
+        items.at(static_cast<std::size_t>(codeAt)) = "(SELECT m FROM top)+" + std::to_string(i + 1);
+        s += (i ? "," : "") + registers::insertTuple(items);
+    }
+    return s + " RETURNING codigo) SELECT min(codigo), max(codigo) FROM novos";
+}
+
+struct Batch {
+    rt::db::Table& centres;
+    std::string company;
+    std::vector<Row> rows;
+    int added = 0;
+    rt::Long first = 0, last = 0;
+    std::string stopped;
+
+    bool send(const std::vector<Row>& some) {
+        rt::db::TableOf<SqlRecord> q;
+        q.open();
+        if (q.sendSQL(addStatement(centres, some, company)) != 0 || q.next() != 0) return false;
+        const rt::Long from = std::atol(std::string(q.rec.c1.clipped()).c_str());
+        if (first == 0) first = from;
+        last = std::atol(std::string(q.rec.c2.clipped()).c_str());
+        added += static_cast<int>(some.size());
+        return true;
+    }
+    // False once a line was refused (told; the lines before it stay).
+    bool flush() {
+        std::vector<Row> some;
+        some.swap(rows);
+        if (some.empty() || send(some)) return true;
+        // The batch left nothing: line by line, up to the refused one.
+        for (const Row& r : some) {
+            if (send({r})) continue;
+            int code = rt::db::errorcode();
+            std::string text = rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror();
+            rt::ui::message(text, "Erro (" + std::to_string(code) + ")/ccusto", rt::ui::Icon::Exclamation,
+                            rt::ui::Ok);
+            stopped = "erro " + std::to_string(code) + " na linha " + std::to_string(r.line) + " (mascara " + r.mask +
+                      ")";
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 void importFile(const std::string& path) {
     auto file = std::make_unique<rt::db::TableOf<LineRecord>>();
     file->setName(path);
@@ -73,11 +140,11 @@ void importFile(const std::string& path) {
     }
     const std::string company = std::to_string(glo::id_empresa);
     rt::ui::setCursor(rt::ui::Cursor::Wait);
-    int added = 0, lineNo = 0;
-    rt::Long first = 0, last = 0;
-    std::string stopped;
+    Batch batch{*centres, company, {}, 0, 0, 0, {}};
+    int lineNo = 0;
+    bool going = true;
     file->set();
-    while (file->next() == 0) {
+    while (going && file->next() == 0) {
         ++lineNo;
         std::string line(file->rec.lin.clipped());
         bool more = false;
@@ -88,16 +155,9 @@ void importFile(const std::string& path) {
             warn("Mais de " + std::to_string(MaxFields) + " campos! Limite de campos excedido!|Linha: " + line);
         if (rt::upper(rt::clip(f[0])) == "MASCARA") continue;
         f.resize(std::max<std::size_t>(f.size(), 4));
-        std::string top = QUERYSQL("SELECT max(codigo) FROM dulvan.ccusto WHERE id_empresa=" + company + ";");
-        if (top.empty() && rt::db::errorcode() != 0) {
-            stopped = "erro " + std::to_string(rt::db::errorcode()) + " ao ler o último código, na linha " +
-                      std::to_string(lineNo);
-            break;
-        }
         auto& r = centres->rec;
         centres->clear();
         r.id_empresa = glo::id_empresa;
-        r.codigo = static_cast<rt::Long>(std::atol(top.c_str())) + 1;
         r.mascara = std::string(rt::charPrefix(f[0], 18));
         r.nivel = level(f[1]);
         r.tipo = std::string(rt::charPrefix(f[2], 1));
@@ -107,36 +167,28 @@ void importFile(const std::string& path) {
         // The level above is found by the masks once every line is in.
         centres->setNull(centres->fieldIndex("COD_NIVEL_ANT"));
         centres->setNull(centres->fieldIndex("TIPO_CUSTO"));
-        if (centres->add() != 0) {
-            int code = rt::db::errorcode();
-            std::string text = rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror();
-            rt::ui::message(text, "Erro (" + std::to_string(code) + ")/ccusto", rt::ui::Icon::Exclamation,
-                            rt::ui::Ok);
-            stopped = "erro " + std::to_string(code) + " na linha " + std::to_string(lineNo) + " (mascara " +
-                      std::string(r.mascara.clipped()) + ")";
-            break;
-        }
-        if (first == 0) first = r.codigo;
-        last = r.codigo;
-        ++added;
+        // Numbered after the company's highest code by the statement.
+        batch.rows.push_back({lineNo, std::string(r.mascara.clipped()), registers::insertItems(*centres)});
+        if (batch.rows.size() >= BatchRows) going = batch.flush();
     }
+    if (going) batch.flush();
     centres->close();
     file->close();
     std::string parents;
-    if (added > 0) {
+    if (batch.added > 0) {
         // Each new centre's level above: the company's centre whose mask is
         // this mask without its last group.
         std::string ok = QUERYSQL(
             "UPDATE dulvan.ccusto c SET cod_nivel_ant = p.codigo FROM dulvan.ccusto p"
-            " WHERE c.id_empresa=" + company + " AND c.codigo BETWEEN " + std::to_string(first) + " AND " +
-            std::to_string(last) + " AND position('.' in c.mascara) > 0 AND p.id_empresa=c.id_empresa"
+            " WHERE c.id_empresa=" + company + " AND c.codigo BETWEEN " + std::to_string(batch.first) + " AND " +
+            std::to_string(batch.last) + " AND position('.' in c.mascara) > 0 AND p.id_empresa=c.id_empresa"
             " AND p.mascara = regexp_replace(rtrim(c.mascara), '[.][^.]*$', '');");
         if (ok.empty()) parents = "|Os códigos do nível anterior não foram gravados.";
     }
     rt::ui::setCursor(rt::ui::Cursor::Normal);
-    rt::ui::message("Fim do Processamento!|Centros de custo incluídos: " + std::to_string(added) + "|" +
-                        (stopped.empty() ? "Arquivo lido até o fim (" + std::to_string(lineNo) + " linhas)."
-                                         : "Importação interrompida: " + stopped + ".") +
+    rt::ui::message("Fim do Processamento!|Centros de custo incluídos: " + std::to_string(batch.added) + "|" +
+                        (batch.stopped.empty() ? "Arquivo lido até o fim (" + std::to_string(lineNo) + " linhas)."
+                                               : "Importação interrompida: " + batch.stopped + ".") +
                         parents,
                     "Aviso", rt::ui::Icon::Information, rt::ui::Ok);
 }
