@@ -2,6 +2,7 @@
 #include "registers/accounting/ccusto_import.h"
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct LineRecord {
     }
 };
 
+// A code in six digits, as the picture n06 shows it.
+std::string six(rt::Long n) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%06ld", static_cast<long>(n));
+    return b;
+}
+
 void warn(const std::string& text) { rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok); }
 
 // "Nivel": a small whole number; anything else is 0.
@@ -70,15 +78,18 @@ struct Row {
     std::vector<std::string> items;   // the code's item is given by the statement
 };
 
-// Adds the rows numbered after the company's highest code, in file order;
-// answers the first and last codes given.
-std::string addStatement(const rt::db::Table& t, const std::vector<Row>& rows, const std::string& company) {
+// Adds the rows numbered from `after` + 1 in file order (a single row:
+// after the company's highest code, read by the statement itself); answers
+// the first and last codes given.
+std::string addStatement(const rt::db::Table& t, const std::vector<Row>& rows, const std::string& company,
+                         rt::Long after) {
     static const int codeAt = registers::insertItemOf(t, t.fieldIndex("CODIGO"));
-    std::string s = "WITH top AS (SELECT coalesce(max(codigo), 0) AS m FROM dulvan.ccusto WHERE id_empresa=" + company +
-                    "), novos AS (INSERT INTO dulvan.ccusto " + registers::insertColumns(t) + " VALUES ";
+    std::string s = "WITH novos AS (INSERT INTO dulvan.ccusto " + registers::insertColumns(t) + " VALUES ";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto items = rows[i].items;
-        items.at(static_cast<std::size_t>(codeAt)) = "(SELECT m FROM top)+" + std::to_string(i + 1);
+        items.at(static_cast<std::size_t>(codeAt)) =
+            rows.size() == 1 ? "(SELECT coalesce(max(codigo), 0) + 1 FROM dulvan.ccusto WHERE id_empresa=" + company + ")"
+                             : std::to_string(after + static_cast<rt::Long>(i) + 1);
         s += (i ? "," : "") + registers::insertTuple(items);
     }
     return s + " RETURNING codigo) SELECT min(codigo), max(codigo) FROM novos";
@@ -95,7 +106,16 @@ struct Batch {
     bool send(const std::vector<Row>& some) {
         rt::db::TableOf<SqlRecord> q;
         q.open();
-        if (q.sendSQL(addStatement(centres, some, company)) != 0 || q.next() != 0) return false;
+        rt::Long after = 0;
+        if (some.size() > 1) {
+            // A station adding meanwhile makes the batch fail on the codes'
+            // unique key; its lines are then numbered one by one.
+            if (q.sendSQL("SELECT coalesce(max(codigo), 0) FROM dulvan.ccusto WHERE id_empresa=" + company) != 0 ||
+                q.next() != 0)
+                return false;
+            after = std::atol(std::string(q.rec.c1.clipped()).c_str());
+        }
+        if (q.sendSQL(addStatement(centres, some, company, after)) != 0 || q.next() != 0) return false;
         const rt::Long from = std::atol(std::string(q.rec.c1.clipped()).c_str());
         if (first == 0) first = from;
         last = std::atol(std::string(q.rec.c2.clipped()).c_str());
@@ -177,12 +197,13 @@ void importFile(const std::string& path) {
     std::string parents;
     if (batch.added > 0) {
         // Each new centre's level above: the company's centre whose mask is
-        // this mask without its last group.
+        // this mask without its last group (compared as the column's type, so
+        // that the look-up goes through the company's mask index).
         std::string ok = QUERYSQL(
             "UPDATE dulvan.ccusto c SET cod_nivel_ant = p.codigo FROM dulvan.ccusto p"
             " WHERE c.id_empresa=" + company + " AND c.codigo BETWEEN " + std::to_string(batch.first) + " AND " +
             std::to_string(batch.last) + " AND position('.' in c.mascara) > 0 AND p.id_empresa=c.id_empresa"
-            " AND p.mascara = regexp_replace(rtrim(c.mascara), '[.][^.]*$', '');");
+            " AND p.mascara = CAST(regexp_replace(rtrim(c.mascara), '[.][^.]*$', '') AS char(18));");
         if (ok.empty()) parents = "|Os códigos do nível anterior não foram gravados.";
     }
     rt::ui::setCursor(rt::ui::Cursor::Normal);
@@ -203,31 +224,35 @@ void printList() {
     const std::string company = companyName();
     printer::PNome = "..\\rel\\Centro_Custo.rel";
     printer::STARTREPORT();
-    auto rows = std::make_unique<rt::db::TableOf<CcustoRecord>>();
+    // Each centre is one line made here and printed at once: code, the name
+    // indented by level (cut where the mask begins), mask, kind,
+    // classification, level and the code of the level above.
+    auto rows = std::make_unique<rt::db::TableOf<SqlRecord>>();
     rows->open();
-    if (QUERYSQL("select * from dulvan.ccusto where id_empresa = " + std::to_string(glo::id_empresa) +
-                     " order by mascara",
+    if (QUERYSQL("select codigo, descricao, mascara, tipo, classificacao, nivel, cod_nivel_ant from dulvan.ccusto"
+                 " where id_empresa = " + std::to_string(glo::id_empresa) + " order by mascara",
                  rows.get()) == "1") {
+        std::string line;
         do {
             const auto& r = rows->rec;
             if (printer::CABECREPORT("Centro de Custo", "  ", company, "vrk03002")) {
                 printer::IMPRIME(1, printer::Plin + 1, Heading1);
                 printer::IMPRIME(1, printer::Plin + 1, Heading2);
             }
-            const std::string tipo(r.tipo.clipped());
+            const std::string tipo(r.c4.clipped());
+            const int nivel = std::atoi(std::string(r.c6.clipped()).c_str());
+            const rt::Long above = std::atol(std::string(r.c7.clipped()).c_str());
             if (tipo == "S") printer::IMPRIME(1, printer::Plin + 1, "");
-            printer::IMPRIME(1, printer::Plin + 1, rt::format(std::to_string(r.codigo), "n06"));
-            const int indent = r.nivel > 1 ? 2 * (r.nivel - 1) : 0;
-            printer::IMPRIME(static_cast<rt::Short>(printer::Pcol + 1 + indent), printer::Plin,
-                             rt::padded(r.descricao.clipped(), 40));
-            printer::IMPRIME(58, printer::Plin, rt::padded(r.mascara.clipped(), 14));
-            printer::IMPRIME(printer::Pcol + 1, printer::Plin,
-                             rt::padded(tipo == "A" ? "Analitico" : tipo == "S" ? "Sintetico" : "", 10));
-            printer::IMPRIME(printer::Pcol + 1, printer::Plin,
-                             rt::padded(classificationText(r.classificacao.str()), 15));
-            printer::IMPRIME(printer::Pcol + 3, printer::Plin, std::to_string(r.nivel % 10));
-            if (r.cod_nivel_ant != 0)
-                printer::IMPRIME(printer::Pcol + 3, printer::Plin, rt::format(std::to_string(r.cod_nivel_ant), "n06"));
+            line = six(std::atol(std::string(r.c1.clipped()).c_str()));
+            line += std::string(static_cast<std::size_t>(1 + (nivel > 1 ? 2 * (nivel - 1) : 0)), ' ');
+            line += rt::padded(r.c2.clipped(), 40);
+            line = rt::padded(line, 57);
+            line += rt::padded(r.c3.clipped(), 14);
+            line += " " + rt::padded(tipo == "A" ? "Analitico" : tipo == "S" ? "Sintetico" : "", 10);
+            line += " " + rt::padded(classificationText(r.c5.clipped()), 15);
+            line += "   " + std::to_string(nivel % 10);
+            if (above != 0) line += "   " + six(above);
+            printer::IMPRIME(1, printer::Plin + 1, line);
         } while (rows->next() == 0);
         if (rt::db::errorcode() != 0 && rt::db::errorcode() != 33) rt::ui::message(rt::db::fileerror());
     }
