@@ -186,6 +186,98 @@ int main(int argc, char** argv) {
     bench::sameRows("copies", {{"copy", byCopy}, {"bare", copied()}});
     bench::print(std::to_string(Lines) + " accounts copied", copies);
 
+    // ---- the list over 100,000 accounts ----
+    {
+        std::string cols;
+        for (const auto& r : program.rows("SELECT name, type FROM pragma_table_info('dados') ORDER BY cid")) {
+            std::string v = r[0] == "NUMERO"   ? "printf('%02d.%05d', 10 + i / 1000, i)"
+                            : r[0] == "DESCR"  ? "'Conta ' || ((i * 7919) % 100000)"
+                            : r[0] == "ANA_SIN" ? "'A'"
+                            : r[0] == "ID" || r[0] == "ATIVO" ? (r[0] == "ID" ? "i" : "1")
+                            : r[1].find("INT") != std::string::npos || r[1].find("REAL") != std::string::npos ||
+                                      r[1].find("NUM") != std::string::npos
+                                ? "0"
+                                : "''";
+            cols += (cols.empty() ? "" : ", ") + v;
+        }
+        program.exec("DELETE FROM dados");
+        program.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                     std::to_string(ListRows) + ") INSERT INTO dados SELECT " + cols + " FROM n");
+        program.exec("ANALYZE");
+    }
+    if (contas.open() != 0) bench::fail("contas: " + rt::db::fileerror());
+    struct Tab {
+        const char* name;
+        const char* key;
+        int field;
+    } tabs[] = {{"Número", "KEYNUMERO", contas.fieldIndex("NUMERO")},
+                {"Descrição", "KEYDESCR", contas.fieldIndex("DESCR")},
+                {"Código Reduzido (ID)", "KEYID", contas.fieldIndex("ID")}};
+    for (const Tab& t : tabs) {
+        bench::PageList l(contas, t.key, t.field, "ATIVO<>0");
+        const std::string column = t.field == contas.fieldIndex("NUMERO") ? "\"NUMERO\""
+                                   : t.field == contas.fieldIndex("DESCR")  ? "\"DESCR\""
+                                                                            : "\"ID\"";
+        const bool text = t.field != contas.fieldIndex("ID");
+        const std::string where = text ? "(ATIVO<>0)" : "((ATIVO<>0) AND NOT (\"ID\" = 0))";
+        const std::string order = text ? column + " COLLATE NOCASE, rowid" : column;
+        const std::string orderDesc = text ? column + " COLLATE NOCASE DESC, rowid DESC" : column + " DESC";
+        auto lit = [&](const std::string& v) { return text ? "'" + v + "' COLLATE NOCASE" : v; };
+        auto plain = [&](const std::string& edge, const std::string& by) {
+            return "SELECT *, rowid FROM dados WHERE " + where + edge + " ORDER BY " + by + " LIMIT " +
+                   std::to_string(Page + 1);
+        };
+        l.first(Page);
+        const std::string at = l.rows.back().position;
+        const std::string atValue = l.src.text(at, t.field);
+        const std::string atRowid =
+            program.rows("SELECT rowid FROM dados WHERE " + column + " = " + (text ? "'" + atValue + "'" : atValue))
+                .at(0)
+                .at(0);
+        const std::string seekTo = text ? (t.field == contas.fieldIndex("NUMERO") ? "55" : "Conta 5") : "55555";
+        struct Read {
+            std::string name;
+            std::function<void()> read;
+            std::string plain;
+        };
+        std::vector<Read> reads{
+            {"first page", [&] { l.first(Page + 1); }, plain("", order)},
+            {"page down", [&] { l.rows = l.src.fetch(at, rt::ui::Direction::Forward, Page + 1, false); },
+             plain(text ? " AND (" + column + " COLLATE NOCASE, rowid) > (" + lit(atValue) + ", " + atRowid + ")"
+                        : " AND " + column + " > " + atValue,
+                   order)},
+            {"end", [&] { l.rows = l.src.fetch({}, rt::ui::Direction::Backward, Page + 1, true); },
+             plain("", orderDesc)},
+            {"locator jump",
+             [&] {
+                 l.rows = l.src.fetch(l.src.seekPosition(t.field, seekTo), rt::ui::Direction::Forward, Page + 1, true);
+             },
+             plain(" AND " + column + (text ? " COLLATE NOCASE" : "") + " >= " + lit(seekTo), order)}};
+        for (auto& r : reads) {
+            std::vector<std::string> ids;
+            auto check = [&](const char* when) {
+                r.read();
+                program.rows(r.plain, &ids);
+                bench::sameRows(std::string(t.name) + ", " + r.name + when,
+                                {{"list", bench::digestOf(l.ids())}, {"SQLite", bench::digestOf(ids)}});
+            };
+            check("");
+            std::vector<bench::Side> sides{{"list", bench::wall(r.read)},
+                                           {"same keyset query, SQLite", bench::wall([&] { program.rows(r.plain, &ids); })}};
+            bench::interleave(sides, 300, 30);
+            check(" (after timing)");
+            const std::string title = std::string("contas list ") + t.name + ": " + r.name;
+            bench::print(title + " (" + std::to_string(ids.size()) + " rows)", sides, 1, 1e6, "us");
+            std::printf("    list:  %s\n    plain: %s\n", l.sent().c_str(), r.plain.c_str());
+            const double ratio = sides[0].result.median / sides[1].result.median;
+            char name[200];
+            std::snprintf(name, sizeof name, "%s / SQLite keyset query (%.0f us vs %.0f us)", title.c_str(),
+                          sides[0].result.median * 1e6, sides[1].result.median * 1e6);
+            bench::figure(name, ratio, "<= 1.2x", ratio <= 1.2);
+        }
+    }
+    contas.close();
+
     const double ri = import[0].result.median / import[1].result.median;
     const double rc = copies[0].result.median / copies[1].result.median;
     char name[160];
