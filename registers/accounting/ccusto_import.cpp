@@ -2,7 +2,9 @@
 #include "registers/accounting/ccusto_import.h"
 
 #include <charconv>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "data/company.h"
 #include "data/globals.h"
@@ -12,6 +14,7 @@
 #include "platform/printer/printer.h"
 #include "registers/accounting/ccusto.h"
 #include "registers/accounting/contas_import.h"
+#include "registers/common/rowbatch.h"
 #include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
@@ -36,6 +39,13 @@ struct LineRecord {
     }
 };
 
+// A code in six digits, as the picture n06 shows it.
+std::string six(rt::Long n) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%06ld", static_cast<long>(n));
+    return b;
+}
+
 void warn(const std::string& text) { rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok); }
 
 // "Nivel": a small whole number; anything else is 0.
@@ -57,6 +67,83 @@ void importCostCentres() {
     if (!path.empty()) importFile(path);
 }
 
+namespace {
+
+// Centres per statement.
+constexpr std::size_t BatchRows = 500;
+
+struct Row {
+    int line = 0;
+    std::string mask;
+    std::vector<std::string> items;   // the code's item is given by the statement
+};
+
+// Adds the rows numbered from `after` + 1 in file order (a single row:
+// after the company's highest code, read by the statement itself); answers
+// the first and last codes given.
+std::string addStatement(const rt::db::Table& t, const std::vector<Row>& rows, const std::string& company,
+                         rt::Long after) {
+    static const int codeAt = registers::insertItemOf(t, t.fieldIndex("CODIGO"));
+    std::string s = "WITH novos AS (INSERT INTO dulvan.ccusto " + registers::insertColumns(t) + " VALUES ";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto items = rows[i].items;
+        items.at(static_cast<std::size_t>(codeAt)) =
+            rows.size() == 1 ? "(SELECT coalesce(max(codigo), 0) + 1 FROM dulvan.ccusto WHERE id_empresa=" + company + ")"
+                             : std::to_string(after + static_cast<rt::Long>(i) + 1);
+        s += (i ? "," : "") + registers::insertTuple(items);
+    }
+    return s + " RETURNING codigo) SELECT min(codigo), max(codigo) FROM novos";
+}
+
+struct Batch {
+    rt::db::Table& centres;
+    std::string company;
+    std::vector<Row> rows;
+    int added = 0;
+    rt::Long first = 0, last = 0;
+    std::string stopped;
+
+    bool send(const std::vector<Row>& some) {
+        rt::db::TableOf<SqlRecord> q;
+        q.open();
+        rt::Long after = 0;
+        if (some.size() > 1) {
+            // A station adding meanwhile makes the batch fail on the codes'
+            // unique key; its lines are then numbered one by one.
+            if (q.sendSQL("SELECT coalesce(max(codigo), 0) FROM dulvan.ccusto WHERE id_empresa=" + company) != 0 ||
+                q.next() != 0)
+                return false;
+            after = std::atol(std::string(q.rec.c1.clipped()).c_str());
+        }
+        if (q.sendSQL(addStatement(centres, some, company, after)) != 0 || q.next() != 0) return false;
+        const rt::Long from = std::atol(std::string(q.rec.c1.clipped()).c_str());
+        if (first == 0) first = from;
+        last = std::atol(std::string(q.rec.c2.clipped()).c_str());
+        added += static_cast<int>(some.size());
+        return true;
+    }
+    // False once a line was refused (told; the lines before it stay).
+    bool flush() {
+        std::vector<Row> some;
+        some.swap(rows);
+        if (some.empty() || send(some)) return true;
+        // The batch left nothing: line by line, up to the refused one.
+        for (const Row& r : some) {
+            if (send({r})) continue;
+            int code = rt::db::errorcode();
+            std::string text = rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror();
+            rt::ui::message(text, "Erro (" + std::to_string(code) + ")/ccusto", rt::ui::Icon::Exclamation,
+                            rt::ui::Ok);
+            stopped = "erro " + std::to_string(code) + " na linha " + std::to_string(r.line) + " (mascara " + r.mask +
+                      ")";
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
 void importFile(const std::string& path) {
     auto file = std::make_unique<rt::db::TableOf<LineRecord>>();
     file->setName(path);
@@ -73,11 +160,11 @@ void importFile(const std::string& path) {
     }
     const std::string company = std::to_string(glo::id_empresa);
     rt::ui::setCursor(rt::ui::Cursor::Wait);
-    int added = 0, lineNo = 0;
-    rt::Long first = 0, last = 0;
-    std::string stopped;
+    Batch batch{*centres, company, {}, 0, 0, 0, {}};
+    int lineNo = 0;
+    bool going = true;
     file->set();
-    while (file->next() == 0) {
+    while (going && file->next() == 0) {
         ++lineNo;
         std::string line(file->rec.lin.clipped());
         bool more = false;
@@ -88,16 +175,9 @@ void importFile(const std::string& path) {
             warn("Mais de " + std::to_string(MaxFields) + " campos! Limite de campos excedido!|Linha: " + line);
         if (rt::upper(rt::clip(f[0])) == "MASCARA") continue;
         f.resize(std::max<std::size_t>(f.size(), 4));
-        std::string top = QUERYSQL("SELECT max(codigo) FROM dulvan.ccusto WHERE id_empresa=" + company + ";");
-        if (top.empty() && rt::db::errorcode() != 0) {
-            stopped = "erro " + std::to_string(rt::db::errorcode()) + " ao ler o último código, na linha " +
-                      std::to_string(lineNo);
-            break;
-        }
         auto& r = centres->rec;
         centres->clear();
         r.id_empresa = glo::id_empresa;
-        r.codigo = static_cast<rt::Long>(std::atol(top.c_str())) + 1;
         r.mascara = std::string(rt::charPrefix(f[0], 18));
         r.nivel = level(f[1]);
         r.tipo = std::string(rt::charPrefix(f[2], 1));
@@ -107,36 +187,29 @@ void importFile(const std::string& path) {
         // The level above is found by the masks once every line is in.
         centres->setNull(centres->fieldIndex("COD_NIVEL_ANT"));
         centres->setNull(centres->fieldIndex("TIPO_CUSTO"));
-        if (centres->add() != 0) {
-            int code = rt::db::errorcode();
-            std::string text = rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror();
-            rt::ui::message(text, "Erro (" + std::to_string(code) + ")/ccusto", rt::ui::Icon::Exclamation,
-                            rt::ui::Ok);
-            stopped = "erro " + std::to_string(code) + " na linha " + std::to_string(lineNo) + " (mascara " +
-                      std::string(r.mascara.clipped()) + ")";
-            break;
-        }
-        if (first == 0) first = r.codigo;
-        last = r.codigo;
-        ++added;
+        // Numbered after the company's highest code by the statement.
+        batch.rows.push_back({lineNo, std::string(r.mascara.clipped()), registers::insertItems(*centres)});
+        if (batch.rows.size() >= BatchRows) going = batch.flush();
     }
+    if (going) batch.flush();
     centres->close();
     file->close();
     std::string parents;
-    if (added > 0) {
+    if (batch.added > 0) {
         // Each new centre's level above: the company's centre whose mask is
-        // this mask without its last group.
+        // this mask without its last group (compared as the column's type, so
+        // that the look-up goes through the company's mask index).
         std::string ok = QUERYSQL(
             "UPDATE dulvan.ccusto c SET cod_nivel_ant = p.codigo FROM dulvan.ccusto p"
-            " WHERE c.id_empresa=" + company + " AND c.codigo BETWEEN " + std::to_string(first) + " AND " +
-            std::to_string(last) + " AND position('.' in c.mascara) > 0 AND p.id_empresa=c.id_empresa"
-            " AND p.mascara = regexp_replace(rtrim(c.mascara), '[.][^.]*$', '');");
+            " WHERE c.id_empresa=" + company + " AND c.codigo BETWEEN " + std::to_string(batch.first) + " AND " +
+            std::to_string(batch.last) + " AND position('.' in c.mascara) > 0 AND p.id_empresa=c.id_empresa"
+            " AND p.mascara = CAST(regexp_replace(rtrim(c.mascara), '[.][^.]*$', '') AS char(18));");
         if (ok.empty()) parents = "|Os códigos do nível anterior não foram gravados.";
     }
     rt::ui::setCursor(rt::ui::Cursor::Normal);
-    rt::ui::message("Fim do Processamento!|Centros de custo incluídos: " + std::to_string(added) + "|" +
-                        (stopped.empty() ? "Arquivo lido até o fim (" + std::to_string(lineNo) + " linhas)."
-                                         : "Importação interrompida: " + stopped + ".") +
+    rt::ui::message("Fim do Processamento!|Centros de custo incluídos: " + std::to_string(batch.added) + "|" +
+                        (batch.stopped.empty() ? "Arquivo lido até o fim (" + std::to_string(lineNo) + " linhas)."
+                                               : "Importação interrompida: " + batch.stopped + ".") +
                         parents,
                     "Aviso", rt::ui::Icon::Information, rt::ui::Ok);
 }
@@ -151,31 +224,35 @@ void printList() {
     const std::string company = companyName();
     printer::PNome = "..\\rel\\Centro_Custo.rel";
     printer::STARTREPORT();
-    auto rows = std::make_unique<rt::db::TableOf<CcustoRecord>>();
+    // Each centre is one line made here and printed at once: code, the name
+    // indented by level (cut where the mask begins), mask, kind,
+    // classification, level and the code of the level above.
+    auto rows = std::make_unique<rt::db::TableOf<SqlRecord>>();
     rows->open();
-    if (QUERYSQL("select * from dulvan.ccusto where id_empresa = " + std::to_string(glo::id_empresa) +
-                     " order by mascara",
+    if (QUERYSQL("select codigo, descricao, mascara, tipo, classificacao, nivel, cod_nivel_ant from dulvan.ccusto"
+                 " where id_empresa = " + std::to_string(glo::id_empresa) + " order by mascara",
                  rows.get()) == "1") {
+        std::string line;
         do {
             const auto& r = rows->rec;
             if (printer::CABECREPORT("Centro de Custo", "  ", company, "vrk03002")) {
                 printer::IMPRIME(1, printer::Plin + 1, Heading1);
                 printer::IMPRIME(1, printer::Plin + 1, Heading2);
             }
-            const std::string tipo(r.tipo.clipped());
+            const std::string tipo(r.c4.clipped());
+            const int nivel = std::atoi(std::string(r.c6.clipped()).c_str());
+            const rt::Long above = std::atol(std::string(r.c7.clipped()).c_str());
             if (tipo == "S") printer::IMPRIME(1, printer::Plin + 1, "");
-            printer::IMPRIME(1, printer::Plin + 1, rt::format(std::to_string(r.codigo), "n06"));
-            const int indent = r.nivel > 1 ? 2 * (r.nivel - 1) : 0;
-            printer::IMPRIME(static_cast<rt::Short>(printer::Pcol + 1 + indent), printer::Plin,
-                             rt::padded(r.descricao.clipped(), 40));
-            printer::IMPRIME(58, printer::Plin, rt::padded(r.mascara.clipped(), 14));
-            printer::IMPRIME(printer::Pcol + 1, printer::Plin,
-                             rt::padded(tipo == "A" ? "Analitico" : tipo == "S" ? "Sintetico" : "", 10));
-            printer::IMPRIME(printer::Pcol + 1, printer::Plin,
-                             rt::padded(classificationText(r.classificacao.str()), 15));
-            printer::IMPRIME(printer::Pcol + 3, printer::Plin, std::to_string(r.nivel % 10));
-            if (r.cod_nivel_ant != 0)
-                printer::IMPRIME(printer::Pcol + 3, printer::Plin, rt::format(std::to_string(r.cod_nivel_ant), "n06"));
+            line = six(std::atol(std::string(r.c1.clipped()).c_str()));
+            line += std::string(static_cast<std::size_t>(1 + (nivel > 1 ? 2 * (nivel - 1) : 0)), ' ');
+            line += rt::padded(r.c2.clipped(), 40);
+            line = rt::padded(line, 57);
+            line += rt::padded(r.c3.clipped(), 14);
+            line += " " + rt::padded(tipo == "A" ? "Analitico" : tipo == "S" ? "Sintetico" : "", 10);
+            line += " " + rt::padded(classificationText(r.c5.clipped()), 15);
+            line += "   " + std::to_string(nivel % 10);
+            if (above != 0) line += "   " + six(above);
+            printer::IMPRIME(1, printer::Plin + 1, line);
         } while (rows->next() == 0);
         if (rt::db::errorcode() != 0 && rt::db::errorcode() != 33) rt::ui::message(rt::db::fileerror());
     }

@@ -86,6 +86,23 @@ void importFile(const std::string& path) {
     rt::ui::setCursor(rt::ui::Cursor::Wait);
     int added = 0, lineNo = 0;
     std::string stopped;
+    // The accounts go into the file in one transaction (a file write of its
+    // own for each would cost far more than the account), ended before any
+    // box is shown, so that no other station waits on the file meanwhile.
+    // `pending`: accounts added since it began.
+    int pending = 0;
+    bool writing = false;
+    rt::Long next = 0;
+    auto store = [&] {
+        if (!writing) return true;
+        writing = false;
+        const bool kept = contas.commit() == 0;
+        if (kept) added += pending;
+        else stopped += (stopped.empty() ? "erro " : "; erro ") + std::to_string(rt::db::errorcode()) +
+                        " ao gravar o plano de contas";
+        pending = 0;
+        return kept;
+    };
     file->set();
     while (file->next() == 0) {
         ++lineNo;
@@ -94,15 +111,25 @@ void importFile(const std::string& path) {
         auto f = splitFields(line, &more);
         // A blank line would add a blank number.
         if (f.empty()) continue;
-        if (more)
+        if (more) {
+            if (!store()) break;
             rt::ui::message("Mais de " + std::to_string(MaxFields) + " campos! Limite de campos excedido!|Linha: " + line,
                             "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+        }
         if (rt::upper(rt::clip(f[0])) == "MASCARA") continue;
         f.resize(std::max<std::size_t>(f.size(), 4));
-        rt::Long next = 0;
-        if (registers::nextNumber(contas, "KEYID", contas.fieldIndex("ID"), "", next) != 0) {
-            stopped = "erro " + std::to_string(rt::db::errorcode()) + " ao ler o plano de contas";
-            break;
+        if (!writing) {
+            if (contas.beginTransaction() != 0) {
+                stopped = "erro " + std::to_string(rt::db::errorcode()) + " ao gravar o plano de contas";
+                break;
+            }
+            writing = true;
+            // The next ID is read once the file is held: no other station
+            // adds meanwhile, so each analytic account takes the one after.
+            if (registers::nextNumber(contas, "KEYID", contas.fieldIndex("ID"), "", next) != 0) {
+                stopped = "erro " + std::to_string(rt::db::errorcode()) + " ao ler o plano de contas";
+                break;
+            }
         }
         contas.clear();
         contas.rec.ativo = 1;
@@ -113,13 +140,18 @@ void importFile(const std::string& path) {
         contas.rec.id = contas.rec.ana_sin.str() == "A" ? next : 0;
         if (contas.add() != 0) {
             int code = rt::db::errorcode();
+            // The lines before it stay.
+            if (!store()) break;
             rt::ui::message("Número: " + rt::padded(f[0], 15) + "|Descrição: " + rt::padded(f[1], 40),
                             "Erro (" + std::to_string(code) + ")/contas", rt::ui::Icon::Exclamation, rt::ui::Ok);
             stopped = "erro " + std::to_string(code) + " na linha " + std::to_string(lineNo);
             break;
         }
-        ++added;
+        ++pending;
+        if (contas.rec.id != 0) ++next;
     }
+    // Whatever stopped the file, the accounts added before it stay.
+    store();
     contas.close();
     file->close();
     rt::ui::setCursor(rt::ui::Cursor::Normal);

@@ -1,16 +1,22 @@
-// The chart import. Every line goes into one transaction; the first statement
-// that fails ends the file (the connection has already rolled the transaction
-// back, so nothing may be sent after it) and nothing of the file stays.
+// The chart import. The whole file goes in one transaction, a few hundred
+// accounts per statement; the first statement that fails ends the file (the
+// connection has already rolled the transaction back, so nothing may be sent
+// after it) and nothing of the file stays. A refused batch does not say which
+// account was refused: the file is then read again in a new transaction, line
+// by line from that batch on, to name it with the layout's message.
 #include "registers/accounting/ctbconta_import.h"
 
 #include <charconv>
 #include <climits>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "data/globals.h"
 #include "data/tables/calbet.h"
 #include "registers/accounting/mascara.h"
 #include "registers/common/frame.h"
+#include "registers/common/rowbatch.h"
 #include "registers/common/transaction.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
@@ -69,10 +75,18 @@ int pointsOf(std::string_view s) {
     return n;
 }
 
+// An account ready to be sent, with what its layout's failure message names.
+struct Row {
+    int line = 0;
+    rt::Long code = 0;
+    std::string mask, values;
+};
+
 struct Reader {
     Accounts& t;
     std::string mask;   // the company's template
     int lineNo = 0;
+    std::string badText;   // the code text of a line whose code is no number
     int field(const void* member) const { return registers::fieldIndexOf(t, member); }
 
     void fresh() {
@@ -88,17 +102,20 @@ struct Reader {
         t.setNull(field(&r.tip_conta));
         if (r.apelido.clipped().empty()) t.setNull(field(&r.apelido));
     }
-    bool badCode(const std::string& text) const {
-        rt::ui::message("Código de conta inválido na linha " + std::to_string(lineNo) + ": \"" +
-                            std::string(trimmed(text)) + "\".|Nenhuma conta do arquivo foi importada.",
-                        "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
+    bool badCode(const std::string& text) {
+        badText = text;
         return false;
+    }
+    Row row() const {
+        return {lineNo, t.rec.codigo, std::string(t.rec.mascara.clipped()), registers::insertTuple(registers::insertItems(t))};
     }
 };
 
 std::string driverText() { return rt::db::fileerror().empty() ? rt::db::error() : rt::db::fileerror(); }
 std::string errorNumber() { return std::to_string(rt::db::errorcode()); }
 
+// A Projedata account: its code's row is updated when there is one (its
+// situation and nickname kept, a blank nickname NULL), else added active.
 bool projedata(Reader& rd, const std::string& line) {
     auto& r = rd.t.rec;
     std::size_t lastPoint = rt::clip(rd.mask).rfind('.');
@@ -108,12 +125,7 @@ bool projedata(Reader& rd, const std::string& line) {
     if (c == 0) return rd.badCode(codeText);
     rd.fresh();
     r.codigo = c;
-    const bool exists = rd.t.get("KEYCODIGO") == 0;
-    if (!exists) {
-        rd.fresh();
-        r.codigo = c;
-        r.ativa = 1;
-    }
+    r.ativa = 1;
     r.mascara = std::string(rt::clip(AplicaMascara(rd.mask, columns(line, 16, 30))));
     r.nome = columns(line, 31, 70);
     r.nivel = level(columns(line, 134, 135));
@@ -123,9 +135,7 @@ bool projedata(Reader& rd, const std::string& line) {
     r.si_dc = "";
     r.si_valor = rt::Dec<7, 2>();
     rd.common();
-    if ((exists ? rd.t.put() : rd.t.add()) == 0) return true;
-    rt::ui::message(driverText() + " Código: " + std::to_string(c) + "Erro (" + errorNumber() + ")/ctbconta");
-    return false;
+    return true;
 }
 
 bool dominio(Reader& rd, const std::string& line) {
@@ -143,9 +153,7 @@ bool dominio(Reader& rd, const std::string& line) {
     r.ativa = 1;
     r.nivel = static_cast<rt::Byte>(1 + pointsOf(r.mascara.clipped()));
     rd.common();
-    if (rd.t.add() == 0) return true;
-    rt::ui::message(driverText(), "Erro (" + errorNumber() + ")/ctbconta.");
-    return false;
+    return true;
 }
 
 // The text from `skip` characters after the separator at `at` up to the next
@@ -178,10 +186,121 @@ bool dominioCsv(Reader& rd, const std::string& line) {
     r.nome = csvField(l, at, static_cast<std::size_t>(lv) + 2);
     r.ativa = 1;
     rd.common();
-    if (rd.t.add() == 0) return true;
-    rt::ui::message(driverText() + "|Código: " + std::to_string(c) + "|Mascara: " + std::string(r.mascara.clipped()),
-                    "Erro (" + errorNumber() + ")/ctbconta.");
-    return false;
+    return true;
+}
+
+// The layout's message for an account the database refused.
+void refused(ChartLayout layout, const Row& r) {
+    switch (layout) {
+    case ChartLayout::Projedata:
+        rt::ui::message(driverText() + " Código: " + std::to_string(r.code) + "Erro (" + errorNumber() +
+                        ")/ctbconta");
+        break;
+    case ChartLayout::Dominio: rt::ui::message(driverText(), "Erro (" + errorNumber() + ")/ctbconta."); break;
+    case ChartLayout::DominioCsv:
+        rt::ui::message(driverText() + "|Código: " + std::to_string(r.code) + "|Mascara: " + r.mask,
+                        "Erro (" + errorNumber() + ")/ctbconta.");
+        break;
+    }
+}
+
+void notWritten() {
+    rt::ui::message("Erro (" + errorNumber() + ") ao gravar as contas: " + driverText() +
+                        "|Nenhuma conta do arquivo foi importada.",
+                    "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
+}
+
+// Accounts per statement.
+constexpr std::size_t BatchRows = 500;
+
+// The statement that writes some accounts: Projedata updates the accounts it
+// finds by code, the other layouts only add.
+std::string writeStatement(ChartLayout layout, const Accounts& t, const std::vector<Row>& rows) {
+    std::string s = "INSERT INTO calbet.ctbconta AS c " + registers::insertColumns(t) + " VALUES ";
+    for (std::size_t i = 0; i < rows.size(); ++i) s += (i ? "," : "") + rows[i].values;
+    if (layout == ChartLayout::Projedata)
+        s += " ON CONFLICT (codigo, id_empresa) DO UPDATE SET mascara=EXCLUDED.mascara, nome=EXCLUDED.nome,"
+             " nivel=EXCLUDED.nivel, ana_sin=EXCLUDED.ana_sin, codigo_tipo=EXCLUDED.codigo_tipo,"
+             " cod_matriz_filial=EXCLUDED.cod_matriz_filial, si_dc=EXCLUDED.si_dc, si_valor=EXCLUDED.si_valor,"
+             " data=EXCLUDED.data, tip_conta=NULL, apelido=NULLIF(c.apelido, '')";
+    return s;
+}
+
+enum class End { Committed, Stopped, BatchRefused };
+
+// One reading of the file in one transaction. Accounts go in batches; from
+// line `singleFrom` on each goes alone, so that the one refused is named.
+// BatchRefused: a batch was refused (the transaction is gone, nothing was
+// shown); `refusedFrom` is its first line.
+End importPass(ChartLayout layout, rt::db::Table& file, const LineRecord& line, Accounts& accounts,
+               const std::string& mask, int singleFrom, int& refusedFrom) {
+    Reader rd{accounts, mask, 0, {}};
+    registers::SaveTransaction tx(accounts);
+    if (!tx.ok()) {
+        rt::ui::message("Erro (" + errorNumber() + ") ao iniciar a transação: " + driverText(), "Erro");
+        return End::Stopped;
+    }
+    std::vector<Row> rows;
+    std::set<rt::Long> codes;   // of the rows waiting
+    auto flush = [&] {
+        if (rows.empty()) return End::Committed;
+        if (accounts.sendSQL(writeStatement(layout, accounts, rows)) == 0) {
+            rows.clear();
+            codes.clear();
+            return End::Committed;
+        }
+        if (rt::db::linkLost()) {
+            notWritten();
+            return End::Stopped;
+        }
+        if (rows.size() == 1) {
+            refused(layout, rows[0]);
+            return End::Stopped;
+        }
+        refusedFrom = rows[0].line;
+        return End::BatchRefused;
+    };
+    file.set();
+    while (file.next() == 0) {
+        ++rd.lineNo;
+        const std::string text(line.lin.clipped());
+        // A blank line is no account.
+        if (rt::clip(text).empty()) continue;
+        if (layout == ChartLayout::Dominio && columns(text, 1, 7) == "9999999") break;
+        bool ok = false;
+        switch (layout) {
+        case ChartLayout::Projedata: ok = projedata(rd, text); break;
+        case ChartLayout::Dominio: ok = dominio(rd, text); break;
+        case ChartLayout::DominioCsv: ok = dominioCsv(rd, text); break;
+        }
+        if (!ok) {
+            // The lines before it first: a refused one among them is told instead.
+            End e = flush();
+            if (e != End::Committed) return e;
+            rt::ui::message("Código de conta inválido na linha " + std::to_string(rd.lineNo) + ": \"" +
+                                std::string(trimmed(rd.badText)) + "\".|Nenhuma conta do arquivo foi importada.",
+                            "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
+            return End::Stopped;
+        }
+        // A code given twice in a batch is written twice, in file order.
+        if (codes.count(rd.t.rec.codigo)) {
+            End e = flush();
+            if (e != End::Committed) return e;
+        }
+        rows.push_back(rd.row());
+        codes.insert(rd.t.rec.codigo);
+        if (rows.size() >= BatchRows || rd.lineNo >= singleFrom) {
+            End e = flush();
+            if (e != End::Committed) return e;
+        }
+    }
+    End e = flush();
+    if (e != End::Committed) return e;
+    if (tx.commit() != 0) {
+        notWritten();
+        return End::Stopped;
+    }
+    return End::Committed;
 }
 
 std::string companyMask() {
@@ -226,32 +345,14 @@ bool importChartFile(ChartLayout layout, const std::string& path) {
         return false;
     }
     rt::ui::setCursor(rt::ui::Cursor::Wait);
-    Reader rd{*accounts, companyMask()};
-    bool ok = false;
-    {
-        registers::SaveTransaction tx(*accounts);
-        ok = tx.ok();
-        if (!ok) rt::ui::message("Erro (" + errorNumber() + ") ao iniciar a transação: " + driverText(), "Erro");
-        file->set();
-        while (ok && file->next() == 0) {
-            ++rd.lineNo;
-            const std::string line(file->rec.lin.clipped());
-            // A blank line is no account.
-            if (rt::clip(line).empty()) continue;
-            if (layout == ChartLayout::Dominio && columns(line, 1, 7) == "9999999") break;
-            switch (layout) {
-            case ChartLayout::Projedata: ok = projedata(rd, line); break;
-            case ChartLayout::Dominio: ok = dominio(rd, line); break;
-            case ChartLayout::DominioCsv: ok = dominioCsv(rd, line); break;
-            }
-        }
-        if (ok && tx.commit() != 0) {
-            rt::ui::message("Erro (" + errorNumber() + ") ao gravar as contas: " + driverText() +
-                                "|Nenhuma conta do arquivo foi importada.",
-                            "Erro", rt::ui::Icon::Stop, rt::ui::Ok);
-            ok = false;
-        }
-    }
+    const std::string mask = companyMask();
+    // A refused batch: the file again, line by line from that batch on.
+    int refusedFrom = 0;
+    End end = importPass(layout, *file, file->rec, *accounts, mask, INT_MAX, refusedFrom);
+    if (end == End::BatchRefused)
+        end = importPass(layout, *file, file->rec, *accounts, mask, refusedFrom, refusedFrom);
+    if (end == End::BatchRefused) notWritten();
+    const bool ok = end == End::Committed;
     file->close();
     accounts->close();
     rt::ui::setCursor(rt::ui::Cursor::Normal);

@@ -49,8 +49,7 @@ std::string csvItem(std::string_view text) {
     return out + "\"";
 }
 
-bool forEachChartLine(const ChartReportOptions& o, std::string_view maskTemplate,
-                      const std::function<void(const ChartLine&)>& each) {
+std::string chartQuery(const ChartReportOptions& o, std::string_view maskTemplate) {
     const std::string company = std::to_string(glo::id_empctb);
     const std::string status = o.status == 1   ? " AND c.data_inativa IS NULL"
                                : o.status == 0 ? " AND c.data_inativa IS NOT NULL"
@@ -59,8 +58,7 @@ bool forEachChartLine(const ChartReportOptions& o, std::string_view maskTemplate
         o.alphabetical ? "CASE WHEN c.ana_sin='A' THEN left(rtrim(c.mascara), " +
                              std::to_string(lastPoint(maskTemplate)) + ") ELSE rtrim(c.mascara) END"
                        : "rtrim(c.mascara)";
-    const std::string statement =
-        "SELECT r.descricao, c.mascara, c.codigo, c.nome, c.ana_sin, to_char(c.data, 'DD/MM/YYYY'), c.grupo_dre,"
+    return "SELECT r.descricao, c.mascara, c.codigo, c.nome, c.ana_sin, to_char(c.data, 'DD/MM/YYYY'), c.grupo_dre,"
         " c.nivel, r.codigo, to_char(r.dt1, 'DD/MM/YYYY'), to_char(r.dt2, 'DD/MM/YYYY')"
         " FROM calbet.ctbconta c LEFT JOIN LATERAL (SELECT p.codigo, p.dt1, p.dt2, p.descricao"
         " FROM calbet.ctbcontaxpcr x JOIN dulvan.planorefsped p ON p.id_planorefsped=x.id_planorefsped"
@@ -69,7 +67,12 @@ bool forEachChartLine(const ChartReportOptions& o, std::string_view maskTemplate
         " WHERE c.id_empresa=" + company + status + " AND c.mascara>=" + TXTSQL(o.from, 1) +
         " AND c.mascara<=" + TXTSQL(o.to, 1) +
         " ORDER BY left(rpad(" + maskKey + ", 17) || coalesce(c.nivel, 0)::text || rtrim(coalesce(c.nome, '')), 50)"
-        " COLLATE \"C\", c.id_ctbconta;";
+        " COLLATE \"C\", c.id_ctbconta";
+}
+
+bool forEachChartLine(const ChartReportOptions& o, std::string_view maskTemplate,
+                      const std::function<void(const ChartLine&)>& each) {
+    const std::string statement = chartQuery(o, maskTemplate);
     auto q = std::make_unique<rt::db::TableOf<SqlRecord>>();
     q->open();
     if (QUERYSQL(statement, q.get()) != "1") {

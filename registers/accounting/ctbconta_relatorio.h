@@ -29,6 +29,9 @@ struct ChartLine {
     int level = 0;
 };
 
+// The one query of the report: the accounts of glo::id_empctb that the
+// options select, in report order, each with its referential account.
+std::string chartQuery(const ChartReportOptions& o, std::string_view maskTemplate);
 // The accounts of glo::id_empctb that the options select, in report order,
 // read by one query; false when it failed (its message shown).
 bool forEachChartLine(const ChartReportOptions& o, std::string_view maskTemplate,

@@ -70,6 +70,21 @@ TEST_F(CcustoImport, ARefusedLineStopsTheImportAndTheLinesBeforeItStay) {
     EXPECT_NE(shown[0].find(") ao abrir o arquivo \"/nao/existe.csv\"!"), std::string::npos) << shown[0];
 }
 
+TEST_F(CcustoImport, ARefusedLinePastTheFirstBatchKeepsEveryLineBeforeIt) {
+    // Line 560 repeats line 1's mask; the 559 lines before it stay, numbered and with their parent.
+    glo::id_empresa = 3;
+    std::string csv = "07;1;S;PAI;\n";
+    for (int i = 2; i <= 600; ++i)
+        csv += (i == 560 ? std::string("07") : "07." + std::to_string(1000 + i)) + ";2;A;FILHO;\n";
+    auto shown = import(file("long.csv", csv));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "Fim do Processamento!|Centros de custo incluídos: 559|"
+                        "Importação interrompida: erro 40 na linha 560 (mascara 07).");
+    EXPECT_EQ(one("SELECT count(*)||':'||min(codigo)||':'||max(codigo)||':'||count(cod_nivel_ant)||':'||"
+                  "count(*) FILTER (WHERE rtrim(mascara)='07.1559') FROM dulvan.ccusto WHERE id_empresa=3"),
+              "559:1:559:558:1");
+}
+
 // A line of the printed list: items at their columns.
 std::string at(std::initializer_list<std::pair<int, std::string>> items) {
     std::string line;

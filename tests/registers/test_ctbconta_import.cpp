@@ -119,6 +119,25 @@ TEST_F(ChartImport, TheFirstFailureLeavesNothingOfTheFile) {
     EXPECT_EQ(accounts(), "7:50:9:OLD:S:0:0:-");
 }
 
+TEST_F(ChartImport, ARefusedAccountPastTheFirstBatchIsNamedAndARepeatedCodeTakesItsLastLine) {
+    // Line 650 repeats line 10's code: it is told with its code and mask, and nothing of the file stays.
+    std::string csv;
+    for (int i = 1; i <= 700; ++i) {
+        const int c = i == 650 ? 10 : i;
+        csv += std::to_string(c) + "; A; " + std::to_string(i) + ";  CONTA " + std::to_string(i) + ";1;\n";
+    }
+    std::vector<std::string> shown;
+    EXPECT_FALSE(run(ChartLayout::DominioCsv, file("long.csv", csv), &shown));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].substr(0, shown[0].find(':')), "Erro (40)/ctbconta.");
+    EXPECT_NE(shown[0].find("|Código: 10|Mascara: 650"), std::string::npos) << shown[0];
+    EXPECT_EQ(accounts(), "");
+    // Projedata: a code given twice is added once and then updated by its second line.
+    ASSERT_TRUE(run(ChartLayout::Projedata, file("twice.txt", projedata("1", "PRIMEIRA", "01", "5") + "\n" +
+                                                                   projedata("2", "SEGUNDA", "01", "5") + "\n")));
+    EXPECT_EQ(accounts(), "7:5:2:SEGUNDA:S:1:1:-");
+}
+
 TEST_F(ChartImport, BothEncodingsGiveTheSameAccounts) {
     const std::string utf8 = dominio("0000101", "1101001", "AÇÃO", "A") + "\r\n";
     std::string cp1252 = rt::toCp1252(utf8);
