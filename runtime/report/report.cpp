@@ -295,8 +295,31 @@ std::shared_ptr<Backend> backend() {
     return backendSlot();
 }
 
+namespace {
+std::mutex stationLock;
+std::function<std::string()>& stationSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+}  // namespace
+
+void setStationPrinter(std::function<std::string()> source) {
+    std::lock_guard g(stationLock);
+    stationSource() = std::move(source);
+}
+
 bool printerDialog(Report& report) {
-    if (auto b = backend()) return b->printerDialog(report.setup(), report);
+    if (auto b = backend()) {
+        if (report.setup().printer.empty()) {
+            std::function<std::string()> source;
+            {
+                std::lock_guard g(stationLock);
+                source = stationSource();
+            }
+            if (source) report.setup().printer = source();
+        }
+        return b->printerDialog(report.setup(), report);
+    }
     record(Recorded::Dialog, report);
     std::lock_guard g(recordLock);
     if (dialogAnswers.empty()) return true;

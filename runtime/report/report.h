@@ -237,6 +237,11 @@ public:
 void setBackend(std::shared_ptr<Backend> backend);
 std::shared_ptr<Backend> backend();
 
+// The station's default printer (kept by the text-report library), which
+// the printer dialog offers first, so that both kinds of report start from
+// the same printer.
+void setStationPrinter(std::function<std::string()> source);
+
 // ---- entry points for procedures -------------------------------------------
 // Without a backend (headless tests) each call is recorded, whatever thread
 // made it, and answered from the scripted answers, oldest first (defaults:

@@ -426,6 +426,10 @@ TEST_F(QtReport, ProgressCancelStopsTheReport) {
 }
 
 TEST_F(QtReport, PrinterDialogSpeaksPortugueseAndCancelPrintsNothing) {
+    // The station's printer, as the text reports' printer list keeps it.
+    ASSERT_TRUE(dir.isValid());
+    ::setenv("LUMO_USER_DIR", dir.filePath("usuario").toUtf8().constData(), 1);
+    printer::setDefaultPrinter("sala9");
     std::atomic<int> answer{-1}, wId{0};
     rep::PrintSetup chosen;
     EndProcedures ending;
@@ -453,6 +457,7 @@ TEST_F(QtReport, PrinterDialogSpeaksPortugueseAndCancelPrintsNothing) {
     for (auto* b : dlg->findChildren<QPushButton*>()) words << b->text();
     words.sort();
     EXPECT_EQ(words.join('|').toStdString(), "&Cancelar|&Impressora:|&Ok|Có&pias:|P&áginas:");
+    EXPECT_EQ(child<QComboBox>(dlg, "impressora")->currentText(), "sala9");
     ASSERT_TRUE(qtgui::pump([&] { return wId && !rt::ui::qt::windowWidget(wId)->isEnabled(); }));
     // On the screen, whole.
     EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
@@ -466,6 +471,7 @@ TEST_F(QtReport, PrinterDialogSpeaksPortugueseAndCancelPrintsNothing) {
     child<QPushButton>(dlg, "ok")->click();
     ASSERT_TRUE(qtgui::pump([&] { return answer >= 0; }));
     EXPECT_EQ(answer, 1);
+    EXPECT_EQ(chosen.printer, "sala9");
     EXPECT_EQ(chosen.copies, 2);
     EXPECT_EQ(chosen.pages, (std::vector<int>{1, 2, 4}));
 
