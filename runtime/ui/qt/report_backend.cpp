@@ -469,7 +469,9 @@ private:
         QString name = qs(doc_->title).trimmed();
         for (QChar bad : QStringLiteral("/\\:*?\"<>|")) name.replace(bad, '_');
         if (name.isEmpty()) name = QStringLiteral("relatorio");
-        QWidget* parent = frameWindow() ? static_cast<QWidget*>(frameWindow()) : window();
+        // Not a child of the preview, which is disabled while the dialog is
+        // open and would disable the dialog with it.
+        QWidget* parent = frameWindow();
         auto* dlg = new QFileDialog(parent, QStringLiteral("Salvar PDF"), QDir::current().filePath(name + ".pdf"),
                                     QStringLiteral("Arquivos PDF (*.pdf)"));
         dlg->setAcceptMode(QFileDialog::AcceptSave);
