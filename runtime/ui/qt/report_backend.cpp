@@ -606,6 +606,7 @@ public:
         w->setTop(w);
         placeTopLevel(w);
         w->show();
+        placeTopLevel(w);   // again, with its title bar and borders
         w->raise();
         w->activateWindow();
     }
@@ -617,19 +618,22 @@ public:
     }
 
     // A top-level window of ours: whole on the screen of the frame (or the
-    // primary screen), centred over the frame.
+    // primary screen), centred over the frame. Once shown, its title bar and
+    // borders count too.
     static void placeTopLevel(QWidget* w) {
         QMainWindow* frame = frameWindow();
         QScreen* screen = frame ? frame->screen() : QGuiApplication::primaryScreen();
         if (!screen) return;
         QRect room = screen->availableGeometry();
-        QRect at = centred(w->size(), room);
+        QSize decoration = w->frameGeometry().size() - w->size();
+        QSize outer = (w->size() + decoration).boundedTo(room.size());
+        QRect at = centred(outer, room);
         if (frame) {
             at.moveCenter(frame->frameGeometry().center());
             at.moveLeft(std::clamp(at.left(), room.left(), room.right() + 1 - at.width()));
             at.moveTop(std::clamp(at.top(), room.top(), room.bottom() + 1 - at.height()));
         }
-        w->resize(at.size());
+        w->resize(outer - decoration);
         w->move(at.topLeft());
     }
 
@@ -787,6 +791,7 @@ public:
         dlg->resize(std::max(dlg->width(), 360), dlg->height());
         placeTopLevel(dlg);
         dlg->show();
+        placeTopLevel(dlg);   // again, with its title bar and borders
         dlg->raise();
         dlg->activateWindow();
         printer->setFocus();

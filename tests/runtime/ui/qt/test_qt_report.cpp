@@ -35,9 +35,11 @@
 #include <functional>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "tests/support/qtgui.h"
 #include "platform/printer/printer.h"
+#include "runtime/ini/ini.h"
 #include "runtime/proc/thread.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/qt/backend.h"
@@ -515,7 +517,6 @@ TEST_F(QtReport, WideTextReportOnScreenShowsWholeLinesInsideTheFrame) {
     QWidget* preview = findShown<QWidget>("rtReportPreview");
     auto* sub = qobject_cast<QMdiSubWindow*>(preview->parentWidget());
     ASSERT_NE(sub, nullptr);
-    QTimer::singleShot(0, [] {});
     qtgui::pump([] { return false; }, 100);
     EXPECT_TRUE(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()).contains(sub->geometry()))
         << "the preview is whole inside the frame";
@@ -542,6 +543,44 @@ TEST_F(QtReport, WideTextReportOnScreenShowsWholeLinesInsideTheFrame) {
 
     child<QPushButton>(preview, "fechar")->click();
     ASSERT_TRUE(qtgui::pump([&] { return done.load(); }));
+}
+
+TEST_F(QtReport, AReportWindowRememberedOffTheScreenComesBackWhole) {
+    // Places kept from a larger screen, or a second one no longer there.
+    const std::string ini = dir.filePath("relatorios.ini").toStdString();
+    for (auto [section, x, y] : {std::tuple{"Frame", -3000, 2500}, {"RelTeste", 5000, 4000}}) {
+        rt::ini::put(ini, section, "XPosit", std::to_string(x));
+        rt::ini::put(ini, section, "YPosit", std::to_string(y));
+        rt::ini::put(ini, section, "Width", "640");
+        rt::ini::put(ini, section, "Height", "400");
+    }
+    std::atomic<int> wId{0};
+    EndProcedures ending;
+    rt::proc::start([&] {
+        Window f("VRKLUMO", 700, 500);
+        f.remember(ini, "Frame");
+        f.frame();
+        f.open();
+        rt::proc::start([&] {
+            Window w("Relatório de Cobranças", 520, 150);
+            w.remember(ini, "RelTeste");
+            w.button("&Emitir");
+            w.open();
+            wId = w.id();
+            while (w.next()) {
+            }
+        });
+        while (f.next()) {
+        }
+    });
+    ASSERT_TRUE(qtgui::pump([&] { return wId && rt::ui::qt::windowWidget(wId); }));
+    QMainWindow* frame = rt::ui::qt::frameWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->screen()->availableGeometry().contains(frame->frameGeometry())) << "the frame is on the screen";
+    auto* sub = qobject_cast<QMdiSubWindow*>(rt::ui::qt::windowWidget(wId));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()).contains(sub->geometry()))
+        << "the window is whole inside the frame";
 }
 
 TEST_F(QtReport, PdfInAFolderThatCannotBeWrittenIsToldAndLeavesNoFile) {
