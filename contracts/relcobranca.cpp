@@ -269,6 +269,12 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
         rt::ui::message(rt::db::fileerror(), "Erro (" + std::to_string(rc) + ")", rt::ui::Icon::Stop);
         return;
     }
+    if (ids.empty()) {
+        std::string who = representativeId == 0 ? std::string("Todos")
+                                                 : rcv::document(representativeId) + " - " + representative(representativeId)[0];
+        rt::report::noRows(r, "Lista: " + rcv::document(edition) + " - " + h.edition + "   Representante: " + who, Left);
+        return;
+    }
     billing::PaymentForms forms;
     Names reps, muns, kinds;
     const bool kindsOpen = lumopub.open() == 0;

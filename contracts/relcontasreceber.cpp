@@ -193,6 +193,14 @@ bool printAgeing(const AgeingRun& run) {
         }
     }
     if (previous) footer(previous->edition);
+    if (groups.empty()) {
+        printer::CABECREPORT(Title, subtitle, run.company, ProgramId);
+        std::string who = run.representative == 0
+                              ? std::string("Todos")
+                              : zeroPadded(run.representative, 6) + " - " + nameIn(seller, run.representative, 0);
+        printer::noRows("Saldo em " + reports::dateText(run.date) + "   Vendedor: " + who +
+                        (run.byRepresentative ? "   Resumo por Vendedor" : ""));
+    }
     if (!grand[Total].isZero()) {
         IMPRIME(1, Plin + 1, printer::MARMOD.NEGRITO.str());
         IMPRIME(8, Plin + 1, "TOTAL");
@@ -214,7 +222,7 @@ void RELCONTASRECEBER() {
     w.remember("lumo2.INI", "RelContasReceber");
     w.enterAsTab(false).keypadComma(false);
     auto dateField = w.entry("Data Saldo:", balance, "d06b");
-    w.entry("Vendedor:", representative, "n06");
+    auto seller = w.entry("Vendedor:", representative, "n06");
     w.check("Resumo por Vendedor", byRepresentative);
     auto bar = w.progress(0, 1000);
     auto emit = w.button("&Emitir").isDefault();
@@ -229,6 +237,16 @@ void RELCONTASRECEBER() {
             if (balance == 0) {
                 rt::ui::message("Data do saldo inválida!", "Aviso", rt::ui::Icon::Exclamation);
                 w.select(dateField);
+                continue;
+            }
+            if (representative != 0 &&
+                lumo2::reports::namesOf("SELECT nome, id_vendedor FROM dulvan.vendedor WHERE id_vendedor", 1,
+                                        {representative})
+                    .empty()) {
+                rt::ui::message("Vendedor inválido!|Nenhum representante tem o código " + std::to_string(representative) +
+                                    ". Informe 0 para todos.",
+                                "Aviso", rt::ui::Icon::Exclamation);
+                w.select(seller);
                 continue;
             }
             if (!printer::CONFIGIMPRESSORA()) continue;

@@ -211,6 +211,17 @@ bool printContracts(rt::Long edition, rt::Long representative, int model, const 
         detailed(edition, representative, company);
     else
         summary(edition, representative, company);
+    if (printer::Ppag == 0) {
+        // Not one contract: the heading and what was asked for.
+        printer::CABECREPORT(model == DetailedModel ? "CONTRATOS" : "RESUMO DOS CONTRATOS", editionTitle(edition),
+                             company, ProgramId);
+        std::string who = "Todos";
+        if (representative != 0) {
+            const reports::Names n = namesOf(ByRepresentative, {representative});
+            who = zeroPadded(representative, 6) + (n.count(representative) ? " - " + n.at(representative)[0] : "");
+        }
+        printer::noRows(editionTitle(edition) + "   Representante: " + who);
+    }
     printer::ENDREPORT();
     return true;
 }

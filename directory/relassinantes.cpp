@@ -38,7 +38,8 @@ void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro
     q.open();
     std::string total, group = "\x01";
     long long done = 0;
-    if (q.sendSQL(query) != 0) {
+    const bool sent = q.sendSQL(query) == 0;
+    if (!sent) {
         rt::ui::message(rt::db::fileerror(), "Erro SQL", rt::ui::Icon::Stop);
     } else {
         int err;
@@ -77,6 +78,17 @@ void subscriberReport(rt::report::Report& r, rt::Long municipio, rt::Long bairro
             rt::ui::message(rt::db::fileerror(), "Erro (" + std::to_string(err) + ")", rt::ui::Icon::Stop);
     }
     q.close();
+    if (sent && done == 0) {
+        std::string where = "Todos";
+        if (bairro != 0 && bairro != AllNeighbourhoods) {
+            where = std::to_string(bairro);
+            q.open();
+            if (q.sendSQL("select nome from lumo.bairros where id_bairro=" + std::to_string(bairro)) == 0 && q.next() == 0)
+                where = std::string(q.rec[1]);
+            q.close();
+        }
+        rt::report::noRows(r, municipalityFilter(municipio) + "   Bairro: " + where, NameX);
+    }
     r.band(LineHeight * 3, [&](Band& b) {
         rt::report::Font bold = BodyFont;
         bold.bold = true;

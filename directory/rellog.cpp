@@ -9,6 +9,7 @@
 #include "directory/relassinantes.h"
 #include "directory/reports.h"
 #include "registers/common/frame.h"
+#include "runtime/core/picture.h"
 #include "runtime/ui/message.h"
 #include "runtime/ui/window.h"
 
@@ -67,7 +68,8 @@ void changeLogReport(rt::report::Report& r, rt::Long municipio, int kind, rt::Lo
     bool first = true;
     std::string current;
     long long done = 0;
-    if (q.sendSQL(query) != 0) {
+    const bool sent = q.sendSQL(query) == 0;
+    if (!sent) {
         rt::ui::message(rt::db::fileerror(), "Erro SQL", rt::ui::Icon::Stop);
     } else {
         while (q.next() == 0) {
@@ -101,6 +103,10 @@ void changeLogReport(rt::report::Report& r, rt::Long municipio, int kind, rt::Lo
         }
     }
     q.close();
+    if (sent && first)
+        rt::report::noRows(r, municipalityFilter(municipio) + "   Período: " + rt::format(std::to_string(from), "d06") +
+                                  " a " + rt::format(std::to_string(to), "d06") + "   Tipo: " + k.title,
+                           SubscriberX);
 }
 
 }  // namespace lumo3

@@ -64,6 +64,17 @@ std::vector<rt::ui::Choice::Item> directoryMunicipalities() {
     return out;
 }
 
+std::string municipalityFilter(rt::Long municipio) {
+    std::string name = std::to_string(municipio);
+    rt::db::TableOf<ReportRow> q;
+    q.open();
+    if (q.sendSQL("select nome, estado from lumo.municipios where id_municipio=" + std::to_string(municipio)) == 0 &&
+        q.next() == 0)
+        name = std::string(q.rec[1]) + " - " + std::string(q.rec[2]);
+    q.close();
+    return "Município: " + name;
+}
+
 bool runReport(rt::report::Report& r, const std::function<void(rt::report::Report&)>& fill) {
     if (!rt::report::printerDialog(r)) return false;
     rt::ui::setCursor(rt::ui::Cursor::Wait);

@@ -42,6 +42,10 @@ std::vector<std::string> lines(std::string_view text);
 // The directory municipalities as "name - state" with their ids, in name order.
 std::vector<rt::ui::Choice::Item> directoryMunicipalities();
 
+// "Município: CURITIBA - PR" for the filters printed under an empty result
+// (the id alone when no row has it).
+std::string municipalityFilter(rt::Long municipio);
+
 // Asks for the printer, builds the pages with `fill` under the wait cursor
 // and shows the preview (printing when the user asks). False when the
 // printer dialog was cancelled.

@@ -12,7 +12,8 @@ std::string toUtf8(std::u32string_view s);
 // For raw printers: Latin-1, '?' for characters beyond it.
 std::string toLatin1(std::u32string_view s);
 
-// Shows a report file on screen, page by page (blocks until closed).
-void viewReport(const std::string& localPath, const std::string& title);
+// Shows a report file on screen in the report preview (blocks until
+// closed); `width` is the report's width in columns.
+void viewReport(const std::string& localPath, const std::string& title, int width);
 
 }  // namespace printer::detail

@@ -119,8 +119,14 @@ void IMPRIME(rt::Short column, rt::Short line, std::string_view text);
 // Ends the current page (Plin and Pcol back to 0; Ppag unchanged: the caller
 // numbers its own pages when it makes its own headings).
 void EJECTPAGE();
-// Ends the last page and the file, then prints it or shows it (Pdest).
+// Ends the last page and the file, then prints it or shows it (Pdest). On
+// screen the pages open in the same preview as the graphical reports, where
+// they can be printed or saved as PDF.
 void ENDREPORT();
+
+// For a report whose query found nothing: after the page heading, a blank
+// line, "Nenhum registro para os filtros informados." and the filters.
+void noRows(std::string_view filters);
 
 // The printers of this station and their models; started from the menu.
 void BROWSEIMPRESS();

@@ -17,6 +17,7 @@
 #include "platform/printer/internal.h"
 #include "platform/printer/printer.h"
 #include "runtime/ini/ini.h"
+#include "runtime/report/report.h"
 
 extern char** environ;
 
@@ -228,6 +229,11 @@ std::string defaultPrinter() {
     if (out.rfind("system default destination", 0) != 0 || colon == std::string::npos) return {};
     return trim(out.substr(colon + 1));
 }
+
+namespace {
+// Graphical reports start from the same printer as text reports.
+const bool offered = (rt::report::setStationPrinter(&defaultPrinter), true);
+}  // namespace
 
 void setDefaultPrinter(std::string_view name) {
     rt::ini::put(settingsFile(), GeneralSection, "Impressora", name);

@@ -12,6 +12,7 @@
 #include "runtime/core/datetime.h"
 #include "runtime/core/replace.h"
 #include "runtime/ini/path.h"
+#include "runtime/report/report.h"
 #include "runtime/ui/message.h"
 
 namespace printer {
@@ -242,6 +243,12 @@ void IMPRIME(rt::Short column, rt::Short line, std::string_view text) {
     put(column, line, clean(text));
 }
 
+void noRows(std::string_view filters) {
+    if (!st.started) return;
+    IMPRIME(1, static_cast<rt::Short>(Plin + 2), rt::report::NoRowsText);
+    if (!rt::clip(filters).empty()) IMPRIME(1, static_cast<rt::Short>(Plin + 1), rt::clip(filters));
+}
+
 void EJECTPAGE() {
     if (!st.started) return;
     flushPage();
@@ -269,10 +276,16 @@ void ENDREPORT() {
         if (!wroteAny) return;
         auto& c = choice();
         std::string error;
-        if (!spool(lastPath, c.printer, c.copies, title, width, MARMOD.BRUTO != 0, &error))
+        if (!spool(lastPath, c.printer, c.copies, title, width, MARMOD.BRUTO != 0, &error)) {
+            // The spooler's own words are English: a printer gone since it was
+            // chosen is said plainly.
+            auto names = printers();
+            if (!c.printer.empty() && std::find(names.begin(), names.end(), c.printer) == names.end())
+                error = "Impressora não disponível: " + c.printer;
             rt::ui::message("Não foi possível imprimir o relatório.|" + error, "Erro", rt::ui::Icon::Stop);
+        }
     } else if (dest == ToScreen) {
-        detail::viewReport(lastPath, title);
+        detail::viewReport(lastPath, title, width);
     }
 }
 

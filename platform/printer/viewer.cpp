@@ -1,11 +1,14 @@
 // The text-report library's windows: the printer choice before a report, the
-// station's printers and their models, and the on-screen view of a report.
+// station's printers and their models, and a report on screen.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "platform/printer/internal.h"
 #include "platform/printer/printer.h"
 #include "runtime/proc/registry.h"
+#include "runtime/report/report.h"
 #include "runtime/ui/window.h"
 
 namespace printer {
@@ -82,35 +85,28 @@ bool setupForm(const std::string& name) {
     return saved;
 }
 
-// Byte offsets of the pages of a report file (pages end at form feeds).
-std::vector<std::streamoff> pageOffsets(const std::string& path) {
-    std::vector<std::streamoff> starts{0};
+// A report file's pages as lines, without the printer control codes (they
+// mean nothing on screen).
+std::vector<std::vector<std::u32string>> readPages(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    char buf[65536];
-    std::streamoff at = 0;
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
-        auto n = in.gcount();
-        for (std::streamsize i = 0; i < n; ++i)
-            if (buf[i] == '\f') starts.push_back(at + i + 1);
-        at += n;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::vector<std::vector<std::u32string>> pages(1);
+    std::u32string line;
+    bool open = false;
+    for (char32_t c : detail::fromUtf8(ss.str())) {
+        if (c == U'\f' || c == U'\n') {
+            pages.back().push_back(std::move(line));
+            line.clear();
+            open = false;
+            if (c == U'\f') pages.emplace_back();
+        } else if (c >= 0x20) {
+            line += c;
+            open = true;
+        }
     }
-    return starts;
-}
-
-std::string readPage(const std::string& path, std::streamoff from, std::streamoff to) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(from);
-    std::string text(static_cast<std::size_t>(std::max<std::streamoff>(0, to - from)), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    // Printer control codes mean nothing on screen.
-    text.erase(std::remove_if(text.begin(), text.end(),
-                              [](char c) {
-                                  auto u = static_cast<unsigned char>(c);
-                                  return u < 0x20 && c != '\n';
-                              }),
-               text.end());
-    return text;
+    if (open) pages.back().push_back(std::move(line));
+    return pages;
 }
 
 }  // namespace
@@ -215,52 +211,36 @@ rt::proc::Registrar registerBrowse("BROWSEIMPRESS", &BROWSEIMPRESS);
 
 namespace detail {
 
-void viewReport(const std::string& localPath, const std::string& title) {
-    auto starts = pageOffsets(localPath);
-    std::streamoff end = starts.back();
-    {
-        std::ifstream in(localPath, std::ios::binary | std::ios::ate);
-        end = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+// The pages become a graphical report of fixed-pitch lines: the preview
+// shows whole lines at any window size (it fits the page to the width), and
+// prints them or saves them as PDF like any other report.
+void viewReport(const std::string& localPath, const std::string& title, int width) {
+    auto pages = readPages(localPath);
+    std::size_t columns = static_cast<std::size_t>(std::max(width, 1));
+    std::size_t lines = PageLength;
+    for (const auto& p : pages) {
+        lines = std::max(lines, p.size());
+        for (const auto& l : p) columns = std::max(columns, l.size());
     }
-    int pages = static_cast<int>(starts.size());
-    int page = 1;
-    std::string text, where;
-    auto load = [&] {
-        std::streamoff from = starts[static_cast<std::size_t>(page - 1)];
-        std::streamoff to = page < pages ? starts[static_cast<std::size_t>(page)] - 1 : end;
-        text = readPage(localPath, from, to);
-        where = "Página " + std::to_string(page) + " de " + std::to_string(pages);
-    };
-    load();
-    Window w(title, 900, 640);
-    w.remember("vrklumo.INI", "VisualizaRelatorio");
-    auto shown = w.text("Relatório:", text);
-    shown.readOnly(true);
-    shown.font(rt::ui::Font{"Monospace", 9});
-    auto status = w.status({200});
-    auto first = w.button("P&rimeira");
-    auto prev = w.button("&Anterior");
-    auto next = w.button("&Próxima").isDefault();
-    auto last = w.button("Ú&ltima");
-    auto close = w.button("&Fechar");
-    auto apply = [&] {
-        load();
-        first.enable(page > 1);
-        prev.enable(page > 1);
-        next.enable(page < pages);
-        last.enable(page < pages);
-        status.zone(1, where);
-        w.display();
-    };
-    w.open();
-    apply();
-    while (auto e = w.next()) {
-        if (e.pressed(close)) w.close();
-        else if (e.pressed(first)) page = 1, apply();
-        else if (e.pressed(prev) && page > 1) --page, apply();
-        else if (e.pressed(next) && page < pages) ++page, apply();
-        else if (e.pressed(last)) page = pages, apply();
+    namespace rep = rt::report;
+    rep::Report r(title, rep::PageSize::a4(), rep::Margins{400, 400, 400, 400});
+    const auto& m = r.margins();
+    int across = r.pageSize().width - m.left - m.right;
+    int down = r.pageSize().height - m.top - m.bottom;
+    // A fixed-pitch character is 0.6 of the font's size wide; lines keep to
+    // the page's height whatever their font.
+    double points = std::min(10.0, across / 1000.0 * 72.0 / (0.6 * static_cast<double>(columns)));
+    int pitch = down / static_cast<int>(lines);
+    rep::Font font{"Courier New", std::floor(points * 10) / 10};
+    for (const auto& p : pages) {
+        r.newPage();
+        for (std::size_t i = 0; i < p.size(); ++i)
+            if (p[i].find_first_not_of(U' ') != std::u32string::npos)
+                r.text(m.left, m.top + static_cast<int>(i) * pitch, detail::toUtf8(p[i]), font, 0, rep::Align::Left,
+                       pitch);
+        r.endPage();
     }
+    rep::previewAndPrint(r);
 }
 
 }  // namespace detail

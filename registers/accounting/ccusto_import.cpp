@@ -257,6 +257,10 @@ void printList() {
         if (rt::db::errorcode() != 0 && rt::db::errorcode() != 33) rt::ui::message(rt::db::fileerror());
     }
     rows->close();
+    if (printer::Ppag == 0) {
+        printer::CABECREPORT("Centro de Custo", "  ", company, "vrk03002");
+        printer::noRows("Centros de custo da empresa " + std::to_string(glo::id_empresa));
+    }
     printer::ENDREPORT();
 }
 

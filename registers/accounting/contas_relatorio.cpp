@@ -75,6 +75,10 @@ void printChart(int which) {
         if (analytic) printRates(r.id);
     }
     all.close();
+    if (printer::Ppag == 0) {
+        printer::CABECREPORT("Plano de Contas", "", company, "vrk05004");
+        printer::noRows(which == 1 ? "Contas: Ativas" : which == 2 ? "Contas: Inativas" : "Contas: Todas");
+    }
     printer::ENDREPORT();
 }
 

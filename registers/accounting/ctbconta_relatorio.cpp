@@ -104,6 +104,13 @@ bool forEachChartLine(const ChartReportOptions& o, std::string_view maskTemplate
     return true;
 }
 
+// "Status: Ativo   Máscaras: 1 a 9", for a report that found no account.
+std::string chartFilters(const ChartReportOptions& o) {
+    const char* status = o.status == 1 ? "Ativo" : o.status == 0 ? "Inativo" : "Todos";
+    return std::string("Status: ") + status + "   Máscaras: " + std::string(rt::clip(o.from)) + " a " +
+           std::string(rt::clip(o.to));
+}
+
 void printChartText(const ChartReportOptions& o, const SisempRecord& company) {
     using namespace printer;
     const bool withRef = o.kind != 0;
@@ -168,6 +175,10 @@ void printChartText(const ChartReportOptions& o, const SisempRecord& company) {
             IMPRIME(Pcol + 1, Plin, std::string(rt::charPrefix(l.dre, 15)));
         }
     });
+    if (!begun) {
+        header();
+        noRows(chartFilters(o));
+    }
     ENDREPORT();
 }
 
@@ -230,6 +241,7 @@ void buildChartGraphic(rt::report::Report& r, const ChartReportOptions& o, const
             b.text(7500, 0, l.dre, plain);
         });
     });
+    if (first) rt::report::noRows(r, chartFilters(o), 400);
 }
 
 }  // namespace accounting

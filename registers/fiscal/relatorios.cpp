@@ -43,8 +43,8 @@ std::string conditions(const Choice& c, const char* activeColumn, const char* ki
 // Prints the rows of `query`; `kindOf` reads the current row's kind and
 // `detail` makes its line (its items one blank apart, as the report lays
 // each one a column after the one before).
-void print(const Layout& l, const std::string& query, const std::function<std::string()>& kindOf,
-           const std::function<std::string()>& detail) {
+void print(const Layout& l, const std::string& query, const std::string& filters,
+           const std::function<std::string()>& kindOf, const std::function<std::string()>& detail) {
     using printer::IMPRIME;
     printer::PNome = l.file;
     printer::STARTREPORT(l.title);
@@ -68,7 +68,18 @@ void print(const Layout& l, const std::string& query, const std::function<std::s
             IMPRIME(1, printer::Plin + 1, detail());
         } while (sql.next() == 0);
     }
+    if (first) {
+        printer::CABECREPORT(l.title, " ", company, l.programId);
+        printer::noRows(filters);
+    }
     printer::ENDREPORT();
+}
+
+// "Situação: Ativo   Tipo: Entrada", as chosen in the window.
+std::string filtersOf(const Choice& c) {
+    const char* situation = c.situation == 1 ? "Ativo" : c.situation == 0 ? "Inativo" : "Todos";
+    const char* kind = c.kind == "E" ? "Entrada" : c.kind == "S" ? "Saída" : "Todos";
+    return std::string("Situação: ") + situation + "   Tipo: " + kind;
 }
 
 std::string regime(const std::string& r) {
@@ -128,7 +139,7 @@ void printRules(const Choice& c) {
         "Codigo  Descricao                               UF Aliq IPI    Pis     Cofins   Agrupamento Situação",
         "------ ---------------------------------------- -- -------- -- ------ -- ------ ----------- --------"};
     static const rt::Picture code("n06"), ipi("n8.2"), rate("n6.2");
-    print(layout, rulesQuery(c), [] { return text(sql.rec.c11); },
+    print(layout, rulesQuery(c), filtersOf(c), [] { return text(sql.rec.c11); },
           [] {
               return code.format(text(sql.rec.c1)) + ' ' + rt::padded(text(sql.rec.c2), 40) + ' ' +
                      rt::padded(text(sql.rec.c3), 2) + ' ' + ipi.format(text(sql.rec.c4)) + ' ' +
@@ -144,7 +155,7 @@ void printTypes(const Choice& c) {
         "  Id   Natureza   Descricao                               CFOP Dentro CFOP Fora Situacao",
         "------ --------- ---------------------------------------- ----------- --------- --------"};
     static const rt::Picture code("n06"), cfop("p#.###-##p");
-    print(layout, typesQuery(c), [] { return text(sql.rec.c7); },
+    print(layout, typesQuery(c), filtersOf(c), [] { return text(sql.rec.c7); },
           [] {
               return code.format(text(sql.rec.c1)) + ' ' +
                      rt::padded(text(sql.rec.c2) == "D" ? "Devolucao" : "Normal", 9) + ' ' +

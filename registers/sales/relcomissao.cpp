@@ -110,6 +110,15 @@ bool printStatement(rt::Long company, rt::Long code, rt::Long from, rt::Long to,
             printer::IMPRIME(printer::Pcol + 1, printer::Plin, reportAmount(balance));
         } while (sql.next() == 0);
     }
+    if (firstPage) {
+        // Nothing in the period: the heading, what was asked for, and the balance brought forward.
+        printer::CABECREPORT96(StatementTitle, subtitle, companyName, ProgramId);
+        printer::noRows("Representante: " + rt::zeroPadded(code) + " " + name + "   " + subtitle);
+        if (!balance.isZero()) {
+            printer::IMPRIME(12, printer::Plin + 2, "Saldo período anterior");
+            printer::IMPRIME(79, printer::Plin, reportAmount(balance));
+        }
+    }
     printer::ENDREPORT();
     return true;
 }
@@ -169,6 +178,10 @@ void printBalances(rt::Long date, const std::string& companyName, bool twoColumn
         } else {
             IMPRIME(50, printer::Plin + 2, reportAmount(totalB));
         }
+    }
+    if (printer::Ppag == 0) {
+        printer::CABECREPORT96("Saldo de Comissão por Representante", subtitle, companyName, ProgramId);
+        printer::noRows("Representantes ativos, saldos até " + dateText(date));
     }
     printer::ENDREPORT();
 }

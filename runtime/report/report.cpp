@@ -173,6 +173,16 @@ int Report::band(int height, const std::function<void(Band&)>& fill) {
     return b.top();
 }
 
+void noRows(Report& r, std::string_view filters, int x) {
+    if (x < 0) x = r.margins().left;
+    Font bold{"Times New Roman", 11, true};
+    Font plain{"Times New Roman", 10};
+    r.band(filters.empty() ? 500 : 800, [&](Band& b) {
+        b.text(x, 200, NoRowsText, bold);
+        if (!filters.empty()) b.text(x, 480, filters, plain);
+    });
+}
+
 const Page& Report::page(int number) const {
     if (number < 1 || number > static_cast<int>(pages_.size()))
         throw std::out_of_range("página " + std::to_string(number) + " inexistente");
@@ -285,8 +295,31 @@ std::shared_ptr<Backend> backend() {
     return backendSlot();
 }
 
+namespace {
+std::mutex stationLock;
+std::function<std::string()>& stationSource() {
+    static std::function<std::string()> source;
+    return source;
+}
+}  // namespace
+
+void setStationPrinter(std::function<std::string()> source) {
+    std::lock_guard g(stationLock);
+    stationSource() = std::move(source);
+}
+
 bool printerDialog(Report& report) {
-    if (auto b = backend()) return b->printerDialog(report.setup(), report);
+    if (auto b = backend()) {
+        if (report.setup().printer.empty()) {
+            std::function<std::string()> source;
+            {
+                std::lock_guard g(stationLock);
+                source = stationSource();
+            }
+            if (source) report.setup().printer = source();
+        }
+        return b->printerDialog(report.setup(), report);
+    }
     record(Recorded::Dialog, report);
     std::lock_guard g(recordLock);
     if (dialogAnswers.empty()) return true;

@@ -196,6 +196,13 @@ private:
     PrintSetup setup_;
 };
 
+// The line a report prints when its query found nothing, above the filters
+// the user gave, so that an empty result never looks like a blank page.
+inline constexpr std::string_view NoRowsText = "Nenhum registro para os filtros informados.";
+// Adds that band at the current position (below the page header), at the
+// left margin unless `x` is given. `filters`: "Município: CURITIBA  Bairro: ...".
+void noRows(Report& report, std::string_view filters, int x = -1);
+
 // "1-3,5" -> {1,2,3,5}, within 1..pageCount, ascending, no repeats. Empty text:
 // every page. nullopt when the text is not a page list ("Páginas inválidas").
 std::optional<std::vector<int>> parsePageSelection(std::string_view text, int pageCount);
@@ -229,6 +236,11 @@ public:
 // Installs the backend for the whole process (nullptr: none).
 void setBackend(std::shared_ptr<Backend> backend);
 std::shared_ptr<Backend> backend();
+
+// The station's default printer (kept by the text-report library), which
+// the printer dialog offers first, so that both kinds of report start from
+// the same printer.
+void setStationPrinter(std::function<std::string()> source);
 
 // ---- entry points for procedures -------------------------------------------
 // Without a backend (headless tests) each call is recorded, whatever thread

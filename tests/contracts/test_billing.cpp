@@ -260,6 +260,19 @@ TEST_F(Billing, OneRepresentative) {
     EXPECT_EQ(billed(1), "10/03/2026");
 }
 
+TEST_F(Billing, NoContractForTheChoiceSaysSoOnTheSheet) {
+    rt::report::Report r("Cobrança");
+    rt::ui::clearRecordedMessages();
+    lumo2::collectionReport(r, 2, 2, BillingDate);
+    r.endPage();
+    ASSERT_EQ(r.pageCount(), 1u);
+    EXPECT_TRUE(r.page(1).contains("Relatório de Cobrança"));
+    EXPECT_TRUE(r.page(1).contains("Nenhum registro para os filtros informados."));
+    EXPECT_TRUE(r.page(1).contains("Lista: 000002 - Outra   Representante: 000002 - Bruno"));
+    EXPECT_TRUE(rt::ui::recordedMessages().empty());
+    EXPECT_EQ(billed(12), "-");
+}
+
 TEST_F(Billing, TwoStationsBillEachContractOnce) {
     std::vector<std::unique_ptr<rt::report::Report>> reports;
     std::vector<std::thread> stations;

@@ -4,12 +4,14 @@
 // sections and page breaks, and each report writing its own file when they
 // run one after the other or on two threads at once.
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "contracts/relcontasreceber.h"
 #include "contracts/relcontratos.h"
 #include "platform/printer/printer.h"
 #include "runtime/core/picture.h"
+#include "runtime/report/report.h"
 #include "tests/contracts/support.h"
 #include "tests/registers/support.h"
 
@@ -166,8 +168,15 @@ TEST_F(Reports, AgeingWithNothingOpenIsAnEmptyReport) {
     exec("INSERT INTO tov.ctr (id_ctr, deved, emiss, vecto, valor) VALUES (1, 10, '2024-01-01', '2024-06-01', 100);"
          "INSERT INTO tov.recbtos (id_ctr, data, valor) VALUES (1, '2024-06-01', 100)");
     ageing();
-    EXPECT_TRUE(fs::exists(AgeingFile));
-    EXPECT_EQ(text(AgeingFile), "");
+    // The heading, then the result and what was asked for.
+    std::vector<std::string> lines;
+    std::istringstream in(text(AgeingFile));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 7u) << text(AgeingFile);
+    EXPECT_NE(lines[1].find("CONTAS A RECEBER"), std::string::npos);
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "Nenhum registro para os filtros informados.");
+    EXPECT_EQ(lines[6], "Saldo em 30/06/2024   Vendedor: Todos");
 }
 
 TEST_F(Reports, AReportFileThatCannotBeMadeIsToldAndNothingIsWritten) {
@@ -199,10 +208,18 @@ TEST_F(Reports, ContractSummaryAndDetail) {
     EXPECT_EQ(only.find("Bruno"), std::string::npos);
     EXPECT_NE(only.find("T O T A L                                     1         1,15         0,58         0,00"),
               std::string::npos) << only;
-    // An edition without contracts: an empty report, no total line.
+    // An edition without contracts: no total line; the page says it found
+    // nothing, for which edition and representative.
     for (int model : {lumo2::DetailedModel, lumo2::SummaryModel}) {
-        ASSERT_TRUE(lumo2::printContracts(7, 0, model, Company));
-        EXPECT_EQ(text(ContractsFile), "") << model;
+        for (int rep : {0, 2}) {
+            ASSERT_TRUE(lumo2::printContracts(7, rep, model, Company));
+            std::string t = text(ContractsFile);
+            EXPECT_EQ(t.find("TOTAL"), std::string::npos) << t;
+            EXPECT_NE(t.find("\n\nNenhum registro para os filtros informados.\nLista: 000007 - Vazia   Representante: " +
+                             std::string(rep ? "000002 - Carla Souza" : "Todos") + "\n"),
+                      std::string::npos)
+                << t;
+        }
     }
 }
 
@@ -288,12 +305,27 @@ TEST_F(Reports, AgeingWindowChecksTheDateAndPrintsNothingWhenCancelled) {
     w.press("&Emitir");
     d.window("Impressão").press("&Cancelar");
     EXPECT_FALSE(fs::exists(AgeingFile));
-    // To the screen: the report is written and shown.
+    // A representative nobody has is refused before the printer is asked.
+    ctrtest::typeAndTab(w, "Vendedor:", "99");
+    w.press("&Emitir");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Vendedor inválido!|Nenhum representante tem o código 99. Informe 0 para todos.");
+    d.answer(rt::ui::Ok);
+    EXPECT_EQ(w.focused(), "Vendedor:");
+    EXPECT_FALSE(d.hasWindow("Impressão"));
+    // To the screen: the report is written and shown in the preview.
+    rt::report::clearRecorded();
     ctrtest::typeAndTab(w, "Vendedor:", "1");
     w.press("&Emitir");
-    d.window("Impressão").press("&Ok");
-    auto shown = d.window("Relatório Contas a Receber");
-    shown.press("&Fechar");
+    auto choice = d.window("Impressão");
+    choice.choose("Destino:", " Tela");
+    choice.press("&Ok");
+    auto shown = rt::report::recorded();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].kind, rt::report::Recorded::Preview);
+    EXPECT_EQ(shown[0].title, "Relatório Contas a Receber");
+    ASSERT_FALSE(shown[0].pages.empty());
+    EXPECT_TRUE(shown[0].pages[0].contains("VENDEDOR: 000001 Bruno Vendas"));
     EXPECT_NE(text(AgeingFile).find("VENDEDOR: 000001 Bruno Vendas"), std::string::npos);
     w.press("&Fechar");
     EXPECT_FALSE(w.open());
@@ -327,9 +359,13 @@ TEST_F(Reports, ContractWindowLooksUpItsIdsAndRunsTheChosenModel) {
     EXPECT_EQ(w.focused(), "Lista:");
     d.window("Impressão").press("&Cancelar");
     EXPECT_FALSE(fs::exists(ContractsFile));
+    rt::report::clearRecorded();
     w.press("&Emitir");
-    d.window("Impressão").press("&Ok");
-    d.window("Contratos").press("&Fechar");
+    auto choice = d.window("Impressão");
+    choice.choose("Destino:", " Tela");
+    choice.press("&Ok");
+    ASSERT_EQ(rt::report::recorded().size(), 1u);
+    EXPECT_EQ(rt::report::recorded()[0].title, "Contratos");
     std::string t = text(ContractsFile);
     EXPECT_NE(t.find("Lista: 000005 - Lista Teste 2025"), std::string::npos) << t;
     EXPECT_NE(t.find("TOTAL (2)"), std::string::npos) << t;

@@ -89,9 +89,22 @@ TEST_F(Reports, SubscribersByNeighbourhoodWithCountsAndTotal) {
     rt::report::Report one("Relatório Assinantes");
     lumo3::subscriberReport(one, 1, 2);
     EXPECT_EQ(beside(one, "Total de Telefones no Relatório:"), "1");
-    rt::report::Report none("Relatório Assinantes");
-    lumo3::subscriberReport(none, 0, 0);
-    EXPECT_EQ(beside(none, "Total de Telefones no Relatório:"), "");
+    // Nothing for the choice: the page says so, and for what.
+    struct Empty {
+        rt::Long municipio, bairro;
+        const char* filters;
+    } empties[] = {
+        {0, 0, "Município: 0   Bairro: Todos"},
+        {1, 3, "Município: Alpha - SC   Bairro: Praia"},
+    };
+    for (const auto& e : empties) {
+        rt::report::Report none("Relatório Assinantes");
+        lumo3::subscriberReport(none, e.municipio, e.bairro);
+        ASSERT_EQ(none.pageCount(), 1u) << e.filters;
+        EXPECT_EQ(beside(none, "Total de Telefones no Relatório:"), "");
+        EXPECT_TRUE(none.page(1).contains("Nenhum registro para os filtros informados.")) << e.filters;
+        EXPECT_TRUE(none.page(1).contains(e.filters)) << e.filters;
+    }
 }
 
 TEST_F(Reports, AnotherMunicipalityPrintsAllItsNeighbourhoods) {
@@ -165,6 +178,13 @@ TEST_F(ChangeLog, OneDayGroupsAndBands) {
     EXPECT_EQ(names.pageCount(), 1u);
     EXPECT_TRUE(names.page(1).contains("nome diferente"));
     EXPECT_TRUE(names.page(1).contains("ALTERAÇÕES NO NOME"));
+
+    // A period with no rows says so, with the choices made.
+    rt::report::Report none("log");
+    lumo3::changeLogReport(none, 1, 3, day - 30, day - 1);
+    ASSERT_EQ(none.pageCount(), 1u);
+    EXPECT_TRUE(none.page(1).contains("Nenhum registro para os filtros informados."));
+    EXPECT_TRUE(none.page(1).contains("Município: Alpha - SC   Período: 13/02/2017 a 14/03/2017   Tipo: NÃO CONSTAM"));
 }
 
 TEST_F(ChangeLog, PeriodRequiredAndInOrder) {

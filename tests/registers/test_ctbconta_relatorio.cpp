@@ -140,6 +140,25 @@ TEST_F(ChartReport, TheGraphicReportStartsAPageForEachGroup) {
     EXPECT_TRUE(r.page(3).contains(" - Página: 003"));
 }
 
+TEST_F(ChartReport, NoAccountInTheRangeSaysSoOnBothReports) {
+    auto o = all();
+    o.from = "7";
+    o.to = "7.9";
+    o.status = 0;
+    const std::string filters = "Status: Inativo   Máscaras: 7 a 7.9";
+    accounting::printChartText(o, company);
+    std::string text = regtest::reportText(printer::reportPath());
+    EXPECT_NE(text.find("Razão Social: Editora Um"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n\nNenhum registro para os filtros informados.\n" + filters + "\n"), std::string::npos) << text;
+    rt::report::Report r("Plano de Contas");
+    accounting::buildChartGraphic(r, o, company);
+    r.endPage();
+    ASSERT_EQ(r.pageCount(), 1u);
+    EXPECT_TRUE(r.page(1).contains("Nenhum registro para os filtros informados."));
+    EXPECT_TRUE(r.page(1).contains(filters));
+    EXPECT_TRUE(r.page(1).contains(" - Página: 001"));
+}
+
 TEST_F(ChartReport, TheWindowOffersTheCompanysMaskRangeAndWritesTheCsv) {
     std::filesystem::remove("../rel/planocontas.csv");
     Driver d;

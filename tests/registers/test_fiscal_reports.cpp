@@ -10,6 +10,7 @@
 #include "data/tables/all.h"
 #include "platform/printer/printer.h"
 #include "registers/fiscal/relatorios.h"
+#include "runtime/report/report.h"
 #include "tests/registers/support.h"
 
 namespace fs = std::filesystem;
@@ -124,13 +125,17 @@ TEST_F(FiscalReports, FiltersAndNoRows) {
         for (const char* s : c.in) EXPECT_NE(t.find(s), std::string::npos) << s << "\n" << t;
         for (const char* s : c.out) EXPECT_EQ(t.find(s), std::string::npos) << s << "\n" << t;
     }
-    // No rows: the report is started and ended, and its file is empty.
+    // No rows: the heading, and a line saying so with the choices made.
     glo::id_empmatriz = 9;
     fiscal_report::printRules({2, "T"});
-    EXPECT_TRUE(fs::exists(RulesFile));
-    EXPECT_EQ(text(RulesFile), "");
-    fiscal_report::printTypes({2, "T"});
-    EXPECT_EQ(text(TypesFile), "");
+    EXPECT_NE(text(RulesFile).find("Relatorio de Situação Tributária"), std::string::npos);
+    EXPECT_NE(text(RulesFile).find("\n\nNenhum registro para os filtros informados.\nSituação: Todos   Tipo: Todos\n"),
+              std::string::npos)
+        << text(RulesFile);
+    fiscal_report::printTypes({0, "S"});
+    EXPECT_NE(text(TypesFile).find("\n\nNenhum registro para os filtros informados.\nSituação: Inativo   Tipo: Saída\n"),
+              std::string::npos)
+        << text(TypesFile);
 }
 
 TEST_F(FiscalReports, WindowsAskTheRightThePrinterAndStayForAnotherRun) {
@@ -170,8 +175,10 @@ TEST_F(FiscalReports, WindowsAskTheRightThePrinterAndStayForAnotherRun) {
         w.choose("Situação:", " Inativo");
         w.choose("Tipo:", "Entrada");
         w.press("&Emitir");
+        rt::report::clearRecorded();
         d.window("Impressão").press("&Ok");
-        d.window(c.title).press("&Fechar");
+        ASSERT_EQ(rt::report::recorded().size(), 1u);
+        EXPECT_EQ(rt::report::recorded()[0].title, c.title);
         std::string t = text(c.file);
         EXPECT_NE(t.find("Entradas"), std::string::npos) << t;
         EXPECT_EQ(t.find("Saídas"), std::string::npos) << t;
@@ -179,7 +186,7 @@ TEST_F(FiscalReports, WindowsAskTheRightThePrinterAndStayForAnotherRun) {
         w.choose("Situação:", " Todos");
         w.press("&Emitir");
         d.window("Impressão").press("&Ok");
-        d.window(c.title).press("&Fechar");
+        EXPECT_EQ(rt::report::recorded().size(), 2u);
         EXPECT_NE(text(c.file).find("Saídas"), std::string::npos);
         w.press("&Cancelar");
         d.idle();

@@ -86,10 +86,17 @@ TEST_F(Reports, StatementRunsInDateOrderFromTheOpeningBalance) {
     ASSERT_TRUE(sales::printStatement(1, 1, day(1, 2, 2024), day(29, 2, 2024), "Lista Telefonica Ltda"));
     matchesGolden(statementFile(), "ficha-bruno.rel");
 
-    // Only entries before the period: no page at all.
+    // Only entries before the period: the page says the period has none,
+    // and carries the balance brought forward.
     entry(1, 2, "2023-12-01", "C", "10.00");
     ASSERT_TRUE(sales::printStatement(1, 2, day(1, 2, 2024), day(29, 2, 2024), "Lista Telefonica Ltda"));
-    EXPECT_EQ(regtest::reportText(statementFile()), "");
+    const std::string empty = regtest::reportText(statementFile());
+    EXPECT_NE(empty.find("\n\nNenhum registro para os filtros informados.\n"
+                         "Representante: 000002 ANA COSTA   Período de 01/02/2024 a 29/02/2024\n\n"
+                         "           Saldo período anterior"),
+              std::string::npos)
+        << empty;
+    EXPECT_NE(empty.find("10,00 C"), std::string::npos) << empty;
     // No such representative in the head office: nothing printed.
     fs::remove(statementFile());
     EXPECT_FALSE(sales::printStatement(1, 77, day(1, 2, 2024), day(29, 2, 2024), "X"));

@@ -1037,6 +1037,7 @@ public:
             }
             if (v.maximized) main->showMaximized();
             else main->show();
+            if (!v.maximized) keepOnScreen(main, screen);
             g.settingGeometry = false;
             updateScreen();
             geometryChanged(v.id);
@@ -1098,6 +1099,7 @@ public:
         if (!v.resizable) top->setFixedSize(top->size());
         if (v.maximized) top->showMaximized();
         else top->show();
+        if (!mdi && !v.maximized) keepOnScreen(top, area);
         g.settingGeometry = false;
         geometryChanged(v.id);
         applyWindow(g, g.v);
@@ -1107,6 +1109,19 @@ public:
     static QRect centred(QSize size, const QRect& area) {
         return QRect(area.x() + std::max(0, (area.width() - size.width()) / 2),
                      area.y() + std::max(0, (area.height() - size.height()) / 2), size.width(), size.height());
+    }
+
+    // A shown top-level window with its title bar and borders inside the
+    // area: they are known only once it is shown. The top left wins when
+    // the window is larger than the area.
+    static void keepOnScreen(QWidget* w, const QRect& area) {
+        QRect f = w->frameGeometry();
+        int dx = 0, dy = 0;
+        if (f.right() > area.right()) dx = area.right() - f.right();
+        if (f.left() + dx < area.left()) dx = area.left() - f.left();
+        if (f.bottom() > area.bottom()) dy = area.bottom() - f.bottom();
+        if (f.top() + dy < area.top()) dy = area.top() - f.top();
+        if (dx || dy) w->move(w->pos() + QPoint(dx, dy));
     }
 
     // Inside the area, at least `least` (unless the area is smaller).

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,12 +18,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPageLayout>
-#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QPrinterInfo>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -170,6 +172,15 @@ Rendered pdfImpl(const rep::Report& report, const std::string& path, const std::
     // No half-written file stays behind under the name the user gave.
     if (r.begun && r.result != Rendered::Done) QFile::remove(file);
     return r.result;
+}
+
+// Why a PDF file could not be written, as far as the folder tells.
+QString pdfTrouble(const QString& path) {
+    QFileInfo folder(QFileInfo(path).absolutePath());
+    QString name = QDir::toNativeSeparators(folder.filePath());
+    if (!folder.isDir()) return QStringLiteral("A pasta %1 não existe.").arg(name);
+    if (!folder.isWritable()) return QStringLiteral("A pasta %1 não permite gravar arquivos.").arg(name);
+    return QStringLiteral("Verifique se há espaço em disco e se o arquivo não está aberto em outro programa.");
 }
 
 Step stepFor(const std::atomic<bool>* cancel) {
@@ -405,7 +416,8 @@ public:
     void saved(bool ok, const QString& path) {
         savePdf_->setEnabled(true);
         status_->setText(ok ? QStringLiteral("Arquivo gravado: %1").arg(QDir::toNativeSeparators(path))
-                            : QStringLiteral("Não foi possível gravar o arquivo %1").arg(QDir::toNativeSeparators(path)));
+                            : QStringLiteral("Não foi possível gravar o arquivo %1. %2")
+                                  .arg(QDir::toNativeSeparators(path), pdfTrouble(path)));
     }
 
 protected:
@@ -457,7 +469,9 @@ private:
         QString name = qs(doc_->title).trimmed();
         for (QChar bad : QStringLiteral("/\\:*?\"<>|")) name.replace(bad, '_');
         if (name.isEmpty()) name = QStringLiteral("relatorio");
-        QWidget* parent = frameWindow() ? static_cast<QWidget*>(frameWindow()) : window();
+        // Not a child of the preview, which is disabled while the dialog is
+        // open and would disable the dialog with it.
+        QWidget* parent = frameWindow();
         auto* dlg = new QFileDialog(parent, QStringLiteral("Salvar PDF"), QDir::current().filePath(name + ".pdf"),
                                     QStringLiteral("Arquivos PDF (*.pdf)"));
         dlg->setAcceptMode(QFileDialog::AcceptSave);
@@ -573,27 +587,54 @@ public:
 
     QWidget* dialogParent() { return frameWindow(); }
 
+    // Our windows open whole inside the frame's area (or the screen),
+    // centred, never where the area's own placement would cut them off.
     void showChild(ChildWindow* w, QSize size) {
         w->setAttribute(Qt::WA_DeleteOnClose);
         if (QMdiArea* a = area()) {
             QMdiSubWindow* sub = a->addSubWindow(w);
             sub->setAttribute(Qt::WA_DeleteOnClose);
-            QSize room = a->viewport()->size();
-            sub->resize(size.isValid() ? size.boundedTo(room) : room);
+            QRect room(QPoint(0, 0), a->viewport()->size());
+            QSize at = (size.isValid() ? size : room.size()).expandedTo(sub->minimumSizeHint()).boundedTo(room.size());
             w->setTop(sub);
             sub->show();
+            sub->setGeometry(centred(at, room));
             a->setActiveSubWindow(sub);
             return;
         }
-        if (auto* screen = QGuiApplication::primaryScreen()) {
-            QSize room = screen->availableGeometry().size();
-            size = size.isValid() ? size.boundedTo(room) : room * 0.9;
-        }
-        w->resize(size);
+        w->resize(size.isValid() ? size : QSize(1000, 720));
         w->setTop(w);
+        placeTopLevel(w);
         w->show();
+        placeTopLevel(w);   // again, with its title bar and borders
         w->raise();
         w->activateWindow();
+    }
+
+    static QRect centred(QSize size, const QRect& room) {
+        QSize s = size.boundedTo(room.size());
+        return QRect(room.x() + (room.width() - s.width()) / 2, room.y() + (room.height() - s.height()) / 2,
+                     s.width(), s.height());
+    }
+
+    // A top-level window of ours: whole on the screen of the frame (or the
+    // primary screen), centred over the frame. Once shown, its title bar and
+    // borders count too.
+    static void placeTopLevel(QWidget* w) {
+        QMainWindow* frame = frameWindow();
+        QScreen* screen = frame ? frame->screen() : QGuiApplication::primaryScreen();
+        if (!screen) return;
+        QRect room = screen->availableGeometry();
+        QSize decoration = w->frameGeometry().size() - w->size();
+        QSize outer = (w->size() + decoration).boundedTo(room.size());
+        QRect at = centred(outer, room);
+        if (frame) {
+            at.moveCenter(frame->frameGeometry().center());
+            at.moveLeft(std::clamp(at.left(), room.left(), room.right() + 1 - at.width()));
+            at.moveTop(std::clamp(at.top(), room.top(), room.bottom() + 1 - at.height()));
+        }
+        w->resize(outer - decoration);
+        w->move(at.topLeft());
     }
 
     // Disables the procedure's top window (its lower ones are disabled
@@ -656,29 +697,61 @@ public:
     struct DialogAnswer {
         bool ok = false;
         rep::PrintSetup setup;
-        QString outputFile;   // "print to file" chosen in the dialog
     };
 
+    // The printer dialog ("Imprimir"), in the program's words: printer,
+    // copies and pages. The pages go to the preview that follows, where the
+    // report can also be saved as PDF.
     void openPrinterDialog(int id, const rep::PrintSetup& setup, int pageCount, int holdId,
                            std::function<void(DialogAnswer)> reply) {
-        auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-        if (!setup.printer.empty()) printer->setPrinterName(qs(setup.printer));
-        printer->setCopyCount(std::max(1, setup.copies));
-        if (!setup.pages.empty()) {
-            QPageRanges ranges;
-            for (int p : setup.pages) ranges.addPage(p);
-            printer->setPageRanges(ranges);
-            printer->setPrintRange(QPrinter::PageRange);
-        }
-        auto* dlg = new QPrintDialog(printer.get(), dialogParent());
+        auto* dlg = new QDialog(dialogParent());
+        dlg->setObjectName("rtPrinterDialog");
         dlg->setWindowTitle(QStringLiteral("Imprimir"));
-        dlg->setOption(QAbstractPrintDialog::PrintPageRange, true);
-        dlg->setOption(QAbstractPrintDialog::PrintToFile, true);
-        dlg->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
-        dlg->setOption(QAbstractPrintDialog::PrintSelection, false);
-        dlg->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
-        // The report is usually built after the dialog: any page may be asked for.
-        dlg->setMinMax(1, pageCount > 0 ? pageCount : 9999);
+        auto* printer = new QComboBox(dlg);
+        printer->setObjectName("impressora");
+        QStringList names = QPrinterInfo::availablePrinterNames();
+        QString chosen = setup.printer.empty() ? QPrinterInfo::defaultPrinterName() : qs(setup.printer);
+        if (!chosen.isEmpty() && !names.contains(chosen)) names.prepend(chosen);
+        for (const QString& n : names) printer->addItem(n, n);
+        if (names.isEmpty()) {
+            // The report can still be previewed and saved as PDF.
+            printer->addItem(QStringLiteral("(nenhuma impressora disponível)"), QString());
+            printer->setEnabled(false);
+        } else if (!chosen.isEmpty()) {
+            printer->setCurrentIndex(printer->findData(chosen));
+        }
+        auto* copies = new QSpinBox(dlg);
+        copies->setObjectName("copias");
+        copies->setRange(1, 99);
+        copies->setValue(std::clamp(setup.copies, 1, 99));
+        auto* pages = new QLineEdit(selectionText(setup.pages), dlg);
+        pages->setObjectName("paginas");
+        pages->setPlaceholderText(QStringLiteral("todas"));
+        pages->setToolTip(QStringLiteral("Páginas a imprimir, por exemplo 1-3,5"));
+        auto* status = new QLabel(dlg);
+        status->setObjectName("status");
+        auto* ok = new QPushButton(QStringLiteral("&Ok"), dlg);
+        ok->setObjectName("ok");
+        ok->setDefault(true);
+        auto* cancel = new QPushButton(QStringLiteral("&Cancelar"), dlg);
+        cancel->setObjectName("cancelar");
+        auto* form = new QFormLayout;
+        auto label = [dlg](const char* text, QWidget* buddy) {
+            auto* l = new QLabel(QString::fromUtf8(text), dlg);
+            l->setBuddy(buddy);
+            return l;
+        };
+        form->addRow(label("&Impressora:", printer), printer);
+        form->addRow(label("Có&pias:", copies), copies);
+        form->addRow(label("P&áginas:", pages), pages);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(status, 1);
+        buttons->addWidget(ok);
+        buttons->addWidget(cancel);
+        auto* outer = new QVBoxLayout(dlg);
+        outer->addLayout(form);
+        outer->addLayout(buttons);
+
         dlg->setAttribute(Qt::WA_DeleteOnClose);
         dlg->setWindowModality(Qt::NonModal);   // the procedure's own windows are held instead
         auto held = std::make_shared<Hold>(hold(holdId));
@@ -691,30 +764,37 @@ public:
                 fn(std::move(a));
             }
         };
-        connect(dlg, &QDialog::finished, this, [answer, printer](int result) {
-            DialogAnswer a;
-            a.ok = result == QDialog::Accepted;
-            if (a.ok) {
-                if (printer->outputFormat() == QPrinter::NativeFormat) a.setup.printer = ss(printer->printerName());
-                else a.outputFile = printer->outputFileName();
-                a.setup.copies = std::max(1, printer->copyCount());
-                if (printer->printRange() == QPrinter::PageRange) {
-                    for (const auto& r : printer->pageRanges().toRangeList())
-                        for (int p = r.from; p <= r.to && p <= 99999; ++p) a.setup.pages.push_back(p);
-                    if (a.setup.pages.empty() && printer->fromPage() > 0)
-                        for (int p = printer->fromPage(); p <= printer->toPage(); ++p) a.setup.pages.push_back(p);
-                }
+        connect(ok, &QPushButton::clicked, dlg, [=] {
+            // The report is usually built after the dialog: any page may be asked for.
+            auto chosenPages = rep::parsePageSelection(ss(pages->text().trimmed()), pageCount > 0 ? pageCount : 9999);
+            if (!chosenPages) {
+                status->setText(QStringLiteral("Páginas inválidas"));
+                pages->setFocus();
+                pages->selectAll();
+                return;
             }
+            DialogAnswer a;
+            a.ok = true;
+            a.setup.printer = ss(printer->currentData().toString());
+            a.setup.copies = copies->value();
+            if (!pages->text().trimmed().isEmpty()) a.setup.pages = std::move(*chosenPages);
             answer(std::move(a));
+            dlg->accept();
         });
-        // Closed without an answer (the program is ending): cancelled. The
-        // dialog keeps the printer it was given until it is gone.
-        connect(dlg, &QObject::destroyed, this, [answer, printer] { answer(DialogAnswer{}); });
+        connect(cancel, &QPushButton::clicked, dlg, &QDialog::reject);
+        connect(dlg, &QDialog::rejected, this, [answer] { answer(DialogAnswer{}); });
+        // Closed without an answer (the program is ending): cancelled.
+        connect(dlg, &QObject::destroyed, this, [answer] { answer(DialogAnswer{}); });
         dialogs[id] = dlg;
         connect(dlg, &QObject::destroyed, this, [this, id] { dialogs.erase(id); });
+        dlg->adjustSize();
+        dlg->resize(std::max(dlg->width(), 360), dlg->height());
+        placeTopLevel(dlg);
         dlg->show();
+        placeTopLevel(dlg);   // again, with its title bar and borders
         dlg->raise();
         dlg->activateWindow();
+        printer->setFocus();
     }
 
     void closeDialog(int id) {
@@ -755,9 +835,6 @@ public:
         setup.printer = a->setup.printer;
         setup.copies = a->setup.copies;
         setup.pages = a->setup.pages;
-        std::lock_guard g(lock_);
-        if (a->outputFile.isEmpty()) fileOutput_.erase(rt::proc::threadNumber());
-        else fileOutput_[rt::proc::threadNumber()] = a->outputFile;
         return true;
     }
 
@@ -812,21 +889,10 @@ public:
 
     bool print(const rep::Report& report, const rep::PrintSetup& setup) override {
         QPrinter printer(QPrinter::HighResolution);
-        QString file;
-        {
-            std::lock_guard g(lock_);
-            auto it = fileOutput_.find(rt::proc::threadNumber());
-            if (it != fileOutput_.end()) file = it->second;
-        }
-        if (setup.printer.empty() && !file.isEmpty()) {
-            printer.setOutputFormat(QPrinter::PdfFormat);
-            printer.setOutputFileName(file);
-        } else if (!setup.printer.empty()) {
-            printer.setPrinterName(qs(setup.printer));
-        }
+        if (!setup.printer.empty()) printer.setPrinterName(qs(setup.printer));
         // An unknown printer name, or no printer at all, leaves a PDF printer
         // without a file.
-        if (!printer.isValid() || (printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty())) {
+        if (!printer.isValid() || printer.outputFormat() == QPrinter::PdfFormat) {
             std::string text = setup.printer.empty() ? "Nenhuma impressora disponível."
                                                      : "Impressora não disponível: " + setup.printer;
             rt::ui::message(text, "Imprimir", rt::ui::Icon::Stop);
@@ -854,7 +920,8 @@ public:
         Rendered r = renderShown(report, QStringLiteral("Gravando"),
                                  [&](const Step& step) { return pdfImpl(report, path, pages, step); });
         if (r == Rendered::Failed)
-            rt::ui::message("Não foi possível gravar o arquivo " + path + ".", "Salvar PDF", rt::ui::Icon::Stop);
+            rt::ui::message("Não foi possível gravar o arquivo " + path + ".|" + ss(pdfTrouble(qs(path))), "Salvar PDF",
+                            rt::ui::Icon::Stop);
         return r == Rendered::Done;
     }
 
@@ -1008,7 +1075,6 @@ private:
     std::atomic<int> nextId_{1};
     std::mutex lock_;
     std::map<const rep::Report*, std::shared_ptr<ProgressLink>> links_;
-    std::map<int, QString> fileOutput_;   // thread -> file its printer dialog chose
 };
 
 ReportGui* reportGui = nullptr;
@@ -1031,6 +1097,9 @@ void paintPage(QPainter& p, const rep::Page& page, double dpiX, double dpiY) {
         case rep::ItemKind::Text: {
             if (i.text.empty()) break;
             QFont f(qs(i.font.family));
+            // Text reports ask for Courier New: where it is missing another
+            // fixed-pitch font must stand in, or their columns drift.
+            if (i.font.family.rfind("Courier", 0) == 0) f.setStyleHint(QFont::TypeWriter);
             f.setPointSizeF(std::max(0.5, i.font.size * fontScale));
             f.setBold(i.font.bold);
             f.setItalic(i.font.italic);

@@ -365,6 +365,18 @@ TEST_F(Printer, SpoolerFailureIsShownAndEmptyReportIsNotPrinted) {
     auto msgs = rt::ui::recordedMessages();
     ASSERT_EQ(msgs.size(), 1u);
     EXPECT_EQ(msgs[0].caption, "Erro");
+    EXPECT_EQ(msgs[0].text, "Não foi possível imprimir o relatório.|Impressora não disponível: nenhuma");
+
+    // A printer the spooler knows keeps the spooler's reason.
+    rt::ui::clearRecordedMessages();
+    setSpoolerCommands({fakeCommand("lp", "", 1)}, {fakeCommand("lpstat", "", 0, "nenhuma\\n")});
+    Pdest = ToPrinter;
+    choice().printer = "nenhuma";
+    STARTREPORT("Falha");
+    IMPRIME(1, 1, "x");
+    ENDREPORT();
+    msgs = rt::ui::recordedMessages();
+    ASSERT_EQ(msgs.size(), 1u);
     EXPECT_NE(msgs[0].text.find("Não foi possível imprimir o relatório.|lp: The printer"), std::string::npos);
 }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/printer/printer.h"
+#include "runtime/report/report.h"
 #include "runtime/ui/headless/driver.h"
 
 namespace fs = std::filesystem;
@@ -91,31 +92,44 @@ TEST_F(PrinterWindows, PrinterChoiceSetsDestinationPrinterCopiesAndModel) {
     EXPECT_EQ(answer, 1);
 }
 
-TEST_F(PrinterWindows, ScreenDestinationShowsTheReportPageByPage) {
-    Driver d;
-    d.start([&] {
+TEST_F(PrinterWindows, ScreenDestinationOpensThePreviewOfEveryReport) {
+    // 96 and 132 columns: every line whole on its page, in a fixed-pitch font
+    // small enough for the widest line.
+    for (int width : {96, 132}) {
+        rt::report::clearRecorded();
         Pdest = ToScreen;
         STARTREPORT("Conferência");
         for (int i = 1; i <= 120; ++i) {
-            if (CABECREPORT("Conferência (Sistema Antigo)", "Municipio: Curitiba", "Empresa", "lumo3022"))
-                IMPRIME(1, Plin + 1, "NOME");
+            bool heading = width == 96 ? CABECREPORT96("Conferência (Sistema Antigo)", "Municipio: Curitiba", "Empresa", "lumo3022")
+                                       : CABECREPORT("Conferência (Sistema Antigo)", "Municipio: Curitiba", "Empresa", "lumo3022");
+            if (heading) IMPRIME(1, Plin + 1, "NOME");
             IMPRIME(1, Plin + 1, "Assinante " + std::to_string(i));
         }
-        ENDREPORT();   // blocks while the report is on screen
-    });
-    auto w = d.window("Conferência");
-    EXPECT_EQ(w.status(1), "Página 1 de 3");
-    EXPECT_NE(w.shows("Relatório:").find("Assinante 1\n"), std::string::npos);
-    EXPECT_EQ(w.shows("Relatório:").find("Assinante 60"), std::string::npos);
-    EXPECT_FALSE(w.enabled("&Anterior"));
-    w.press("&Próxima");
-    EXPECT_EQ(w.status(1), "Página 2 de 3");
-    EXPECT_NE(w.shows("Relatório:").find("Folha: 0002"), std::string::npos);
-    w.press("Ú&ltima");
-    EXPECT_FALSE(w.enabled("&Próxima"));
-    EXPECT_NE(w.shows("Relatório:").find("Assinante 120"), std::string::npos);
-    w.press("&Fechar");
-    EXPECT_FALSE(w.open());
+        ENDREPORT();
+        auto rec = rt::report::recorded();
+        ASSERT_EQ(rec.size(), 1u);
+        EXPECT_EQ(rec[0].kind, rt::report::Recorded::Preview);
+        EXPECT_EQ(rec[0].title, "Conferência");
+        ASSERT_EQ(rec[0].pages.size(), 3u);
+        const auto& first = rec[0].pages[0];
+        EXPECT_TRUE(first.contains("Assinante 1"));
+        EXPECT_FALSE(first.contains("Assinante 60"));
+        EXPECT_TRUE(rec[0].pages[1].contains("Folha: 0002"));
+        EXPECT_TRUE(rec[0].pages[2].contains("Assinante 120"));
+        // The rule under the heading is the report's width.
+        auto rule = first.find(std::string(static_cast<std::size_t>(width), '-'));
+        ASSERT_EQ(rule.size(), 1u);
+        for (const auto& page : rec[0].pages)
+            for (const auto& item : page.items) {
+                EXPECT_EQ(item.font.family, "Courier New");
+                EXPECT_GE(item.y, 400);
+                EXPECT_LE(item.y + item.height, page.size.height - 400);
+            }
+        // A fixed-pitch character is 0.6 of the font size wide.
+        double across = static_cast<double>(width) * 0.6 * rule[0]->font.size / 72.0 * 1000.0;
+        EXPECT_LE(rule[0]->x + across, first.size.width - 400) << width;
+        EXPECT_GT(rule[0]->x + across, first.size.width * 0.75) << width;
+    }
 }
 
 TEST_F(PrinterWindows, PrinterListSetsUpModelsAndTheDefault) {

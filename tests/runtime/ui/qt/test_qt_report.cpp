@@ -3,6 +3,7 @@
 // the preview that holds only its own procedure, the progress window's
 // "Cancelar", and the printer dialog.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,7 +19,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
-#include <QPrintDialog>
+#include <QDialog>
+#include <QScreen>
+#include <QScrollArea>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -32,8 +35,11 @@
 #include <functional>
 #include <regex>
 #include <thread>
+#include <tuple>
 
 #include "tests/support/qtgui.h"
+#include "platform/printer/printer.h"
+#include "runtime/ini/ini.h"
 #include "runtime/proc/thread.h"
 #include "runtime/report/report.h"
 #include "runtime/ui/qt/backend.h"
@@ -421,8 +427,13 @@ TEST_F(QtReport, ProgressCancelStopsTheReport) {
     EXPECT_TRUE(qtgui::pump([] { return !findShown<QWidget>("rtReportProgress"); }));
 }
 
-TEST_F(QtReport, PrinterDialogCancelledPrintsNothing) {
+TEST_F(QtReport, PrinterDialogSpeaksPortugueseAndCancelPrintsNothing) {
+    // The station's printer, as the text reports' printer list keeps it.
+    ASSERT_TRUE(dir.isValid());
+    ::setenv("LUMO_USER_DIR", dir.filePath("usuario").toUtf8().constData(), 1);
+    printer::setDefaultPrinter("sala9");
     std::atomic<int> answer{-1}, wId{0};
+    rep::PrintSetup chosen;
     EndProcedures ending;
     rt::proc::start([&] {
         Window w("Relatório", 300, 200);
@@ -430,21 +441,188 @@ TEST_F(QtReport, PrinterDialogCancelledPrintsNothing) {
         wId = w.id();
         rep::Report r("Cobrança");
         answer = rep::printerDialog(r) ? 1 : 0;
+        chosen = r.setup();
+        answer = 10 + (rep::printerDialog(r) ? 1 : 0);
         while (w.next()) {
         }
     });
-    QPrintDialog* dlg = nullptr;
-    ASSERT_TRUE(qtgui::pump([&] {
-        for (auto* w : QApplication::topLevelWidgets())
-            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) dlg = d;
+    QDialog* dlg = nullptr;
+    auto shown = [&] {
+        dlg = findShown<QDialog>("rtPrinterDialog");
         return dlg != nullptr;
-    }));
+    };
+    ASSERT_TRUE(qtgui::pump(shown));
     EXPECT_EQ(dlg->windowTitle(), "Imprimir");
+    QStringList words;
+    for (auto* l : dlg->findChildren<QLabel*>())
+        if (!l->text().isEmpty()) words << l->text();
+    for (auto* b : dlg->findChildren<QPushButton*>()) words << b->text();
+    words.sort();
+    EXPECT_EQ(words.join('|').toStdString(), "&Cancelar|&Impressora:|&Ok|Có&pias:|P&áginas:");
+    EXPECT_EQ(child<QComboBox>(dlg, "impressora")->currentText(), "sala9");
     ASSERT_TRUE(qtgui::pump([&] { return wId && !rt::ui::qt::windowWidget(wId)->isEnabled(); }));
-    dlg->reject();
+    // On the screen, whole.
+    EXPECT_TRUE(dlg->screen()->availableGeometry().contains(dlg->frameGeometry()));
+
+    // A page list that is not one is refused in place; a good one is taken.
+    child<QSpinBox>(dlg, "copias")->setValue(2);
+    child<QLineEdit>(dlg, "paginas")->setText("3-1");
+    child<QPushButton>(dlg, "ok")->click();
+    EXPECT_EQ(child<QLabel>(dlg, "status")->text(), "Páginas inválidas");
+    child<QLineEdit>(dlg, "paginas")->setText("1-2,4");
+    child<QPushButton>(dlg, "ok")->click();
     ASSERT_TRUE(qtgui::pump([&] { return answer >= 0; }));
-    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(answer, 1);
+    EXPECT_EQ(chosen.printer, "sala9");
+    EXPECT_EQ(chosen.copies, 2);
+    EXPECT_EQ(chosen.pages, (std::vector<int>{1, 2, 4}));
+
+    ASSERT_TRUE(qtgui::pump([&] { return shown() && child<QLineEdit>(dlg, "paginas")->text() == "1-2,4"; }));
+    child<QPushButton>(dlg, "cancelar")->click();
+    ASSERT_TRUE(qtgui::pump([&] { return answer >= 10; }));
+    EXPECT_EQ(answer, 10);
     EXPECT_TRUE(rt::ui::qt::windowWidget(wId)->isEnabled());
+}
+
+TEST_F(QtReport, WideTextReportOnScreenShowsWholeLinesInsideTheFrame) {
+    // The 132-column layout of the receivables report, sent to the screen
+    // from a window of a frame at the fit test's size.
+    const std::string line = "000123 " + std::string(40, 'N') + " " + std::string(83, '9') + "X";
+    ASSERT_EQ(line.size(), 132u);
+    std::atomic<bool> done{false};
+    EndProcedures ending;
+    rt::proc::start([&] {
+        Window f("VRKLUMO", 800, 560);
+        f.frame();
+        f.open();
+        rt::proc::start([&] {
+            Window w("Contas a Receber", 420, 300);
+            w.open();
+            printer::Pdest = printer::ToScreen;
+            printer::PNome = "largo.rel";
+            printer::STARTREPORT("Relatório Contas a Receber");
+            for (int i = 0; i < 80; ++i) {
+                printer::CABECREPORT("CONTAS A RECEBER", "SALDO EM 18/12/2026", "Empresa", "lumo2013");
+                printer::IMPRIME(1, static_cast<rt::Short>(printer::Plin + 1), line);
+            }
+            printer::ENDREPORT();
+            done = true;
+            while (w.next()) {
+            }
+        });
+        while (f.next()) {
+        }
+    });
+    ASSERT_TRUE(qtgui::pump([] { return findShown<QWidget>("rtReportPreview") != nullptr; }));
+    QWidget* preview = findShown<QWidget>("rtReportPreview");
+    auto* sub = qobject_cast<QMdiSubWindow*>(preview->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    qtgui::pump([] { return false; }, 100);
+    EXPECT_TRUE(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()).contains(sub->geometry()))
+        << "the preview is whole inside the frame";
+    EXPECT_TRUE(child<QPushButton>(preview, "salvarPdf")->isVisible());
+    EXPECT_EQ(child<QSpinBox>(preview, "pagina")->maximum(), 2);
+
+    // The page fits across the view: nothing to scroll sideways.
+    auto* scroll = preview->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* view = scroll->widget();
+    EXPECT_LE(view->width(), scroll->viewport()->width());
+    // Each line is whole on the paper in the font actually drawn: its last
+    // character inside the right margin, not cut off at the paper's edge.
+    QImage shot = view->grab().toImage();
+    const int gap = 12;
+    const int paperWidth = view->width() - 2 * gap;
+    int rightmost = -1;
+    for (int y = gap; y < shot.height() - gap; ++y)
+        for (int x = gap; x < gap + paperWidth; ++x)
+            if (qGray(shot.pixel(x, y)) < 128) rightmost = std::max(rightmost, x - gap);
+    const double margin = 400.0 / 8268.0 * paperWidth;
+    EXPECT_GT(rightmost, paperWidth * 0.8) << "the lines run across the page";
+    EXPECT_LT(rightmost, paperWidth - margin / 2) << "the lines end inside the right margin";
+
+    child<QPushButton>(preview, "fechar")->click();
+    ASSERT_TRUE(qtgui::pump([&] { return done.load(); }));
+}
+
+TEST_F(QtReport, AReportWindowRememberedOffTheScreenComesBackWhole) {
+    // Places kept from a larger screen, or a second one no longer there.
+    const std::string ini = dir.filePath("relatorios.ini").toStdString();
+    for (auto [section, x, y] : {std::tuple{"Frame", -3000, 2500}, {"RelTeste", 5000, 4000}}) {
+        rt::ini::put(ini, section, "XPosit", std::to_string(x));
+        rt::ini::put(ini, section, "YPosit", std::to_string(y));
+        rt::ini::put(ini, section, "Width", "640");
+        rt::ini::put(ini, section, "Height", "400");
+    }
+    std::atomic<int> wId{0};
+    EndProcedures ending;
+    rt::proc::start([&] {
+        Window f("VRKLUMO", 700, 500);
+        f.remember(ini, "Frame");
+        f.frame();
+        f.open();
+        rt::proc::start([&] {
+            Window w("Relatório de Cobranças", 520, 150);
+            w.remember(ini, "RelTeste");
+            w.button("&Emitir");
+            w.open();
+            wId = w.id();
+            while (w.next()) {
+            }
+        });
+        while (f.next()) {
+        }
+    });
+    ASSERT_TRUE(qtgui::pump([&] { return wId && rt::ui::qt::windowWidget(wId); }));
+    QMainWindow* frame = rt::ui::qt::frameWindow();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->screen()->availableGeometry().contains(frame->frameGeometry())) << "the frame is on the screen";
+    auto* sub = qobject_cast<QMdiSubWindow*>(rt::ui::qt::windowWidget(wId));
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), sub->mdiArea()->viewport()->size()).contains(sub->geometry()))
+        << "the window is whole inside the frame";
+}
+
+TEST_F(QtReport, PdfInAFolderThatCannotBeWrittenIsToldAndLeavesNoFile) {
+    ASSERT_TRUE(dir.isValid());
+    QDir(dir.path()).mkdir("fechada");
+    QString closed = dir.filePath("fechada");
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::ExeOwner);
+    QFile file(dir.filePath("arquivo.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    auto native = [](const QString& p) { return QDir::toNativeSeparators(p).toStdString(); };
+    struct Case {
+        QString path;
+        std::string why;
+    };
+    std::vector<Case> cases{
+        {dir.filePath("nao-existe/relatorio.pdf"), "A pasta " + native(dir.filePath("nao-existe")) + " não existe."},
+        {dir.filePath("arquivo.txt/relatorio.pdf"), "A pasta " + native(dir.filePath("arquivo.txt")) + " não existe."},
+    };
+    // The superuser writes anywhere: a closed folder means nothing to it.
+    if (::geteuid() != 0)
+        cases.push_back({closed + "/relatorio.pdf", "A pasta " + native(closed) + " não permite gravar arquivos."});
+    std::atomic<int> saved{-1};
+    EndProcedures ending;
+    for (const auto& c : cases) {
+        saved = -1;
+        rt::proc::start([&] {
+            rep::Report r("Cobrança");
+            build(r, 2);
+            saved = rep::savePdf(r, c.path.toStdString()) ? 1 : 0;
+        });
+        ASSERT_TRUE(qtgui::pump([] { return openBox() != nullptr; }));
+        QMessageBox* box = openBox();
+        EXPECT_EQ(box->windowTitle(), "Salvar PDF");
+        EXPECT_EQ(box->text().toStdString(),
+                  "Não foi possível gravar o arquivo " + c.path.toStdString() + ".\n" + c.why);
+        box->buttons().front()->click();
+        ASSERT_TRUE(qtgui::pump([&] { return saved >= 0; }));
+        EXPECT_EQ(saved, 0);
+        EXPECT_FALSE(QFile::exists(c.path));
+    }
+    QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(QtReport, PreviewAskedOnTheGuiThreadDoesNotHang) {
