@@ -435,7 +435,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // A statement of one part reads each row through the backend's row
     // list; a union of parts and a walk name the columns they order and
     // join by.
-    const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
+    const bool asRow = !walkable && segs.size() <= 1;
     select = asRow ? rowList(true) : selectList();
     for (auto& c : viewCols_) select += ", " + c.sql;
     auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
@@ -475,20 +475,17 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     std::string sql;
     std::vector<SqlParam> params;
     if (nullsBeyond) {
-        // The NULLs follow every value: read only when the values run out,
-        // so a page inside the values costs the one ranged statement.
-        sql = statement(&segs[0], params);
+        // The NULLs follow every value: the same statement reads only as
+        // many as the values leave room for (none inside the values, where
+        // the page costs its one ranged read).
+        const std::string n = std::to_string(limit);
+        sql = "WITH lumo_n AS MATERIALIZED (" + statement(&segs[0], params) +
+              ") SELECT * FROM (SELECT * FROM lumo_n UNION ALL (SELECT * FROM (" + part(&segs[1]) +
+              ") AS lumo_z LIMIT (SELECT " + n + " - count(*) FROM lumo_n))) AS lumo_k ORDER BY " + orderPos +
+              limitClause(limit);
         if (sqlOut) *sqlOut = sql;
         noteStatement(sql);
-        if (int rc = read(sql, params, rows)) return rc;
-        if (static_cast<int>(rows.size()) >= limit) return ok();
-        std::vector<RawRow> nulls;
-        sql = part(&segs[1]);
-        noteStatement(sql);
-        if (int rc = read(sql, {}, nulls)) return rc;
-        for (auto& r : nulls)
-            if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
-        return ok();
+        return read(sql, params, rows);
     }
     if (segs.size() <= 1) {
         sql = statement(segs.empty() ? nullptr : &segs[0], params);
