@@ -92,12 +92,12 @@ void measure(const ListKind& l, const std::string& what, const std::string& type
 
 // Names that begin with one of eight common words (so each word's names sort
 // together), half of them with "Ltda", a rare first word in 1 of 20,000, and
-// "Nordeste" spread through every order in 1 of 50.
+// "Nordeste" spread through every order in 1 of 47.
 std::string names(const std::string& rows) {
     return "SELECT n, r, to_tsvector('compat.portugues', r) FROM (SELECT n, CASE WHEN n % 20000 = 7 THEN 'Zanzibar ' "
            "ELSE (ARRAY['Silva ', 'Souza ', 'Comercial ', 'Padaria ', 'Mercado ', 'Oliveira ', 'Santos ', "
            "'Pereira '])[1 + n % 8] END || substr(md5(n::text), 1, 8) || CASE WHEN n % 2 = 0 THEN ' Ltda' ELSE '' "
-           "END || CASE WHEN n % 50 = 3 THEN ' Nordeste' ELSE '' END AS r FROM generate_series(1, " + rows +
+           "END || CASE WHEN n % 47 = 3 THEN ' Nordeste' ELSE '' END AS r FROM generate_series(1, " + rows +
            ") n) s";
 }
 
