@@ -4,7 +4,8 @@
 // window shows, not the first-supervisor one), and watches the X server for
 // the login window's map. Beside it, interleaved: a bare Qt program (this
 // benchmark run as "--qt-window") mapping one empty window on the same
-// display, the least any Qt start can cost. The program runs with --tempos,
+// display, the least any Qt start can cost, and psql connecting to run one
+// query (the figure: at most 1.5 times it). The program runs with --tempos,
 // which prints each start step, for the shares.
 //   build/bin/bench_startup_ui [runs]   (server: bench/run-all or scripts/devdb)
 #include <QApplication>
@@ -59,6 +60,9 @@ struct Xvfb {
             }
         }
         if (!dpy) bench::fail("cannot open display " + display);
+        // A window may be gone by the time its name is asked (the bare Qt
+        // program quits at once): that error is no reason to end.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
         XSync(dpy, True);
     }
@@ -216,8 +220,26 @@ int main(int argc, char** argv) {
         if (!at) bench::fail("the bare Qt window was not mapped");
         return (at - t0) / 1e9;
     };
+    // The least a start that asks the database anything can cost: psql
+    // connecting, running one query and ending.
+    auto psql = [&] {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        const long long t0 = nowNs();
+        pid_t pid = bench::spawn({"psql", "-X", "-q", "-h", s.host, "-p", s.port, "-U", s.user, "-d",
+                                  scratch.db().name(), "-c", "select 1"},
+                                 &fa, {"PGPASSWORD=" + s.password});
+        posix_spawn_file_actions_destroy(&fa);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) bench::fail("psql -c 'select 1' failed");
+        return (nowNs() - t0) / 1e9;
+    };
     std::vector<bench::Side> sides{{"vrklumo: start to login window mapped", program_},
-                                   {"bare Qt program: start to window mapped", qt}};
+                                   {"bare Qt program: start to window mapped", qt},
+                                   {"psql -c 'select 1'", psql}};
     bench::interleave(sides, runs, 1);
     bench::print("start-up under Xvfb " + x.display, sides);
     for (const char* label : {"program load", "Qt start", "folders", "CONFIGDIRET", "login window mapped"}) {
@@ -226,5 +248,7 @@ int main(int argc, char** argv) {
     }
     const double total = sides[0].result.median;
     bench::figure("start to login window mapped (ms)", total * 1e3, "< 1000", total < 1.0);
+    const double toPsql = total / sides[2].result.median;
+    bench::figure("start to login window / psql -c 'select 1'", toPsql, "<= 1.5x", toPsql <= 1.5);
     return 0;
 }

@@ -193,11 +193,12 @@ void connectAndPrepare(const Settings& s, State& st) {
     st.timings.emplace_back("conexão", msSince(t));
 
     t = Clock::now();
-    glo::versao_postgresql = static_cast<rt::Byte>(majorVersion(QUERYSQL("SELECT version();")));
+    // Each single-row query with a LIMIT: sent as it is, one round trip.
+    glo::versao_postgresql = static_cast<rt::Byte>(majorVersion(QUERYSQL("SELECT version() LIMIT 1;")));
     st.timings.emplace_back("versão", msSince(t));
 
     t = Clock::now();
-    QUERYSQL("SELECT SET_CONFIG('vrk.semaforo', '0', FALSE);");
+    QUERYSQL("SELECT SET_CONFIG('vrk.semaforo', '0', FALSE) LIMIT 1;");
     st.timings.emplace_back("semáforo", msSince(t));
 
     t = Clock::now();
@@ -212,8 +213,7 @@ void connectAndPrepare(const Settings& s, State& st) {
 
     t = Clock::now();
     if (glo::versao_postgresql == 8) QUERYSQL("SELECT set_curcfg('default');");
-    QUERYSQL("SET enable_seqscan=off;");
-    if (glo::versao_postgresql >= 11) QUERYSQL(noJit);
+    QUERYSQL(glo::versao_postgresql >= 11 ? std::string("SET enable_seqscan=off;") + noJit : "SET enable_seqscan=off;");
     // Connections opened from now on (other threads) start with the same settings.
     rt::db::setConnectionOptions(connectionSettings(glo::versao_postgresql));
     st.timings.emplace_back("configurações", msSince(t));

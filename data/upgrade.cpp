@@ -161,9 +161,11 @@ std::string codeText(const Outcome& o) { return "Erro (" + std::to_string(o.code
 // 1), which the server drops with a connection that dies. It is never kept
 // while a window waits for the user, so one station's failure never holds up
 // another: let go before the window, taken back after it.
-constexpr const char* tryLockSql = "SELECT pg_try_advisory_lock(1280658767, 1)::int;";
+// Single-row statements carry a LIMIT: the driver then sends each as it is,
+// one round trip, rather than describing it and reading it by a cursor.
+constexpr const char* tryLockSql = "SELECT pg_try_advisory_lock(1280658767, 1)::int LIMIT 1;";
 constexpr const char* lockSql = "SELECT pg_advisory_lock(1280658767, 1);";
-constexpr const char* unlockSql = "SELECT pg_advisory_unlock(1280658767, 1);";
+constexpr const char* unlockSql = "SELECT pg_advisory_unlock(1280658767, 1) LIMIT 1;";
 constexpr const char* waitCaption = "Atualização do banco de dados";
 constexpr const char* waitText = "Aguarde: outra estação está atualizando o banco de dados...";
 
@@ -327,7 +329,7 @@ bool bookkeeping(Upgrade& up, const std::vector<std::string>& state, int& versio
     // One row each: without it progress would silently not be recorded.
     std::vector<std::string> rows =
         firstRow("SELECT (SELECT count(*) FROM tov.cfg), (SELECT count(*) FROM dulvan.cfg WHERE id_cfg=1), "
-                 "(SELECT max(versao_bd) FROM tov.cfg);");
+                 "(SELECT max(versao_bd) FROM tov.cfg) LIMIT 1;");
     version = toInt(rows, 2);
     if (toInt(rows, 0) == 0 &&
         !up.transaction({{nullptr, "INSERT INTO tov.cfg (versao_bd) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM tov.cfg);"}}))
@@ -638,7 +640,7 @@ UpgradeReport upgradeSchema() {
             "AND attname IN ('seqatual','dataatual1','dataatual2') AND NOT attisdropped), "
             "(to_regclass('dulvan.cfg') IS NOT NULL)::int, "
             "(to_regprocedure('compat.to_ascii(text)') IS NOT NULL "
-            "AND coalesce((current_schemas(false))[1] = 'compat', false))::int;",
+            "AND coalesce((current_schemas(false))[1] = 'compat', false))::int LIMIT 1;",
             &o);
         if (!o.ok) {
             whileUnlocked([&] { showSqlError(o, "SELECT to_regclass('tov.cfg') ..."); });

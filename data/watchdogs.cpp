@@ -139,14 +139,17 @@ MailSettings readMailSettings(std::string_view file) {
 std::vector<std::string> reenableTriggers() {
     const std::string disabled = serverVersion() <= 8 ? "false" : "'D'";
     Outcome o;
-    auto rows = allRows(
+    const std::string query =
         "SELECT DISTINCT quote_ident(n.nspname) || '.' || quote_ident(c.relname) "
         "FROM (SELECT tgrelid AS rel FROM pg_trigger WHERE tgenabled = " + disabled +
-            " UNION SELECT tgconstrrelid FROM pg_trigger WHERE tgenabled = " + disabled +
-            ") t JOIN pg_class c ON c.oid = t.rel JOIN pg_namespace n ON n.oid = c.relnamespace "
-            "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
-            "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%' ORDER BY 1;",
-        &o);
+        " UNION SELECT tgconstrrelid FROM pg_trigger WHERE tgenabled = " + disabled +
+        ") t JOIN pg_class c ON c.oid = t.rel JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE n.nspname NOT IN ('pg_catalog', 'information_schema') "
+        "AND n.nspname NOT LIKE 'pg\\_toast%' AND n.nspname NOT LIKE 'pg\\_temp%' ORDER BY 1";
+    // Nearly every start finds none: asked first for one row (sent as it
+    // is, one round trip), the whole list only when there is one.
+    if (firstRow(query + " LIMIT 1;", &o).empty() && o.ok) return {};
+    auto rows = allRows(query + ";", &o);
     if (!o.ok) failed("Gatilhos desligados não verificados: " + o.message, o, "SELECT ... FROM pg_trigger ...");
     std::vector<std::string> enabled;
     for (const auto& row : rows) {
@@ -171,14 +174,17 @@ std::vector<std::string> reenableTriggers() {
 std::string reportPendingTransactions() {
     if (serverVersion() < 9 || !knowsBlockers()) return {};
     Outcome o;
-    auto rows = allRows(
+    const std::string query =
         "SELECT pid, waiting, state, to_char(state_change, 'YYYY-MM-DD HH24:MI:SS'), client_addr, datname, query "
         "FROM (SELECT a.*, CASE WHEN a.wait_event_type = 'Lock' AND cardinality(pg_blocking_pids(a.pid)) > 0 "
         "THEN 1 ELSE 0 END AS waiting FROM pg_stat_activity a "
         "WHERE a.datname = current_database() AND a.pid <> pg_backend_pid() "
         "AND (a.wait_event_type = 'Lock' OR a.state LIKE 'idle in transaction%')) s "
-        "WHERE waiting = 1 OR state LIKE 'idle in transaction%' ORDER BY waiting DESC, state_change;",
-        &o);
+        "WHERE waiting = 1 OR state LIKE 'idle in transaction%' ORDER BY waiting DESC, state_change";
+    // The first row alone (one round trip) tells whether there is anything to report.
+    const std::vector<std::string> first = firstRow(query + " LIMIT 1;", &o);
+    if (o.ok && (first.empty() || first.at(1) != "1")) return {};
+    auto rows = allRows(query + ";", &o);
     if (!o.ok) {
         failed("Transações pendentes não verificadas: " + o.message, o, "SELECT pid, waiting, ... FROM pg_stat_activity ...");
         return {};

@@ -418,11 +418,14 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // One ranged part with a walked condition. The walk reads the order's
     // items and the condition's value of at most walked->rows rows of the
     // table (an index covering them reads no row); its first `limit` matches
-    // are read whole by their items (a view may leave some out), and only
-    // when fewer than `limit` come back are the items of all the condition's
-    // rows read instead, by its own index (OFFSET 0: not by walking the
-    // order, which the walk has just found too sparse), and the first
-    // `limit` of them read whole.
+    // are read whole by their items (a view may leave some out). Only when
+    // fewer than `limit` come back is more read, by what the condition's
+    // matches cost: when its own index finds fewer than FewMatches rows in
+    // all, the items of those beyond the edge (OFFSET 0: not by walking the
+    // order, which the walk has just found too sparse), sorted; else the
+    // order is walked on from the edge until `limit` matches are found, so
+    // the server never fetches and sorts a common word's every row. Each
+    // part runs only when its one-time condition holds.
     std::string rowJoin;
     bool walkable = !walkedCond.empty() && walked->rows > 0;
     for (std::size_t i = 0; walkable && i < items.size(); ++i) {
@@ -435,7 +438,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // A statement of one part reads each row through the backend's row
     // list; a union of parts and a walk name the columns they order and
     // join by.
-    const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
+    const bool asRow = !walkable && segs.size() <= 1;
     select = asRow ? rowList(true) : selectList();
     for (auto& c : viewCols_) select += ", " + c.sql;
     auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
@@ -451,16 +454,27 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             itemList += (i ? ", " : "") + item;
         }
         const std::string n = std::to_string(limit);
+        // The first `limit` matches among at most `rows` rows of the order
+        // from the edge (0: every row), by their items.
+        auto walk = [&](int rows) {
+            return "SELECT " + itemList + " FROM (SELECT " + walkItems + ", " + walkedCond + " AS lumo_hit FROM " +
+                   table_ + conditions(s, false) + " ORDER BY " + orderBy +
+                   (rows > 0 ? limitClause(rows) : " OFFSET 0") + ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder +
+                   limitClause(limit);
+        };
+        const std::string shortWalk = "(SELECT count(*) FROM lumo_a) < " + n;
+        const std::string few = "(SELECT lumo_c FROM lumo_c) < " + std::to_string(WalkedFilter::FewMatches);
         std::string sql =
-            "WITH lumo_m AS MATERIALIZED (SELECT " + itemList + " FROM (SELECT " + walkItems + ", " + walkedCond +
-            " AS lumo_hit FROM " + table_ + conditions(s, false) + " ORDER BY " + orderBy +
-            limitClause(walked->rows) + ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder + limitClause(limit) +
-            "), lumo_a AS MATERIALIZED (SELECT " + select + " FROM " + from + " JOIN lumo_m ON " + rowJoin +
-            ") SELECT * FROM (SELECT * FROM lumo_a WHERE (SELECT count(*) FROM lumo_a) >= " + n +
-            " UNION ALL SELECT " + select + " FROM " + from + " JOIN (SELECT * FROM (SELECT " + walkItems + " FROM " +
-            from + conditions(s, true) + " OFFSET 0) AS lumo_f WHERE (SELECT count(*) FROM lumo_a) < " + n +
-            " ORDER BY " + walkOrder + limitClause(limit) + ") AS lumo_g ON " + rowJoin + ") AS lumo_k ORDER BY " +
-            orderPos + limitClause(limit);
+            "WITH lumo_m AS MATERIALIZED (" + walk(walked->rows) + "), lumo_a AS MATERIALIZED (SELECT " + select +
+            " FROM " + from + " JOIN lumo_m ON " + rowJoin + "), lumo_c AS MATERIALIZED (SELECT count(*) AS lumo_c " +
+            "FROM (SELECT 1 FROM " + table_ + conditions(nullptr, true) + limitClause(WalkedFilter::FewMatches) +
+            ") AS lumo_s) SELECT * FROM (SELECT * FROM lumo_a WHERE NOT " + shortWalk + " UNION ALL SELECT " + select +
+            " FROM " + from + " JOIN (SELECT * FROM (SELECT " + walkItems + " FROM " + from + conditions(s, true) +
+            " OFFSET 0) AS lumo_f WHERE " + shortWalk + " AND " + few + " ORDER BY " + walkOrder + limitClause(limit) +
+            ") AS lumo_g ON " + rowJoin + " UNION ALL SELECT " + select + " FROM " + from + " JOIN (SELECT * FROM (" +
+            walk(0) + ") AS lumo_v WHERE " + shortWalk + " AND NOT " + few + ") AS lumo_h ON " + rowJoin +
+            ") AS lumo_k ORDER BY " + orderPos + limitClause(limit);
+        params.insert(params.end(), own.begin(), own.end());
         params.insert(params.end(), own.begin(), own.end());
         return sql;
     };
@@ -475,20 +489,17 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     std::string sql;
     std::vector<SqlParam> params;
     if (nullsBeyond) {
-        // The NULLs follow every value: read only when the values run out,
-        // so a page inside the values costs the one ranged statement.
-        sql = statement(&segs[0], params);
+        // The NULLs follow every value: the same statement reads only as
+        // many as the values leave room for (none inside the values, where
+        // the page costs its one ranged read).
+        const std::string n = std::to_string(limit);
+        sql = "WITH lumo_n AS MATERIALIZED (" + statement(&segs[0], params) +
+              ") SELECT * FROM (SELECT * FROM lumo_n UNION ALL (SELECT * FROM (" + part(&segs[1]) +
+              ") AS lumo_z LIMIT (SELECT " + n + " - count(*) FROM lumo_n))) AS lumo_k ORDER BY " + orderPos +
+              limitClause(limit);
         if (sqlOut) *sqlOut = sql;
         noteStatement(sql);
-        if (int rc = read(sql, params, rows)) return rc;
-        if (static_cast<int>(rows.size()) >= limit) return ok();
-        std::vector<RawRow> nulls;
-        sql = part(&segs[1]);
-        noteStatement(sql);
-        if (int rc = read(sql, {}, nulls)) return rc;
-        for (auto& r : nulls)
-            if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
-        return ok();
+        return read(sql, params, rows);
     }
     if (segs.size() <= 1) {
         sql = statement(segs.empty() ? nullptr : &segs[0], params);

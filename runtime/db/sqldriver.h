@@ -56,6 +56,9 @@ struct ViewSource {
 struct WalkedFilter {
     std::string condition;
     int rows = 0;
+    // Below this many matches in all, a walk that comes up short reads the
+    // matches by the condition's index; from it, it walks the order on.
+    static constexpr int FewMatches = 2000;
 };
 
 class RowSource {

@@ -95,6 +95,22 @@ struct Tipos {
     }
 };
 
+// Names with their words (a text-search vector kept beside them), paged in
+// name order with the words tested as a walked condition.
+struct Palavra {
+    rt::Long id = 0;
+    rt::String<60> nome;
+    static const TableDecl& decl() {
+        static const TableDecl d = declare<Palavra>("palavra", "PAL", rt::db::Driver::ODBC)
+                                       .physical("tpg.palavra")
+                                       .field("ID", &Palavra::id, readOnly)
+                                       .field("NOME", &Palavra::nome)
+                                       .key("PK_PALAVRA", Primary, {"ID"})
+                                       .done();
+        return d;
+    }
+};
+
 struct Linha {
     rt::CString<201> c1;
     static const TableDecl& decl() {
@@ -462,3 +478,58 @@ TEST_F(PagerTest, RereadKeepsThePageWhenRowsChange) {
 }
 
 }  // namespace
+
+// A condition walked over the order before its own index is asked: every
+// way the pager reads on when the walk comes up short (a rare word read by
+// its index, a common word whose rows all lie far from the edge walked on
+// to, rows with no name after the names) gives the plain statement's rows
+// in its order, page by page both ways, edges with quotes and backslashes.
+TEST_F(PagerTest, WalkedConditionPagesAsThePlainStatement) {
+    db_->exec("CREATE TABLE tpg.palavra (id integer PRIMARY KEY, nome varchar(60), v tsvector)");
+    db_->exec("CREATE INDEX ON tpg.palavra (nome, id) INCLUDE (v)");
+    db_->exec("CREATE INDEX ON tpg.palavra USING gin (v)");
+    // 3,000 names without the common word, then 2,600 with it (more than
+    // the walk gives up reading by the index for), then a rare word near the
+    // end; a word in every 7th row; rows with no name carry words too.
+    db_->exec("INSERT INTO tpg.palavra (id, nome) SELECT g, CASE WHEN g <= 3000 THEN 'Alfa ' || lpad(g::text, 4, '0') "
+              "WHEN g <= 5600 THEN (ARRAY['Mar ', 'Mar O''Brien \\ \"', 'Mar_%'])[1 + g % 3] || g || ' comum' "
+              "WHEN g % 80 = 0 THEN 'Zulu raro ' || g ELSE 'Zeta ' || g END || CASE WHEN g % 7 = 0 THEN ' meio' "
+              "ELSE '' END FROM generate_series(1, 6000) g");
+    db_->exec("INSERT INTO tpg.palavra (id, nome) SELECT 6000 + g, NULL FROM generate_series(1, 40) g");
+    db_->exec("UPDATE tpg.palavra SET v = to_tsvector('simple', coalesce(nome, CASE WHEN id % 2 = 0 THEN 'comum raro' "
+              "ELSE 'meio' END))");
+    db_->exec("VACUUM ANALYZE tpg.palavra");
+    TableOf<Palavra> t;
+    ASSERT_EQ(t.open(), 0) << fileerror();
+    for (const char* words : {"comum", "raro", "meio", "mar & comum", "nada", "alfa"}) {
+        const std::string condition = std::string("v @@ to_tsquery('simple', '") + words + "')";
+        std::vector<int> want;
+        q_.sendSQL("SELECT id FROM tpg.palavra WHERE " + condition + " ORDER BY nome, id");
+        while (q_.next() == 0) want.push_back(std::stoi(std::string(q_.rec.c1.clipped())));
+        for (int size : {5, 30}) {
+            SCOPED_TRACE(std::string(words) + " by " + std::to_string(size));
+            Pager p(t);
+            p.setOrder("nome, id");
+            p.setWalkedFilter(condition, 50);
+            std::vector<int> got;
+            ASSERT_EQ(p.first(size), 0) << fileerror();
+            EXPECT_NE(p.lastStatement().find("lumo_w"), std::string::npos);
+            for (;;) {
+                auto page = ids(p);
+                got.insert(got.end(), page.begin(), page.end());
+                if (!p.moreAfter()) break;
+                ASSERT_EQ(p.next(size), 0) << fileerror();
+            }
+            EXPECT_EQ(got, want);
+            got.clear();
+            ASSERT_EQ(p.last(size), 0) << fileerror();
+            for (;;) {
+                auto page = ids(p);
+                got.insert(got.begin(), page.begin(), page.end());
+                if (!p.moreBefore()) break;
+                ASSERT_EQ(p.previous(size), 0) << fileerror();
+            }
+            EXPECT_EQ(got, want);
+        }
+    }
+}
