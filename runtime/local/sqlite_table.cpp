@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
 #include "runtime/db/field.h"
 #include "runtime/db/sqldriver.h"
@@ -384,18 +385,22 @@ public:
             close();
             return r;
         }
-        int n = sqlite3_column_count(st_);
+        readRow(st_, row);
+        return 0;
+    }
+    // The statement's current row as texts (NULL stays empty).
+    static void readRow(sqlite3_stmt* st, RawRow& row) {
+        int n = sqlite3_column_count(st);
         row.assign(static_cast<std::size_t>(n), Raw{});
         for (int i = 0; i < n; ++i) {
-            int type = sqlite3_column_type(st_, i);
+            int type = sqlite3_column_type(st, i);
             if (type == SQLITE_NULL) continue;
-            if (type == SQLITE_FLOAT) row[i] = field::realText(sqlite3_column_double(st_, i));
+            if (type == SQLITE_FLOAT) row[i] = field::realText(sqlite3_column_double(st, i));
             else {
-                const unsigned char* p = sqlite3_column_text(st_, i);
-                row[i] = std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st_, i)));
+                const unsigned char* p = sqlite3_column_text(st, i);
+                row[i] = std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
             }
         }
-        return 0;
     }
     void close() override {
         if (st_) sqlite3_finalize(st_);
@@ -485,6 +490,7 @@ public:
         watched_ = false;
         if (db_) {
             if (inTxn_) endTransaction(false);
+            forgetStatements();
             sqlite3_close_v2(db_);
             db_ = nullptr;
         }
@@ -556,22 +562,23 @@ protected:
 
     int run(const std::string& sql, const std::vector<SqlParam>& params, std::vector<RawRow>* rows,
             std::int64_t* affected) override {
-        Stmt st;
-        int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st.s, nullptr);
-        if (rc != SQLITE_OK) return failDb(db_, rc, shown_);
-        for (std::size_t i = 0; i < params.size(); ++i) bind(st.s, static_cast<int>(i + 1), params[i]);
+        sqlite3_stmt* st = prepared(sql);
+        if (!st) return errorcode();
+        for (std::size_t i = 0; i < params.size(); ++i) bind(st, static_cast<int>(i + 1), params[i]);
         if (rows) rows->clear();
-        LocalRows reader(db_, st.s, shown_);
-        st.s = nullptr;
-        for (;;) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (!rows) continue;
             RawRow r;
-            int c = reader.next(r);
-            if (c == RecordNotAvailable) break;
-            if (c) return c;
-            if (rows) rows->push_back(std::move(r));
+            LocalRows::readRow(st, r);
+            rows->push_back(std::move(r));
         }
-        if (affected) *affected = sqlite3_changes(db_);
-        return ok();
+        const int failed = rc == SQLITE_DONE ? 0 : failDb(db_, rc, shown_);
+        if (!failed && affected) *affected = sqlite3_changes(db_);
+        // Reset at once, so the statement keeps no read open on the file.
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        return failed ? failed : ok();
     }
 
     Raw toRaw(int f) const override {
@@ -699,7 +706,30 @@ private:
         }
     }
 
+    // A table sends the same few statements over and over (a page, an add, a
+    // put); each is parsed once per open file and kept.
+    sqlite3_stmt* prepared(const std::string& sql) {
+        auto it = statements_.find(sql);
+        if (it != statements_.end()) return it->second;
+        if (statements_.size() >= kKeptStatements) forgetStatements();
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            failDb(db_, rc, shown_);
+            return nullptr;
+        }
+        statements_.emplace(sql, st);
+        return st;
+    }
+    void forgetStatements() {
+        for (auto& [sql, st] : statements_) sqlite3_finalize(st);
+        statements_.clear();
+    }
+    static constexpr std::size_t kKeptStatements = 64;
+
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> statements_;
     std::string path_, shown_;
     bool inTxn_ = false;
     bool holding_ = false;  // inTxn_ belongs to a hold outside any transaction
