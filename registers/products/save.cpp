@@ -121,8 +121,8 @@ void copyColumns(rt::Long company) {
     if (p.id_prodmod == 0) r.lista_pauta = 1;
 }
 
-// The fiscal columns just written, to every row of the company whose model
-// is this product.
+}  // namespace
+
 int copyToFamily(rt::Long company) {
     std::string s = "UPDATE dulvan.produto SET unidade=" + quoted("UNIDADE") + ", tipo=" + quoted("TIPO") +
                     ", cod_ncm=" + quoted("COD_NCM") + ", ex_ipi=" + quoted("EX_IPI") +
@@ -140,8 +140,6 @@ int copyToFamily(rt::Long company) {
                     std::to_string(company);
     return detail::send(s);
 }
-
-}  // namespace
 
 std::string variationName(std::string_view name, std::string_view width, std::string_view height, std::size_t size) {
     std::string s = std::string(rt::clip(name)) + " " + std::string(width) + " x " + std::string(height);
