@@ -231,9 +231,9 @@ int main() {
                     &text);
     const std::vector<std::string> saveStatements{
         "SELECT coalesce((SELECT id_unidade FROM dulvan.unidade WHERE upper(trim(unidade))='UN' AND id_empresa=1 "
-        "LIMIT 1),0)",
+        "LIMIT 1),0) LIMIT 1",
         "SELECT coalesce((SELECT id_ctbconta FROM calbet.ctbconta WHERE id_empresa=1 AND codigo=" +
-            std::to_string(AccountCode) + " ORDER BY id_ctbconta LIMIT 1),0)",
+            std::to_string(AccountCode) + " ORDER BY id_ctbconta LIMIT 1),0) LIMIT 1",
         rowUpdate, text.at(0)};
     auto bareSave = [&] {
         return bench::seconds([&] {

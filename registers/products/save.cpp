@@ -61,7 +61,7 @@ bool account(rt::Long code, rt::Long& column, const char* name) {
     if (code != 0) {
         auto id = detail::first("SELECT coalesce((SELECT id_ctbconta FROM calbet.ctbconta WHERE id_empresa=" +
                                 std::to_string(glo::id_empctb) + " AND codigo=" + std::to_string(code) +
-                                " ORDER BY id_ctbconta LIMIT 1),0)");
+                                " ORDER BY id_ctbconta LIMIT 1),0) LIMIT 1");
         if (!id) return false;
         column = std::strtol(id->c_str(), nullptr, 10);
     }
@@ -77,7 +77,7 @@ bool unit(rt::Long company, std::string& failure) {
     if (u.empty()) return true;
     std::string c = std::to_string(company);
     auto found = detail::first("SELECT coalesce((SELECT id_unidade FROM dulvan.unidade WHERE upper(trim(unidade))=" +
-                               TXTSQL(u) + " AND id_empresa=" + c + " LIMIT 1),0)");
+                               TXTSQL(u) + " AND id_empresa=" + c + " LIMIT 1),0) LIMIT 1");
     if (found && *found != "0") return true;
     if (found && detail::send("INSERT INTO dulvan.unidade(id_empresa,unidade,descricao) VALUES(" + c + "," +
                               TXTSQL(u) + "," + TXTSQL(u) + ")") == 0)
