@@ -2361,3 +2361,20 @@ CREATE INDEX IF NOT EXISTS ccusto_empresa_codigo ON dulvan.ccusto (id_empresa, c
 CREATE INDEX IF NOT EXISTS ccusto_empresa_mascara ON dulvan.ccusto (id_empresa, mascara);
 CREATE INDEX IF NOT EXISTS ccusto_empresa_descricao ON dulvan.ccusto (id_empresa, lower(descricao), codigo, id_ccusto);
 --RUN--
+
+--SEQ 0074
+-- Company-led indexes of the product list's orders (description, code, id,
+-- each with the row's id last): a page of one company's products is one
+-- index range, never a walk over the other companies' rows.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    CREATE INDEX IF NOT EXISTS produto_empresa_descr_det_folded
+      ON dulvan.produto (id_empresa, (upper(compat.to_ascii(descr_det::text))) COLLATE "C", id_produto)
+      INCLUDE (descr_det);
+    ALTER INDEX dulvan.produto_empresa_descr_det_folded ALTER COLUMN 2 SET STATISTICS 1000;
+  END IF;
+END $$;
+CREATE INDEX IF NOT EXISTS produto_empresa_codigo ON dulvan.produto (id_empresa, codigo, id_produto);
+CREATE INDEX IF NOT EXISTS produto_empresa_id_erp ON dulvan.produto (id_empresa, id_erp, id_produto);
+--RUN--

@@ -79,14 +79,16 @@ void ConsEstoqueProduto(rt::Long id) {
     const bool costShown = (mask & products::CostRight) != 0, totalShown = (mask & products::TotalRight) != 0;
     std::vector<rt::ui::Column> columns = {{"Empresa", "n06b", 5, rt::ui::Align::Right},
                                            {"Código", "n06b", 5, rt::ui::Align::Right, "Local Estoque"},
-                                           {"Nome", "s30", 8, rt::ui::Align::Left, "Local Estoque"},
-                                           {"Qtdade", "n-15`3b", 7, rt::ui::Align::Right},
+                                           {"Nome", "s30", 6, rt::ui::Align::Left, "Local Estoque"},
+                                           {"Qtdade", "n-15`3b", 6, rt::ui::Align::Right},
                                            {"Und.", "s6", 3}};
     if (costShown) columns.push_back({"Custo Médio", "n-15`4", 7, rt::ui::Align::Right});
-    if (totalShown) columns.push_back({"Total", "n-15`2", 7, rt::ui::Align::Right});
-    columns.push_back({"Qt. Un. Padrão", "n-15`3", 7, rt::ui::Align::Right});
-    columns.push_back({"Líquido", "n-15`3", 6, rt::ui::Align::Right, "Peso"});
-    columns.push_back({"Bruto", "n-15`3", 6, rt::ui::Align::Right, "Peso"});
+    if (totalShown) columns.push_back({"Total", "n-15`2", 6, rt::ui::Align::Right});
+    // "Qt. Un. Padrão" over two lines of the heading, so that the eleven
+    // columns fit the 800-pixel frame.
+    columns.push_back({"Padrão", "n-15`3", 7, rt::ui::Align::Right, "Qt. Un."});
+    columns.push_back({"Líquido", "n-15`3", 5, rt::ui::Align::Right, "Peso"});
+    columns.push_back({"Bruto", "n-15`3", 5, rt::ui::Align::Right, "Peso"});
     columns.push_back({"Data", "s10", 10});
 
     rt::ui::VectorSource rows;

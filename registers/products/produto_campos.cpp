@@ -138,7 +138,8 @@ void latestWeights(Screen& s) {
     s.pesoMax.enable(!computeMax);
 }
 
-// Every name beside a code in one round trip.
+// Every name beside a code in one round trip (its LIMIT spares the cursor a
+// query of unknown length gets).
 void names(Screen& s) {
     auto& p = produto.rec;
     auto& r = sisprod.rec;
@@ -151,7 +152,7 @@ void names(Screen& s) {
         ", (SELECT descricao FROM dulvan.ccusto WHERE id_empresa=" + n(glo::id_empresa) + " AND codigo=" +
         n(p.cod_ccusto) + "), (SELECT nome FROM dulvan.uen WHERE id_empresa=" + n(rowCompany()) +
         " AND codigo=" + n(r.cod_uen) + ") FROM (SELECT 1) o LEFT JOIN dulvan.st s ON s.id_empresa=" + matriz() +
-        " AND s.codigo=" + n(r.cod_st) + " AND s.codigo<>0";
+        " AND s.codigo=" + n(r.cod_st) + " AND s.codigo<>0 LIMIT 1";
     sql.clear();
     QUERYSQL(q);
     auto t = [](const rt::Text& c) { return std::string(rt::clip(c.str())); };

@@ -193,7 +193,9 @@ void BrowseProdutos() {
             f.ftsBox = c.check("FTS", f.fts);
             f.ftsBox.tip("Busca de Texto Avançada");
         });
-    l.tab("Código", "KEYCODIGO").entryLocator("Código:", "s14").locatorValue(products::codeSought);
+    // Code and id in SQL orders (the row's id appended): the company-led
+    // indexes give one company's page as one range.
+    l.tabOrder("Código", "codigo", sisprod.rec.codigo).entryLocator("Código:", "s14").locatorValue(products::codeSought);
     l.tabOrder("Código de Barras", byDescription, sisprod.rec.descr_det)
         .filterEntry("Código de Barras:", "s14",
                      [](const std::string& v) {
@@ -220,7 +222,7 @@ void BrowseProdutos() {
             "Sub-Grupo:", "n06", [](const std::string& v) { return "cod_subgrupo=" + std::to_string(number(v)); },
             [lp] { groupAccepted(*lp, SubGroupTab, 2); })
         .stepLocator();
-    l.tab("Id", "KEYID_ERP").entryLocator("Id:", "n07");
+    l.tabOrder("Id", "id_erp", sisprod.rec.id_erp).entryLocator("Id:", "n07");
 
     l.action("&Duplicar", "Duplicar", duplicate);
     l.action("Esto&que", "", [](List& list) {

@@ -61,7 +61,7 @@ bool account(rt::Long code, rt::Long& column, const char* name) {
     if (code != 0) {
         auto id = detail::first("SELECT coalesce((SELECT id_ctbconta FROM calbet.ctbconta WHERE id_empresa=" +
                                 std::to_string(glo::id_empctb) + " AND codigo=" + std::to_string(code) +
-                                " ORDER BY id_ctbconta LIMIT 1),0)");
+                                " ORDER BY id_ctbconta LIMIT 1),0) LIMIT 1");
         if (!id) return false;
         column = std::strtol(id->c_str(), nullptr, 10);
     }
@@ -77,7 +77,7 @@ bool unit(rt::Long company, std::string& failure) {
     if (u.empty()) return true;
     std::string c = std::to_string(company);
     auto found = detail::first("SELECT coalesce((SELECT id_unidade FROM dulvan.unidade WHERE upper(trim(unidade))=" +
-                               TXTSQL(u) + " AND id_empresa=" + c + " LIMIT 1),0)");
+                               TXTSQL(u) + " AND id_empresa=" + c + " LIMIT 1),0) LIMIT 1");
     if (found && *found != "0") return true;
     if (found && detail::send("INSERT INTO dulvan.unidade(id_empresa,unidade,descricao) VALUES(" + c + "," +
                               TXTSQL(u) + "," + TXTSQL(u) + ")") == 0)
@@ -121,8 +121,8 @@ void copyColumns(rt::Long company) {
     if (p.id_prodmod == 0) r.lista_pauta = 1;
 }
 
-// The fiscal columns just written, to every row of the company whose model
-// is this product.
+}  // namespace
+
 int copyToFamily(rt::Long company) {
     std::string s = "UPDATE dulvan.produto SET unidade=" + quoted("UNIDADE") + ", tipo=" + quoted("TIPO") +
                     ", cod_ncm=" + quoted("COD_NCM") + ", ex_ipi=" + quoted("EX_IPI") +
@@ -140,8 +140,6 @@ int copyToFamily(rt::Long company) {
                     std::to_string(company);
     return detail::send(s);
 }
-
-}  // namespace
 
 std::string variationName(std::string_view name, std::string_view width, std::string_view height, std::size_t size) {
     std::string s = std::string(rt::clip(name)) + " " + std::string(width) + " x " + std::string(height);

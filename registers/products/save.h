@@ -49,6 +49,11 @@ int writeDatabase(const AccountCodes& accounts, std::string& failure);
 // it (nothing after it is sent): 0 or its error.
 int TrocaCodigoProduto(rt::Long company, std::string_view oldCode, std::string_view newCode);
 
+// The fiscal columns of the row in sisprod copied to every row of `company`
+// whose model is the product in produto, inside the caller's transaction:
+// 0 or the error.
+int copyToFamily(rt::Long company);
+
 // A product's name with a variation's dimensions: "PORTA 120.5 x 200", cut to
 // `width` characters.
 std::string variationName(std::string_view name, std::string_view width, std::string_view height, std::size_t size);

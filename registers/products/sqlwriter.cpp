@@ -45,7 +45,7 @@ WriteOutcome GravaProdutoSQL(ProdutoFields& p, rt::Long company) {
     // The unit: a failed query or insert is shown and the row written all the same.
     std::string u = rt::upper(p.unida.clipped());
     std::string has = QUERYSQL("SELECT coalesce((SELECT id_unidade FROM dulvan.unidade WHERE id_empresa=" + c +
-                               " AND unidade=" + TXTSQL(u, 1) + " LIMIT 1),0)");
+                               " AND unidade=" + TXTSQL(u, 1) + " LIMIT 1),0) LIMIT 1");
     if (has == "0")
         QUERYSQL("INSERT INTO dulvan.unidade(id_empresa, unidade, descricao) VALUES (" + c + ", " + TXTSQL(u, 1) +
                  "," + TXTSQL(p.unida.clipped(), 1) + ")");

@@ -12,7 +12,8 @@ namespace products::detail {
 // Sends a statement: 0 or the error code.
 int send(std::string_view statement);
 // The first column of the first row of a query ("" for none or NULL);
-// nothing when the query failed.
+// nothing when the query failed. A query of one row ends with "LIMIT 1":
+// without it the runtime reads it through a cursor (more round trips).
 std::optional<std::string> first(std::string_view query);
 // The database's words for the thread's last error ("message (code)").
 std::string words();

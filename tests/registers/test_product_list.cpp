@@ -2,9 +2,11 @@
 // with hostile text, the locators, the form's actions (restore from the
 // database, direct delete, duplicate), select mode, the database update run,
 // the stock enquiry and the scale export. Against tests/registers/product_list.h.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "data/connection.h"
 #include "data/tables/passthrough.h"
@@ -137,6 +139,42 @@ TEST_F(ProductList, LocatorsFindTheCodeTheRowsHold) {
     l.tab("Id");
     l.enter("Id:", "79");                 // inactive: the next number
     EXPECT_EQ(at(), "80");
+    l.press("&Fechar");
+}
+
+TEST_F(ProductList, TheCodeAndIdTabsPageOnlyTheCompanysRowsInTheirOrder) {
+    // Codes shared by three companies, numbers of company c from c * 1000.
+    db_->exec("INSERT INTO dulvan.produto (id_empresa, id_erp, codigo, descricao, descr_det, tipo, ativo, unidade, "
+              "id_prodvinc) SELECT c, c * 1000 + i, 'K' || lpad(i::text, 3, '0'), 'K', 'K', '00', 1, 'UN', 0 "
+              "FROM generate_series(1, 30) i, generate_series(1, 3) c");
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    // Every row shown from the located one over three pages: company 1's
+    // alone, each once, in the tab's order.
+    auto pages = [&](const char* tab, const char* prompt, const char* from) {
+        l.tab(tab);
+        l.enter(prompt, from);
+        std::vector<std::pair<std::string, std::string>> seen;
+        for (int page = 0; page < 3; ++page) {
+            for (const auto& r : l.rows("list")) {
+                std::pair<std::string, std::string> row{rt::clip(r.at(0)), rt::clip(r.at(6))};
+                if (row.first[0] == 'K' && std::find(seen.begin(), seen.end(), row) == seen.end())
+                    seen.push_back(row);
+            }
+            l.scroll("list", rt::ui::Key::PgDn);
+        }
+        return seen;
+    };
+    for (auto [tab, prompt, from] : {std::tuple{"Código", "Código:", "K001"}, std::tuple{"Id", "Id:", "1001"}}) {
+        auto seen = pages(tab, prompt, from);
+        ASSERT_GE(seen.size(), 20u) << tab;
+        for (std::size_t i = 0; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i].first, "K" + std::string(3 - std::to_string(i + 1).size(), '0') + std::to_string(i + 1))
+                << tab;
+            EXPECT_EQ(seen[i].second, "000" + std::to_string(1001 + i)) << tab;
+        }
+    }
     l.press("&Fechar");
 }
 

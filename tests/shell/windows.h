@@ -28,6 +28,7 @@
 #include "registers/fiscal/st.h"
 #include "registers/fiscal/tes.h"
 #include "registers/products/estlocal.h"
+#include "registers/products/consestoque.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
 #include "registers/products/tabdesp.h"
@@ -261,6 +262,14 @@ inline const std::vector<Case>& all() {
         byCall("tipo-publicidade-form", "Adding a lumopub Record",
                [] { lumopub.clear(); GlobalRequest = registers::InsertRecord; Updatelumopub(); }),
         byProcedure("produtos", "Produtos", "BROWSEPRODUTOS", 0),
+        byCall("consulta-estoque-produto", "Consulta Estoque Produto", [] {
+            // The management database's stock view, which this system does not create.
+            QUERYSQL("CREATE TABLE IF NOT EXISTS dulvan.vcons_estoque1 (id_produto integer, id_empresa integer, "
+                     "id_estlocal integer, nome varchar(30), qtdade numeric(15,3), unidade varchar(6), "
+                     "custo_medio numeric(15,4), valor numeric(15,2), qtd_und_padrao numeric(15,3), "
+                     "peso_liquido numeric(15,3), peso_bruto numeric(15,3), data date)");
+            ConsEstoqueProduto(1);
+        }),
     };
     return cases;
 }
