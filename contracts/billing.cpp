@@ -1,10 +1,12 @@
 #include "contracts/billing.h"
 
 #include <algorithm>
+#include <map>
 
 #include "contracts/prepaid.h"
 #include "contracts/receivables.h"
 #include "contracts/rows.h"
+#include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
@@ -192,6 +194,114 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
         return 0;
     }
     return date;
+}
+
+namespace {
+
+// The columns of a new receivable, each as addReceivable() writes it
+// through the table's record; the others keep their defaults.
+const std::string ReceivableColumns =
+    "INSERT INTO tov.ctr (id_empresa, id_entrega, id_nf, prefixo, numero, docto, porta, deved, emiss, vecto, valor, "
+    "recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, id_tpcobr, status, id_lumocont, "
+    "id_viagem) VALUES ";
+
+// The values of the instalment at `index` of the contract's plan: the row
+// bill() writes for it.
+std::string receivableValues(const LumocontRecord& c, rt::Long date, const Instalment& in, std::size_t index) {
+    const rcv::Money none;
+    const std::string value = rcv::Money(in.value).str();
+    return "(" + std::to_string(glo::id_empresa) + ",NULL,NULL,''," +
+           TXTSQL(rcv::number(c.numero, rcv::instalmentLetter(c.valor_rec_antecipado, index))) + "," +
+           TXTSQL(rcv::document(c.numero)) + ",1," + std::to_string(c.id_cliente) + "," + DTSQL(date) + "," +
+           DTSQL(in.due) + "," + value + ",0," + rcv::balance(in.value, none, none, none, none).str() + ",0,0," +
+           std::to_string(c.id_vendedor) + "," + value + "," + rt::Dec<9, 2>(c.taxa_comissao).str() + ",'DS',NULL," +
+           std::to_string(c.id_cobranca) + "," + std::to_string(rcv::InstalmentStatus) + "," +
+           std::to_string(c.id) + ",0)";
+}
+
+}  // namespace
+
+Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& forms) {
+    Billed out{std::vector<rt::Long>(contracts.size(), 0), contracts.size()};
+    // What each contract needs once the batch is over: nothing (billed in
+    // it, or before), its refusal shown, or billing on its own.
+    struct Part {
+        bool alone = true;
+        rt::Long date = 0;
+        std::string refusal;
+    };
+    std::vector<Part> parts(contracts.size());
+    {
+        std::map<rt::Long, std::size_t> at;
+        std::string ids;
+        for (std::size_t i = 0; i < contracts.size(); ++i) {
+            at.emplace(contracts[i].id, i);
+            ids += (i ? "," : "") + std::to_string(contracts[i].id);
+        }
+        Transaction t;
+        // Held by another station (or gone): left to bill() after the batch,
+        // which waits for them and says why when it cannot bill them.
+        std::vector<LumocontRecord> locked;
+        {
+            Query q;
+            if (t.began() == 0 && !ids.empty() &&
+                q.run("SELECT " + ContractColumns + ", id FROM lumo.contrato WHERE id IN (" + ids +
+                      ") FOR UPDATE SKIP LOCKED") == 0)
+                while (q.next()) {
+                    LumocontRecord c;
+                    load(c, q.q.rec);
+                    c.id = number(q.q.rec.c11.clipped());
+                    locked.push_back(c);
+                }
+            if (q.rc != 0 || !t.ok()) locked.clear();
+        }
+        std::string rows, billed;
+        for (const LumocontRecord& c : locked) {
+            auto it = at.find(c.id);
+            if (it == at.end()) continue;
+            Part& p = parts[it->second];
+            p.alone = false;
+            if (c.data_faturamento != 0) {
+                p.date = c.data_faturamento;
+                continue;
+            }
+            const Plan plan = billing::plan(c, date, forms);
+            if (!plan.refusal.empty()) {
+                p.refusal = plan.refusal + of(c.numero);
+                continue;
+            }
+            for (std::size_t i = 0; i < plan.instalments.size(); ++i)
+                rows += (rows.empty() ? ReceivableColumns : ",") + receivableValues(c, date, plan.instalments[i], i);
+            billed += (billed.empty() ? "" : ",") + std::to_string(c.id);
+            p.date = date;
+        }
+        int rc = t.ok() ? 0 : 1;
+        if (rc == 0 && !rows.empty()) rc = registers::sendOwn(rows.c_str());
+        if (rc == 0)
+            rc = t.commit(billed.empty() ? std::string()
+                                         : "UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) +
+                                               " WHERE id IN (" + billed + ");");
+        if (rc != 0) {
+            // Undone: every contract again on its own, its failure its own.
+            t.rollback();
+            parts.assign(contracts.size(), Part{});
+        }
+    }
+    for (std::size_t i = 0; i < contracts.size(); ++i) {
+        const Part& p = parts[i];
+        if (!p.refusal.empty()) error(p.refusal);
+        if (!p.alone) {
+            out.dates[i] = p.date;
+            continue;
+        }
+        bool lost = false;
+        out.dates[i] = bill(contracts[i].id, date, forms, contracts[i].number, &lost);
+        if (lost) {
+            out.lost = i;
+            break;
+        }
+    }
+    return out;
 }
 
 bool cancel(rt::Long id) {
