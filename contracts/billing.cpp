@@ -198,26 +198,53 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
 
 namespace {
 
-// The columns of a new receivable, each as addReceivable() writes it
-// through the table's record; the others keep their defaults.
-const std::string ReceivableColumns =
-    "INSERT INTO tov.ctr (id_empresa, id_entrega, id_nf, prefixo, numero, docto, porta, deved, emiss, vecto, valor, "
-    "recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, id_tpcobr, status, id_lumocont, "
-    "id_viagem) VALUES ";
+// The receivables of a batch, one array per column, written by one INSERT
+// over their elements: a list of 800 rows of VALUES costs the server more
+// to plan than to write. The elements are numbers only (the document
+// number's digits too), so no text from a row goes into the statement; each
+// row gets the columns addReceivable() writes through the table's record.
+class Receivables {
+public:
+    void add(const LumocontRecord& c, rt::Long date, const Instalment& in, std::size_t index) {
+        const std::string value = rcv::Money(in.value).str();
+        const rcv::Money zero;
+        put(contract_, std::to_string(c.id));
+        put(document_, rcv::document(c.numero));
+        put(letter_, std::to_string(static_cast<unsigned char>(rcv::instalmentLetter(c.valor_rec_antecipado, index))));
+        put(days_, std::to_string(static_cast<long long>(in.due) - date));
+        put(value_, value);
+        put(balance_, rcv::balance(in.value, zero, zero, zero, zero).str());
+        put(debtor_, std::to_string(c.id_cliente));
+        put(seller_, std::to_string(c.id_vendedor));
+        put(commission_, rt::Dec<9, 2>(c.taxa_comissao).str());
+        put(collection_, std::to_string(c.id_cobranca));
+    }
+    bool empty() const { return contract_.empty(); }
+    // The statement; the issue date is `date`, each due date that plus its days.
+    std::string sql(rt::Long date) const {
+        const std::string issue = DTSQL(date) + "::date";
+        auto array = [](const std::string& a, const char* type) { return "'{" + a + "}'::" + type + "[]"; };
+        return "INSERT INTO tov.ctr (id_empresa, id_entrega, id_nf, prefixo, numero, docto, porta, deved, emiss, "
+               "vecto, valor, recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, id_tpcobr, "
+               "status, id_lumocont, id_viagem) SELECT " +
+               std::to_string(glo::id_empresa) + ", NULL, NULL, '', r.docto || '/' || chr(r.letra), r.docto, 1, "
+               "r.deved, " + issue + ", " + issue + " + r.dias, r.valor, 0, r.saldo, 0, 0, r.vend, r.valor, r.comis, "
+               "'DS', NULL, r.cobr, " + std::to_string(rcv::InstalmentStatus) + ", r.contrato, 0 FROM unnest(" +
+               array(contract_, "bigint") + ", " + array(document_, "text") + ", " + array(letter_, "integer") +
+               ", " + array(days_, "integer") + ", " + array(value_, "numeric") + ", " +
+               array(balance_, "numeric") + ", " + array(debtor_, "bigint") + ", " + array(seller_, "bigint") +
+               ", " + array(commission_, "numeric") + ", " + array(collection_, "bigint") +
+               ") WITH ORDINALITY r(contrato, docto, letra, dias, valor, saldo, deved, vend, comis, cobr, n) "
+               "ORDER BY r.n";
+    }
 
-// The values of the instalment at `index` of the contract's plan: the row
-// bill() writes for it.
-std::string receivableValues(const LumocontRecord& c, rt::Long date, const Instalment& in, std::size_t index) {
-    const rcv::Money none;
-    const std::string value = rcv::Money(in.value).str();
-    return "(" + std::to_string(glo::id_empresa) + ",NULL,NULL,''," +
-           TXTSQL(rcv::number(c.numero, rcv::instalmentLetter(c.valor_rec_antecipado, index))) + "," +
-           TXTSQL(rcv::document(c.numero)) + ",1," + std::to_string(c.id_cliente) + "," + DTSQL(date) + "," +
-           DTSQL(in.due) + "," + value + ",0," + rcv::balance(in.value, none, none, none, none).str() + ",0,0," +
-           std::to_string(c.id_vendedor) + "," + value + "," + rt::Dec<9, 2>(c.taxa_comissao).str() + ",'DS',NULL," +
-           std::to_string(c.id_cobranca) + "," + std::to_string(rcv::InstalmentStatus) + "," +
-           std::to_string(c.id) + ",0)";
-}
+private:
+    static void put(std::string& array, const std::string& element) {
+        if (!array.empty()) array += ',';
+        array += element;
+    }
+    std::string contract_, document_, letter_, days_, value_, balance_, debtor_, seller_, commission_, collection_;
+};
 
 }  // namespace
 
@@ -255,7 +282,8 @@ Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& f
                 }
             if (q.rc != 0 || !t.ok()) locked.clear();
         }
-        std::string rows, billed;
+        Receivables rows;
+        std::string billed;
         for (const LumocontRecord& c : locked) {
             auto it = at.find(c.id);
             if (it == at.end()) continue;
@@ -271,12 +299,12 @@ Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& f
                 continue;
             }
             for (std::size_t i = 0; i < plan.instalments.size(); ++i)
-                rows += (rows.empty() ? ReceivableColumns : ",") + receivableValues(c, date, plan.instalments[i], i);
+                rows.add(c, date, plan.instalments[i], i);
             billed += (billed.empty() ? "" : ",") + std::to_string(c.id);
             p.date = date;
         }
         int rc = t.ok() ? 0 : 1;
-        if (rc == 0 && !rows.empty()) rc = registers::sendOwn(rows.c_str());
+        if (rc == 0 && !rows.empty()) rc = registers::sendOwn(rows.sql(date).c_str());
         if (rc == 0)
             rc = t.commit(billed.empty() ? std::string()
                                          : "UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) +
