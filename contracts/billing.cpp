@@ -250,6 +250,7 @@ private:
 
 Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& forms) {
     Billed out{std::vector<rt::Long>(contracts.size(), 0), contracts.size()};
+    if (contracts.empty()) return out;
     // What each contract needs once the batch is over: nothing (billed in
     // it, or before), its refusal shown, or billing on its own.
     struct Part {
@@ -271,7 +272,7 @@ Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& f
         std::vector<LumocontRecord> locked;
         {
             Query q;
-            if (t.began() == 0 && !ids.empty() &&
+            if (t.began() == 0 &&
                 q.run("SELECT " + ContractColumns + ", id FROM lumo.contrato WHERE id IN (" + ids +
                       ") FOR UPDATE SKIP LOCKED") == 0)
                 while (q.next()) {

@@ -33,7 +33,7 @@ using rt::report::Report;
 namespace {
 
 // Contracts read, billed and printed per round: few statements, bounded memory.
-constexpr std::size_t Chunk = 200;
+constexpr std::size_t Chunk = 1000;
 // Layout, thousandths of an inch.
 constexpr int Left = 400, Right = 7868, Line = 175, HeaderHeight = 1500, WrapWidth = 100;
 const Font Body{"Times New Roman", 9};
