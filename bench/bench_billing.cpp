@@ -1,8 +1,10 @@
 // The billing run and the contract list, among 100,000 contracts:
-// - the billing run of an edition of 5,000 contracts on a payment form of 4
-//   instalments, the collection sheet's pages included, beside psql running
-//   the same per-contract transactions (lock, 4 inserts, the billing date)
-//   from a script; both write the same rows;
+// - the billing run of an edition of 10,000 contracts on a payment form of 4
+//   instalments, the collection sheet's pages included, beside the floor:
+//   the same receivables and billing dates written set-based by one
+//   statement; and beside psql running the per-contract transactions (lock,
+//   4 inserts, the billing date) from a script. All three write the same
+//   rows, every column checked;
 // - the contract list's page with the customer's name by LEFT JOIN, opening
 //   and a page down, beside the plain keyset SELECT over the same join (see
 //   listread.h).
@@ -24,7 +26,7 @@ using rt::ui::Direction;
 
 namespace {
 
-constexpr int Contracts = 5000, Page = 14;
+constexpr int Contracts = 10000, Page = 14;
 const std::string Columns =
     "SELECT c.id, c.numero, c.data, c.id_lista, c.id_cliente, c.contato, c.id_vendedor, c.taxa_comissao, "
     "c.id_publicidade, c.foto_publicidade, c.valor_contrato, c.valor_rec_antecipado, c.condicao_pagto, "
@@ -47,15 +49,27 @@ std::string script() {
         for (int i = 0; i < 4; ++i)
             s += std::string("INSERT INTO tov.ctr (id_empresa, prefixo, numero, docto, porta, deved, emiss, vecto, "
                              "valor, recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, "
-                             "id_tpcobr, status, id_lumocont, id_nf, id_entrega) VALUES (1, '', '") +
+                             "id_tpcobr, status, id_lumocont, id_nf, id_entrega, id_viagem) VALUES (1, '', '") +
                  doc + "/" + static_cast<char>('A' + i) + "', '" + doc + "', 1, " + std::to_string(1 + id % 1000) +
                  ", '2026-03-10', date '2026-03-10' + " + std::to_string(30 * (i + 1)) + ", " + values[i] +
                  ", 0, " + values[i] + ", 0, 0, " + std::to_string(1 + id % 20) + ", " + values[i] +
-                 ", 5.00, 'DS', NULL, 1, 3, " + n + ", NULL, NULL) RETURNING *;\n";
+                 ", 5.00, 'DS', NULL, 1, 3, " + n + ", NULL, NULL, 0) RETURNING *;\n";
         s += "UPDATE lumo.contrato SET data_faturamento='2026-03-10' WHERE id=" + n + ";\nCOMMIT;\n";
     }
     return s;
 }
+
+// The floor: the unbilled contracts' receivables and billing dates in one
+// statement, the same columns and values the run writes.
+const std::string SetBased =
+    "WITH c AS (UPDATE lumo.contrato SET data_faturamento = '2026-03-10' WHERE id_lista = 1 AND data_faturamento "
+    "IS NULL RETURNING id, numero, id_cliente, id_vendedor, taxa_comissao, id_cobranca) "
+    "INSERT INTO tov.ctr (id_empresa, id_entrega, id_nf, prefixo, numero, docto, porta, deved, emiss, vecto, valor, "
+    "recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, id_tpcobr, status, id_lumocont, "
+    "id_viagem) SELECT 1, NULL, NULL, '', lpad(c.numero::text, 6, '0') || '/' || chr(64 + n), "
+    "lpad(c.numero::text, 6, '0'), 1, c.id_cliente, date '2026-03-10', date '2026-03-10' + 30 * n, 250.00, 0, "
+    "250.00, 0, 0, c.id_vendedor, 250.00, c.taxa_comissao, 'DS', NULL, c.id_cobranca, 3, c.id, 0 "
+    "FROM c CROSS JOIN generate_series(1, 4) n ORDER BY c.id, n";
 
 }  // namespace
 
@@ -103,18 +117,33 @@ int main() {
         psql.send("\\timing off\n\\o /dev/null\n\\i " + file + "\n\\o\n\\timing on\n");
         psql.timed("SELECT 1;");
     };
-    const std::string written = "SELECT numero, valor, vecto, deved, cod_vendedor FROM tov.ctr WHERE status = 3 "
+    double floorServer = 0;   // the floor's own time on the server, last run
+    auto floor = [&] { floorServer = psql.timed(SetBased + ";"); };
+    // Every column of every row written but its serial id, and the billing dates.
+    const std::string written = "SELECT (to_jsonb(c) - 'id_ctr')::text FROM tov.ctr c WHERE status = 3 "
                                 "ORDER BY numero";
+    const std::string dates = "SELECT id || ' ' || coalesce(data_faturamento::text, '-') FROM lumo.contrato "
+                              "ORDER BY id";
     std::vector<std::string> rows;
+    auto digest = [&](const std::string& q) {
+        bench::bareRead(q, &rows);
+        return bench::digestOf(rows);
+    };
     program();
-    bench::bareRead(written, &rows);
-    auto programRows = bench::digestOf(rows);
+    const auto programRows = digest(written), programDates = digest(dates);
+    scratch.exec(Unbill);
+    floor();
+    const auto floorRows = digest(written), floorDates = digest(dates);
     scratch.exec(Unbill);
     byPsql();
-    bench::bareRead(written, &rows);
-    bench::sameRows("billed instalments", {{"billing run", programRows}, {"psql script", bench::digestOf(rows)}});
+    bench::sameRows("billed instalments", {{"billing run", programRows}, {"set-based floor", floorRows},
+                                           {"psql script", digest(written)}});
+    bench::sameRows("billing dates", {{"billing run", programDates}, {"set-based floor", floorDates},
+                                      {"psql script", digest(dates)}});
     if (programRows.rows != 4 * Contracts) bench::fail("billing: not every contract billed");
     std::printf("collection sheet: %zu pages\n", pages);
+    scratch.exec(Unbill);
+    bench::printPlan("set-based floor, its plan on the server:", SetBased);
 
     auto unbilled = [&](std::function<void()> f) {
         return [&scratch, f] {
@@ -123,11 +152,17 @@ int main() {
         };
     };
     std::vector<bench::Side> sides{{"billing run with its pages", unbilled(program)},
-                                   {"psql script, same transactions", unbilled(byPsql)}};
+                                   {"set-based floor, one statement", unbilled(floor)},
+                                   {"psql script, per-contract transactions", unbilled(byPsql)}};
     bench::interleave(sides, 3, 1);
-    bench::print("billing 5,000 contracts x 4 instalments", sides, 1, 1, "s");
+    bench::print("billing 10,000 contracts x 4 instalments (wall clock)", sides, 1, 1, "s");
+    std::printf("  set-based floor, server time of its last run: %.3f s\n", floorServer);
     double ratio = sides[0].result.median / sides[1].result.median;
-    bench::figure("billing run / psql script", ratio, "<= 2.0x", ratio <= 2.0);
+    bench::figure("billing run / set-based floor", ratio, "<= 2.0x", ratio <= 2.0);
+    bench::figure("billing run, 10,000 contracts (s)", sides[0].result.median, "", true);
+    bench::figure("set-based floor, 10,000 contracts (s)", sides[1].result.median, "", true);
+    bench::figure("psql per-contract script / set-based floor", sides[2].result.median / sides[1].result.median, "",
+                  true);
 
     // ---- the contract list's page, the customer by LEFT JOIN ----
     if (lumocont.open()) bench::fail("cannot open the contracts: " + rt::db::fileerror());

@@ -1,10 +1,12 @@
 #include "contracts/billing.h"
 
 #include <algorithm>
+#include <map>
 
 #include "contracts/prepaid.h"
 #include "contracts/receivables.h"
 #include "contracts/rows.h"
+#include "data/globals.h"
 #include "data/sql.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
@@ -192,6 +194,143 @@ rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNu
         return 0;
     }
     return date;
+}
+
+namespace {
+
+// The receivables of a batch, one array per column, written by one INSERT
+// over their elements: a list of 800 rows of VALUES costs the server more
+// to plan than to write. The elements are numbers only (the document
+// number's digits too), so no text from a row goes into the statement; each
+// row gets the columns addReceivable() writes through the table's record.
+class Receivables {
+public:
+    void add(const LumocontRecord& c, rt::Long date, const Instalment& in, std::size_t index) {
+        const std::string value = rcv::Money(in.value).str();
+        const rcv::Money zero;
+        put(contract_, std::to_string(c.id));
+        put(document_, rcv::document(c.numero));
+        put(letter_, std::to_string(static_cast<unsigned char>(rcv::instalmentLetter(c.valor_rec_antecipado, index))));
+        put(days_, std::to_string(static_cast<long long>(in.due) - date));
+        put(value_, value);
+        put(balance_, rcv::balance(in.value, zero, zero, zero, zero).str());
+        put(debtor_, std::to_string(c.id_cliente));
+        put(seller_, std::to_string(c.id_vendedor));
+        put(commission_, rt::Dec<9, 2>(c.taxa_comissao).str());
+        put(collection_, std::to_string(c.id_cobranca));
+    }
+    bool empty() const { return contract_.empty(); }
+    // The statement; the issue date is `date`, each due date that plus its days.
+    std::string sql(rt::Long date) const {
+        const std::string issue = DTSQL(date) + "::date";
+        auto array = [](const std::string& a, const char* type) { return "'{" + a + "}'::" + type + "[]"; };
+        return "INSERT INTO tov.ctr (id_empresa, id_entrega, id_nf, prefixo, numero, docto, porta, deved, emiss, "
+               "vecto, valor, recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, id_tpcobr, "
+               "status, id_lumocont, id_viagem) SELECT " +
+               std::to_string(glo::id_empresa) + ", NULL, NULL, '', r.docto || '/' || chr(r.letra), r.docto, 1, "
+               "r.deved, " + issue + ", " + issue + " + r.dias, r.valor, 0, r.saldo, 0, 0, r.vend, r.valor, r.comis, "
+               "'DS', NULL, r.cobr, " + std::to_string(rcv::InstalmentStatus) + ", r.contrato, 0 FROM unnest(" +
+               array(contract_, "bigint") + ", " + array(document_, "text") + ", " + array(letter_, "integer") +
+               ", " + array(days_, "integer") + ", " + array(value_, "numeric") + ", " +
+               array(balance_, "numeric") + ", " + array(debtor_, "bigint") + ", " + array(seller_, "bigint") +
+               ", " + array(commission_, "numeric") + ", " + array(collection_, "bigint") +
+               ") WITH ORDINALITY r(contrato, docto, letra, dias, valor, saldo, deved, vend, comis, cobr, n) "
+               "ORDER BY r.n";
+    }
+
+private:
+    static void put(std::string& array, const std::string& element) {
+        if (!array.empty()) array += ',';
+        array += element;
+    }
+    std::string contract_, document_, letter_, days_, value_, balance_, debtor_, seller_, commission_, collection_;
+};
+
+}  // namespace
+
+Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& forms) {
+    Billed out{std::vector<rt::Long>(contracts.size(), 0), contracts.size()};
+    if (contracts.empty()) return out;
+    // What each contract needs once the batch is over: nothing (billed in
+    // it, or before), its refusal shown, or billing on its own.
+    struct Part {
+        bool alone = true;
+        rt::Long date = 0;
+        std::string refusal;
+    };
+    std::vector<Part> parts(contracts.size());
+    {
+        std::map<rt::Long, std::size_t> at;
+        std::string ids;
+        for (std::size_t i = 0; i < contracts.size(); ++i) {
+            at.emplace(contracts[i].id, i);
+            ids += (i ? "," : "") + std::to_string(contracts[i].id);
+        }
+        Transaction t;
+        // Held by another station (or gone): left to bill() after the batch,
+        // which waits for them and says why when it cannot bill them.
+        std::vector<LumocontRecord> locked;
+        {
+            Query q;
+            if (t.began() == 0 &&
+                q.run("SELECT " + ContractColumns + ", id FROM lumo.contrato WHERE id IN (" + ids +
+                      ") FOR UPDATE SKIP LOCKED") == 0)
+                while (q.next()) {
+                    LumocontRecord c;
+                    load(c, q.q.rec);
+                    c.id = number(q.q.rec.c11.clipped());
+                    locked.push_back(c);
+                }
+            if (q.rc != 0 || !t.ok()) locked.clear();
+        }
+        Receivables rows;
+        std::string billed;
+        for (const LumocontRecord& c : locked) {
+            auto it = at.find(c.id);
+            if (it == at.end()) continue;
+            Part& p = parts[it->second];
+            p.alone = false;
+            if (c.data_faturamento != 0) {
+                p.date = c.data_faturamento;
+                continue;
+            }
+            const Plan plan = billing::plan(c, date, forms);
+            if (!plan.refusal.empty()) {
+                p.refusal = plan.refusal + of(c.numero);
+                continue;
+            }
+            for (std::size_t i = 0; i < plan.instalments.size(); ++i)
+                rows.add(c, date, plan.instalments[i], i);
+            billed += (billed.empty() ? "" : ",") + std::to_string(c.id);
+            p.date = date;
+        }
+        int rc = t.ok() ? 0 : 1;
+        if (rc == 0 && !rows.empty()) rc = registers::sendOwn(rows.sql(date).c_str());
+        if (rc == 0)
+            rc = t.commit(billed.empty() ? std::string()
+                                         : "UPDATE lumo.contrato SET data_faturamento=" + DTSQL(date) +
+                                               " WHERE id IN (" + billed + ");");
+        if (rc != 0) {
+            // Undone: every contract again on its own, its failure its own.
+            t.rollback();
+            parts.assign(contracts.size(), Part{});
+        }
+    }
+    for (std::size_t i = 0; i < contracts.size(); ++i) {
+        const Part& p = parts[i];
+        if (!p.refusal.empty()) error(p.refusal);
+        if (!p.alone) {
+            out.dates[i] = p.date;
+            continue;
+        }
+        bool lost = false;
+        out.dates[i] = bill(contracts[i].id, date, forms, contracts[i].number, &lost);
+        if (lost) {
+            out.lost = i;
+            break;
+        }
+    }
+    return out;
 }
 
 bool cancel(rt::Long id) {

@@ -54,6 +54,25 @@ Plan plan(const LumocontRecord& c, rt::Long date, PaymentForms& forms);
 // (the caller stops its run and says so once).
 rt::Long bill(rt::Long id, rt::Long date, PaymentForms& forms, rt::Long listedNumber, bool* lost = nullptr);
 
+// A contract as a run lists it: its id and its number for messages.
+struct Listed {
+    rt::Long id = 0, number = 0;
+};
+// What billing a run's contracts did: each one's billing date afterwards
+// (0: unbilled), in order, and where the link to the server was lost (the
+// count when it was not): that contract and the following were not billed.
+struct Billed {
+    std::vector<rt::Long> dates;
+    std::size_t lost = 0;
+};
+// Bills `contracts` on `date` as bill() bills each, with the same rows and
+// messages in the same order, but in one transaction: one statement writes
+// all their receivables and one their billing dates. When anything in it
+// fails, it is undone and each contract billed on its own, so a failure
+// still leaves only its contract unbilled. Contracts another station holds
+// are billed on their own, after it.
+Billed bill(const std::vector<Listed>& contracts, rt::Long date, PaymentForms& forms);
+
 // The list's "&Cancelar" on contract `id`: asks, then deletes every
 // receivable of the contract and clears its billing date in one transaction,
 // refused while anything has been received. Messages are shown; true when

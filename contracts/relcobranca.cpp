@@ -33,7 +33,7 @@ using rt::report::Report;
 namespace {
 
 // Contracts read, billed and printed per round: few statements, bounded memory.
-constexpr std::size_t Chunk = 200;
+constexpr std::size_t Chunk = 1000;
 // Layout, thousandths of an inch.
 constexpr int Left = 400, Right = 7868, Line = 175, HeaderHeight = 1500, WrapWidth = 100;
 const Font Body{"Times New Roman", 9};
@@ -295,19 +295,22 @@ void collectionReport(Report& r, rt::Long edition, rt::Long representativeId, rt
             told = "Erro (" + std::to_string(rc) + ") ao ler os contratos: " + rt::db::fileerror();
             break;
         }
+        std::vector<billing::Listed> unbilled;
+        std::vector<std::size_t> listed;   // their places in `ids`
         for (std::size_t i = from; i < to; ++i) {
             auto it = contracts.find(ids[i]);
             if (it == contracts.end() || it->second.faturamento != 0) continue;
-            bool lost = false;
-            it->second.faturamento = billing::bill(ids[i], date, forms, it->second.numero, &lost);
-            if (lost) {
-                const std::string number = rcv::document(it->second.numero);
-                stopped = "conexão com o banco de dados perdida no contrato " + number;
-                told = "A conexão com o banco de dados foi perdida: o faturamento parou no contrato " + number +
-                       ", que não foi faturado, nem os seguintes.";
-                to = i;
-                break;
-            }
+            unbilled.push_back({ids[i], it->second.numero});
+            listed.push_back(i);
+        }
+        const auto billed = billing::bill(unbilled, date, forms);
+        for (std::size_t k = 0; k < billed.lost; ++k) contracts[unbilled[k].id].faturamento = billed.dates[k];
+        if (billed.lost < unbilled.size()) {
+            const std::string number = rcv::document(unbilled[billed.lost].number);
+            stopped = "conexão com o banco de dados perdida no contrato " + number;
+            told = "A conexão com o banco de dados foi perdida: o faturamento parou no contrato " + number +
+                   ", que não foi faturado, nem os seguintes.";
+            to = listed[billed.lost];
         }
         const auto receivables = readReceivables(list, rc);
         if (rc != 0) {

@@ -331,6 +331,85 @@ TEST_F(Billing, ALostConnectionStopsTheRunAndTheSheetSaysSo) {
     EXPECT_TRUE(has("000001/A     09/04/2026       333,33  -  000001/B     09/05/2026       333,33"));
 }
 
+// The run bills its contracts in batches: one transaction writes the very
+// rows, column for column, and billing dates that billing each contract on
+// its own writes, and the same boxes come, in the sheet's order.
+TEST_F(Billing, ABatchWritesWhatEachContractAloneWrites) {
+    // Without the foreign row that fails contract 123 the batch commits; a
+    // payment form of 40 instalments letters past "Z" ("[", "\\", "]" ...).
+    exec("DELETE FROM tov.ctr WHERE numero='000123/B'");
+    exec("INSERT INTO dulvan.formapag (id_formapag, codigo, descr, numparc, arred) VALUES (40, 40, '40 vezes', 40, "
+         "0.01); INSERT INTO dulvan.prazopag (id_formapag, numparc, prazo, porpag) SELECT 40, n, n, 2.5 FROM "
+         "generate_series(1, 40) n");
+    exec("INSERT INTO lumo.contrato (id, numero, data, id_lista, id_cliente, contato, id_vendedor, taxa_comissao, "
+         "id_publicidade, valor_contrato, valor_rec_antecipado, condicao_pagto, id_cobranca) VALUES "
+         "(13, 13, '2026-03-01', 1, 2, '', 1, 7.5, 1, 1234.56, 0, 40, 2)");
+    // Every column of every row, one per line.
+    const std::string written = "SELECT rtrim(c.numero)||' '||e.key||'='||coalesce(e.value,'null') FROM tov.ctr c, "
+                                "jsonb_each_text(to_jsonb(c) - 'id_ctr') e WHERE c.status=3 ORDER BY c.numero, e.key";
+    const std::string dates = "SELECT id||' '||coalesce(data_faturamento::text,'-') FROM lumo.contrato ORDER BY id";
+    auto shown = [](const std::vector<rt::ui::MessageBox>& boxes) {
+        std::vector<std::string> v;
+        for (auto& b : boxes) v.push_back(b.caption + ": " + b.text);
+        return v;
+    };
+    rt::report::Report r("Cobrança");
+    const auto batched = shown(run(r));
+    EXPECT_EQ(batched.size(), 4u) << testing::PrintToString(batched);
+    // One transaction wrote every row.
+    EXPECT_EQ(one("SELECT count(DISTINCT xmin::text) FROM tov.ctr WHERE status=3"), "1");
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE id_lumocont=13"), "40");
+    const auto rowsBatched = column(written), datesBatched = column(dates);
+    EXPECT_EQ(one("SELECT count(*) FROM tov.ctr WHERE status=3"), "66");
+
+    exec("DELETE FROM tov.ctr WHERE status=3; UPDATE lumo.contrato SET data_faturamento=NULL");
+    rt::ui::clearRecordedMessages();
+    lumo2::billing::PaymentForms forms;
+    for (const std::string& id : column("SELECT c.id FROM lumo.contrato c LEFT JOIN tov.corrent r ON "
+                                        "r.id_corrent=c.id_cliente WHERE c.id_lista=1 ORDER BY coalesce(c.id_vendedor,0), "
+                                        "coalesce(r.id_municipio,0), r.endereco, r.razao, c.id")) {
+        const rt::Long n = std::stol(id);
+        lumo2::billing::bill(n, BillingDate, forms, n);
+    }
+    EXPECT_EQ(column(written), rowsBatched);
+    EXPECT_EQ(column(dates), datesBatched);
+    EXPECT_EQ(shown(rt::ui::recordedMessages()), batched);
+}
+
+// A contract whose receivables or billing date the server refuses inside a
+// batch is the only one left unbilled, with its box; the others are billed.
+TEST_F(Billing, AContractFailingInsideABatchIsTheOnlyOneUnbilled) {
+    exec("DELETE FROM tov.ctr WHERE numero='000123/B'");
+    exec("CREATE FUNCTION lumo.recusa() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "RAISE EXCEPTION 'recusado pelo teste'; END $$");
+    const struct {
+        const char* table;
+        const char* when;
+        const char* box;
+    } cases[] = {
+        {"tov.ctr", "INSERT", ") ao gravar conta a receber!|Contrato: 000005|"},
+        {"lumo.contrato", "UPDATE", ") ao gravar contrato!|Contrato: 000005"},
+    };
+    for (const auto& c : cases) {
+        exec("DELETE FROM tov.ctr WHERE status=3; UPDATE lumo.contrato SET data_faturamento=NULL");
+        const std::string table = c.table;
+        exec("CREATE TRIGGER recusa BEFORE " + std::string(c.when) + " ON " + table + " FOR EACH ROW WHEN (" +
+             (table == "tov.ctr" ? "NEW.id_lumocont" : "NEW.id") + " = 5) EXECUTE FUNCTION lumo.recusa()");
+        rt::report::Report r("Cobrança");
+        const auto boxes = run(r);
+        exec("DROP TRIGGER recusa ON " + table);
+        // Its box first (it comes before the refused ones), then the four refusals.
+        ASSERT_EQ(boxes.size(), 5u) << c.table;
+        EXPECT_EQ(boxes[0].caption, "Erro");
+        EXPECT_NE(boxes[0].text.find(c.box), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(billed(5), "-") << c.table;
+        EXPECT_TRUE(rows(5).empty()) << c.table;
+        for (int b : {1, 2, 3, 4, 6, 10}) EXPECT_EQ(billed(b), "10/03/2026") << b << " " << c.table;
+        EXPECT_EQ(rows(1).size(), 3u);
+        EXPECT_EQ(rows(6).size(), 3u);
+    }
+}
+
 TEST_F(Billing, TextsOfTheSheet) {
     const struct {
         rt::Long issue, due;
