@@ -332,7 +332,7 @@ TEST_F(Tes, DeleteRemovesEveryCompanysAccountingRowsAndKeepsPairsAndCfopRows) {
         bool retry = d.message().text.find("Deseja tentar excluir novamente") != std::string::npos;
         if (retry) {
             asked = true;
-            EXPECT_EQ(one("SELECT count(*) FROM pg_stat_activity WHERE state LIKE 'idle in transaction%'"), "0");
+            EXPECT_EQ(one("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND state LIKE 'idle in transaction%'"), "0");
         }
         d.answer(retry ? rt::ui::No : rt::ui::Ok);
     }
