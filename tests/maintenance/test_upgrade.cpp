@@ -274,21 +274,31 @@ TEST_F(Upgrade, AFileAnotherProgramHoldsIsRefusedAndLeftAsItWas) {
     ASSERT_EQ(other.add(), 0);
     other.close();
     const std::string before = layoutOf("..\\dados\\cfgsis.tps");
-    // Another program's conversion holds the file (for 4 seconds before its swap).
+    // Another program's conversion holds the file, before its swap, until this one has tried.
+    int held[2], tried[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(tried), 0);
     int child = fork();
     if (child == 0) {
-        rt::db::convertFile("..\\dados\\cfgsis.tps", CfgsisRecord::decl(), lumobd::convertRules("cfgsis"),
-                            [] { ::sleep(4); ::_exit(0); });
+        rt::db::convertFile("..\\dados\\cfgsis.tps", CfgsisRecord::decl(), lumobd::convertRules("cfgsis"), [&] {
+            char c = 'h';
+            (void)!::write(held[1], &c, 1);
+            (void)!::read(tried[0], &c, 1);
+            ::_exit(0);
+        });
         ::_exit(1);
     }
-    ::usleep(500 * 1000);
+    char c = 0;
+    ASSERT_EQ(::read(held[0], &c, 1), 1);
     std::string boxes, stop;
     EXPECT_FALSE(upgrade(cfgsisTable, &boxes, &stop));
+    (void)!::write(tried[1], &c, 1);
     EXPECT_NE(boxes.find("File Access Error"), std::string::npos) << boxes;
     EXPECT_NE(boxes.find("cfgsis.tps"), std::string::npos) << boxes;
     EXPECT_EQ(stop, "Disk Error");
     int status = 0;
     ::waitpid(child, &status, 0);
+    for (int fd : {held[0], held[1], tried[0], tried[1]}) ::close(fd);
     EXPECT_EQ(layoutOf("..\\dados\\cfgsis.tps"), before);   // untouched by either
 }
 
