@@ -101,8 +101,9 @@ bool TextFile::next(std::string& line) {
     // closing the file is no part of its last line.
     while (!ended && (pos_ < buf_.size() || fill())) {
         any = true;
-        std::size_t end = buf_.find_first_of("\r\n", pos_);
-        if (end == std::string::npos) {
+        std::size_t end = pos_;
+        while (end < buf_.size() && buf_[end] != '\n' && buf_[end] != '\r') ++end;
+        if (end == buf_.size()) {
             raw.append(buf_, pos_, std::string::npos);
             pos_ = buf_.size();
             continue;

@@ -53,7 +53,15 @@ public:
     void reserve(std::size_t bytes) { text_.reserve(bytes); }
     bool empty() const { return first_; }
     // The literal cast to its array type, e.g. E'{"a",NULL}'::text[].
-    std::string sql() const { return text_ + "}'::" + type_ + "[]"; }
+    std::string sql() const {
+        std::string s;
+        appendTo(s);
+        return s;
+    }
+    void appendTo(std::string& s) const {
+        s.append(text_).append("}'::").append(type_).append("[]");
+    }
+    std::size_t size() const { return text_.size() + type_.size() + 6; }
 
 private:
     void separate() {
