@@ -29,6 +29,10 @@ namespace {
 
 using lumo3::import::Line;
 
+// Rows of the lumoimp table read at a time; lines of the pipe file looked up
+// and written at a time (one statement per list, whatever the count).
+constexpr std::size_t TablePage = 10000, PipeBatch = 10000;
+
 // The import file, opened through the table for its checks and its lock
 // (other writers kept out); its lines are read as import::TextFile decides.
 template <rt::db::Encoding E>
@@ -245,8 +249,8 @@ public:
 
     // Reads what the lines' fields need; false when a statement was refused.
     bool load(const std::vector<std::vector<std::string>>& lines) {
-        std::vector<std::string> words, names, phones;
-        std::string phoneRows;
+        std::vector<std::string> words, names;
+        lumo3::import::SqlArray phoneNumbers("text"), phoneExtensions("bigint");
         for (const auto& f : lines) {
             std::string w = streetWord(f[1]);
             if (!types_.count(w) && std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
@@ -259,8 +263,8 @@ public:
                 std::string key = phoneKey(number, ext);
                 if (owners_.count(key)) continue;
                 owners_[key] = 0;
-                phoneRows += (phoneRows.empty() ? "(" : ",(") + lumo3::TXTSQL(number) + "::text," +
-                             std::to_string(ext) + ")";
+                phoneNumbers.add(number);
+                phoneExtensions.add(ext);
             }
         }
         for (const auto& w : words) types_[w] = ".";
@@ -279,10 +283,10 @@ public:
                      [&](const SqlRecord& r) { bairros_[std::string(r.c1.clipped())] = std::string(r.c2.clipped()); }))
             return false;
         std::vector<std::string> ids;
-        if (!phoneRows.empty() &&
+        if (!phoneNumbers.empty() &&
             !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
                      "v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
-                     "(VALUES " + phoneRows + ") v(n, e)",
+                     "unnest(" + phoneNumbers.sql() + ", " + phoneExtensions.sql() + ") v(n, e)",
                      [&](const SqlRecord& r) {
                          rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
                          owners_[phoneKey(std::string(r.c1.clipped()), std::strtol(std::string(r.c2.clipped()).c_str(),
@@ -586,7 +590,7 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
         std::vector<Row> rows;
         if (QUERYSQL("SELECT left(rua, 80), id, left(nome, 79), left(logradouro, 4), left(bairro, 60), "
                      "left(municipio, 60), ddd, left(telefone, 20), left(atividade, 79) FROM lumoimp WHERE id > " +
-                         last + " ORDER BY id LIMIT 1000",
+                         last + " ORDER BY id LIMIT " + std::to_string(TablePage),
                      &sql)
                 .empty()) {
             if (rt::db::errorcode() != rt::db::RecordNotAvailable) return false;   // refused: shown
@@ -638,7 +642,7 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
             l.inctel = "TELEFONE (" + std::to_string(ddd) + ") " + l.telefone + " INCLUIDO NO ASSINANTE";
             if (!run.add(std::move(l))) return false;
         }
-        if (rows.size() < 1000) break;
+        if (rows.size() < TablePage) break;
     }
     if (!run.commit()) return false;
     import::endMessage(run.known());
@@ -730,7 +734,7 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         // A batch of lines, its lookups read at once.
         std::vector<std::vector<std::string>> lines;
         std::vector<bool> extra;
-        while (lines.size() < 2000 && (more = text.next(line))) {
+        while (lines.size() < PipeBatch && (more = text.next(line))) {
             if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
             bool more16 = false;
             lines.push_back(pipeFields(line, more16));
