@@ -10,11 +10,14 @@
 //   build/bin/bench_import [rows] [rounds] [only]  (default 100,000 and 3; `only`: the sources whose
 //   name holds it; server: bench/run-all or scripts/devdb)
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <sstream>
 
 #include "bench/bench.h"
 #include "data/sql.h"
@@ -68,6 +71,21 @@ double cpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds a local process has used (a server backend: its work, whatever
+// the load); 0 when it cannot be read.
+double processCpu(const std::string& pid) {
+    std::ifstream f("/proc/" + pid + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream in(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i)
+        if (i >= 14) ticks += std::atof(field.c_str());
+    return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
 std::string loadAverage() {
@@ -178,6 +196,20 @@ int main(int argc, char** argv) {
         return script;
     };
 
+    // The server processes of the import's connection and of psql.
+    auto backend = [&] {
+        std::vector<std::string> v;
+        bench::bareRead("SELECT pg_backend_pid()", &v);
+        return v.at(0);
+    };
+    std::string psqlBackend;
+    {
+        std::vector<std::string> v;
+        bench::bareRead("SELECT pid FROM pg_stat_activity WHERE application_name = 'psql' AND datname = "
+                        "current_database()", &v);
+        psqlBackend = v.at(0);
+    }
+    std::map<std::string, double> serverCpu;   // each side's server CPU seconds, summed over its runs
     auto same = [&](const std::string& what, const std::string& expected) {
         std::string got = counts();
         if (got != expected) bench::fail(what + " left " + got + "instead of " + expected);
@@ -200,6 +232,7 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures;
     std::map<std::string, double> cpu;   // the import sides' client CPU seconds, summed over their runs
     std::map<std::string, int> runs;
+    std::map<std::string, std::string> floorKey;
     for (std::size_t k = 0; k < sources.size(); ++k) {
         const Source& src = sources[k];
         const std::string p = "s" + std::to_string(k) + "_";
@@ -221,9 +254,11 @@ int main(int argc, char** argv) {
                 if (known) restore(p + "a_");
                 else empty();
                 bench::bareExec("CHECKPOINT");
-                double c0 = cpuSeconds();
+                const std::string server = backend();
+                double c0 = cpuSeconds(), s0 = processCpu(server);
                 double s = bench::seconds([&] { check(name, run()); });
                 cpu[name + (known ? ", all known" : ", all new")] += cpuSeconds() - c0;
+                serverCpu[name + (known ? ", all known" : ", all new")] += processCpu(server) - s0;
                 ++runs[name + (known ? ", all known" : ", all new")];
                 same(name, expected);
                 return s;
@@ -234,7 +269,9 @@ int main(int argc, char** argv) {
                 if (known) restore(p + "a_");
                 else empty();
                 bench::bareExec("CHECKPOINT");
+                double s0 = processCpu(psqlBackend);
                 double s = psql.timed(script);
+                serverCpu[std::string("floor ") + p + (known ? "k" : "n")] += processCpu(psqlBackend) - s0;
                 same("INSERT ... SELECT", expected);
                 return s;
             };
@@ -248,6 +285,7 @@ int main(int argc, char** argv) {
                 figures.push_back({src.name + scenario, sides.size() - 1, 0});
                 continue;
             }
+            floorKey[src.name + scenario] = std::string("floor ") + p + (known ? "k" : "n");
             sides.emplace_back("INSERT ... SELECT, " + src.name + scenario,
                                floorSide(known, script, known ? afterKnown : afterNew));
             figures.push_back({src.name + scenario, sides.size() - 2, sides.size() - 1});
@@ -278,6 +316,12 @@ int main(int argc, char** argv) {
         bool target = key.find("all new") != std::string::npos;
         bench::figure("import " + key + " / INSERT ... SELECT of its rows", ratio, target ? "<= 1.5" : "",
                       ratio <= 1.5);
+        // The work apart from the load: CPU seconds a run, server and client.
+        int r = std::max(1, runs[key]);
+        double importCpu = (serverCpu[key] + cpu[key]) / r, floorCpu = serverCpu[floorKey[key]] / r;
+        std::printf("  %-28s CPU a run: server %.3f s + client %.3f s / floor's server %.3f s = %.2fx\n", key.c_str(),
+                    serverCpu[key] / r, cpu[key] / r, floorCpu, floorCpu > 0 ? importCpu / floorCpu : 0.0);
+        if (floorCpu > 0) bench::figure("import " + key + " CPU / INSERT ... SELECT CPU", importCpu / floorCpu, "", false);
     }
     return 0;
 }
