@@ -5,9 +5,11 @@
 // typed, and the next action reconnects or says why not in Portuguese.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "data/tables/all.h"
