@@ -280,11 +280,21 @@ std::string Psql::line() {
 }
 
 double Psql::timed(const std::string& sql) {
-    send("\\o /dev/null\n" + sql + "\n\\o\n");
+    // Every statement sent prints its own "Time:" line: the sample is their
+    // sum, read up to the marker so that none is left for the next call.
+    send("\\o /dev/null\n" + sql + "\n\\o\n\\echo @@timed\n");
+    double ms = 0;
+    int statements = 0;
     for (;;) {
         std::string l = line();
-        if (l.rfind("Time: ", 0) == 0) return std::stod(l.substr(6)) / 1e3;
+        if (l == "@@timed") break;
+        if (l.rfind("Time: ", 0) == 0) {
+            ms += std::stod(l.substr(6));
+            ++statements;
+        }
     }
+    if (statements == 0) fail("psql timed no statement in: " + sql.substr(0, 200));
+    return ms / 1e3;
 }
 
 Digest Psql::rows(const std::string& sql) {

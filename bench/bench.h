@@ -90,7 +90,8 @@ public:
     explicit Psql(const lumo::test::Database& db);
     ~Psql();
     Psql(const Psql&) = delete;
-    // Runs the statement(s) with output discarded; psql's own time in seconds.
+    // Runs the statement(s) with output discarded; the sum of psql's own
+    // times of every statement sent, in seconds (waits for the last one).
     double timed(const std::string& sql);
     // The rows the statement writes (fields split at '|' or tab).
     Digest rows(const std::string& sql);

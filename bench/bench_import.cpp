@@ -1,13 +1,23 @@
-// The subscriber import against COPY: the same rows as a fixed-width file, as
-// lumoimp rows and as a pipe file, imported into an empty municipality (all
-// new) and again on the same data (all known, with the not-listed pass),
-// beside psql's COPY of the same rows, as fields, into an unindexed staging
-// table. Target: every source at least a third of COPY's rows per second.
-//   build/bin/bench_import [rows] [rounds] [only]  (default 100,000 and 3; `only`: the sides whose
-//   name holds it, beside COPY; server: bench/run-all or scripts/devdb)
+// The subscriber import against its fair floor: the same rows as a
+// fixed-width file, as lumoimp rows and as a pipe file, imported into an
+// empty municipality (all new) and again on the same data (all known, with
+// the not-listed pass), each beside INSERT ... SELECT of exactly the rows
+// that import wrote (and UPDATE of the rows it changed) into the same indexed
+// tables, from unindexed copies made beforehand (timed by psql, so about
+// server time). Both sides start from the same state and leave the same
+// counts in every table (checked each round). Target: each import of new
+// lines at most 1.5 times its floor (known lines: shown for information).
+//   build/bin/bench_import [rows] [rounds] [only]  (default 100,000 and 3; `only`: the sources whose
+//   name holds it; server: bench/run-all or scripts/devdb)
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 
 #include "bench/bench.h"
 #include "data/sql.h"
@@ -52,6 +62,39 @@ std::string fixed(const Row& r) {
     return l;
 }
 
+// The tables the import writes, each with its key.
+const std::vector<std::pair<std::string, std::string>> Tables = {
+    {"bairros", "id_bairro"}, {"atividades", "id_atividade"}, {"tipologr", "abrev"}, {"assinantes", "id_assinante"},
+    {"telefones", "id_telefone"}, {"log", "id_log"}, {"lumolog", "id_lumolog"}};
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds a local process has used (a server backend: its work, whatever
+// the load); 0 when it cannot be read.
+double processCpu(const std::string& pid) {
+    std::ifstream f("/proc/" + pid + "/stat");
+    std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto close = all.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream in(all.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i)
+        if (i >= 14) ticks += std::atof(field.c_str());
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+std::string loadAverage() {
+    std::ifstream f("/proc/loadavg");
+    std::string a, b, c;
+    f >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,10 +102,9 @@ int main(int argc, char** argv) {
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const std::string only = argc > 3 ? argv[3] : "";
+    std::printf("load average at the start: %s\n", loadAverage().c_str());
     bench::Scratch scratch("import");
-    scratch.exec("CREATE SCHEMA bench; CREATE TABLE bench.copia (telefone text, ddd text, nome text, nome1 text, "
-                 "sobrenome text, endereco text, endereco_abrev text, numero text, bairro text, municipio text, "
-                 "atividade text, pessoa text)");
+    scratch.exec("CREATE SCHEMA bench");
     scratch.exec("INSERT INTO lumo.municipios (id_municipio, nome, estado, ddd) VALUES (1, 'BENCH', 'SC', 48)");
     scratch.exec("CREATE TABLE lumoimp (id integer PRIMARY KEY, nome varchar(120), logradouro varchar(20), "
                  "rua varchar(120), numero varchar(20), complemento varchar(60), bairro varchar(60), "
@@ -72,33 +114,27 @@ int main(int argc, char** argv) {
     bench::Psql psql(scratch.db());
 
     const std::string stem = "/tmp/bench_import_" + std::to_string(::getpid());
-    const std::string fixedFile = stem + ".txt", pipeFile = stem + ".pipe", copyFile = stem + ".sql",
-                      tableFile = stem + ".imp";
-    for (const auto& f : {fixedFile, pipeFile, copyFile, tableFile}) scratch.removeWithIt(f);
+    const std::string fixedFile = stem + ".txt", pipeFile = stem + ".pipe", tableFile = stem + ".imp";
+    for (const auto& f : {fixedFile, pipeFile, tableFile}) scratch.removeWithIt(f);
     {
-        std::ofstream fx(fixedFile, std::ios::binary), px(pipeFile, std::ios::binary), cx(copyFile),
-            tx(tableFile);
-        cx << "COPY bench.copia FROM STDIN;\n";
+        std::ofstream fx(fixedFile, std::ios::binary), px(pipeFile, std::ios::binary), tx(tableFile);
         tx << "COPY lumoimp (id, nome, logradouro, rua, bairro, municipio, ddd, telefone, atividade) FROM STDIN;\n";
         for (int i = 0; i < n; ++i) {
             Row r = row(i);
             fx << fixed(r) << "\r\n";
             px << r.name << "|Rua " << r.street << '|' << r.neighbourhood << '|' << r.phone << "||||\r\n";
-            cx << r.phone << "\t48\t" << r.name << '\t' << r.given << '\t' << r.surname << '\t' << r.street
-               << ", R\tR. " << r.street << "\t12\t" << r.neighbourhood << "\tBENCH\t" << r.activity << '\t'
-               << (r.company ? "F" : "T") << '\n';
             tx << i + 1 << '\t' << r.name << "\tR\t" << r.street << '\t' << r.neighbourhood << "\tBENCH\t48\t"
                << r.phone.substr(0, 4) << ' ' << r.phone.substr(4) << '\t' << (r.activity.empty() ? "\\N" : r.activity)
                << '\n';
         }
-        cx << "\\.\n";
         tx << "\\.\n";
     }
     psql.timed("\\i " + tableFile);
 
     auto empty = [] {
-        bench::bareExec("TRUNCATE lumo.assinantes, lumo.telefones, lumo.bairros, lumo.atividades, lumo.tipologr, "
-                        "lumo.log, lumo.lumolog RESTART IDENTITY");
+        std::string list;
+        for (const auto& [t, key] : Tables) list += (list.empty() ? "lumo." : ", lumo.") + t;
+        bench::bareExec("TRUNCATE " + list + " RESTART IDENTITY");
     };
     auto check = [](const std::string& what, bool ok) {
         std::string shown;
@@ -111,50 +147,181 @@ int main(int argc, char** argv) {
         bench::bareRead(query, &v);
         return std::atol(v.at(0).c_str());
     };
-    // A side of each source: all new (from empty) or all known (after a run).
-    auto side = [&](bool known, const std::function<bool()>& run, int rows) {
-        return [=, &empty, &check, &count] {
-            empty();
-            if (known) check("first run", run());
-            double s = bench::seconds([&] { check("run", run()); });
-            long phones = count("SELECT count(*) FROM lumo.telefones");
-            if (phones != rows) bench::fail("the import left " + std::to_string(phones) + " phones");
-            return s;
-        };
+    // The row counts of every table the import writes.
+    auto counts = [&] {
+        std::string c;
+        for (const auto& [t, key] : Tables) c += t + "=" + std::to_string(count("SELECT count(*) FROM lumo." + t)) + " ";
+        return c;
     };
-    auto fixedRun = [&] { return lumo3::importFixedWidth(fixedFile, 1); };
-    auto tableRun = [&] { return lumo3::importTable(); };
-    auto pipeRun = [&] { return lumo3::importPipe(pipeFile, 1); };
-    std::vector<bench::Side> sides{
-        {"COPY through psql", [&] {
-             bench::bareExec("TRUNCATE bench.copia");
-             return psql.timed("\\i " + copyFile);
-         }},
-        {"fixed-width, all new", side(false, fixedRun, n)},
-        {"fixed-width, all known", side(true, fixedRun, n)},
-        {"lumoimp, all new", side(false, tableRun, n)},
-        {"lumoimp, all known", side(true, tableRun, n)},
-        {"pipe file, all new", side(false, pipeRun, n)},
-        {"pipe file, all known", side(true, pipeRun, n)},
+    // Copies of the tables under a prefix (unindexed).
+    auto snapshot = [&](const std::string& prefix) {
+        for (const auto& [t, key] : Tables)
+            bench::bareExec("DROP TABLE IF EXISTS bench." + prefix + t + "; CREATE TABLE bench." + prefix + t +
+                            " AS SELECT * FROM lumo." + t);
     };
-    std::erase_if(sides, [&](const bench::Side& s) {
-        return s.name.rfind("COPY", 0) != 0 && s.name.find(only) == std::string::npos;
-    });
-    bench::interleave(sides, rounds, 1);
-    if (count("SELECT count(*) FROM bench.copia") != n) bench::fail("COPY left too few rows");
+    // Puts the tables back to a snapshot (ids and sequences as an import left them).
+    auto restore = [&](const std::string& prefix) {
+        empty();
+        for (const auto& [t, key] : Tables) bench::bareExec("INSERT INTO lumo." + t + " SELECT * FROM bench." + prefix + t);
+        for (const auto& [t, key] : Tables)
+            if (key != "abrev")
+                bench::bareExec("SELECT setval(pg_get_serial_sequence('lumo." + t + "', '" + key + "'), coalesce(max(" +
+                                key + "), 0) + 1, false) FROM lumo." + t);
+    };
+    // The floor of a run from the state `before` to the state `after`: the
+    // rows it added inserted and the columns it changed updated, as one psql
+    // script (its statements made here, from unindexed copies).
+    auto floorScript = [&](const std::string& before, const std::string& after, const std::string& tag) {
+        std::string script;
+        for (const auto& [t, key] : Tables) {
+            const std::string a = "bench." + after + t, b = "bench." + before + t, d = "bench." + tag + "_new_" + t,
+                              c = "bench." + tag + "_chg_" + t;
+            bench::bareExec("DROP TABLE IF EXISTS " + d + "; CREATE TABLE " + d + " AS SELECT a.* FROM " + a +
+                            " a WHERE NOT EXISTS (SELECT 1 FROM " + b + " b WHERE b." + key + " = a." + key + ") ORDER BY a." + key);
+            if (count("SELECT count(*) FROM " + d) > 0) script += "INSERT INTO lumo." + t + " SELECT * FROM " + d + ";\n";
+            std::vector<std::string> columns;
+            bench::bareRead("SELECT column_name FROM information_schema.columns WHERE table_schema = 'lumo' AND "
+                            "table_name = '" + t + "' ORDER BY ordinal_position", &columns);
+            std::string set;
+            for (const auto& col : columns)
+                if (count("SELECT count(*) FROM " + a + " a JOIN " + b + " b USING (" + key + ") WHERE a." + col +
+                          " IS DISTINCT FROM b." + col) > 0)
+                    set += (set.empty() ? "" : ", ") + col + " = c." + col;
+            if (set.empty()) continue;
+            bench::bareExec("DROP TABLE IF EXISTS " + c + "; CREATE TABLE " + c + " AS SELECT a.* FROM " + a + " a JOIN " +
+                            b + " b USING (" + key + ") WHERE a::text <> b::text");
+            script += "UPDATE lumo." + t + " t SET " + set + " FROM " + c + " c WHERE t." + key + " = c." + key + ";\n";
+        }
+        bench::bareExec("ANALYZE");
+        return script;
+    };
 
-    bench::print(std::to_string(n) + " rows", sides, 0, 1, "s");
-    auto rate = [&](std::size_t i) { return n / sides[i].result.median; };
-    // Each side's rate, its time, and its ratio to COPY's median rate over the rounds' middle half.
-    for (std::size_t i = 0; i < sides.size(); ++i) {
-        const bench::Stats& t = sides[i].result;
-        std::printf("  %-26s %8.0f rows/s  %7.3f s (p25-p75 %.3f-%.3f)  / COPY %.3f (%.3f-%.3f)\n",
-                    sides[i].name.c_str(), rate(i), t.median, t.p25, t.p75, rate(i) / rate(0),
-                    sides[0].result.median / t.p75, sides[0].result.median / t.p25);
+    // The server processes of the import's connection and of psql.
+    auto backend = [&] {
+        std::vector<std::string> v;
+        bench::bareRead("SELECT pg_backend_pid()", &v);
+        return v.at(0);
+    };
+    std::string psqlBackend;
+    {
+        std::vector<std::string> v;
+        bench::bareRead("SELECT pid FROM pg_stat_activity WHERE application_name = 'psql' AND datname = "
+                        "current_database()", &v);
+        psqlBackend = v.at(0);
     }
-    for (std::size_t i = 1; i < sides.size(); ++i) {
-        double ratio = rate(i) / rate(0);
-        bench::figure(sides[i].name + " rate / COPY rate", ratio, ">= 0.33", ratio >= 1.0 / 3);
+    std::map<std::string, double> serverCpu;   // each side's server CPU seconds, summed over its runs
+    auto same = [&](const std::string& what, const std::string& expected) {
+        std::string got = counts();
+        if (got != expected) bench::fail(what + " left " + got + "instead of " + expected);
+    };
+
+    struct Source {
+        std::string name;
+        std::function<bool()> run;
+    };
+    std::vector<Source> sources{{"fixed-width", [&] { return lumo3::importFixedWidth(fixedFile, 1); }},
+                                {"lumoimp", [&] { return lumo3::importTable(); }},
+                                {"pipe file", [&] { return lumo3::importPipe(pipeFile, 1); }}};
+    std::erase_if(sources, [&](const Source& s) { return s.name.find(only) == std::string::npos; });
+
+    struct Figure {
+        std::string name;
+        std::size_t import, floor;
+    };
+    std::vector<bench::Side> sides;
+    std::vector<Figure> figures;
+    std::map<std::string, double> cpu;   // the import sides' client CPU seconds, summed over their runs
+    std::map<std::string, int> runs;
+    std::map<std::string, std::string> floorKey;
+    for (std::size_t k = 0; k < sources.size(); ++k) {
+        const Source& src = sources[k];
+        const std::string p = "s" + std::to_string(k) + "_";
+        // The states: empty, after one run (all new), after a second (all known).
+        empty();
+        snapshot(p + "e_");
+        check(src.name + " first run", src.run());
+        snapshot(p + "a_");
+        const std::string afterNew = counts();
+        check(src.name + " second run", src.run());
+        snapshot(p + "b_");
+        const std::string afterKnown = counts();
+        const std::string newScript = floorScript(p + "e_", p + "a_", p + "n"),
+                          knownScript = floorScript(p + "a_", p + "b_", p + "k");
+        std::printf("%s floor, all new:\n%s%s floor, all known:\n%s", src.name.c_str(), newScript.c_str(),
+                    src.name.c_str(), knownScript.c_str());
+        auto importSide = [&, p, name = src.name, run = src.run](bool known, const std::string& expected) {
+            return [&, p, name, run, known, expected] {
+                if (known) restore(p + "a_");
+                else empty();
+                bench::bareExec("CHECKPOINT");
+                const std::string server = backend();
+                double c0 = cpuSeconds(), s0 = processCpu(server);
+                double s = bench::seconds([&] { check(name, run()); });
+                cpu[name + (known ? ", all known" : ", all new")] += cpuSeconds() - c0;
+                serverCpu[name + (known ? ", all known" : ", all new")] += processCpu(server) - s0;
+                ++runs[name + (known ? ", all known" : ", all new")];
+                same(name, expected);
+                return s;
+            };
+        };
+        auto floorSide = [&, p](bool known, const std::string& script, const std::string& expected) {
+            return [&, p, known, script, expected] {
+                if (known) restore(p + "a_");
+                else empty();
+                bench::bareExec("CHECKPOINT");
+                double s0 = processCpu(psqlBackend);
+                double s = psql.timed(script);
+                serverCpu[std::string("floor ") + p + (known ? "k" : "n")] += processCpu(psqlBackend) - s0;
+                same("INSERT ... SELECT", expected);
+                return s;
+            };
+        };
+        for (bool known : {false, true}) {
+            const std::string scenario = known ? ", all known" : ", all new";
+            const std::string& script = known ? knownScript : newScript;
+            sides.emplace_back(src.name + scenario, importSide(known, known ? afterKnown : afterNew));
+            // A run that writes nothing has no floor: its time is shown alone.
+            if (script.empty()) {
+                figures.push_back({src.name + scenario, sides.size() - 1, 0});
+                continue;
+            }
+            floorKey[src.name + scenario] = std::string("floor ") + p + (known ? "k" : "n");
+            sides.emplace_back("INSERT ... SELECT, " + src.name + scenario,
+                               floorSide(known, script, known ? afterKnown : afterNew));
+            figures.push_back({src.name + scenario, sides.size() - 2, sides.size() - 1});
+        }
+    }
+    bench::interleave(sides, rounds, 1);
+
+    bench::print(std::to_string(n) + " lines", sides, 0, 1, "s");
+    std::printf("load average at the end: %s\n", loadAverage().c_str());
+    for (const Figure& f : figures) {
+        const bench::Stats& a = sides[f.import].result;
+        std::string key = sides[f.import].name;
+        if (f.floor == 0) {
+            std::printf("  %-28s %7.3f s (p25-p75 %.3f-%.3f; client CPU %.3f s a run), writes nothing\n", key.c_str(),
+                        a.median, a.p25, a.p75, cpu[key] / std::max(1, runs[key]));
+            bench::figure("import " + key + " (writes nothing), s", a.median, "", false);
+            continue;
+        }
+        const bench::Stats& b = sides[f.floor].result;
+        double ratio = a.median / b.median;
+        std::printf("  %-28s %7.3f s (p25-p75 %.3f-%.3f; client CPU %.3f s a run) / floor %7.3f s (p25-p75 "
+                    "%.3f-%.3f) = %.2fx (%.2f-%.2f)\n",
+                    key.c_str(), a.median, a.p25, a.p75, cpu[key] / std::max(1, runs[key]), b.median, b.p25, b.p75,
+                    ratio, a.p25 / b.p75, a.p75 / b.p25);
+        // New lines are the import's work; known lines only add their log rows,
+        // so their floor leaves out the phones' look-up and is shown for
+        // information.
+        bool target = key.find("all new") != std::string::npos;
+        bench::figure("import " + key + " / INSERT ... SELECT of its rows", ratio, target ? "<= 1.5" : "",
+                      ratio <= 1.5);
+        // The work apart from the load: CPU seconds a run, server and client.
+        int r = std::max(1, runs[key]);
+        double importCpu = (serverCpu[key] + cpu[key]) / r, floorCpu = serverCpu[floorKey[key]] / r;
+        std::printf("  %-28s CPU a run: server %.3f s + client %.3f s / floor's server %.3f s = %.2fx\n", key.c_str(),
+                    serverCpu[key] / r, cpu[key] / r, floorCpu, floorCpu > 0 ? importCpu / floorCpu : 0.0);
+        if (floorCpu > 0) bench::figure("import " + key + " CPU / INSERT ... SELECT CPU", importCpu / floorCpu, "", false);
     }
     return 0;
 }

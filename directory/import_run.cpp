@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "data/connection.h"
 #include "data/globals.h"
 #include "data/sql.h"
 #include "directory/registers.h"
+#include "directory/sqlarray.h"
 #include "directory/text.h"
 #include "platform/access/access.h"
 #include "runtime/ui/message.h"
@@ -13,7 +15,8 @@ namespace lumo3::import {
 
 namespace {
 
-constexpr std::size_t Batch = 1000;
+// Lines staged by one statement.
+constexpr std::size_t Batch = 10000;
 
 bool run(const std::string& statement) { return !QUERYSQL(statement).empty(); }
 
@@ -36,6 +39,10 @@ void Run::rollback() {
 }
 
 bool Run::begin() {
+    // The staged lines stay in memory too (a new session's temporary tables
+    // would spill past 8 MB); a session that used temporary tables already
+    // keeps its size, which only costs time.
+    startup::exec("SET temp_buffers = '256MB'");
     if (!run("begin")) return false;
     open_ = true;
     // The run's sorts and hashes over all its lines stay in memory.
@@ -43,7 +50,7 @@ bool Run::begin() {
         rollback();
         return false;
     }
-    if (run("CREATE TEMP TABLE imp_linha (seq integer PRIMARY KEY, mun integer, pessoa char(1), nome text, "
+    if (run("CREATE TEMP TABLE imp_linha (seq integer, mun integer, pessoa char(1), nome text, "
             "tipologr text, endereco text, numero integer, bairro text, bairro_novo text, atividade text, "
             "nome_abrev text, endereco_abrev text, ddd integer, telefone char(13), rua text, divend text, "
             "inctel text, sub integer, criador boolean DEFAULT false, "
@@ -77,33 +84,69 @@ bool Run::add(Line line) {
 
 bool Run::flush() {
     if (pending_.empty()) return true;
-    // Each line comes with the subscriber of its phone when the directory
-    // has it: the first subscriber phone with the number (a highlight's own
-    // phone is no subscriber's).
-    const std::string cols = "seq, mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, atividade, "
-                             "nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel";
-    // A new phone's first line creates it, and a person's creating line
-    // its subscriber.
-    std::string s = "INSERT INTO imp_linha (" + cols + ", sub, criador, novo) SELECT " + cols + ", f.sub, "
-                    "v.primeira AND f.sub IS NULL, v.primeira AND f.sub IS NULL AND v.pessoa IS DISTINCT FROM 'J' "
-                    "FROM (VALUES ";
-    bool first = true;
+    // The batch goes as one array per column; each line comes with the
+    // subscriber of its phone when the directory has it: the first
+    // subscriber phone with the number (a highlight's own phone is no
+    // subscriber's).
+    SqlArray mun("bigint"), pessoa("text"), nome("text"), tipologr("text"), endereco("text"),
+        numero("bigint"), bairro("text"), bairroNovo("text"), atividade("text"), nomeAbrev("text"),
+        enderecoAbrev("text"), ddd("bigint"), telefone("text"), rua("text"), divend("text"), inctel("text"),
+        primeira("boolean");
+    nome.reserve(pending_.size() * 64);
+    divend.reserve(pending_.size() * 64);
     for (const Line& l : pending_) {
-        if (!first) s += ',';
-        first = false;
-        s += '(' + num(++seq_) + ',' + num(l.municipio) + ',' + TXTSQL(l.pessoa) + ',' + TXTSQL(l.nome) + ',' +
-             TXTSQL(l.tipologr) + ',' + TXTSQL(l.endereco) + ',' + num(l.numero) + ',' + TXTSQL(l.bairro) + ',' +
-             TXTSQL(l.bairroNovo) + ',' + TXTSQL(l.atividade) + ',' + TXTSQL(l.nomeAbrev) + ',' +
-             TXTSQL(l.enderecoAbrev) + ',' + num(l.ddd) + ',' + TXTSQL(l.telefone) + ',' + TXTSQL(l.rua) + ',' +
-             TXTSQL(l.divend) + ',' + TXTSQL(l.inctel) + ',' + (l.first ? "true" : "false") + ')';
+        mun.add(l.municipio);
+        pessoa.add(l.pessoa);
+        nome.add(l.nome);
+        tipologr.add(l.tipologr);
+        endereco.add(l.endereco);
+        numero.add(l.numero);
+        bairro.add(l.bairro);
+        bairroNovo.add(l.bairroNovo);
+        atividade.add(l.atividade);
+        nomeAbrev.add(l.nomeAbrev);
+        enderecoAbrev.add(l.enderecoAbrev);
+        ddd.add(l.ddd);
+        telefone.add(l.telefone);
+        rua.add(l.rua);
+        divend.add(l.divend);
+        inctel.add(l.inctel);
+        primeira.flag(l.first);
     }
+    // The lines' numbers go on from the last batch's.
+    const std::string first = std::to_string(seq_);
+    seq_ += rt::Long(pending_.size());
     pending_.clear();
-    // (The "+ 0"s keep the planner on the number's index: walking the
-    // primary key or the subscriber index for the first match reads the
-    // table, whatever the statistics say.)
-    return run(s + ") v(" + cols + ", primeira) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
-                   "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante + 0 > 0 ORDER "
-                   "BY t.id_telefone + 0 LIMIT 1) f ON true");
+    const std::string cols = "mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, atividade, "
+                             "nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel";
+    std::string s = "INSERT INTO imp_linha (seq, " + cols + ", sub, criador, novo) SELECT " + first + " + v.o, " +
+                    cols + ", f.sub, "
+                    "v.primeira AND f.sub IS NULL, v.primeira AND f.sub IS NULL AND v.pessoa IS DISTINCT FROM 'J' "
+                    "FROM unnest(";
+    const std::initializer_list<const SqlArray*> arrays = {&mun,       &pessoa,   &nome,       &tipologr,
+                                                           &endereco,  &numero,   &bairro,     &bairroNovo,
+                                                           &atividade, &nomeAbrev, &enderecoAbrev, &ddd,
+                                                           &telefone,  &rua,      &divend,     &inctel,
+                                                           &primeira};
+    std::size_t size = s.size() + 400;
+    for (const SqlArray* a : arrays) size += a->size() + 2;
+    s.reserve(size);
+    for (const SqlArray* a : arrays) {
+        if (a != *arrays.begin()) s += ", ";
+        a->appendTo(s);
+    }
+    // A new phone's first line creates it, and a person's creating line
+    // its subscriber. (The "+ 0"s keep the planner on the number's index:
+    // walking the primary key or the subscriber index for the first match
+    // reads the table, whatever the statistics say.)
+    s += ") WITH ORDINALITY v(" + cols + ", primeira, o) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
+         "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante + 0 > 0 ORDER "
+         "BY t.id_telefone + 0 LIMIT 1) f ON true";
+    startup::Outcome o = startup::exec(s);
+    if (o.ok) return true;
+    // The statement holds the whole batch: its head is enough to tell it.
+    startup::showSqlError(o, s.substr(0, 300) + " ...");
+    return false;
 }
 
 // The lines in order decide as one after the other would: the first line of
@@ -118,6 +161,8 @@ std::string Run::idList() const {
 bool Run::resolve() {
     const std::string fb = folded("b.nome");
     const std::string steps[] = {
+        // (Indexed once the lines are in: cheaper than while they come.)
+        "ALTER TABLE imp_linha ADD PRIMARY KEY (seq)",
         "CREATE INDEX ON imp_linha (ddd, telefone)",
         "ANALYZE imp_linha (seq, mun, ddd, telefone, sub)",
         // The municipalities' phones the source no longer holds are left

@@ -17,6 +17,7 @@
 #include "directory/import_text.h"
 #include "directory/importa.h"
 #include "directory/registers.h"
+#include "directory/sqlarray.h"
 #include "directory/text.h"
 #include "platform/access/access.h"
 #include "platform/utils.h"
@@ -27,6 +28,10 @@
 namespace {
 
 using lumo3::import::Line;
+
+// Rows of the lumoimp table read at a time; lines of the pipe file looked up
+// and written at a time (one statement per list, whatever the count).
+constexpr std::size_t TablePage = 10000, PipeBatch = 10000;
 
 // The import file, opened through the table for its checks and its lock
 // (other writers kept out); its lines are read as import::TextFile decides.
@@ -244,8 +249,8 @@ public:
 
     // Reads what the lines' fields need; false when a statement was refused.
     bool load(const std::vector<std::vector<std::string>>& lines) {
-        std::vector<std::string> words, names, phones;
-        std::string phoneRows;
+        std::vector<std::string> words, names;
+        lumo3::import::SqlArray phoneNumbers("text"), phoneExtensions("bigint");
         for (const auto& f : lines) {
             std::string w = streetWord(f[1]);
             if (!types_.count(w) && std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
@@ -258,8 +263,8 @@ public:
                 std::string key = phoneKey(number, ext);
                 if (owners_.count(key)) continue;
                 owners_[key] = 0;
-                phoneRows += (phoneRows.empty() ? "(" : ",(") + lumo3::TXTSQL(number) + "::text," +
-                             std::to_string(ext) + ")";
+                phoneNumbers.add(number);
+                phoneExtensions.add(ext);
             }
         }
         for (const auto& w : words) types_[w] = ".";
@@ -278,10 +283,10 @@ public:
                      [&](const SqlRecord& r) { bairros_[std::string(r.c1.clipped())] = std::string(r.c2.clipped()); }))
             return false;
         std::vector<std::string> ids;
-        if (!phoneRows.empty() &&
+        if (!phoneNumbers.empty() &&
             !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
                      "v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
-                     "(VALUES " + phoneRows + ") v(n, e)",
+                     "unnest(" + phoneNumbers.sql() + ", " + phoneExtensions.sql() + ") v(n, e)",
                      [&](const SqlRecord& r) {
                          rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
                          owners_[phoneKey(std::string(r.c1.clipped()), std::strtol(std::string(r.c2.clipped()).c_str(),
@@ -344,56 +349,87 @@ struct PipeLine {
     bool empty() const { return !created && !newName && !newStreet && phones.empty() && logs.empty(); }
 };
 
-// The rows of a batch of lines in line order, each list as VALUES rows
-// keyed by its place; the subscriber ids as `id` says (stand-ins resolved).
+// The rows of a batch of lines in line order, each list as one array per
+// column keyed by its place; the subscriber ids as `id` says (stand-ins
+// resolved).
 struct PipeRows {
-    std::string subscribers, phones, logs, contacts;   // VALUES rows
+    using Array = lumo3::import::SqlArray;
+    Array sId{"bigint"}, sNome{"text"}, sTipo{"text"}, sEndereco{"text"}, sBairro{"bigint"};
+    Array pK{"integer"}, pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
+    Array lK{"integer"}, lId{"bigint"}, lOp{"text"}, lText{"text"};
+    Array cK{"integer"}, cId{"bigint"}, cText{"text"};
     std::map<rt::Long, std::pair<std::optional<std::string>, std::optional<std::string>>> updates;   // name, street
-    int k = 0;
+    rt::Long k = 0;
 
-    static void row(std::string& list, const std::string& values) { list += (list.empty() ? "(" : ",(") + values + ")"; }
-    void add(const PipeLine& w, rt::Long id, rt::Long municipality) {
-        const std::string sid = std::to_string(id);
-        if (w.created)
-            row(subscribers, sid + ",'F'," + lumo3::TXTSQL(w.nome) + "," + lumo3::TXTSQL(w.tipologr) + "," +
-                                 lumo3::TXTSQL(w.endereco) + ",0," + (w.bairro.empty() ? "Null" : w.bairro) + "," +
-                                 std::to_string(municipality) + ",'N','N','N'");
+    void add(const PipeLine& w, rt::Long id) {
+        if (w.created) {
+            sId.add(id);
+            sNome.add(w.nome);
+            sTipo.add(w.tipologr);
+            sEndereco.add(w.endereco);
+            if (w.bairro.empty()) sBairro.null();
+            else sBairro.add(rt::Long(std::strtoll(w.bairro.c_str(), nullptr, 10)));
+        }
         // A subscriber brought up to date twice keeps the last texts.
         if (w.newName) updates[id].first = w.nome;
         if (w.newStreet) updates[id].second = w.endereco;
-        for (const auto& [number, extension] : w.phones)
-            row(phones, std::to_string(++k) + "," + sid + "," + lumo3::TXTSQL(number) + "," +
-                            std::to_string(extension) + "," + (extension != 0 ? "'R'" : "'T'"));
-        for (const auto& [operation, text] : w.logs)
-            row(logs, std::to_string(++k) + "," + sid + "," + lumo3::TXTSQL(operation) + "," + lumo3::TXTSQL(text));
-        for (const auto& text : w.contacts) row(contacts, std::to_string(++k) + "," + sid + "," + lumo3::TXTSQL(text));
+        for (const auto& [number, extension] : w.phones) {
+            pK.add(++k);
+            pId.add(id);
+            pNumber.add(number);
+            pExt.add(extension);
+            pType.add(std::string_view(extension != 0 ? "R" : "T"));
+        }
+        for (const auto& [operation, text] : w.logs) {
+            lK.add(++k);
+            lId.add(id);
+            lOp.add(operation);
+            lText.add(text);
+        }
+        for (const auto& text : w.contacts) {
+            cK.add(++k);
+            cId.add(id);
+            cText.add(text);
+        }
+    }
+    static std::string unnest(std::initializer_list<const Array*> arrays) {
+        std::string s = "unnest(";
+        for (const Array* a : arrays) s += (s.size() > 7 ? ", " : "") + a->sql();
+        return s + ")";
     }
     // The statements that write them, in order.
-    std::vector<std::string> statements(const std::string& login) const {
+    std::vector<std::string> statements(const std::string& login, rt::Long municipality) const {
         std::vector<std::string> s;
-        if (!subscribers.empty())
+        if (!sId.empty())
             s.push_back("INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, "
-                        "id_bairro, id_municipio, cliente_lista, cliente_web, site) VALUES " + subscribers);
-        std::string changed;
-        for (const auto& [id, texts] : updates)
-            row(changed, std::to_string(id) + "," + (texts.first ? "true," : "false,") +
-                             lumo3::TXTSQL(texts.first.value_or("")) + "::text," + (texts.second ? "true," : "false,") +
-                             lumo3::TXTSQL(texts.second.value_or("")) + "::text");
-        if (!changed.empty())
+                        "id_bairro, id_municipio, cliente_lista, cliente_web, site) SELECT v.id, 'F', v.nome, v.tipo, "
+                        "v.endereco, 0, v.bairro, " + std::to_string(municipality) + ", 'N', 'N', 'N' FROM " +
+                        unnest({&sId, &sNome, &sTipo, &sEndereco, &sBairro}) + " v(id, nome, tipo, endereco, bairro)");
+        if (!updates.empty()) {
+            Array id{"bigint"}, sn{"boolean"}, nome{"text"}, se{"boolean"}, endereco{"text"};
+            for (const auto& [i, texts] : updates) {
+                id.add(i);
+                sn.flag(texts.first.has_value());
+                nome.add(texts.first.value_or(""));
+                se.flag(texts.second.has_value());
+                endereco.add(texts.second.value_or(""));
+            }
             s.push_back("UPDATE lumo.assinantes a SET nome = CASE WHEN v.sn THEN v.nome ELSE a.nome END, endereco = "
-                        "CASE WHEN v.se THEN v.endereco ELSE a.endereco END FROM (VALUES " + changed +
-                        ") v(id, sn, nome, se, endereco) WHERE a.id_assinante = v.id");
-        if (!phones.empty())
+                        "CASE WHEN v.se THEN v.endereco ELSE a.endereco END FROM " +
+                        unnest({&id, &sn, &nome, &se, &endereco}) + " v(id, sn, nome, se, endereco) WHERE "
+                        "a.id_assinante = v.id");
+        }
+        if (!pK.empty())
             s.push_back("INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) "
-                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM (VALUES " + phones +
-                        ") v(k, id, n, e, t) ORDER BY v.k");
-        if (!logs.empty())
+                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM " + unnest({&pK, &pId, &pNumber, &pExt, &pType}) +
+                        " v(k, id, n, e, t) ORDER BY v.k");
+        if (!lK.empty())
             s.push_back("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT v.id, 'IMPORTACAO', "
-                        "v.o, v.h FROM (VALUES " + logs + ") v(k, id, o, h) ORDER BY v.k");
-        if (!contacts.empty())
+                        "v.o, v.h FROM " + unnest({&lK, &lId, &lOp, &lText}) + " v(k, id, o, h) ORDER BY v.k");
+        if (!cK.empty())
             s.push_back("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
-                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', v.h FROM "
-                        "(VALUES " + contacts + ") v(k, id, h) ORDER BY v.k");
+                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', v.h FROM " +
+                        unnest({&cK, &cId, &cText}) + " v(k, id, h) ORDER BY v.k");
         return s;
     }
 };
@@ -408,8 +444,8 @@ rt::Long writeLine(const PipeLine& w, rt::Long municipality, const std::string& 
         id = std::strtol(got.c_str(), nullptr, 10);
     }
     PipeRows rows;
-    rows.add(w, id, municipality);
-    auto s = rows.statements(login);
+    rows.add(w, id);
+    auto s = rows.statements(login, municipality);
     bool several = s.size() > 1;
     if (several) {
         if (QUERYSQL("begin").empty()) return 0;
@@ -438,9 +474,9 @@ bool writeBatch(const std::vector<PipeLine>& lines, rt::Long municipality, const
         if (!o.ok || ids.size() != made) return false;
     }
     PipeRows rows;
-    for (const auto& w : lines) rows.add(w, w.id < 0 ? ids.at(std::size_t(-w.id - 1)) : w.id, municipality);
+    for (const auto& w : lines) rows.add(w, w.id < 0 ? ids.at(std::size_t(-w.id - 1)) : w.id);
     if (!startup::exec("begin").ok) return false;
-    for (const auto& statement : rows.statements(login))
+    for (const auto& statement : rows.statements(login, municipality))
         if (!startup::exec(statement).ok) {
             startup::exec("rollback");
             return false;
@@ -554,7 +590,7 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
         std::vector<Row> rows;
         if (QUERYSQL("SELECT left(rua, 80), id, left(nome, 79), left(logradouro, 4), left(bairro, 60), "
                      "left(municipio, 60), ddd, left(telefone, 20), left(atividade, 79) FROM lumoimp WHERE id > " +
-                         last + " ORDER BY id LIMIT 1000",
+                         last + " ORDER BY id LIMIT " + std::to_string(TablePage),
                      &sql)
                 .empty()) {
             if (rt::db::errorcode() != rt::db::RecordNotAvailable) return false;   // refused: shown
@@ -606,7 +642,7 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
             l.inctel = "TELEFONE (" + std::to_string(ddd) + ") " + l.telefone + " INCLUIDO NO ASSINANTE";
             if (!run.add(std::move(l))) return false;
         }
-        if (rows.size() < 1000) break;
+        if (rows.size() < TablePage) break;
     }
     if (!run.commit()) return false;
     import::endMessage(run.known());
@@ -698,7 +734,7 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         // A batch of lines, its lookups read at once.
         std::vector<std::vector<std::string>> lines;
         std::vector<bool> extra;
-        while (lines.size() < 2000 && (more = text.next(line))) {
+        while (lines.size() < PipeBatch && (more = text.next(line))) {
             if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
             bool more16 = false;
             lines.push_back(pipeFields(line, more16));

@@ -83,24 +83,37 @@ void TextFile::note(std::vector<Lines>& to, const std::string& what, long line) 
 
 void TextFile::skipped(long line, const std::string& why) { note(notes_, "ignoradas (" + why + ")", line); }
 
+// The file is read a block at a time: a byte at a time through the C
+// library costs more than everything else done with a line.
+bool TextFile::fill() {
+    buf_.resize(1 << 16);
+    std::size_t n = std::fread(buf_.data(), 1, buf_.size(), f_);
+    buf_.resize(n);
+    pos_ = 0;
+    return n > 0;
+}
+
 bool TextFile::next(std::string& line) {
     if (!f_) return false;
     std::string raw;
-    int c;
-    bool any = false;
+    bool any = false, ended = false;
     // Lines end in CR LF, LF or CR alone; an end-of-file mark (0x1A)
     // closing the file is no part of its last line.
-    while ((c = std::getc(f_)) != EOF) {
+    while (!ended && (pos_ < buf_.size() || fill())) {
         any = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            int d = std::getc(f_);
-            if (d != '\n' && d != EOF) std::ungetc(d, f_);
-            break;
+        std::size_t end = pos_;
+        while (end < buf_.size() && buf_[end] != '\n' && buf_[end] != '\r') ++end;
+        if (end == buf_.size()) {
+            raw.append(buf_, pos_, std::string::npos);
+            pos_ = buf_.size();
+            continue;
         }
-        raw += static_cast<char>(c);
+        raw.append(buf_, pos_, end - pos_);
+        pos_ = end + 1;
+        ended = true;
+        if (buf_[end] == '\r' && (pos_ < buf_.size() || fill()) && buf_[pos_] == '\n') ++pos_;
     }
-    if (c == EOF && !raw.empty() && raw.back() == '\x1A') {
+    if (!ended && !raw.empty() && raw.back() == '\x1A') {
         raw.pop_back();
         if (raw.empty()) any = false;
     }

@@ -42,9 +42,12 @@ private:
         long count = 0;
     };
     void note(std::vector<Lines>& to, const std::string& what, long line);
+    bool fill();   // the next block of the file; false at its end
     bool fixedWidth_;
     std::size_t limit_;
     std::FILE* f_ = nullptr;
+    std::string buf_;   // the block being read, from pos_
+    std::size_t pos_ = 0;
     bool utf8_ = false, wide_ = false;
     long number_ = 0, nuls_ = 0;
     std::vector<Lines> notes_;   // undecodable bytes, cut lines, skipped lines

@@ -656,6 +656,11 @@ Diag diagnostics(short handleType, void* handle) {
     }
     if (d.state.empty()) d.state = "HY000";
     d.message = scrub(d.message);
+    // The driver tells a lost link in English only: the user is told what
+    // it means (the next statement connects again).
+    if (linkLost(d))
+        d.message = "A conexão com o banco de dados foi perdida (servidor reiniciado ou sessão encerrada); a próxima "
+                    "operação conecta de novo. " + d.message;
     return d;
 }
 
