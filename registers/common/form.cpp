@@ -519,8 +519,9 @@ static void stoppedOn(rt::ui::Window& w, const rt::ui::Control& c, const std::st
     if (w.isOpen()) w.select(c);
 }
 
-// A field's lookup or check: false keeps the focus on the field.
-static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
+// A field's lookup or check: false keeps the focus on the field
+// (`listCancelled`: the lookup's list was left without a choice).
+static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f, bool* listCancelled = nullptr) {
     if (!form.allowed(f.right)) return true;
     std::string value = f.lookupTable ? f.var.get() : std::string();
     bool zero = rt::clip(value).empty() || value == "0";
@@ -541,6 +542,7 @@ static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
             } else {
                 form.display();
                 s.win->select(f.control);
+                if (listCancelled) *listCancelled = true;
                 return false;
             }
         }
@@ -858,10 +860,11 @@ void Form::confirm() {
         for (auto& f : s.fields) {
             if (!(f.check || f.lookupTable) || f.notOnOk || !f.control.enabled() || f.readOnly) continue;
             const int shown = rt::ui::messagesShown();
-            if (runFieldRules(*this, s, f)) continue;
+            bool listCancelled = false;
+            if (runFieldRules(*this, s, f, &listCancelled)) continue;
             // A check that stopped without a word of its own (a cancelled
             // lookup list has had the user's answer).
-            if (f.check && !f.silent && rt::ui::messagesShown() == shown && s.win->isOpen())
+            if (f.check && !f.silent && !listCancelled && rt::ui::messagesShown() == shown && s.win->isOpen())
                 stoppedOn(*s.win, f.control,
                           blankShown(f.control) ? "Preencha o campo \"" + fieldName(f.control) + "\"."
                                                 : "O valor do campo \"" + fieldName(f.control) + "\" não foi aceito: corrija-o.");
