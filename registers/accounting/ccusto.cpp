@@ -239,9 +239,10 @@ void UPDATECCUSTO() {
         f.dropList("Classificação:", r.classificacao, "Produtivo|#PR|Auxiliar|#AU|Administrativo|#AD");
     f.entry("Nível:", r.nivel, "n1").readOnly();
     f.entry("Código Nível Anterior:", r.cod_nivel_ant, "n06").readOnly().beside();
-    f.dropList("Tipo Custo:", r.tipo_custo, "Fixo|#F|Variavel|#V").check([](Form& form) {
-        return !form.validating() || !ccusto.rec.tipo_custo.clipped().empty();
-    });
+    // Ok without a cost type only moves to it.
+    f.dropList("Tipo Custo:", r.tipo_custo, "Fixo|#F|Variavel|#V")
+        .check([](Form& form) { return !form.validating() || !ccusto.rec.tipo_custo.clipped().empty(); })
+        .stopsSilently();
     f.saveCheck([kind, classification](Form& form) {
         if (ccusto.rec.classificacao.clipped().empty()) {
             warn("Informe a classificação!");

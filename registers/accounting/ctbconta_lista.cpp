@@ -112,7 +112,8 @@ void BrowseCtbConta(std::string company) {
                          return c;
                      })
         .searchWhileTyping([sp] { return sp->fullText(); })
-        .walkFilter(search::FullTextWalk, [sp] { return sp->fullText(); });
+        .walkFilter(search::FullTextWalk, [sp] { return sp->fullText(); })
+        .prefixInList();
     l.tabControls([sp](rt::ui::Container& c) {
         sp->ftsBox = c.check("FTS", sp->fts);
         sp->ftsBox.values("3", "0");

@@ -120,9 +120,11 @@ void UpdateCtbHisto() {
             }
         }
         return ctbhisto.rec.descr_fato.clipped().empty() || ctbhisto.rec.cod_fato != 0;
-    });
+    }).stopsSilently();
     Field description = f.entry("Descrição:", ctbhisto.rec.descr_fato, "s40").tip("Descrição Fato Contábil");
-    description.check([](Form&) { return ctbhisto.rec.cod_fato == 0 || !ctbhisto.rec.descr_fato.clipped().empty(); });
+    // The pairing moves the focus without a word.
+    description.check([](Form&) { return ctbhisto.rec.cod_fato == 0 || !ctbhisto.rec.descr_fato.clipped().empty(); })
+        .stopsSilently();
     std::vector<rt::ui::Choice::Item> items;
     for (auto& x : facts) items.push_back({threeDigits(x.code) + " " + x.text, std::to_string(x.code)});
     rt::ui::Choice(&f.window(), code.control().id()).items(std::move(items));

@@ -82,7 +82,7 @@ struct FieldSpec {
     int field = -1;
     rt::ui::Binding var;
     bool readOnly = false, insertOnly = false, history = true, lockedUntilCtrlA = false;
-    bool required = false, notOnOk = false;
+    bool required = false, notOnOk = false, silent = false;
     std::function<bool(Form&)> check;
     rt::db::Table* lookupTable = nullptr;
     int lookupField = -1;
@@ -374,6 +374,10 @@ Field& Field::required(bool on) {
     f.required = on;
     return *this;
 }
+Field& Field::stopsSilently() {
+    f_->s_->fields[static_cast<std::size_t>(i_)].silent = true;
+    return *this;
+}
 Field& Field::notOnOk() {
     f_->s_->fields[static_cast<std::size_t>(i_)].notOnOk = true;
     return *this;
@@ -492,8 +496,32 @@ std::string constraintOf(const std::string& message) {
 
 }  // namespace
 
-// A field's lookup or check: false keeps the focus on the field.
-static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
+// How the user names a field: its prompt without the mnemonic and colon (its
+// tip when it has no prompt).
+static std::string fieldName(const rt::ui::Control& c) {
+    std::string n;
+    for (char ch : c.label())
+        if (ch != '&') n += ch;
+    while (!n.empty() && (n.back() == ':' || n.back() == ' ')) n.pop_back();
+    while (!n.empty() && n.front() == ' ') n.erase(0, 1);
+    return n.empty() ? c.tipText() : n;
+}
+
+// The field shows nothing typed (blanks, zeros and a picture's stops only).
+static bool blankShown(const rt::ui::Control& c) {
+    std::string t(rt::clip(c.text()));
+    return t.find_first_not_of(" 0.,/:-") == std::string::npos;
+}
+
+// Why Ok stopped on a field, where nothing else has told the user.
+static void stoppedOn(rt::ui::Window& w, const rt::ui::Control& c, const std::string& text) {
+    rt::ui::message(text, "Aviso", rt::ui::Icon::Exclamation, rt::ui::Ok);
+    if (w.isOpen()) w.select(c);
+}
+
+// A field's lookup or check: false keeps the focus on the field
+// (`listCancelled`: the lookup's list was left without a choice).
+static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f, bool* listCancelled = nullptr) {
     if (!form.allowed(f.right)) return true;
     std::string value = f.lookupTable ? f.var.get() : std::string();
     bool zero = rt::clip(value).empty() || value == "0";
@@ -514,6 +542,7 @@ static bool runFieldRules(Form& form, Form::State& s, FieldSpec& f) {
             } else {
                 form.display();
                 s.win->select(f.control);
+                if (listCancelled) *listCancelled = true;
                 return false;
             }
         }
@@ -812,18 +841,35 @@ void Form::confirm() {
     if (!s.win->isOpen()) return;   // the first step closed the form
 
     // A blank required field or a refused picture: its tab comes forward
-    // with the focus on it.
-    if (s.win->validate()) return;
+    // with the focus on it, and the user is told which.
+    if (auto bad = s.win->validate()) {
+        const bool silent = std::any_of(s.fields.begin(), s.fields.end(),
+                                        [&](const FieldSpec& f) { return f.silent && f.control == bad; });
+        if (!silent)
+            stoppedOn(*s.win, bad,
+                      blankShown(bad) ? "Preencha o campo \"" + fieldName(bad) + "\"."
+                                      : "O valor do campo \"" + fieldName(bad) + "\" não é válido.");
+        return;
+    }
     if (s.okRunsChecks) {
         struct Validating {
             bool& b;
             ~Validating() { b = false; }
         } validating{s.validating};
         s.validating = true;
-        for (auto& f : s.fields)
-            if ((f.check || f.lookupTable) && !f.notOnOk && f.control.enabled() && !f.readOnly &&
-                !runFieldRules(*this, s, f))
-                return;
+        for (auto& f : s.fields) {
+            if (!(f.check || f.lookupTable) || f.notOnOk || !f.control.enabled() || f.readOnly) continue;
+            const int shown = rt::ui::messagesShown();
+            bool listCancelled = false;
+            if (runFieldRules(*this, s, f, &listCancelled)) continue;
+            // A check that stopped without a word of its own (a cancelled
+            // lookup list has had the user's answer).
+            if (f.check && !f.silent && !listCancelled && rt::ui::messagesShown() == shown && s.win->isOpen())
+                stoppedOn(*s.win, f.control,
+                          blankShown(f.control) ? "Preencha o campo \"" + fieldName(f.control) + "\"."
+                                                : "O valor do campo \"" + fieldName(f.control) + "\" não foi aceito: corrija-o.");
+            return;
+        }
     }
     for (auto& c : s.saveChecks)
         if (!c(*this)) return;

@@ -207,6 +207,9 @@ public:
     // Typed characters build a text (30 at most) and the list jumps to it;
     // the tab's entry shows and sets it.
     List& incremental(std::string prompt, std::string picture);
+    // Typed characters build a prefix (30 at most; Backspace takes one back)
+    // and the list jumps to it; the tab's entry, a filter, keeps its text.
+    List& prefixInList();
     // Typed characters move to the tab's entry; accepting it jumps.
     List& entryLocator(std::string prompt, std::string picture);
     // The entry locator's accepted text turned into the value sought (a
@@ -271,10 +274,14 @@ public:
     // A view button; `inPopup`: the full menu of a list with rows lists it
     // after the separator, followed by a separator of its own.
     List& viewButton(std::string caption = "&Consultar", bool inPopup = false);
+    // That menu item stays, greyed, while the list is empty (else it is left out).
+    List& viewGreyedWhenEmpty(bool on = true);
     List& selectCaption(std::string caption);
     // The select button stays in sight outside select mode (disabled there),
     // and the change button is then the default one.
     List& selectAlwaysShown(bool on = true);
+    // The window cannot be made smaller than it was when it opened.
+    List& keepOpeningSize(bool on = true);
     // Captions of the insert, change, delete and close buttons and of their
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").
     List& buttons(std::string insert, std::string change, std::string remove, std::string close);
@@ -369,6 +376,10 @@ public:
     // of Ok (Form::okRunsChecks). In that pass a lookup of a field that is
     // not required and holds no id (0 or blank) looks nothing up.
     Field& notOnOk();
+    // Ok that stops on it (left blank while required, or refused by its
+    // check) says nothing, on purpose: the focus alone tells. Otherwise Ok
+    // names the field and why, unless the check has said so itself.
+    Field& stopsSilently();
     // Disabled until Ctrl+A.
     Field& locked();
     // On the row of the field before, with its prompt.

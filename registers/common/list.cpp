@@ -70,6 +70,7 @@ struct TabSpec {
     int sortField = -1;
     Locator locator = Locator::None;
     bool stepAsTyped = false;        // step locator: compare without upper-casing
+    bool prefixApart = false;        // incremental locator that leaves the entry (a filter) alone
     std::string prompt, picture;     // the tab's entry
     bool hasEntry = false;
     std::function<std::string(const std::string&)> filter;  // a filter entry
@@ -125,7 +126,9 @@ struct List::State {
     Popup popup = Popup::Full;
     std::string viewCaption, selectCaption = "&Selecionar";
     bool viewInPopup = false;
+    bool viewGreyed = false;         // the menu's view item stays, greyed, on an empty list
     bool selectShown = false;
+    bool keepOpeningSize = false;
     bool ordinaryKeys = false;
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;
@@ -243,6 +246,11 @@ List& List::incremental(std::string prompt, std::string picture) {
     t.hasEntry = true;
     return *this;
 }
+List& List::prefixInList() {
+    s_->tabs.back().locator = Locator::Incremental;
+    s_->tabs.back().prefixApart = true;
+    return *this;
+}
 List& List::entryLocator(std::string prompt, std::string picture) {
     auto& t = s_->tabs.back();
     t.locator = Locator::Entry;
@@ -342,7 +350,9 @@ List& List::viewButton(std::string caption, bool inPopup) {
     s_->viewInPopup = inPopup;
     return *this;
 }
+List& List::viewGreyedWhenEmpty(bool on) { s_->viewGreyed = on; return *this; }
 List& List::selectAlwaysShown(bool on) { s_->selectShown = on; return *this; }
+List& List::keepOpeningSize(bool on) { s_->keepOpeningSize = on; return *this; }
 List& List::ordinaryKeys() {
     s_->ordinaryKeys = true;
     return *this;
@@ -662,7 +672,7 @@ static void showPopup(List& l, List::State& s) {
         item(s.changeCaption, rows, [&] { doAction(l, s, Action::Change); });
         item(s.removeCaption, rows && !sel, [&] { doAction(l, s, Action::Delete); });
         items += "|-";
-        if (s.view && s.viewInPopup && rows) {
+        if (s.view && s.viewInPopup && (rows || s.viewGreyed)) {
             view();
             items += "|-";
         }
@@ -674,7 +684,7 @@ static void showPopup(List& l, List::State& s) {
             });
         }
     }
-    if (s.popup == Popup::SelectOnly && s.view && rows) {
+    if (s.popup == Popup::SelectOnly && s.view && (rows || s.viewGreyed)) {
         view();
         items += "|-";
     }
@@ -701,6 +711,7 @@ static void locatorKey(List& l, List::State& s, const rt::ui::Event& e) {
         }
         std::string text = s.locatorText;
         seek(l, s, text);
+        if (t.prefixApart) return;
         t.value = text;
         t.entry.display();
         return;
@@ -762,6 +773,7 @@ static bool typingTick(List& l, List::State& s) {
     }
     if (t.quiet >= s.quietTicks || ++t.quiet < s.quietTicks || text == t.searched) return true;
     t.value = t.searched = text;
+    s.locatorText.clear();
     applyOrderAndFilter(s);
     s.list.reset(rt::ui::Direction::Forward);
     afterRead(l, s);
@@ -770,6 +782,7 @@ static bool typingTick(List& l, List::State& s) {
 
 static void entryAccepted(List& l, List::State& s, TabSpec& t, bool last = true) {
     if (t.filter) {
+        s.locatorText.clear();   // a prefix typed in the list starts again over the new rows
         t.seen = t.searched = t.value;
         t.quiet = s.quietTicks;
         // The rows of the new filter, from their start.
@@ -842,7 +855,7 @@ void List::run() {
 
     s.win = std::make_unique<rt::ui::Window>(s.caption, s.width, s.height);
     auto& w = *s.win;
-    w.resizable(true);
+    w.resizable(true).keepOpeningSize(s.keepOpeningSize);
     if (s.ordinaryKeys) w.enterAsTab(false).keypadComma(false);
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
 

@@ -50,7 +50,8 @@ void Updatealiqicmsaprov() {
     f.window().keypadComma(true);
     f.entry("Empresa:", aliqicmsaprov.rec.id_empresa, "n06").readOnly();
     // Required: a blank month would escape the one-rate-per-month key.
-    f.entry("Mês/Ano:", aliqicmsaprov.rec.mesano, MonthPicture).required();
+    // Refused fields keep the focus without a word, as in every fiscal register.
+    f.entry("Mês/Ano:", aliqicmsaprov.rec.mesano, MonthPicture).required().stopsSilently();
     f.entry("Alíquota ICMS:", aliqicmsaprov.rec.aliq_icms, RatePicture).tip("Alíquota de 0,00 a 99,99");
     f.run();
 }

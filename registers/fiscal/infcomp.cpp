@@ -94,7 +94,12 @@ void UpdInfComp() {
     f.entry("Código Exportação:", tabobsfiscal.rec.cod_exp, "n06").beside();
     f.entry("Des. resumida:", tabobsfiscal.rec.descr_resumida, "s50");
     f.entry("Apelido:", tabobsfiscal.rec.apelido, "s20").check(nicknameFree);
-    f.dropList("Interesse:", tabobsfiscal.rec.interesse, "Fisco|#F|Contribuinte|#C").tip("Tipo de MSG").required().beside();
+    // Ok without an addressee only moves to it.
+    f.dropList("Interesse:", tabobsfiscal.rec.interesse, "Fisco|#F|Contribuinte|#C")
+        .tip("Tipo de MSG")
+        .required()
+        .stopsSilently()
+        .beside();
     f.text("Descrição:", tabobsfiscal.rec.descricao);
     f.run();
 }

@@ -86,6 +86,7 @@ void BrowseST() {
         .rights("ST", "Novo|Editar|Consultar|Excluir|Duplicar")
         .selectCaption("&Selecionar")
         .viewButton("&Consultar", true)
+        .viewGreyedWhenEmpty()
         .form(UpdateST);
     l.column("Código", st.rec.codigo, "n06", Align::Right)
         .column("Descrição", st.rec.descricao, "s60", Align::Left, 17)

@@ -96,7 +96,8 @@ void UpdateMoeInd() {
     });
     Field period = f.options("Periodicidade", moeind.rec.perio,
                              "Diário|#1|Mensal|#2|Bimestral|#3|Trimestral|#4|Semestral|#5|Anual|#6");
-    period.check([](Form&) { return moeind.rec.tipo != 2 || moeind.rec.perio != 0; });
+    // An index needs its periodicity, a row its type: the focus alone tells.
+    period.check([](Form&) { return moeind.rec.tipo != 2 || moeind.rec.perio != 0; }).stopsSilently();
     // A currency is of kind "M" without periodicity.
     tipo.check([](Form& form) {
         if (moeind.rec.tipo == 1) {
@@ -105,7 +106,7 @@ void UpdateMoeInd() {
             form.display();
         }
         return moeind.rec.tipo != 0;
-    });
+    }).stopsSilently();
     auto values = f.button("&Atualizar Indicadores", [](Form& form) {
         BrowseIndicador();
         GlobalRequest = form.action();

@@ -56,6 +56,7 @@ struct WindowView {
     bool remembered = false;      // geometry restored from window memory (else the backend sizes it)
     int minWidth = 0, minHeight = 0;
     bool resizable = true, frame = false, maximized = false, minimized = false;
+    bool keepOpeningSize = false; // the size at opening is the least size
     bool enabled = true;          // false while a called window or a box holds it
     Cursor cursor = Cursor::Normal;
     std::vector<int> alerts;

@@ -1500,6 +1500,10 @@ Window& Window::resizable(bool on) {
     sendWindow(*s_);
     return *this;
 }
+Window& Window::keepOpeningSize(bool on) {
+    s_->v.keepOpeningSize = on;
+    return *this;
+}
 Window& Window::icon(std::string_view name) {
     s_->v.icon = std::string(name);
     sendWindow(*s_);
@@ -1574,6 +1578,10 @@ void Window::open() {
     restorePosition(s);
     if (b) s.v.geometry = clampTo(s.v.geometry, b->screen(), s.v.minWidth, s.v.minHeight);
     s.normal = s.v.geometry;
+    if (s.v.keepOpeningSize) {
+        s.v.minWidth = std::max(s.v.minWidth, s.normal.width);
+        s.v.minHeight = std::max(s.v.minHeight, s.normal.height);
+    }
     for (auto& c : s.ctls) {
         refresh(c);
         if (c.v.kind == ControlKind::List && c.src && !c.read) listReset(s, c, Direction::Forward);

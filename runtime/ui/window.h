@@ -486,6 +486,9 @@ public:
     std::string caption() const;
     Window& caption(std::string_view c);
     Window& resizable(bool on = true);   // default: resizable
+    // The window cannot be made smaller than it was when it opened (its
+    // remembered size or the size the backend gave it).
+    Window& keepOpeningSize(bool on = true);
     Window& icon(std::string_view name);
     // The application frame: its menu and status bar; the windows of every
     // procedure open inside it (one per program, on the main procedure thread).

@@ -360,7 +360,7 @@ TEST_F(Registers, TheKindsFileIsCreatedWhenMissingAndInactiveKindsArePicked) {
     // A kind needs its description.
     form.type("Id:", "2");
     form.key(rt::ui::Key::Enter);
-    EXPECT_TRUE(form.open());
+    EXPECT_EQ(answer(d), "Preencha o campo \"Descrição\".");
     EXPECT_EQ(form.focused(), "Descrição:");
     form.type("Descrição:", "Outro");
     form.press("OK");

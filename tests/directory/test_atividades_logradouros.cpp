@@ -95,10 +95,11 @@ TEST_F(Atividades, DescriptionsAreUniqueWithoutRegardToCaseAndAccents) {
     form.press("&OK");
     EXPECT_FALSE(form.open());
     EXPECT_FALSE(d.hasMessage());
-    // An empty description is never saved.
+    // An empty description is never saved: Ok says so.
     w.press("&Novo");
     form = d.window("Novo");
     form.press("&OK");
+    EXPECT_EQ(answer(d), "Preencha o campo \"Descrição\".");
     EXPECT_TRUE(form.open());
     EXPECT_EQ(form.focused(), "Descrição:");
     form.press("&Cancelar");
@@ -205,8 +206,9 @@ TEST_F(Logradouros, AbbreviationsAreUniqueAndNeverChange) {
             answer(d, rt::ui::Yes);
         } else {
             EXPECT_FALSE(d.hasMessage());
-            // No description: not saved.
+            // No description: not saved, and Ok says so.
             form.press("&OK");
+            EXPECT_EQ(answer(d), "Preencha o campo \"Descrição\".");
             EXPECT_TRUE(form.open());
             EXPECT_EQ(form.focused(), "Descrição:");
             form.enter("Descrição:", "Travessa");

@@ -161,12 +161,13 @@ TEST_F(Bairros, NameIsUniqueWithinItsMunicipality) {
     form.press("&OK");
     EXPECT_FALSE(d.hasMessage());
     EXPECT_EQ(one("SELECT tipo FROM lumo.bairros WHERE id_bairro=1"), "L");
-    // A blank name is never saved.
+    // A blank name is never saved: Ok says so.
     w.highlight("list", 0);
     w.press("&Editar");
     form = d.window("Editar");
     form.enter("Nome:", "");
     form.press("&OK");
+    EXPECT_EQ(answer(d), "Preencha o campo \"Nome\".");
     EXPECT_TRUE(form.open());
     EXPECT_EQ(form.focused(), "Nome:");
     form.press("&Cancelar");

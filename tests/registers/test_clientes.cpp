@@ -398,9 +398,12 @@ TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {
     EXPECT_FALSE(d.hasMessage());
     EXPECT_EQ(f.shows("CNPJ:"), "11.444.777/0001-61");
 
-    // Ok stops at the first field whose check fails, in window order.
+    // Ok stops at the first field whose check fails, in window order, and
+    // says so where the check itself does not.
     f.press("&OK");
-    EXPECT_FALSE(d.hasMessage());
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Preencha o campo \"Telefone\".");
+    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "Telefone:");
     f.enter("Telefone:", "48");
     f.typeHere("32220000");
@@ -413,10 +416,15 @@ TEST_F(Clientes, DocumentChecksThenOkValidatesInWindowOrderAndStops) {
     f.tab("Cadastro");
     f.enter("Região:", "1");
     f.press("&OK");
+    EXPECT_EQ(d.message().text, "Preencha o campo \"Indicador IE\".");
+    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "Indicador IE:");
     f.choose("Indicador IE:", "1-Contribuinte ICMS");
     f.press("&OK");
+    EXPECT_EQ(d.message().text, "Preencha o campo \"e-mail principal\".");
+    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "e-mail principal:");
+    EXPECT_EQ(f.tabOf("e-mail principal:"), "+ Informações (2)");
     f.tab("+ Informações (2)");
     f.enter("e-mail principal:", "Vendas@Exemplo.COM");
     EXPECT_EQ(f.shows("e-mail principal:"), "vendas@exemplo.com");

@@ -190,3 +190,34 @@ TEST_F(Lista, AnotherCompanysChartAndNoDeleteInSelectMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// Typing in the list on the "Nome" tab seeks a name prefix among the rows
+// the name text found; the name text stays what the user typed there.
+TEST_F(Lista, APrefixTypedInTheNameTabsListSeeksANameAndKeepsTheNameText) {
+    Driver d;
+    rt::Long response = 0;
+    startList(d, "1", 0, &response);
+    auto w = d.window("Contas Contábeis - Editora Um");
+    w.tab("Nome");
+    w.press("FTS");
+    w.enter("Nome:", "%");   // every name
+    ASSERT_EQ(w.rows("list").size(), 8u);
+    auto mask = [&w] {
+        int h = w.highlighted("list");
+        return h < 0 ? std::string() : w.rows("list")[static_cast<std::size_t>(h)][1];
+    };
+    w.focus("list");
+    w.typeHere("co");
+    EXPECT_EQ(mask(), "9.9.99.999");   // Conta Especial
+    w.key(rt::ui::Key::Backspace);
+    EXPECT_EQ(mask(), "1.1.01");       // CAIXA E BANCOS, the first name from C
+    w.typeHere("aixa g");
+    EXPECT_EQ(mask(), "1.1.01.001");   // Caixa Geral, accents and case aside
+    EXPECT_EQ(w.shows("Nome:"), "%");
+    EXPECT_EQ(w.rows("list").size(), 8u);
+    w.press("&Fechar");
+}
+
+}  // namespace

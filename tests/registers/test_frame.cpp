@@ -9,6 +9,7 @@
 #include "data/tables/all.h"
 #include "registers/common/frame.h"
 #include "registers/common/guarded.h"
+#include "registers/common/search.h"
 #include "registers/customers/regiao.h"
 #include "tests/registers/support.h"
 
@@ -114,6 +115,26 @@ void TabbedForm() {
     other.prompt("Situação da região");
     f.entry("Ativa:", regiao.rec.ativa, "n1");
     f.run();
+}
+
+// A list with the view item in its full menu, greyed on an empty list when asked.
+void GreyedViewList(bool greyed) {
+    List l(regiao, "TestPopupList", "Regiões (menu)");
+    l.form(NavForm).viewButton("&Consulta", true).viewGreyedWhenEmpty(greyed);
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Id", "PK_REGIAO");
+    l.run();
+}
+
+// Names filtered by the tab's entry; typing in the list seeks a prefix.
+void PrefixList() {
+    List l(regiao, "TestPrefixList", "Regiões (prefixo)");
+    l.column("Id", regiao.rec.id_regiao, "n06").column("Descrição", regiao.rec.descricao, "s60");
+    l.tab("Nome", "KEYNOME")
+        .filterEntry("Nome:", "s60",
+                     [](const std::string& v) { return search::like("descricao", v, search::Like::Begins).condition; })
+        .prefixInList();
+    l.run();
 }
 
 // A list of the select-only menu with a view button, or with no menu.
@@ -636,13 +657,20 @@ namespace {
 
 // A form on two tabs: the description required on the first, a number its
 // check refuses (9) without a word on the second; Ok runs the checks.
+// 8 is refused with a box of the check's own; with `silentCheck` the check
+// refuses without a word on purpose.
+bool silentCheck = false;
 void CheckedTabsForm() {
     Form f(regiao, "TestCheckedTabs", "Região");
     f.routines(RIUpdateRegiao, RIDeleteRegiao).confirmCancel(false).okRunsChecks();
     f.tab("Cadastro");
     f.entry("Descrição:", regiao.rec.descricao, "s60").required();
     f.tab("Outros");
-    f.entry("Ativa:", regiao.rec.ativa, "n1").check([](Form&) { return regiao.rec.ativa != 9; });
+    Field ativa = f.entry("Ativa:", regiao.rec.ativa, "n1").check([](Form&) {
+        if (regiao.rec.ativa == 8) rt::ui::message("Oito não vale.", "Aviso");
+        return regiao.rec.ativa != 9 && regiao.rec.ativa != 8;
+    });
+    if (silentCheck) ativa.stopsSilently();
     f.run();
 }
 
@@ -664,9 +692,10 @@ void StayOpenLookupForm() {
 
 }  // namespace
 
-// Ok that stops on a field brings its tab forward and gives it the focus,
-// whether the field is empty or its check refused it; nothing is stored.
-TEST_F(Frame, OkThatStopsOnAFieldBringsItsTabForward) {
+// Ok that stops on a field brings its tab forward, gives it the focus and
+// says why: the field named when it is empty, or when its check refused it
+// without a word; nothing is stored.
+TEST_F(Frame, OkThatStopsOnAFieldBringsItForwardAndSaysWhy) {
     Driver d;
     d.start(
         [] {
@@ -680,12 +709,17 @@ TEST_F(Frame, OkThatStopsOnAFieldBringsItsTabForward) {
     f.enter("Ativa:", "9");   // refused where it is typed, silently
     EXPECT_EQ(f.focused(), "Ativa:");
     f.press("&Ok");
-    EXPECT_FALSE(d.hasMessage());
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Preencha o campo \"Descrição\".");
+    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "Descrição:");
     EXPECT_EQ(f.selection("#1"), 1);   // the sheet shows "Cadastro"
 
     f.type("Descrição:", "Serra");
     f.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "O valor do campo \"Ativa\" não foi aceito: corrija-o.");
+    d.answer(rt::ui::Ok);
     EXPECT_EQ(f.focused(), "Ativa:");
     EXPECT_EQ(f.selection("#1"), 2);
     EXPECT_EQ(one("SELECT count(*) FROM tov.regiao WHERE descricao='Serra'"), "0");
@@ -720,4 +754,102 @@ TEST_F(Frame, AFormClearedForTheNextRowShowsNothingOfTheLast) {
     EXPECT_EQ(f.shows("Região:"), "000000");
     EXPECT_EQ(f.shows("tip:Nome da região"), "");
     EXPECT_EQ(f.shows("Id:"), "");
+}
+
+// A list may keep its view item, greyed, in the menu of an empty list; by
+// default the item is left out there.
+TEST_F(Frame, AnEmptyListsMenuGreysTheViewItemWhereTheListAsks) {
+    db_->exec("TRUNCATE tov.regiao CASCADE");
+    struct Case {
+        bool greyed;
+        std::string items;
+    };
+    const Case cases[] = {
+        {true, "&Novo|~&Editar|~E&xcluir|-|~&Consulta|-|~&Selecionar"},
+        {false, "&Novo|~&Editar|~E&xcluir|-|~&Selecionar"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        Driver d;
+        bool greyed = c.greyed;
+        d.start([greyed] { GreyedViewList(greyed); }, "popup");
+        auto w = d.window("Regiões (menu)");
+        w.rightClick("list");
+        EXPECT_EQ(d.popup(), c.items);
+        d.choosePopup("");
+        w.close();
+    }
+}
+
+// Typing in the list seeks a prefix among the filtered rows; the filter's
+// entry keeps its text, and the filter stays when the rows are read again.
+TEST_F(Frame, APrefixTypedInTheListLeavesTheFilterEntryAlone) {
+    Driver d;
+    d.start(PrefixList, "prefix");
+    auto w = d.window("Regiões (prefixo)");
+    w.enter("Nome:", "R1");
+    EXPECT_EQ(w.rows("list").size(), 10u);   // R10 .. R19
+    w.focus("list");
+    w.typeHere("R15");
+    EXPECT_EQ(highlighted(w), "R15");
+    EXPECT_EQ(w.shows("Nome:"), "R1");
+    w.key(rt::ui::Key::Backspace);
+    w.key(rt::ui::Key::Backspace);
+    EXPECT_EQ(highlighted(w), "R10");   // "R": the first name at or after it
+    w.typeHere("17");
+    EXPECT_EQ(highlighted(w), "R17");
+    w.activate();                          // read again: the same filter
+    EXPECT_EQ(w.rows("list").size(), 10u);
+    EXPECT_EQ(w.shows("Nome:"), "R1");
+    w.close();
+}
+
+// Ok says why it stopped only where nobody else has: a check's own box is
+// not followed by a second, and a check that refuses silently on purpose
+// stays silent; either way the field's tab comes forward with the focus.
+TEST_F(Frame, OkSaysWhyItStoppedOnlyWhereNothingElseHas) {
+    struct Case {
+        bool silent;
+        std::string typed, said;   // "" nothing said
+    };
+    const Case cases[] = {
+        {false, "9", "O valor do campo \"Ativa\" não foi aceito: corrija-o."},
+        {false, "8", "Oito não vale."},
+        {true, "9", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed + (c.silent ? " silent" : ""));
+        silentCheck = c.silent;
+        Driver d;
+        d.start(
+            [] {
+                regiao.clear();
+                GlobalRequest = InsertRecord;
+                CheckedTabsForm();
+            },
+            "checked");
+        auto f = d.window("Novo");
+        f.type("Descrição:", "Serra");
+        f.tab("Outros");
+        f.enter("Ativa:", c.typed);   // refused where it is typed
+        if (c.typed == "8") {
+            ASSERT_TRUE(d.hasMessage());
+            d.answer(rt::ui::Ok);
+        }
+        f.tab("Cadastro");
+        f.press("&Ok");
+        if (c.said.empty()) {
+            EXPECT_FALSE(d.hasMessage());
+        } else {
+            ASSERT_TRUE(d.hasMessage());
+            EXPECT_EQ(d.message().text, c.said);
+            d.answer(rt::ui::Ok);
+            EXPECT_FALSE(d.hasMessage());
+        }
+        EXPECT_EQ(f.focused(), "Ativa:");
+        EXPECT_EQ(f.selection("#1"), 2);
+        f.press("&Cancela");
+    }
+    silentCheck = false;
+    EXPECT_EQ(one("SELECT count(*) FROM tov.regiao WHERE descricao='Serra'"), "0");
 }

@@ -445,3 +445,41 @@ TEST_F(Grupos, CostCentreLinksOpenWithTheSubgroupsOrigin) {
 }
 
 }  // namespace
+
+// The code check's own query refused by the server (only that statement
+// fails): its words are shown, the code is not taken as free and
+// nothing is stored.
+TEST_F(Grupos, AFailedCodeCheckKeepsTheCodeAndStoresNothing) {
+    // A count(*) of the schema the database searches before pg_catalog: it
+    // counts as the built-in one, and fails for the code check's statement.
+    db_->exec("CREATE FUNCTION compat.contagem_final(bigint) RETURNS bigint LANGUAGE plpgsql AS $$ BEGIN "
+              "IF current_query() LIKE '%count(*) FROM dulvan.grupo WHERE%' THEN "
+              "RAISE EXCEPTION 'contagem recusada'; END IF; RETURN $1; END $$; "
+              "CREATE AGGREGATE compat.count(*) (SFUNC = int8inc, STYPE = bigint, INITCOND = '0', "
+              "FINALFUNC = compat.contagem_final)");
+    struct Drop {
+        lumo::test::Database* db;
+        ~Drop() { db->exec("DROP AGGREGATE compat.count(*); DROP FUNCTION compat.contagem_final(bigint)"); }
+    } drop{db_};
+    const std::string before = one("SELECT count(*) FROM dulvan.grupo");
+    Driver d;
+    openForm(d, 0, InsertRecord, 2);
+    auto w = d.window("Novo");
+    w.type("Nome:", "Canetas");
+    for (bool byOk : {false, true}) {
+        SCOPED_TRACE(byOk ? "Ok" : "typed");
+        if (byOk) {
+            w.press("&Ok");
+        } else {
+            w.enter("Código:", "2");   // taken: the count reads its row
+        }
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_NE(d.message().text.find("contagem recusada"), std::string::npos) << d.message().text;
+        d.answer(rt::ui::Ok);
+        EXPECT_FALSE(d.hasMessage());   // one answer: the failure, not a second box
+        EXPECT_EQ(w.focused(), "Código:");
+    }
+    w.press("&Cancela");
+    answered(d);
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.grupo"), before);
+}

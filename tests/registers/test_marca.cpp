@@ -162,3 +162,24 @@ TEST_F(Marca, TheIncrementalLocatorFollowsTheTypedName) {
 }
 
 }  // namespace
+
+// Neither brand window can be made smaller than it opened; larger it can.
+TEST_F(Marca, TheWindowsAreNotMadeSmallerThanTheyOpened) {
+    Driver d;
+    openList(d);
+    auto l = d.window(" Marca");
+    auto check = [](rt::ui::headless::Screen w) {
+        const auto opened = w.geometry();
+        w.resize(opened.width - 50, opened.height - 50);
+        EXPECT_EQ(w.geometry().width, opened.width);
+        EXPECT_EQ(w.geometry().height, opened.height);
+        w.resize(opened.width + 50, opened.height + 50);
+        EXPECT_EQ(w.geometry().width, opened.width + 50);
+    };
+    check(l);
+    l.press("&Novo");
+    check(d.window("Nova Marca"));
+    d.window("Nova Marca").press("&Cancelar");
+    answered(d);
+    l.press("&Fechar");
+}

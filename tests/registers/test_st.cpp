@@ -648,7 +648,7 @@ TEST_F(St, AnotherStationsSameKeyIsADuplicateAndNothingIsWritten) {
 }
 
 // The list's own menu part: the view item over a row, then select, which is
-// greyed outside select mode; an empty list offers no view item.
+// greyed outside select mode; an empty list keeps the view item, greyed.
 TEST_F(St, ListPopupOffersViewThenSelect) {
     // The list's buttons follow; Duplicar, hidden until Ctrl+A, is not offered.
     const std::string Extras = "&Relatório|&Aprov. ICMS|Atualizar ST/CEST";
@@ -663,7 +663,7 @@ TEST_F(St, ListPopupOffersViewThenSelect) {
         w.choose("Tipo:", " Entrada");
         EXPECT_TRUE(w.rows("list").empty());
         w.rightClick("list");
-        EXPECT_EQ(d.popup(), "&Novo|~&Editar|~E&xcluir|-|" + Extras + "|~&Selecionar");
+        EXPECT_EQ(d.popup(), "&Novo|~&Editar|~E&xcluir|-|~&Consultar|-|" + Extras + "|~&Selecionar");
         d.choosePopup("");
         w.press("&Fechar");
     }

@@ -145,13 +145,17 @@ TEST_F(Tabdesp, ANewSetNeedsItsChoicesAndADateOfItsOwn) {
     EXPECT_TRUE(w.checked("Ativa"));
     EXPECT_EQ(w.shows("Empresa:"), "000001");
     w.type("Descrição:", "Tabela D");
-    // Each required choice stops Ok on itself, in the order of the form.
+    // Each required choice stops Ok on itself, in the order of the form, and
+    // Ok says which.
     const char* required[] = {"tip:Base Taxa Imprevisto", "tip:Base Taxa Administração", "Fórmula Cálculo do Frete",
                               "Fórmula de Cálculo do Lucro:"};
     const char* items[] = {"Custo Reposição", "Divisor/Preço Final", "Região M3/KG", "Taxa s/Preço de Venda"};
+    const char* named[] = {"Base", "Base", "Fórmula Cálculo do Frete", "Fórmula de Cálculo do Lucro"};
     for (int i = 0; i < 4; ++i) {
         w.press("&Ok");
-        EXPECT_FALSE(d.hasMessage());
+        ASSERT_TRUE(d.hasMessage()) << i;
+        EXPECT_EQ(d.message().text, "Preencha o campo \"" + std::string(named[i]) + "\".") << i;
+        d.answer(rt::ui::Ok);
         EXPECT_EQ(w.focused(), i < 2 ? std::string("Base:") : std::string(required[i])) << i;
         w.choose(required[i], items[i]);
     }

@@ -414,6 +414,9 @@ TEST_F(Comissao, BlankTypeIsNotSaved) {
     w.enter("Data:", "01/02/2024");
     w.enter("Valor:", "10");
     w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text, "Preencha o campo \"Tipo\".");
+    d.answer(rt::ui::Ok);
     EXPECT_TRUE(w.open());
     EXPECT_EQ(w.focused(), "Tipo:");
     EXPECT_EQ(one("SELECT count(*) FROM dulvan.comissao"), "0");

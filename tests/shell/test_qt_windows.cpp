@@ -20,6 +20,7 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QMenuBar>
@@ -201,6 +202,50 @@ void shoot(QWidget* w, const std::string& name) {
 const std::set<std::string> SqueezedYet{
 };
 
+// Forms a typist fills from the top: they open with the focus in their
+// first field that takes typing (not a read-only id before it).
+const std::set<std::string> StartTyping{"assinante-form", "cliente-form", "contrato-form"};
+
+// The control of a widget that has the focus (an editable combo's or a spin
+// box's line stands for its box).
+QWidget* controlOf(QWidget* w) {
+    if (w && w->parentWidget() && (qobject_cast<QComboBox*>(w->parentWidget()) ||
+                                   qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
+}
+
+// The window's first control, in tab order, that takes typed text.
+QWidget* firstTypable(QWidget* top) {
+    QWidget* client = top;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top)) client = sub->widget();
+    QWidget* n = client;
+    for (int guard = 0; guard < 10000; ++guard) {
+        n = n->nextInFocusChain();
+        if (n == client) break;
+        if (!client->isAncestorOf(n) || !n->property("rtctl").isValid()) continue;
+        if (!n->isEnabled() || !n->isVisibleTo(client) || !(n->focusPolicy() & Qt::TabFocus)) continue;
+        if (auto* e = qobject_cast<QLineEdit*>(n); e && !e->isReadOnly()) return n;
+        if (auto* c = qobject_cast<QComboBox*>(n); c && c->isEditable()) return n;
+        if (auto* t = qobject_cast<QPlainTextEdit*>(n); t && !t->isReadOnly()) return n;
+        if (qobject_cast<QAbstractSpinBox*>(n)) return n;
+    }
+    return nullptr;
+}
+
+QString describe(QWidget* w) {
+    if (!w) return "nothing";
+    QString name = w->metaObject()->className();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) name += " \"" + e->text() + "\"";
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) name += " \"" + b->text() + "\"";
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (qobject_cast<QMdiSubWindow*>(p) || p->isWindow()) {
+            name += " of \"" + p->windowTitle() + "\"";
+            break;
+        }
+    return name + QString(" at %1,%2").arg(w->mapTo(w->window(), QPoint(0, 0)).x()).arg(w->mapTo(w->window(), QPoint(0, 0)).y());
+}
+
 QString shownBoxes() {
     QStringList out;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -302,6 +347,13 @@ TEST(QtWindows, EveryWindowShowsItsControlsWhole) {
         ASSERT_TRUE(pump([&] { return (w = windowStarting(QString::fromStdString(c.caption), old)) != nullptr; }, 10000))
             << "no window " << c.caption << "; shown: " << shownBoxes().toStdString();
         pump([] { return false; }, 150);
+        if (StartTyping.count(c.name)) {
+            QWidget* first = firstTypable(w);
+            ASSERT_NE(first, nullptr);
+            QWidget* focus = controlOf(QApplication::focusWidget());
+            EXPECT_EQ(focus, first) << "focus on " << describe(focus).toStdString() << ", first field "
+                                    << describe(first).toStdString();
+        }
         QStringList found = faultsOfTabs(w, !SqueezedYet.count(c.name));
         EXPECT_TRUE(found.isEmpty()) << found.join("; ").toStdString();
         shoot(w, c.name);

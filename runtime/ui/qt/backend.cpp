@@ -1097,6 +1097,7 @@ public:
         top->resize(at.size());
         top->move(at.topLeft());
         if (!v.resizable) top->setFixedSize(top->size());
+        else if (v.keepOpeningSize) top->setMinimumSize(at.size());
         if (v.maximized) top->showMaximized();
         else top->show();
         if (!mdi && !v.maximized) keepOnScreen(top, area);

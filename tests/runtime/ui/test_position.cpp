@@ -14,9 +14,9 @@ namespace {
 
 const char* ini = "posicao.INI";
 
-void Janela(bool resizable = true) {
+void Janela(bool resizable = true, bool keepOpeningSize = false) {
     Window w("Janela", 300, 200);
-    w.resizable(resizable).remember(ini, "BrwTeste");
+    w.resizable(resizable).keepOpeningSize(keepOpeningSize).remember(ini, "BrwTeste");
     w.open();
     while (w.next()) {
     }
@@ -141,5 +141,26 @@ TEST_F(PositionTest, TheMainWindowAtTheLeftEdgeComesBackAtItsSizeAndState) {
         auto j = d.window("Janela");
         EXPECT_EQ(j.geometry().width, 300);
         EXPECT_FALSE(j.maximized());
+    }
+}
+
+// A window that keeps its opening size is not made smaller than the size it
+// came back at; without the option only the designed size holds.
+TEST_F(PositionTest, AWindowThatKeepsItsOpeningSizeIsNotMadeSmallerThanItOpened) {
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        rt::ini::put(ini, "BrwTeste", "XPosit", "50");
+        rt::ini::put(ini, "BrwTeste", "YPosit", "40");
+        rt::ini::put(ini, "BrwTeste", "Width", "500");
+        rt::ini::put(ini, "BrwTeste", "Height", "400");
+        Driver d;
+        d.start([keep] { Janela(true, keep); });
+        auto w = d.window("Janela");
+        EXPECT_EQ(w.geometry(), (Rect{50, 40, 500, 400}));
+        w.resize(350, 250);
+        EXPECT_EQ(w.geometry(), keep ? (Rect{50, 40, 500, 400}) : (Rect{50, 40, 350, 250}));
+        w.resize(600, 450);   // larger is always allowed
+        EXPECT_EQ(w.geometry(), (Rect{50, 40, 600, 450}));
+        w.close();
     }
 }

@@ -419,3 +419,40 @@ TEST_F(QtSmoke, ATextBoxStopsTypingAtWhatItsFieldHolds) {
     typeKeys(box, "abcdefgh");
     EXPECT_EQ(box->toPlainText(), "abcdef");
 }
+
+// A window that keeps its opening size cannot be made smaller than it
+// opened; another one can.
+TEST_F(QtSmoke, AWindowThatKeepsItsOpeningSizeIsNotMadeSmaller) {
+    std::atomic<int> keeping{0}, plain{0};
+    rt::proc::start([&] {
+        Window f("VRKLUMO", 800, 600);
+        f.frame();
+        f.open();
+        for (bool keep : {true, false}) {
+            rt::proc::start([&, keep] {
+                Window w(keep ? "Marca" : "Outra", 360, 240);
+                w.keepOpeningSize(keep);
+                w.prompt("Nome:");
+                w.open();
+                (keep ? keeping : plain) = w.id();
+                while (w.next()) {
+                }
+            });
+        }
+        while (f.next()) {
+        }
+    });
+    ASSERT_TRUE(qtgui::pump([&] { return keeping != 0 && plain != 0; }));
+    for (int id : {keeping.load(), plain.load()}) {
+        QWidget* sub = nullptr;
+        ASSERT_TRUE(qtgui::pump([&] { return (sub = rt::ui::qt::windowWidget(id)) && sub->isVisible(); }));
+        const QSize opened = sub->size();
+        sub->resize(opened.width() - 100, opened.height() - 100);
+        if (id == keeping) {
+            EXPECT_EQ(sub->size(), opened);
+        } else {
+            EXPECT_LT(sub->width(), opened.width());
+            EXPECT_LT(sub->height(), opened.height());
+        }
+    }
+}
