@@ -1129,7 +1129,8 @@ void Form::run() {
     }
 
     auto& w = *s.win;
-    w.resizable(true);
+    // Resizable, never smaller than it opened: the controls follow it.
+    w.resizable(true).keepOpeningSize();
     if (!s.ini.empty()) w.remember(s.ini, s.procedure);
     s.ok = w.button(s.okCaption);
     s.ok.isDefault();

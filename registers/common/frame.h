@@ -280,7 +280,8 @@ public:
     // The select button stays in sight outside select mode (disabled there),
     // and the change button is then the default one.
     List& selectAlwaysShown(bool on = true);
-    // The window cannot be made smaller than it was when it opened.
+    // The window cannot be made smaller than it was when it opened (on by
+    // default, as the forms' windows).
     List& keepOpeningSize(bool on = true);
     // Captions of the insert, change, delete and close buttons and of their
     // popup items (default "&Novo", "&Editar", "E&xcluir", "&Fechar").

@@ -128,7 +128,7 @@ struct List::State {
     bool viewInPopup = false;
     bool viewGreyed = false;         // the menu's view item stays, greyed, on an empty list
     bool selectShown = false;
-    bool keepOpeningSize = false;
+    bool keepOpeningSize = true;
     bool ordinaryKeys = false;
     std::string insertCaption = "&Novo", changeCaption = "&Editar", removeCaption = "E&xcluir", closeCaption = "&Fechar";
     std::vector<ExtraAction> extras;

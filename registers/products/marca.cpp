@@ -57,7 +57,7 @@ void primeNew(Form&) {
 
 void BrowseMARCA() {
     List l(marca, "BrowseMARCA", " Marca");
-    l.ini("vrktov.ini").keepOpeningSize().selectCaption("&Seleciona").form(UpdateMARCA).beforeForm(optionsAllow).thumbStops();
+    l.ini("vrktov.ini").selectCaption("&Seleciona").form(UpdateMARCA).beforeForm(optionsAllow).thumbStops();
     l.column("Código", marca.rec.codigo, "n06", Align::Right)
         .column("Descrição", marca.rec.nome, "s25")
         .column("Id", marca.rec.id, "n06", Align::Right);
@@ -73,7 +73,6 @@ void BrowseMARCA() {
 
 void UpdateMARCA() {
     Form f(marca, "UpdateMARCA", " Marca");
-    f.window().keepOpeningSize();
     f.ini("vrktov.ini")
         .titles("Nova Marca", "Editar Marca", "View Record")
         .buttons("&Ok", "&Cancelar")
