@@ -2362,7 +2362,7 @@ CREATE INDEX IF NOT EXISTS ccusto_empresa_mascara ON dulvan.ccusto (id_empresa, 
 CREATE INDEX IF NOT EXISTS ccusto_empresa_descricao ON dulvan.ccusto (id_empresa, lower(descricao), codigo, id_ccusto);
 --RUN--
 
---SEQ 0074
+--SEQ 0064
 -- Company-led indexes of the product list's orders (description, code, id,
 -- each with the row's id last): a page of one company's products is one
 -- index range, never a walk over the other companies' rows.
