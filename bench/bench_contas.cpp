@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "bench/bench.h"
 #include "bench/listread.h"
@@ -38,7 +39,12 @@ struct Lite {
             bench::fail("sqlite3_open " + path);
         sqlite3_busy_timeout(db, 5000);
     }
-    ~Lite() { sqlite3_close(db); }
+    ~Lite() {
+        for (auto& [sql, st] : kept) sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+    // Each statement parsed once and kept, as the program's local files keep theirs.
+    std::map<std::string, sqlite3_stmt*> kept;
     void exec(const std::string& sql) {
         char* err = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -49,8 +55,8 @@ struct Lite {
     }
     // Every row's cells as text; the first column's texts in `firsts`.
     std::vector<std::vector<std::string>> rows(const std::string& sql, std::vector<std::string>* firsts = nullptr) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        sqlite3_stmt*& st = kept[sql];
+        if (!st && sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
             bench::fail(std::string("sqlite: ") + sqlite3_errmsg(db) + " in " + sql);
         std::vector<std::vector<std::string>> out;
         if (firsts) firsts->clear();
@@ -63,7 +69,7 @@ struct Lite {
             if (firsts) firsts->push_back(r.empty() ? "" : r[0]);
             out.push_back(std::move(r));
         }
-        sqlite3_finalize(st);
+        sqlite3_reset(st);
         return out;
     }
     bench::Digest digest(const std::string& sql) {
