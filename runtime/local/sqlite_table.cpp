@@ -501,7 +501,7 @@ public:
     // a transaction of the table the hold's own transaction lasts until
     // release() or the next write, which it then commits.
     int hold(int seconds) override {
-        bool own = !inTxn_;
+        bool own = !inTransaction();
         if (own) {
             if (int rc = begin(seconds)) return rc;
             holding_ = true;
@@ -519,14 +519,14 @@ public:
 
     int beginTransaction(int seconds) override {
         holding_ = false;  // a hold of this table becomes the transaction's start
-        return inTxn_ ? ok() : begin(seconds);
+        return inTransaction() ? ok() : begin(seconds);
     }
     int commit() override {
-        if (!inTxn_) return ok();
+        if (!inTransaction()) return ok();
         return endTransaction(true);
     }
     void rollback() override {
-        if (inTxn_) endTransaction(false);
+        if (inTransaction()) endTransaction(false);
     }
 
     int add(std::size_t length) override { return afterWrite(SqlDriver::add(length)); }
@@ -647,6 +647,16 @@ private:
         inTxn_ = true;
         openTransactions.insert(db_);
         return ok();
+    }
+    // Whether the file's transaction is still open: a rollback of the whole
+    // thread (a failed save) ends it behind this table's back.
+    bool inTransaction() {
+        if (inTxn_ && db_ && sqlite3_get_autocommit(db_)) {
+            inTxn_ = false;
+            holding_ = false;
+            openTransactions.erase(db_);
+        }
+        return inTxn_;
     }
     int endTransaction(bool keep) {
         holding_ = false;

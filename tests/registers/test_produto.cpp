@@ -2,6 +2,7 @@
 // prices, replacement cost, weights), and the form with its lists and the
 // entry forms of replacement costs, weights and supplier codes.
 #include <filesystem>
+#include <thread>
 #include <tuple>
 
 #include "data/globals.h"
@@ -153,6 +154,7 @@ void productform::Fixture::startProduct(Driver& d, rt::Long request, rt::Long id
             produto.clear();
             if (id != 0) {
                 produto.rec.id = id;
+                produto.watch();   // as the list reads the row it passes
                 produto.get("KEYID");
             }
         },
@@ -303,6 +305,67 @@ TEST_F(ProductForm, WeightsEntryOutsideTheProductFormUpdatesTheProduct) {
     EXPECT_EQ(one("SELECT vol_m3 FROM dulvan.produto WHERE id_empresa=1 AND id_erp=42"), "0.06000");
     w.close();
     EXPECT_EQ(response, RequestCompleted);
+}
+
+// Two stations: a weights date another station stored meanwhile, and a product
+// another station changed while it was open here. Each time a message, the form
+// open with what was typed or shown, nothing stored twice.
+TEST_F(ProductForm, TwoStationsOnOneWeightsDateOrOneProduct) {
+    Driver d;
+    startEntry(d, pesomed, UpdPesoMed, InsertRecord, 0);
+    auto w = d.window("Novo");
+    chosenProduct = 42;
+    w.enter("Produto:", "42");
+    w.enter("Data:", "01/05/2026");
+    w.enter("Peso da Embalagem (kg):", "0");
+    w.enter("Peso Bruto (kg):", "3");
+    db_->exec("INSERT INTO tov.pesomed (id_produto, data, larg_cm, alt_cm, prof_cm, tam_m3, peso_emb, peso_liq, peso_bruto) VALUES (42, '2026-05-01', 0, 0, 0, 0, 0, 0, 9)");
+    w.press("&Ok");
+    ASSERT_TRUE(d.hasMessage());
+    const std::string said = d.message().text;
+    EXPECT_TRUE(said.find("Produto + Data") != std::string::npos ||
+                said == "Produto já cadastrado com esta data!") << said;
+    d.answer(rt::ui::Ok);
+    EXPECT_TRUE(w.open());
+    EXPECT_EQ(w.shows("Peso Bruto (kg):"), "3,000");
+    EXPECT_EQ(one("SELECT count(*) || '/' || max(peso_bruto) FROM tov.pesomed WHERE id_produto=42 AND data='2026-05-01'"),
+              "1/9.000");
+    w.close();
+    ASSERT_TRUE(d.hasMessage());   // what was typed is not thrown away unasked
+    EXPECT_EQ(d.message().caption, "Cancelar Alteração");
+    d.answer(rt::ui::Yes);
+    EXPECT_FALSE(w.open());
+
+    rt::Long response = 0;
+    startProduct(d, ChangeRecord, 42, &response);
+    auto f = d.window("Edita Produto");
+    std::thread([] {   // the other station
+        ASSERT_EQ(produto.open(), 0);
+        produto.rec.id = 42;
+        ASSERT_EQ(produto.get("KEYID"), 0);
+        produto.rec.refer = "OUTRA";
+        ASSERT_EQ(produto.put(), 0);
+        produto.close();
+    }).join();
+    f.enter("Descrição:", "QUARENTA E DOIS AQUI");
+    f.press("&OK");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().caption, "Registro não pode ser gravado");
+    d.answer(rt::ui::Ok);
+    EXPECT_TRUE(f.open());
+    ASSERT_TRUE(readLocal(42));
+    EXPECT_EQ(std::string(produto.rec.refer.clipped()), "OUTRA");   // the other station's change kept
+    EXPECT_EQ(std::string(produto.rec.nome.clipped()), "QUARENTA E DOIS");
+    produto.close();
+    f.enter("Descrição:", "QUARENTA E DOIS AQUI");   // redone over the stored row
+    f.press("&OK");
+    EXPECT_FALSE(d.hasMessage()) << d.message().caption << ": " << d.message().text;
+    EXPECT_FALSE(f.open());
+    EXPECT_EQ(response, RequestCompleted);
+    ASSERT_TRUE(readLocal(42));
+    EXPECT_EQ(std::string(produto.rec.refer.clipped()), "OUTRA");
+    EXPECT_EQ(std::string(produto.rec.descr_det.clipped()), "QUARENTA E DOIS AQUI");
+    produto.close();
 }
 
 TEST_F(ProductForm, SupplierCodeEntryListsTheUnitsAndStaysOpen) {

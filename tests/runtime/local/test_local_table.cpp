@@ -325,6 +325,12 @@ TEST_F(LocalFiles, WritesWaitTwoSecondsForAnotherWriter) {
     EXPECT_EQ(a.records(), 0);
     ASSERT_EQ(b.add(), 0);
     EXPECT_EQ(a.records(), 1);
+    // The next transaction after a thread's rollback is a real one: it commits.
+    ASSERT_EQ(b.beginTransaction(), 0);
+    b.rec.id = 3;
+    ASSERT_EQ(b.add(), 0);
+    EXPECT_EQ(b.commit(), 0) << fileerror();
+    EXPECT_EQ(a.records(), 2);
 }
 
 // "Another program": this test program started again with LUMO_LOCAL_CHILD
