@@ -66,19 +66,6 @@ std::map<rt::Long, std::vector<std::string>> prefetch(SQLHDBC on, const std::str
     return out;
 }
 
-rt::Dec<7, 3> limit(const rt::Decimal& gross, const rt::Decimal& percent, int sign, const rt::Decimal& stored) {
-    rt::Dec<7, 3> out;
-    if (gross.units() > 0 && !percent.isZero()) {
-        rt::Dec<3, 0> hundred;
-        hundred = 100;
-        const rt::Decimal step = (gross * percent) / hundred;
-        out = sign < 0 ? gross - step : gross + step;
-    } else {
-        out = stored;
-    }
-    return out;
-}
-
 }  // namespace
 
 int main() {
@@ -172,25 +159,8 @@ int main() {
                     gross.setFromText(m->second[1]);
                 }
                 proprod.clear();
-                auto& s = proprod.rec;
-                s.id = p.id;
-                s.nome = p.nome.clipped();
-                s.refer = p.refer.clipped();
-                s.ativo = p.ativo;
-                s.categ = p.categ;
-                s.qt_vol = static_cast<long long>(p.qt_vol.toLong());
-                s.pdv_codean = p.pdv_codean.clipped();
-                s.subgr = p.subgr;
-                s.grupo = p.grupo;
-                s.peso_min = limit(gross, p.perc_peso_min, -1, p.peso_min);
-                s.peso_max = limit(gross, p.perc_peso_max, +1, p.peso_max);
-                s.tara = tare;
-                s.peso_medio = gross;
-                s.flag = 1;
-                s.id_local = p.id_local;
-                s.id_prodmod = static_cast<rt::Byte>(p.id_prodmod & 0xFF);
-                s.controlar_estoque = p.controlar_estoque;
-                s.custo_reposicao = cost;
+                proprod.rec.id = p.id;
+                products::fillScaleRecord(p, tare, gross, cost, proprod.rec);
                 if (proprod.add() != 0) bench::fail("scale record: " + rt::db::fileerror());
             }
             if (proprod.commit() != 0) bench::fail("scale commit: " + rt::db::fileerror());

@@ -8,6 +8,7 @@
 #include "contracts/rows.h"
 #include "data/globals.h"
 #include "data/sql.h"
+#include "data/sqlarray.h"
 #include "data/tables/passthrough.h"
 #include "registers/common/transaction.h"
 #include "registers/sales/letters.h"
@@ -208,42 +209,36 @@ public:
     void add(const LumocontRecord& c, rt::Long date, const Instalment& in, std::size_t index) {
         const std::string value = rcv::Money(in.value).str();
         const rcv::Money zero;
-        put(contract_, std::to_string(c.id));
-        put(document_, rcv::document(c.numero));
-        put(letter_, std::to_string(static_cast<unsigned char>(rcv::instalmentLetter(c.valor_rec_antecipado, index))));
-        put(days_, std::to_string(static_cast<long long>(in.due) - date));
-        put(value_, value);
-        put(balance_, rcv::balance(in.value, zero, zero, zero, zero).str());
-        put(debtor_, std::to_string(c.id_cliente));
-        put(seller_, std::to_string(c.id_vendedor));
-        put(commission_, rt::Dec<9, 2>(c.taxa_comissao).str());
-        put(collection_, std::to_string(c.id_cobranca));
+        contract_.add(c.id);
+        document_.add(rcv::document(c.numero));
+        letter_.add(static_cast<unsigned char>(rcv::instalmentLetter(c.valor_rec_antecipado, index)));
+        days_.add(static_cast<rt::Long>(in.due) - date);
+        value_.add(value);
+        balance_.add(rcv::balance(in.value, zero, zero, zero, zero).str());
+        debtor_.add(c.id_cliente);
+        seller_.add(c.id_vendedor);
+        commission_.add(rt::Dec<9, 2>(c.taxa_comissao).str());
+        collection_.add(c.id_cobranca);
     }
     bool empty() const { return contract_.empty(); }
     // The statement; the issue date is `date`, each due date that plus its days.
     std::string sql(rt::Long date) const {
         const std::string issue = DTSQL(date) + "::date";
-        auto array = [](const std::string& a, const char* type) { return "'{" + a + "}'::" + type + "[]"; };
         return "INSERT INTO tov.ctr (id_empresa, id_entrega, id_nf, prefixo, numero, docto, porta, deved, emiss, "
                "vecto, valor, recbt, saldo, desco, juros, cod_vendedor, bcomis, comis, especie, nbanco, id_tpcobr, "
                "status, id_lumocont, id_viagem) SELECT " +
                std::to_string(glo::id_empresa) + ", NULL, NULL, '', r.docto || '/' || chr(r.letra), r.docto, 1, "
                "r.deved, " + issue + ", " + issue + " + r.dias, r.valor, 0, r.saldo, 0, 0, r.vend, r.valor, r.comis, "
                "'DS', NULL, r.cobr, " + std::to_string(rcv::InstalmentStatus) + ", r.contrato, 0 FROM unnest(" +
-               array(contract_, "bigint") + ", " + array(document_, "text") + ", " + array(letter_, "integer") +
-               ", " + array(days_, "integer") + ", " + array(value_, "numeric") + ", " +
-               array(balance_, "numeric") + ", " + array(debtor_, "bigint") + ", " + array(seller_, "bigint") +
-               ", " + array(commission_, "numeric") + ", " + array(collection_, "bigint") +
-               ") WITH ORDINALITY r(contrato, docto, letra, dias, valor, saldo, deved, vend, comis, cobr, n) "
+               contract_.sql() + ", " + document_.sql() + ", " + letter_.sql() + ", " + days_.sql() + ", " +
+               value_.sql() + ", " + balance_.sql() + ", " + debtor_.sql() + ", " + seller_.sql() + ", " +
+               commission_.sql() + ", " + collection_.sql() + ") WITH ORDINALITY r(contrato, docto, letra, dias, valor, saldo, deved, vend, comis, cobr, n) "
                "ORDER BY r.n";
     }
 
 private:
-    static void put(std::string& array, const std::string& element) {
-        if (!array.empty()) array += ',';
-        array += element;
-    }
-    std::string contract_, document_, letter_, days_, value_, balance_, debtor_, seller_, commission_, collection_;
+    SqlArray contract_{"bigint"}, document_{"text"}, letter_{"integer"}, days_{"integer"}, value_{"numeric"},
+        balance_{"numeric"}, debtor_{"bigint"}, seller_{"bigint"}, commission_{"numeric"}, collection_{"bigint"};
 };
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "data/connection.h"
 #include "data/globals.h"
 #include "data/sql.h"
+#include "data/sqlarray.h"
 #include "data/tables/passthrough.h"
 #include "directory/import_run.h"
 #include "directory/import_text.h"
 #include "directory/importa.h"
 #include "directory/registers.h"
-#include "directory/sqlarray.h"
 #include "directory/text.h"
 #include "platform/access/access.h"
 #include "platform/utils.h"
@@ -250,7 +250,7 @@ public:
     // Reads what the lines' fields need; false when a statement was refused.
     bool load(const std::vector<std::vector<std::string>>& lines) {
         std::vector<std::string> words, names;
-        lumo3::import::SqlArray phoneNumbers("text"), phoneExtensions("bigint");
+        SqlArray phoneNumbers("text"), phoneExtensions("bigint");
         for (const auto& f : lines) {
             std::string w = streetWord(f[1]);
             if (!types_.count(w) && std::find(words.begin(), words.end(), w) == words.end()) words.push_back(w);
@@ -353,7 +353,7 @@ struct PipeLine {
 // column keyed by its place; the subscriber ids as `id` says (stand-ins
 // resolved).
 struct PipeRows {
-    using Array = lumo3::import::SqlArray;
+    using Array = SqlArray;
     Array sId{"bigint"}, sNome{"text"}, sTipo{"text"}, sEndereco{"text"}, sBairro{"bigint"};
     Array pK{"integer"}, pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
     Array lK{"integer"}, lId{"bigint"}, lOp{"text"}, lText{"text"};

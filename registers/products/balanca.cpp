@@ -72,6 +72,27 @@ std::string openFailure(int rc) {
 
 }  // namespace
 
+void fillScaleRecord(const ProdutoRecord& p, const rt::Decimal& tare, const rt::Decimal& gross,
+                     const rt::Decimal& cost, ProprodRecord& s) {
+    s.nome = p.nome.clipped();
+    s.refer = p.refer.clipped();
+    s.ativo = p.ativo;
+    s.categ = p.categ;
+    s.qt_vol = static_cast<long long>(p.qt_vol.toLong());
+    s.pdv_codean = p.pdv_codean.clipped();
+    s.subgr = p.subgr;
+    s.grupo = p.grupo;
+    s.peso_min = limit(gross, p.perc_peso_min, -1, p.peso_min);
+    s.peso_max = limit(gross, p.perc_peso_max, +1, p.peso_max);
+    s.tara = tare;
+    s.peso_medio = gross;
+    s.flag = 1;
+    s.id_local = p.id_local;
+    s.id_prodmod = static_cast<rt::Byte>(p.id_prodmod & 0xFF);   // the scale keeps the low byte
+    s.controlar_estoque = p.controlar_estoque;
+    s.custo_reposicao = cost;
+}
+
 std::string scaleFolder() {
     if (tolvamip.open() != 0) return {};
     tolvamip.set();
@@ -145,24 +166,7 @@ void exportToScale() {
             proprod.clear();
             proprod.rec.id = p.id;
         }
-        auto& s = proprod.rec;
-        s.nome = p.nome.clipped();
-        s.refer = p.refer.clipped();
-        s.ativo = p.ativo;
-        s.categ = p.categ;
-        s.qt_vol = static_cast<long long>(p.qt_vol.toLong());
-        s.pdv_codean = p.pdv_codean.clipped();
-        s.subgr = p.subgr;
-        s.grupo = p.grupo;
-        s.peso_min = limit(gross, p.perc_peso_min, -1, p.peso_min);
-        s.peso_max = limit(gross, p.perc_peso_max, +1, p.peso_max);
-        s.tara = tare;
-        s.peso_medio = gross;
-        s.flag = 1;
-        s.id_local = p.id_local;
-        s.id_prodmod = static_cast<rt::Byte>(p.id_prodmod & 0xFF);   // the scale keeps the low byte
-        s.controlar_estoque = p.controlar_estoque;
-        s.custo_reposicao = cost;
+        fillScaleRecord(p, tare, gross, cost, proprod.rec);
         if (int rc = found ? proprod.put() : proprod.add(); rc != 0)
             error("Erro (" + std::to_string(rc) + ") ao gravar produtos/produção.");
         exported.push_back(p.id);

@@ -5,7 +5,14 @@
 
 #include <string>
 
+#include "data/tables/local.h"
+
 namespace products {
+
+// A scale record's fields (all but its id) from a product, its latest tare
+// and gross weight and its replacement cost.
+void fillScaleRecord(const ProdutoRecord& p, const rt::Decimal& tare, const rt::Decimal& gross,
+                     const rt::Decimal& cost, ProprodRecord& s);
 
 // Runs the export (nothing without a scale folder). The file is taken alone
 // for the run: another export, here or at another station, waits for it and

@@ -8,8 +8,6 @@
 
 #include "runtime/core/numbers.h"
 
-namespace lumo3::import {
-
 class SqlArray {
 public:
     explicit SqlArray(std::string_view type) : type_(type) { text_ = "E'{"; }
@@ -72,4 +70,3 @@ private:
     bool first_ = true;
 };
 
-}  // namespace lumo3::import
