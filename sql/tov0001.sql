@@ -2420,3 +2420,16 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0074
+-- The chart of accounts' code and mask tabs page in the order of the column
+-- and then the account's id (both columns may be NULL): an index led by the
+-- company in that order gives a page as one range. They take the place of
+-- the company-led code and mask indexes.
+CREATE INDEX IF NOT EXISTS ctbconta_empresa_codigo_id
+  ON calbet.ctbconta (id_empresa, codigo, id_ctbconta) INCLUDE (ativa);
+DROP INDEX IF EXISTS calbet.ctbconta_empresa_codigo;
+CREATE INDEX IF NOT EXISTS ctbconta_empresa_mascara_id
+  ON calbet.ctbconta (id_empresa, lower(mascara), id_ctbconta) INCLUDE (ativa);
+DROP INDEX IF EXISTS calbet.ctbconta_empresa_mascara;
+--RUN--

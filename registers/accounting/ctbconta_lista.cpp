@@ -100,8 +100,12 @@ void BrowseCtbConta(std::string company) {
         s.bold = r.text(ctbconta.rec.ana_sin) == "S";
         return s;
     });
-    l.tab("Código", "KEYCODIGO").entryLocator("Código:", "n06");
-    l.tab("Mascara", "KEYMASCARA").entryLocator("Mascara:", "s20");
+    // Code and mask in SQL orders (the row's id appended by the list): both
+    // columns may be NULL, and over their keys a page down is a union of a
+    // part per column; so it is one row comparison from the company-led
+    // index. Accounts with the same mask follow one another by id.
+    l.tabOrder("Código", "codigo", ctbconta.rec.codigo).entryLocator("Código:", "n06");
+    l.tabOrder("Mascara", "lower(mascara)", ctbconta.rec.mascara).entryLocator("Mascara:", "s20");
     l.tabOrder("Nome", search::foldedOrder("nome"), ctbconta.rec.nome)
         .filterEntry("Nome:", "s40",
                      [sp, lp](const std::string& v) {

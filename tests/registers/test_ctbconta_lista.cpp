@@ -221,3 +221,73 @@ TEST_F(Lista, APrefixTypedInTheNameTabsListSeeksANameAndKeepsTheNameText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Codes and masks may be NULL, and masks repeat: the "Código" and "Mascara"
+// tabs page down from the top and up from the end showing each account once,
+// in the tab's order (NULLs last, ties by id), and no other company's.
+TEST_F(Lista, TheCodeAndMaskTabsPageOverNullAndRepeatedValues) {
+    db_->exec("INSERT INTO calbet.ctbconta (id_ctbconta, id_empresa, codigo, mascara, nome, ana_sin, nivel, ativa)"
+              " SELECT i, 1, CASE WHEN i % 3 = 0 THEN NULL ELSE 300 - i END,"
+              " CASE WHEN i % 4 = 0 THEN NULL ELSE '2.' || i % 3 END, 'Conta N' || i, 'A', 4, 1"
+              " FROM generate_series(21, 46) i;"
+              "INSERT INTO calbet.ctbconta (id_ctbconta, id_empresa, codigo, mascara, nome, ana_sin, nivel, ativa)"
+              " SELECT i, 2, NULL, NULL, 'Outra N' || i, 'A', 4, 1 FROM generate_series(47, 52) i");
+    Driver d;
+    rt::Long response = 0;
+    startList(d, "1", 0, &response);
+    auto w = d.window("Contas Contábeis - Editora Um");
+    for (auto [tab, order, last] : {std::tuple{"Código", "codigo, id_ctbconta", "Conta N45"},
+                                    std::tuple{"Mascara", "lower(mascara), id_ctbconta", "Conta N44"}}) {
+        std::vector<std::string> expected;
+        for (int k = 0; k < 34; ++k)
+            expected.push_back(one("SELECT trim(nome) FROM calbet.ctbconta WHERE id_empresa = 1 AND ativa = 1 ORDER BY " +
+                                   std::string(order) + " OFFSET " + std::to_string(k) + " LIMIT 1"));
+        ASSERT_EQ(expected.back(), last) << tab;   // NULLs last, ties by id
+        w.tab(tab);
+        auto name = [](const std::string& cell) {
+            const auto b = cell.find_first_not_of(' ');
+            return b == std::string::npos ? std::string() : std::string(rt::clip(cell.substr(b)));
+        };
+        // Each page shown is a run of the expected order; together they show every account.
+        std::vector<bool> shown(expected.size());
+        auto page = [&] {
+            auto rows = w.rows("list");
+            EXPECT_FALSE(rows.empty()) << tab;
+            if (rows.empty()) return std::size_t{0};
+            const auto at = std::find(expected.begin(), expected.end(), name(rows[0][2]));
+            EXPECT_NE(at, expected.end()) << tab << ": " << rows[0][2];
+            if (at == expected.end()) return std::size_t{0};
+            const auto from = static_cast<std::size_t>(at - expected.begin());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                EXPECT_LT(from + i, expected.size()) << tab;
+                if (from + i >= expected.size()) break;
+                EXPECT_EQ(name(rows[i][2]), expected[from + i]) << tab << " row " << from + i;
+                shown[from + i] = true;
+            }
+            return from;
+        };
+        w.scroll("list", rt::ui::Key::Home);
+        EXPECT_EQ(page(), 0u) << tab;
+        for (int i = 0; i < 5; ++i) {
+            w.scroll("list", rt::ui::Key::PgDn);
+            page();
+        }
+        EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](bool s) { return s; })) << tab << " paging down";
+        std::fill(shown.begin(), shown.end(), false);
+        w.scroll("list", rt::ui::Key::End);
+        page();
+        EXPECT_TRUE(shown.back()) << tab;
+        std::size_t top = expected.size();
+        for (int i = 0; i < 5; ++i) {
+            w.scroll("list", rt::ui::Key::PgUp);
+            top = page();
+        }
+        EXPECT_EQ(top, 0u) << tab;
+        EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](bool s) { return s; })) << tab << " paging up";
+    }
+    w.press("&Fechar");
+}
+
+}  // namespace
