@@ -1,5 +1,8 @@
 #include "runtime/core/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace rt {
 
 namespace {
@@ -133,7 +136,16 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string_view clip(std::string_view s) {
+    // A wide field's padding (a text line's 10,000 characters) eight blanks
+    // at a time, then the rest one by one.
+    constexpr std::uint64_t blanks = 0x2020202020202020ULL;
     std::size_t end = s.size();
+    while (end >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + end - 8, 8);
+        if (w != blanks) break;
+        end -= 8;
+    }
     while (end > 0 && s[end - 1] == ' ') --end;
     return s.substr(0, end);
 }

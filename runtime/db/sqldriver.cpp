@@ -683,6 +683,10 @@ int SqlDriver::get(const KeyDecl& key) {
 
 int SqlDriver::add(std::size_t) {
     const auto& fields = t_.decl().fields;
+    // A backend that stores every value as sent knows the row it wrote (but
+    // for the row's id): it is spared reading the row back.
+    const bool told = tellsInsertedRow();
+    RawRow sent(told ? cols_.size() : 0);
     std::vector<SqlParam> params;
     std::string names, values;
     for (std::size_t c = 0; c < cols_.size(); ++c) {
@@ -693,17 +697,28 @@ int SqlDriver::add(std::size_t) {
             values += ", ";
         }
         names += cols_[c].sql;
-        values += value(static_cast<int>(c), toRaw(f), params, true);
+        Raw v = toRaw(f);
+        values += value(static_cast<int>(c), v, params, true);
+        if (told) sent[c] = std::move(v);
     }
     std::string sql = "INSERT INTO " + table_ +
                       (names.empty() ? " DEFAULT VALUES" : " (" + names + ") VALUES (" + values + ")") +
-                      " RETURNING " + rowList(false);
+                      (told ? "" : " RETURNING " + rowList(false));
     noteStatement(sql);
     std::vector<RawRow> rows;
-    int rc = run(sql, params, &rows, nullptr);
+    int rc = run(sql, params, told ? nullptr : &rows, nullptr);
     if (rc) {
         afterWriteError();
         return rc;
+    }
+    if (told) {
+        insertedRow(sent);
+        auto& im = t_.impl();
+        for (std::size_t c = 0; c < cols_.size(); ++c)
+            if (cols_[c].field >= 0) im.nullFlags[cols_[c].field] = !sent[c].has_value();
+        current_ = std::move(sent);
+        watched_ = false;
+        return ok();
     }
     if (!rows.empty() && !fromRowList(rows[0])) return fail(FileSystemErr, "Linha gravada devolvida ilegível.");
     if (!rows.empty()) {

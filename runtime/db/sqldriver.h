@@ -173,6 +173,11 @@ protected:
     virtual int openStream(const std::string& sql, std::unique_ptr<RowSource>& out) = 0;
     // Called after a failed write: makes sure nothing is left half done.
     virtual void afterWriteError() {}
+    // Whether a row added is stored exactly as its values were sent (every
+    // field written, none changed on the way), and then the row's id put
+    // into the row as sent.
+    virtual bool tellsInsertedRow() const { return false; }
+    virtual void insertedRow(RawRow& row) const { (void)row; }
 
     void resetScan();
     // Reads again the row to hold: by the key values in the record, or (a

@@ -94,6 +94,7 @@ public:
         char bom[3] = {};
         start_ = std::fread(bom, 1, 3, f_) == 3 && std::memcmp(bom, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
         pos_ = start_;
+        atPos_ = false;
         return ok();
     }
     void close() override {
@@ -103,6 +104,7 @@ public:
     void set(const KeyDecl*, bool) override {
         pos_ = start_;
         last_ = -1;
+        atPos_ = false;
     }
     int get(const KeyDecl&) override { return fail(RecordNotFound, "Arquivo sem chaves."); }
     int previous() override { return fail(RecordNotAvailable); }
@@ -131,6 +133,7 @@ protected:
     long long start_ = 0; // after a byte-order mark
     long long pos_ = 0;   // where the next read starts
     long long last_ = -1; // where the record last read starts
+    bool atPos_ = false;  // the stream stands at pos_ (lines read one after another)
 };
 
 class DosDriver : public FlatDriver {
@@ -313,6 +316,7 @@ public:
         std::string line = field::canonical(t_.record(), fd);
         if (fd.type == FieldType::CString) line = field::text(t_.record(), fd).str();
         line = encodeText(line) + "\r\n";
+        atPos_ = false;
         if (fseeko(f_, 0, SEEK_END) != 0) return writeError();
         if (std::fwrite(line.data(), 1, line.size(), f_) != line.size() || std::fflush(f_) != 0) return writeError();
         return ok();
@@ -320,6 +324,7 @@ public:
     int put() override { return fail(RecordNotAvailable, "Linhas de " + shown_ + " não são regravadas."); }
     std::int64_t records() override {
         if (!f_) return 0;
+        atPos_ = false;
         fseeko(f_, start_, SEEK_SET);
         std::int64_t n = 0;
         int c, prev = '\n';
@@ -333,18 +338,26 @@ public:
 
 private:
     int readAt(long long at) {
-        if (fseeko(f_, at, SEEK_SET) != 0) return fail(RecordNotAvailable);
+        // The next line of a file read through needs no seek: a seek drops
+        // the stream's buffer, and the file was read again for every line.
+        if (!(atPos_ && at == pos_)) {
+            atPos_ = false;
+            if (fseeko(f_, at, SEEK_SET) != 0) return fail(RecordNotAvailable);
+        }
         std::string line;
+        long long used = 0;   // bytes taken from the stream
         int c;
         bool any = false;
         // Lines end in CR LF, LF or CR alone; an end-of-file mark (0x1A)
         // closing the file is no part of its last line.
         while ((c = getc_unlocked(f_)) != EOF) {
+            ++used;
             any = true;
             if (c == '\n') break;
             if (c == '\r') {
                 int n = getc_unlocked(f_);
-                if (n != '\n' && n != EOF) ungetc(n, f_);
+                if (n == '\n') ++used;
+                else if (n != EOF) ungetc(n, f_);
                 break;
             }
             line += char(c);
@@ -353,9 +366,13 @@ private:
             line.pop_back();
             if (line.empty()) any = false;
         }
-        if (!any) return fail(RecordNotAvailable);
+        if (!any) {
+            atPos_ = false;
+            return fail(RecordNotAvailable);
+        }
         last_ = at;
-        pos_ = ftello(f_);
+        pos_ = at + used;
+        atPos_ = true;
         if (t_.decl().fields.empty()) return ok();
         const FieldDecl& fd = t_.decl().fields[0];
         if (field::isText(fd)) field::text(t_.record(), fd).assign(decodeText(line));

@@ -480,6 +480,7 @@ public:
         for (std::size_t i = 0; i < d.fields.size(); ++i) cols_.push_back({quote(d.fields[i].name), int(i), "", true});
         cols_.push_back({"rowid", -1, "", true});
         rowId_.push_back(static_cast<int>(cols_.size() - 1));
+        writesEveryField_ = std::none_of(d.fields.begin(), d.fields.end(), [](const FieldDecl& f) { return f.readOnly(); });
         table_ = "dados";
         return ok();
     }
@@ -551,6 +552,11 @@ public:
 
 protected:
     bool multiSegment() const override { return false; }
+    // The file has no defaults or triggers: a row added holds the values bound.
+    bool tellsInsertedRow() const override { return writesEveryField_; }
+    void insertedRow(RawRow& row) const override {
+        row[static_cast<std::size_t>(rowId_.front())] = std::to_string(sqlite3_last_insert_rowid(db_));
+    }
     // Said in the statement, not left to the column: a file whose keys were
     // rebuilt keeps the collation its columns were made with.
     std::string caseless() const override { return "{} COLLATE NOCASE"; }
@@ -743,6 +749,7 @@ private:
     std::string path_, shown_;
     bool inTxn_ = false;
     bool holding_ = false;  // inTxn_ belongs to a hold outside any transaction
+    bool writesEveryField_ = true;
 };
 
 }  // namespace

@@ -15,6 +15,13 @@ TEST(Text, CountsAndCutsCharactersNotBytes) {
     EXPECT_EQ(clip("ab  "), "ab");
     EXPECT_EQ(clip("  "), "");
     EXPECT_EQ(clip(" a b "), " a b");
+    // Long paddings, with the last character anywhere in an eight-byte step.
+    for (std::size_t text = 0; text < 20; ++text)
+        for (std::size_t pad : {0u, 1u, 7u, 8u, 9u, 40u}) {
+            std::string s = std::string(text, 'x') + std::string(pad, ' ');
+            if (text > 2) s[1] = ' ';
+            EXPECT_EQ(clip(s).size(), text) << text << " + " << pad;
+        }
 }
 
 TEST(Text, StringPadsAndCutsAtCharacterBoundaries) {

@@ -229,6 +229,35 @@ TEST_F(LocalFiles, CreatedWhenMissingAndReopenedWithItsRows) {
     EXPECT_EQ(s.records(), 2);
 }
 
+// A row just added is the current row as stored: it is changed at once (the
+// row found by what was written), and found again by its position.
+TEST_F(LocalFiles, ARowJustAddedIsChangedAndFoundAgainAtOnce) {
+    TableOf<Setor> s;
+    ASSERT_EQ(s.open(), 0) << fileerror();
+    std::vector<std::string> positions;
+    for (int i = 1; i <= 3; ++i) {
+        s.clear();
+        s.rec.id = i;
+        s.rec.nome = "Setor " + std::to_string(i);
+        s.rec.taxa.setFromText("2.50");
+        s.rec.fator = 0.1 * i;
+        s.rec.data = rt::date(3, 8, 2017);
+        ASSERT_EQ(s.add(), 0) << fileerror();
+        positions.push_back(s.position());
+        s.rec.nome = "Mudado " + std::to_string(i);
+        ASSERT_EQ(s.put(), 0) << fileerror();
+    }
+    for (int i = 1; i <= 3; ++i) {
+        s.clear();
+        ASSERT_EQ(s.reget(positions[static_cast<std::size_t>(i - 1)]), 0);
+        EXPECT_EQ(s.rec.id, i);
+        EXPECT_TRUE(s.rec.nome == "Mudado " + std::to_string(i));
+        EXPECT_EQ(s.rec.taxa.str(), "2.50");
+        EXPECT_DOUBLE_EQ(s.rec.fator, 0.1 * i);
+    }
+    EXPECT_EQ(s.records(), 3);
+}
+
 TEST_F(LocalFiles, NotCreatedWhenNotDeclaredSoAndMissingFolders) {
     TableOf<SetorV2> v;
     EXPECT_EQ(v.open(), FileNotFoundErr);
@@ -636,6 +665,43 @@ TEST_F(LocalFiles, AsciiFilesReadLinesIntoTheFirstField) {
     EXPECT_EQ(bytes.substr(bytes.size() - 12), "nova linha\r\n");
     EXPECT_EQ(t.open(), 0);
     EXPECT_EQ(t.records(), 3);  // the appended line joined the unterminated last one
+}
+
+// Lines read one after another keep exact positions whatever ends them: each
+// is found again by its position and the file read on from there; a line
+// added once the end was reached is the next one read.
+TEST_F(LocalFiles, AsciiLinePositionsHoldAcrossEveryLineEnd) {
+    {
+        std::ofstream out(base_ + "/rel/script.sql", std::ios::binary);
+        out << "um\r\ndois\rtres\n\nquatro\r\r\ncinco\n";
+    }
+    TableOf<Texto> t;
+    ASSERT_EQ(t.open(), 0);
+    std::vector<std::string> positions, lines;
+    t.set();
+    while (t.next() == 0) {
+        positions.push_back(t.position());
+        lines.push_back(std::string(t.rec.linha.clipped()));
+    }
+    ASSERT_EQ(lines, (std::vector<std::string>{"um", "dois", "tres", "", "quatro", "", "cinco"}));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        ASSERT_EQ(t.reget(positions[i]), 0) << i;
+        EXPECT_EQ(std::string(t.rec.linha.clipped()), lines[i]) << i;
+        if (i + 1 == lines.size()) {
+            EXPECT_EQ(t.next(), RecordNotAvailable);
+        } else {
+            ASSERT_EQ(t.next(), 0) << i;
+            EXPECT_EQ(std::string(t.rec.linha.clipped()), lines[i + 1]) << i;
+        }
+    }
+    t.rec.linha = "seis";
+    ASSERT_EQ(t.add(), 0);
+    ASSERT_EQ(t.next(), 0);
+    EXPECT_EQ(std::string(t.rec.linha.clipped()), "seis");
+    EXPECT_EQ(t.next(), RecordNotAvailable);
+    t.set();
+    ASSERT_EQ(t.next(), 0);
+    EXPECT_EQ(std::string(t.rec.linha.clipped()), "um");
 }
 
 // An old fixed-width file in the Windows code page: fields cut by its bytes.
