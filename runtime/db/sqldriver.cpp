@@ -438,7 +438,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // A statement of one part reads each row through the backend's row
     // list; a union of parts and a walk name the columns they order and
     // join by.
-    const bool asRow = !walkable && segs.size() <= 1;
+    const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
     select = asRow ? rowList(true) : selectList();
     for (auto& c : viewCols_) select += ", " + c.sql;
     auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
@@ -488,6 +488,25 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     };
     std::string sql;
     std::vector<SqlParam> params;
+    if (nullsBeyond && !walkable) {
+        // The NULLs follow every value: the values' range is read alone (a
+        // plain ranged read), and the NULLs only when the values leave room
+        // for them, at the end of the values.
+        params = segs[0].params;
+        sql = part(&segs[0]);
+        if (sqlOut) *sqlOut = sql;
+        noteStatement(sql);
+        int rc = read(sql, params, rows);
+        if (rc || static_cast<int>(rows.size()) >= limit) return rc;
+        std::vector<RawRow> nulls;
+        sql = part(&segs[1]);
+        if (sqlOut) *sqlOut = sql;
+        noteStatement(sql);
+        rc = read(sql, segs[1].params, nulls);
+        for (auto& r : nulls)
+            if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
+        return rc;
+    }
     if (nullsBeyond) {
         // The NULLs follow every value: the same statement reads only as
         // many as the values leave room for (none inside the values, where
