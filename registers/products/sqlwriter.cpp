@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 
+#include "data/connection.h"
 #include "data/sql.h"
 #include "data/sqlarray.h"
 #include "data/tables/dulvan.h"
@@ -179,18 +180,10 @@ namespace {
 const std::map<std::string, std::string>& columnTypes() {
     static std::map<std::string, std::string> types;
     if (!types.empty()) return types;
-    auto all = detail::first(
-        "SELECT string_agg(a.attname || ' ' || t.typname, ',') FROM pg_attribute a JOIN pg_type t ON "
-        "t.oid=a.atttypid WHERE a.attrelid='dulvan.produto'::regclass AND a.attnum>0 AND NOT a.attisdropped LIMIT 1");
-    if (!all) return types;
-    std::size_t at = 0;
-    while (at < all->size()) {
-        std::size_t end = all->find(',', at);
-        if (end == std::string::npos) end = all->size();
-        std::string item = all->substr(at, end - at);
-        if (auto sp = item.find(' '); sp != std::string::npos) types[item.substr(0, sp)] = item.substr(sp + 1);
-        at = end + 1;
-    }
+    for (auto& r : startup::allRows("SELECT a.attname, t.typname FROM pg_attribute a JOIN pg_type t ON "
+                                    "t.oid=a.atttypid WHERE a.attrelid='dulvan.produto'::regclass AND a.attnum>0 "
+                                    "AND NOT a.attisdropped"))
+        if (r.size() >= 2) types[r[0]] = r[1];
     return types;
 }
 
@@ -247,6 +240,8 @@ std::vector<WriteOutcome> GravaProdutosSQL(const std::vector<ProdutoFields*>& ch
     const std::string c = std::to_string(company);
     const std::string columns = registers::insertColumns(t);
     const std::vector<std::string> cols = names(columns);
+    for (const auto& col : cols)
+        if (!types.count(col)) return oneByOne(todo);
 
     // The chunk's rows, found by number or by one of the codes, each as a
     // record the way the single writer reads it.
@@ -273,10 +268,8 @@ std::vector<WriteOutcome> GravaProdutosSQL(const std::vector<ProdutoFields*>& ch
         fill(t, row, *chunk[i], company, prep[i]);
         std::vector<std::string> items = registers::insertItems(t);
         if (typedRows++ == 0) {
-            for (std::size_t k = 0; k < items.size() && k < cols.size(); ++k) {
-                auto ty = types.find(cols[k]);
-                if (ty != types.end()) items[k] = "CAST(" + items[k] + " AS " + ty->second + ")";
-            }
+            for (std::size_t k = 0; k < items.size() && k < cols.size(); ++k)
+                items[k] = "CAST(" + items[k] + " AS " + types.at(cols[k]) + ")";
         }
         items.insert(items.begin(), id);
         updated[i] = registers::insertTuple(items);
