@@ -1,5 +1,6 @@
 #include "registers/products/sqlwriter.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -243,17 +244,19 @@ std::vector<WriteOutcome> GravaProdutosSQL(const std::vector<ProdutoFields*>& ch
     for (const auto& col : cols)
         if (!types.count(col)) return oneByOne(todo);
 
-    // The chunk's rows, found by number or by one of the codes, each as a
-    // record the way the single writer reads it.
-    t.setFilter("id_empresa=" + c + " AND (id_erp BETWEEN " + std::to_string(lo) + " AND " + std::to_string(hi) +
-                " OR codigo = ANY(" + codes.sql() + "))");
-    t.clear();
-    t.set("KEYID_ERP");
+    // The chunk's rows, found by number or by one of the codes, each read
+    // into the record with its NULLs, as the single writer reads a row. One
+    // plain query: the key's keyset over a nullable number is a union.
+    std::string select;
+    for (int f = 0; f < t.fieldCount(); ++f) select += (f ? ", " : "") + t.field(f).column;
+    if (t.sendSQL("SELECT " + select + " FROM dulvan.produto WHERE id_empresa=" + c + " AND (id_erp BETWEEN " +
+                  std::to_string(lo) + " AND " + std::to_string(hi) + " OR codigo = ANY(" + codes.sql() + "))") != 0)
+        return oneByOne(todo);
     const int erpField = t.fieldIndex("ID_ERP");
     std::set<std::string> held;   // codes of the rows read
-    std::vector<std::string> oldCode(chunk.size()), updated(chunk.size());
-    std::vector<bool> hasRow(chunk.size());
-    std::size_t typedRows = 0;
+    std::vector<std::string> oldCode(chunk.size()), rowId(chunk.size());
+    std::vector<std::vector<std::string>> updated(chunk.size());   // the row's values as written
+    std::vector<bool> hasRow(chunk.size()), changed(cols.size());
     int rc;
     while ((rc = t.next()) == 0) {
         held.insert(std::string(row.codigo.clipped()));
@@ -264,17 +267,17 @@ std::vector<WriteOutcome> GravaProdutosSQL(const std::vector<ProdutoFields*>& ch
         hasRow[i] = true;
         oldCode[i] = std::string(row.codigo.clipped());
         if (rt::upper(oldCode[i]) != rt::upper(prep[i].code)) continue;   // a code change: on its own
-        const std::string id = std::to_string(row.id_produto);
+        rowId[i] = std::to_string(row.id_produto);
+        const std::vector<std::string> before = registers::insertItems(t);
         fill(t, row, *chunk[i], company, prep[i]);
-        std::vector<std::string> items = registers::insertItems(t);
-        if (typedRows++ == 0) {
-            for (std::size_t k = 0; k < items.size() && k < cols.size(); ++k)
-                items[k] = "CAST(" + items[k] + " AS " + types.at(cols[k]) + ")";
-        }
-        items.insert(items.begin(), id);
-        updated[i] = registers::insertTuple(items);
+        updated[i] = registers::insertItems(t);
+        for (std::size_t k = 0; k < cols.size() && k < before.size(); ++k)
+            if (before[k] != updated[i][k]) changed[k] = true;
     }
     if (rc != rt::db::RecordNotAvailable) return oneByOne(todo);
+    // Rows written as they stand are still written (their triggers run).
+    if (std::find(changed.begin(), changed.end(), true) == changed.end())
+        changed[std::find(cols.begin(), cols.end(), t.field(t.fieldIndex("CODIGO")).column) - cols.begin()] = true;
 
     // Two products meeting on a code (one's new code another's old one, or
     // the same code twice) are written one after the other, as the order
@@ -301,7 +304,15 @@ std::vector<WriteOutcome> GravaProdutosSQL(const std::vector<ProdutoFields*>& ch
                 alone.push_back(i);
                 continue;
             }
-            updates += (updates.empty() ? "" : ",") + updated[i];
+            // Only the columns the chunk changes anywhere, so that another
+            // station's change to the others meanwhile stays; the first row
+            // gives the values their columns' types.
+            std::vector<std::string> items{rowId[i]};
+            for (std::size_t k = 0; k < cols.size(); ++k)
+                if (changed[k])
+                    items.push_back(updateRows == 0 ? "CAST(" + updated[i][k] + " AS " + types.at(cols[k]) + ")"
+                                                    : updated[i][k]);
+            updates += (updates.empty() ? "" : ",") + registers::insertTuple(items);
             ++updateRows;
         } else if (held.count(prep[i].code)) {
             alone.push_back(i);
@@ -325,11 +336,13 @@ std::vector<WriteOutcome> GravaProdutosSQL(const std::vector<ProdutoFields*>& ch
                                 "FROM dulvan.unidade e WHERE e.id_empresa=" + c + " AND e.unidade=x.u) ORDER BY x.u, "
                                 "x.n) s ORDER BY s.n") == 0;
         ok = ok && (inserts.empty() || detail::send("INSERT INTO dulvan.produto " + columns + " VALUES " + inserts) == 0);
-        if (ok && !updates.empty()) {
-            std::string set;
-            for (const auto& col : cols) set += (set.empty() ? "" : ", ") + col + " = v." + col;
-            std::string as = "id_produto";
-            for (const auto& col : cols) as += ", " + col;
+        if (ok && updateRows > 0) {
+            std::string set, as = "id_produto";
+            for (std::size_t k = 0; k < cols.size(); ++k)
+                if (changed[k]) {
+                    set += (set.empty() ? "" : ", ") + cols[k] + " = v." + cols[k];
+                    as += ", " + cols[k];
+                }
             // Every row must still be there: one gone meanwhile fails the chunk.
             ok = detail::rowsOf("UPDATE dulvan.produto p SET " + set + " FROM (VALUES " + updates + ") AS v(" + as +
                                 ") WHERE p.id_produto = v.id_produto RETURNING 1") == updateRows;
