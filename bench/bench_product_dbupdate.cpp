@@ -6,8 +6,10 @@
 // look-up joined (and the missing units added), so that both sides maintain
 // the same unique indexes, full-text trigger and words' index. Each round
 // starts from the same rows (the rows a round adds are removed before the
-// next). Target: at most 5x.
+// next). Target: at most 5x. Beside the ratio: the server's own time of each
+// side (pg_stat_database.active_time) and the load average.
 //   build/bin/bench_product_dbupdate      (server: bench/run-all or scripts/devdb)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -123,8 +125,10 @@ int main() {
         "bench");
     auto list = d.window("Produtos");
     std::string summary;
+    std::vector<double> programServer, floorServer;
     auto program = [&] {
         reset();
+        const double before = bench::products::activeMs();
         list.press("Atual. SQL");
         auto ask = d.window("Confirma");
         // The run may outlast the driver's wait for an idle program: waited
@@ -138,6 +142,7 @@ int main() {
         summary = m.text;
         d.answer(rt::ui::Ok);
         if (m.caption != "Atual. SQL") bench::fail("the run said: " + m.text);
+        programServer.push_back(bench::products::activeMs() - before);
         return s;
     };
 
@@ -148,7 +153,8 @@ int main() {
     auto floorSide = [&] {
         reset();
         auto on = static_cast<SQLHDBC>(runConnection->dbc());
-        return bench::seconds([&] {
+        const double before = bench::products::activeMs();
+        const double s = bench::seconds([&] {
             bench::bareExec("CREATE TEMP TABLE IF NOT EXISTS lumo_stage (id_erp integer, codigo text, descricao text, "
                             "descr_det text, referencia text, unidade text, cod_ncm integer, cod_grupo integer, "
                             "cod_subgrupo integer, data_cadastro date, ativo smallint, vl_preco1 numeric, "
@@ -199,6 +205,8 @@ int main() {
                             "dulvan.produto.controlar_estoque IS NULL THEN NULL ELSE excluded.controlar_estoque END",
                             on);
         });
+        floorServer.push_back(bench::products::activeMs() - before);
+        return s;
     };
 
     program();
@@ -212,11 +220,27 @@ int main() {
 
     std::vector<bench::Side> sides{{"Atual. SQL, Sim, Todos (20,000 products)", program},
                                    {"floor: walk, stage, one INSERT ... ON CONFLICT", floorSide}};
+    const std::string loadBefore = bench::products::loadAverage();
+    programServer.clear();
+    floorServer.clear();
     bench::interleave(sides, 3, 0);
     bench::print("database update of 20,000 products", sides, 1, 1, "s");
     const double ratio = sides[0].result.median / sides[1].result.median;
     std::printf("  per product: program %.3f ms, floor %.3f ms\n", sides[0].result.median * 1e3 / Products,
                 sides[1].result.median * 1e3 / Products);
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::printf("  server time (all sessions' statements), median of the rounds: program %.2f s, floor %.2f s "
+                "(%.2fx)\n", median(programServer) / 1e3, median(floorServer) / 1e3,
+                median(programServer) / std::max(median(floorServer), 1.0));
+    std::printf("  program rounds:");
+    for (double v : sides[0].samples) std::printf(" %.2f s", v);
+    std::printf("\n  floor rounds:");
+    for (double v : sides[1].samples) std::printf(" %.2f s", v);
+    std::printf("\n  load average before %s, after %s\n", loadBefore.c_str(),
+                bench::products::loadAverage().c_str());
     bench::figure("product database update (Todos) / INSERT ON CONFLICT", ratio, "<= 5x", ratio <= 5);
     list.press("&Fechar");
     return 0;

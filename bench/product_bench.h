@@ -2,8 +2,10 @@
 // What the product benchmarks share: the server's own time of statements
 // (EXPLAIN ANALYZE, inside a transaction rolled back when they write), so
 // that a ratio measured under load is printed beside absolute figures.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/bench.h"
@@ -58,6 +60,29 @@ inline std::vector<std::string> readOn(SQLHDBC on, const std::string& sql) {
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     return rows;
+}
+
+// The server's time spent running statements in this database, all sessions
+// together, in ms (pg_stat_database.active_time). Each session reports it
+// once idle, at most once a second: read after a pause, outside the timing.
+inline double activeMs() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::vector<std::string> v;
+    bareRead("SELECT active_time FROM pg_stat_database WHERE datname=current_database()", &v);
+    return v.empty() ? 0 : std::stod(v[0]);
+}
+
+// The machine's load average over 1, 5 and 15 minutes.
+inline std::string loadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return "?";
+    char buf[64] = {};
+    std::fgets(buf, sizeof buf, f);
+    std::fclose(f);
+    std::string s(buf);
+    std::size_t cut = 0;
+    for (int i = 0; i < 3 && cut != std::string::npos; ++i) cut = s.find(' ', cut + 1);
+    return s.substr(0, cut);
 }
 
 inline void printServer(const std::string& what, double ms) {

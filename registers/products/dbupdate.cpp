@@ -148,25 +148,28 @@ bool runChunk(Run run, rt::Long& last, long& done, Tally& t, bool& stop) {
     last = chunk.back().id;
     done += static_cast<long>(chunk.size());
     bool failed = false;
-    auto rows = rowsOf(chunk.front().id, chunk.back().id, failed);
+    // "Todos" reads the rows as it writes them.
+    std::map<rt::Long, Row> rows;
+    if (run != Run::All) rows = rowsOf(chunk.front().id, chunk.back().id, failed);
     if (failed) {
         stop = true;
         t.failed += static_cast<long>(chunk.size());
         return false;
     }
+    if (run == Run::New || run == Run::All) {
+        std::vector<ProdutoFields*> write;
+        for (auto& p : chunk) {
+            if (run == Run::New && rows.count(p.id)) ++t.skipped;
+            else write.push_back(&p);
+        }
+        for (WriteOutcome o : GravaProdutosSQL(write, 0)) t.count(o);
+        return true;
+    }
     for (auto& p : chunk) {
         auto it = rows.find(p.id);
         const Row* row = it == rows.end() ? nullptr : &it->second;
-        switch (run) {
-        case Run::New:
-            if (row) ++t.skipped;
-            else t.count(GravaProdutoSQL(p, 0));
-            break;
-        case Run::All: t.count(GravaProdutoSQL(p, 0)); break;
-        case Run::Codes: normaliseCode(p.id, row, t); break;
-        case Run::Types: fillType(p, row, t); break;
-        case Run::None: break;
-        }
+        if (run == Run::Codes) normaliseCode(p.id, row, t);
+        else if (run == Run::Types) fillType(p, row, t);
     }
     return true;
 }

@@ -24,6 +24,15 @@ std::optional<std::string> first(std::string_view query) {
     return std::string(t.rec.c1.clipped());
 }
 
+long rowsOf(std::string_view statement) {
+    auto& t = channel();
+    if (t.sendSQL(statement) != 0) return -1;
+    long n = 0;
+    int rc;
+    while ((rc = t.next()) == 0) ++n;
+    return rc == rt::db::RecordNotAvailable ? n : -1;
+}
+
 std::string words() { return registers::errorText(registers::lastError()); }
 
 }  // namespace products::detail

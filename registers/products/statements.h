@@ -15,6 +15,9 @@ int send(std::string_view statement);
 // nothing when the query failed. A query of one row ends with "LIMIT 1":
 // without it the runtime reads it through a cursor (more round trips).
 std::optional<std::string> first(std::string_view query);
+// The rows a statement returns (e.g. "UPDATE ... RETURNING 1"): -1 when it
+// failed.
+long rowsOf(std::string_view statement);
 // The database's words for the thread's last error ("message (code)").
 std::string words();
 

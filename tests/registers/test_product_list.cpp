@@ -386,6 +386,23 @@ TEST_F(ProductList, TheDatabaseUpdateOfNewProductsLeavesExistingRows) {
     l.press("&Fechar");
 }
 
+TEST_F(ProductList, TheDatabaseUpdateOfAllProductsRewritesExistingRows) {
+    db_->exec("UPDATE dulvan.produto SET descricao='MUDADO' WHERE id_erp=42");
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.key(rt::ui::Key::Ctrl | 'A');
+    l.press("Atual. SQL");
+    d.window("Confirma").press("Sim, &Todos");
+    std::string summary;
+    const auto others = untilSummary(d, summary);
+    EXPECT_NE(summary.find("Atualização concluída."), std::string::npos) << summary;
+    EXPECT_NE(summary.find("Com erro: " + std::to_string(others.size())), std::string::npos) << summary;
+    EXPECT_NE(one("SELECT descricao FROM dulvan.produto WHERE id_erp=42 AND id_empresa=1"), "MUDADO");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_empresa=1 AND id_erp IN (1234567, 60, 81)"), "3");
+    l.press("&Fechar");
+}
+
 // ---- stock enquiry ------------------------------------------------------------
 
 // The stock of product 42 in every company, one location without any.
