@@ -110,5 +110,9 @@ int main() {
                     [&] { s.rows = s.src.fetch(edge, Direction::Forward, Visible + 1, false); },
                     [&] { return s.ids(); }, pageDown, [&] { return s.sent(); }},
                    psql);
+    // The server's share (planning and execution) of each side of the page down.
+    s.rows = s.src.fetch(edge, Direction::Forward, Visible + 1, false);
+    bench::serverMs("page down, list's statement", withValues(s.sent(), s.src.text(edge, OrdemField), s.src.text(edge, 0)), 51);
+    bench::serverMs("page down, plain SELECT", pageDown, 51);
     return 0;
 }

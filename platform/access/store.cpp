@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <mutex>
@@ -139,7 +140,8 @@ bool queryNumbers(const std::string& sql, std::vector<long long>& out) {
 }
 
 // Serialises the store's own multi-statement changes between stations.
-const char* LockStatement = "SELECT pg_advisory_xact_lock(7105491), 0, 0";
+// (A final small LIMIT lets the runtime send a one-row query as it is, without a cursor.)
+const char* LockStatement = "SELECT pg_advisory_xact_lock(7105491), 0, 0 LIMIT 1";
 
 std::mutex schemaLock;
 bool schemaReady = false;
@@ -280,9 +282,28 @@ long long otherActiveSupervisors(rt::Long except) {
 
 // ------------------------------------------------------------- schema --
 
+// Every object the statements above make, as to_regclass names them.
+const char* const SchemaObjects[] = {"acesso.usuario", "acesso.usuario_keylogin", "acesso.direito",
+                                     "acesso.declaracao", "acesso.sessao", "acesso.sessao_usuario"};
+
+// Whether every object of the store is there already: one read instead of
+// a locked transaction of schema statements at every start.
+bool schemaPresent() {
+    std::string sql = "SELECT count(*), 0, 0 FROM (VALUES ";
+    for (const char* o : SchemaObjects)
+        sql += std::string(o == SchemaObjects[0] ? "" : ", ") + "(to_regclass('" + o + "'))";
+    sql += ") AS o (r) WHERE r IS NOT NULL LIMIT 1";
+    std::vector<long long> n;
+    return queryNumbers(sql, n) && n[0] == static_cast<long long>(std::size(SchemaObjects));
+}
+
 void ensureSchema() {
     std::lock_guard g(schemaLock);
     if (schemaReady) return;
+    if (schemaPresent()) {
+        schemaReady = true;
+        return;
+    }
     if (send("BEGIN") != 0) return;
     bool ok = send(LockStatement) == 0;
     for (const char* s : SchemaStatements)
@@ -352,7 +373,7 @@ std::optional<User> userOf(Operator op) {
 bool anyUser() {
     std::vector<long long> n;
     if (!detail::storeReady()) return false;
-    return queryNumbers("SELECT count(*), 0, 0 FROM (SELECT 1 FROM acesso.usuario LIMIT 1) AS u", n) && n[0] > 0;
+    return queryNumbers("SELECT count(*), 0, 0 FROM (SELECT 1 FROM acesso.usuario LIMIT 1) AS u LIMIT 1", n) && n[0] > 0;
 }
 
 std::optional<std::string> checkNewPassword(std::string_view password, std::string_view confirmation) {

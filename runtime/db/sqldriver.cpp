@@ -508,14 +508,13 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         return rc;
     }
     if (nullsBeyond) {
-        // The NULLs follow every value: the same statement reads only as
-        // many as the values leave room for (none inside the values, where
-        // the page costs its one ranged read).
-        const std::string n = std::to_string(limit);
-        sql = "WITH lumo_n AS MATERIALIZED (" + statement(&segs[0], params) +
-              ") SELECT * FROM (SELECT * FROM lumo_n UNION ALL (SELECT * FROM (" + part(&segs[1]) +
-              ") AS lumo_z LIMIT (SELECT " + n + " - count(*) FROM lumo_n))) AS lumo_k ORDER BY " + orderPos +
-              limitClause(limit);
+        // The NULLs follow every value, so the values' ranged read and then
+        // the NULLs' are the page in order, with no sort: the server reads
+        // the NULLs only when the values leave room for some. Each part has
+        // its own LIMIT, which keeps the union out of parallel workers, the
+        // only way its parts could come out interleaved.
+        sql = "SELECT * FROM ((" + statement(&segs[0], params) + ") UNION ALL (" + part(&segs[1]) +
+              ")) AS lumo_k" + limitClause(limit);
         if (sqlOut) *sqlOut = sql;
         noteStatement(sql);
         return read(sql, params, rows);
