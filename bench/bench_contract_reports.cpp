@@ -11,6 +11,7 @@
 #include "contracts/relcontasreceber.h"
 #include "contracts/relcontratos.h"
 #include "data/globals.h"
+#include "data/tables/all.h"
 #include "runtime/core/datetime.h"
 
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     scratch.enterProgramFolder("bench_contract_reports");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
+    diret.rec.recbtos = "tov.recbtos";   // the receipts table as the folder table names it
     bench::Psql psql(scratch.db());
     const rt::Long date = rt::date(6, 30, 2024);
 

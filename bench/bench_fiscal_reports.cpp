@@ -1,14 +1,18 @@
 // The tax rule and operation type reports over 10,000 rows each, beside
-// psql's COPY of the same query; and resident memory while each prints
-// 100,000 rows of another head office.
+// psql's COPY of the same query to a file (and the query read alone through
+// the runtime, the report's floor); the server's own time for the query and
+// the report's processor time per row; and resident memory while each
+// prints 100,000 rows of another head office.
 //   build/bin/bench_fiscal_reports [rounds]   (server: bench/run-all or scripts/devdb)
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "bench/bench.h"
 #include "data/globals.h"
+#include "data/sql.h"
 #include "data/tables/all.h"
 #include "registers/fiscal/relatorios.h"
 
@@ -21,6 +25,13 @@ bench::Digest detailCodes(const char* file) {
     for (std::string line; std::getline(in, line);)
         if (line.size() > 7 && line[6] == ' ' && line.find_first_not_of("0123456789") == 6) d.add(line.substr(0, 6));
     return d;
+}
+
+// Processor time of this process (every thread), in seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 std::string codes(const std::string& query) {
@@ -70,13 +81,33 @@ int main(int argc, char** argv) {
         {"tax rule report", fiscal_report::printRules, fiscal_report::rulesQuery(all), "../Rel/ST.Rel", {}},
         {"operation type report", fiscal_report::printTypes, fiscal_report::typesQuery(all), "../Rel/TES.Rel", {}},
     };
+    const std::string copyFile = std::filesystem::absolute("../Rel/copy.txt").string();
     for (auto& r : reports) {
+        // Both sides write their rows to a file.
         r.sides = {{std::string(r.name) + " (to its file)", bench::wall([&] { r.print(all); })},
-                   {"psql COPY of its query", [&] { return psql.timed("COPY (" + r.query + ") TO STDOUT;"); }}};
+                   {"psql COPY of its query to a file",
+                    [&] { return psql.timed("\\o " + copyFile + "\nCOPY (" + r.query + ") TO STDOUT;"); }},
+                   {"its query read alone (runtime)", bench::wall([&] {
+                        if (QUERYSQL(r.query, &sql) == "1")
+                            while (sql.next() == 0) {}
+                    })}};
         bench::interleave(r.sides, rounds, 1);
         bench::sameRows(std::string(r.name) + ", 10,000 rows",
                         {{"report", detailCodes(r.file)}, {"psql", psql.rows(codes(r.query))}});
         bench::print(std::string(r.name) + ", 10,000 rows", r.sides);
+        std::printf("  bytes written: report %ju, psql %ju\n",
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(r.file)),
+                    static_cast<std::uintmax_t>(std::filesystem::file_size(copyFile)));
+        bench::serverMs("  server's own time for the query", r.query);
+        const double t0 = cpuSeconds();
+        for (int i = 0; i < 5; ++i) r.print(all);
+        const double t1 = cpuSeconds();
+        for (int i = 0; i < 5; ++i)
+            if (QUERYSQL(r.query, &sql) == "1")
+                while (sql.next() == 0) {}
+        const double t2 = cpuSeconds();
+        std::printf("  processor time per row: report %.2f us, its query read alone %.2f us\n",
+                    (t1 - t0) / 5 / 10000 * 1e6, (t2 - t1) / 5 / 10000 * 1e6);
     }
 
     // Memory: 100,000 rows streamed through each report.

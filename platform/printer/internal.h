@@ -9,6 +9,9 @@ namespace printer::detail {
 // text from an old file still prints.
 std::u32string fromUtf8(std::string_view s);
 std::string toUtf8(std::u32string_view s);
+// One character of `s` from byte i, which moves past it.
+char32_t decodeUtf8(std::string_view s, std::size_t& i);
+void appendUtf8(std::string& out, char32_t c);
 // For raw printers: Latin-1, '?' for characters beyond it.
 std::string toLatin1(std::u32string_view s);
 

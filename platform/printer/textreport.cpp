@@ -1,9 +1,13 @@
 // The page engine of text reports: the current page is kept in memory as
-// lines of characters and written to the report file when it ends, so memory
-// stays at one page whatever the report's length.
+// lines of UTF-8 text and written to the report file when it ends, so memory
+// stays at one page whatever the report's length. Lines keep their storage
+// from page to page, and a text is copied once into its line: a report's
+// lines cost no allocation and no conversion of their own.
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -28,6 +32,13 @@ rt::String<25> Psistema;
 
 namespace {
 
+// A line of the page: UTF-8, `chars` characters wide (columns). Where each
+// character is one byte, columns are byte offsets.
+struct Line {
+    std::string text;
+    std::size_t chars = 0;
+};
+
 struct ReportState {
     bool started = false;
     std::string title;
@@ -37,7 +48,10 @@ struct ReportState {
     bool dataMode = false;
     bool wroteAny = false;     // something reached the file
     int pagesWritten = 0;
-    std::vector<std::u32string> page;   // lines 1..n of the current page
+    std::vector<Line> page;    // lines 1..used of the current page (the rest kept for reuse)
+    std::size_t used = 0;
+    std::string pageText;      // the page as written to the file
+    std::string cleaned;       // a text being printed, where it needed cleaning
     bool pageHasText = false;
     bool dataHeadingGiven = false;
     int width = 132;
@@ -69,34 +83,100 @@ std::string reportFileName() {
     return name;
 }
 
-void writeLine(const std::u32string& line) {
-    std::u32string l = line;
-    while (!l.empty() && l.back() == U' ') l.pop_back();
-    st.out << detail::toUtf8(l) << '\n';
+void writeLine(std::string& out, const Line& line) {
+    std::size_t end = line.text.find_last_not_of(' ');
+    if (end != std::string::npos) out.append(line.text, 0, end + 1);
+    out += '\n';
 }
 
 // Writes the current page to the file and empties it.
 void flushPage() {
-    if (!st.pageHasText) {
-        st.page.clear();
+    ReportState& s = st;
+    if (!s.pageHasText) {
+        s.used = 0;
         return;
     }
-    if (st.dataMode) {
-        for (auto& l : st.page)
-            if (!l.empty()) writeLine(l);
+    std::string& out = s.pageText;
+    out.clear();
+    if (s.dataMode) {
+        for (std::size_t i = 0; i < s.used; ++i)
+            if (s.page[i].chars > 0) writeLine(out, s.page[i]);
     } else {
-        if (st.pagesWritten > 0) st.out << '\f';
-        std::size_t last = st.page.size();
-        while (last > 0 && st.page[last - 1].find_first_not_of(U' ') == std::u32string::npos) --last;
-        for (std::size_t i = 0; i < last; ++i) writeLine(st.page[i]);
-        ++st.pagesWritten;
+        if (s.pagesWritten > 0) out += '\f';
+        std::size_t last = s.used;
+        while (last > 0 && s.page[last - 1].text.find_first_not_of(' ') == std::string::npos) --last;
+        for (std::size_t i = 0; i < last; ++i) writeLine(out, s.page[i]);
+        ++s.pagesWritten;
     }
-    st.wroteAny = true;
-    st.page.clear();
-    st.pageHasText = false;
+    s.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+    s.wroteAny = true;
+    s.used = 0;
+    s.pageHasText = false;
 }
 
-void put(int col, int line, const std::u32string& text) {
+// A text as the page keeps it, with its width in characters: UTF-8 (bytes
+// that are not are taken as Latin-1), and line and page breaks and tabs as
+// blanks, since inside a text they would shift every line after it. A text
+// that is so already (nearly every one) is returned as it is; any other is
+// made in `buffer`.
+struct Cleaned {
+    std::string_view text;
+    std::size_t chars;
+};
+bool isBreak(char32_t c) { return c == U'\n' || c == U'\r' || c == U'\f' || c == U'\t'; }
+std::size_t utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// True when none of the 8 bytes at `p` is below 0x20 or above 0x7F.
+bool plainWord(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    constexpr std::uint64_t ones = 0x0101010101010101ull, high = 0x8080808080808080ull;
+    return ((v | (v - 0x20 * ones)) & high) == 0;
+}
+
+Cleaned clean(std::string_view text, std::string& buffer) {
+    std::size_t i = 0, chars = 0;
+    while (i < text.size()) {
+        // Plain ASCII eight bytes at a time.
+        while (i + 8 <= text.size() && plainWord(text.data() + i)) {
+            i += 8;
+            chars += 8;
+        }
+        if (i == text.size()) break;
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (isBreak(c)) break;
+            ++i;
+        } else {
+            // Kept as it is when it is the character's own UTF-8 form.
+            std::size_t next = i;
+            if (utf8Length(detail::decodeUtf8(text, next)) != next - i) break;
+            i = next;
+        }
+        ++chars;
+    }
+    if (i == text.size()) return {text, chars};
+    buffer.assign(text.substr(0, i));
+    while (i < text.size()) {
+        char32_t c = detail::decodeUtf8(text, i);
+        detail::appendUtf8(buffer, isBreak(c) ? U' ' : c);
+        ++chars;
+    }
+    return {buffer, chars};
+}
+
+// Byte offset of column `col` (0-based, within the line) from byte `at`,
+// which starts column `atCol`.
+std::size_t offsetOf(const Line& l, std::size_t col, std::size_t at = 0, std::size_t atCol = 0) {
+    if (l.text.size() == l.chars) return col;
+    for (; atCol < col; ++atCol) {
+        ++at;
+        while (at < l.text.size() && (static_cast<unsigned char>(l.text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
+void put(int col, int line, Cleaned text) {
     if (col < 1) col = 1;
     if (line < 1) line = 1;
     // Past the page's last line: the page ends and the line goes on the next.
@@ -104,23 +184,32 @@ void put(int col, int line, const std::u32string& text) {
         flushPage();
         line -= PageLength;
     }
-    if (static_cast<int>(st.page.size()) < line) st.page.resize(static_cast<std::size_t>(line));
-    auto& l = st.page[static_cast<std::size_t>(line - 1)];
-    std::size_t from = static_cast<std::size_t>(col - 1);
-    if (l.size() < from + text.size()) l.resize(from + text.size(), U' ');
-    std::copy(text.begin(), text.end(), l.begin() + static_cast<std::ptrdiff_t>(from));
-    if (!text.empty()) st.pageHasText = true;
+    const auto n = static_cast<std::size_t>(line);
+    if (st.page.size() < n) st.page.resize(n);
+    for (; st.used < n; ++st.used) {
+        st.page[st.used].text.clear();
+        st.page[st.used].chars = 0;
+    }
+    Line& l = st.page[n - 1];
+    const auto from = static_cast<std::size_t>(col - 1);
+    const std::size_t to = from + text.chars;
+    if (from >= l.chars) {
+        // At or past the end of the line: blanks up to the column, then the text.
+        l.text.append(from - l.chars, ' ');
+        l.text.append(text.text);
+    } else {
+        // Over what the line holds.
+        std::size_t b0 = offsetOf(l, from);
+        std::size_t b1 = to >= l.chars ? l.text.size() : offsetOf(l, to, b0, from);
+        l.text.replace(b0, b1 - b0, text.text);
+    }
+    l.chars = std::max(l.chars, to);
+    if (text.chars > 0) st.pageHasText = true;
     Plin = static_cast<rt::Short>(line);
-    Pcol = static_cast<rt::Short>(std::min(col + static_cast<int>(text.size()), 32767));
+    Pcol = static_cast<rt::Short>(std::min(col + static_cast<int>(text.chars), 32767));
 }
 
-std::u32string clean(std::string_view text) {
-    std::u32string t = detail::fromUtf8(text);
-    // Line and page breaks inside a text would shift every line after it.
-    for (auto& c : t)
-        if (c == U'\n' || c == U'\r' || c == U'\f' || c == U'\t') c = U' ';
-    return t;
-}
+void put(int col, int line, std::string_view text) { put(col, line, clean(text, st.cleaned)); }
 
 std::string two(int v) {
     char b[8];
@@ -145,12 +234,13 @@ rt::Byte heading(std::string_view title, std::string_view subtitle, std::string_
 
     char page[16];
     std::snprintf(page, sizeof page, "%04d", static_cast<int>(Ppag));
-    std::u32string right1 = detail::fromUtf8(std::string("Folha: ") + page);
-    put(1, 1, clean(rt::clip(company)));
+    const std::string right1 = std::string("Folha: ") + page;
+    put(1, 1, rt::clip(company));
     put(width - static_cast<int>(right1.size()) + 1, 1, right1);
 
-    std::u32string t = clean(rt::clip(title));
-    int tcol = std::max(1, (width - static_cast<int>(t.size())) / 2 + 1);
+    std::string buffer;
+    const Cleaned t = clean(rt::clip(title), buffer);
+    int tcol = std::max(1, (width - static_cast<int>(t.chars)) / 2 + 1);
     put(tcol, 2, t);
 
     auto today = rt::today();
@@ -162,11 +252,11 @@ rt::Byte heading(std::string_view title, std::string_view subtitle, std::string_
     if (!rt::clip(Psistema.str()).empty()) right3 += std::string(rt::clip(Psistema.str())) + " - ";
     if (!rt::clip(programId).empty()) right3 += std::string(rt::clip(programId)) + " - ";
     right3 += stamp;
-    std::u32string r3 = detail::fromUtf8(right3);
-    put(1, 3, clean(rt::clip(subtitle)));
-    put(std::max(1, width - static_cast<int>(r3.size()) + 1), 3, r3);
+    const Cleaned r3 = clean(right3, buffer);
+    put(1, 3, rt::clip(subtitle));
+    put(std::max(1, width - static_cast<int>(r3.chars) + 1), 3, r3);
 
-    put(1, 4, std::u32string(static_cast<std::size_t>(width), U'-'));
+    put(1, 4, std::string(static_cast<std::size_t>(width), '-'));
     Pcol = 0;
     return 1;
 }
@@ -240,7 +330,7 @@ rt::Byte CABECREPORT96(std::string_view title, std::string_view subtitle, std::s
 
 void IMPRIME(rt::Short column, rt::Short line, std::string_view text) {
     if (!st.started) return;
-    put(column, line, clean(text));
+    put(column, line, text);
 }
 
 void noRows(std::string_view filters) {

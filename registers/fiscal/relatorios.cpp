@@ -11,7 +11,6 @@
 #include "data/tables/local.h"
 #include "platform/access/access.h"
 #include "platform/printer/printer.h"
-#include "runtime/core/numbertext.h"
 #include "runtime/core/picture.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/window.h"
@@ -30,8 +29,16 @@ struct Layout {
     const char* rule;
 };
 
-std::string text(const rt::CString<80>& c) { return std::string(rt::clip(c.clipped())); }
-std::string text(const rt::CString<201>& c) { return std::string(rt::clip(c.clipped())); }
+template <std::size_t N>
+std::string_view text(const rt::CString<N>& c) {
+    return rt::clip(c.clipped());
+}
+
+// Appends `text` cut or blank-padded to `width` characters, then a blank.
+void column(std::string& line, std::string_view text, std::size_t width) {
+    const std::string_view kept = rt::charPrefix(text, width);
+    line.append(kept).append(width - rt::charCount(kept), ' ') += ' ';
+}
 
 std::string conditions(const Choice& c, const char* activeColumn, const char* kindColumn) {
     std::string w = " id_empresa=" + std::to_string(glo::id_empmatriz);
@@ -42,15 +49,15 @@ std::string conditions(const Choice& c, const char* activeColumn, const char* ki
 
 // Prints the rows of `query`; `kindOf` reads the current row's kind and
 // `detail` makes its line (its items one blank apart, as the report lays
-// each one a column after the one before).
-void print(const Layout& l, const std::string& query, const std::string& filters,
-           const std::function<std::string()>& kindOf, const std::function<std::string()>& detail) {
+// each one a column after the one before) in the line it is given.
+void print(const Layout& l, const std::string& query, const std::string& filters, std::string_view (*kindOf)(),
+           void (*detail)(std::string&)) {
     using printer::IMPRIME;
     printer::PNome = l.file;
     printer::STARTREPORT(l.title);
     if (printer::reportPath().empty()) return;   // the file could not be made (shown)
     const std::string company = companyName();
-    std::string group;
+    std::string group, line;
     bool first = true;
     if (QUERYSQL(query, &sql) == "1") {
         do {
@@ -58,14 +65,16 @@ void print(const Layout& l, const std::string& query, const std::string& filters
                 IMPRIME(1, printer::Plin + 1, l.heading);
                 IMPRIME(1, printer::Plin + 1, l.rule);
             }
-            std::string kind = kindOf();
+            const std::string_view kind = kindOf();
             if (first || kind != group) {
                 IMPRIME(5, printer::Plin + 2, kind == "E" ? "Entradas" : "Saídas");
                 IMPRIME(1, printer::Plin + 1, "");
                 group = kind;
                 first = false;
             }
-            IMPRIME(1, printer::Plin + 1, detail());
+            line.clear();
+            detail(line);
+            IMPRIME(1, printer::Plin + 1, line);
         } while (sql.next() == 0);
     }
     if (first) {
@@ -82,7 +91,7 @@ std::string filtersOf(const Choice& c) {
     return std::string("Situação: ") + situation + "   Tipo: " + kind;
 }
 
-std::string regime(const std::string& r) {
+const char* regime(std::string_view r) {
     if (r == "1") return "C";
     if (r == "2") return "NC";
     return "-";
@@ -140,12 +149,22 @@ void printRules(const Choice& c) {
         "------ ---------------------------------------- -- -------- -- ------ -- ------ ----------- --------"};
     static const rt::Picture code("n06"), ipi("n8.2"), rate("n6.2");
     print(layout, rulesQuery(c), filtersOf(c), [] { return text(sql.rec.c11); },
-          [] {
-              return code.format(text(sql.rec.c1)) + ' ' + rt::padded(text(sql.rec.c2), 40) + ' ' +
-                     rt::padded(text(sql.rec.c3), 2) + ' ' + ipi.format(text(sql.rec.c4)) + ' ' +
-                     rt::padded(regime(text(sql.rec.c5)), 2) + ' ' + rate.format(text(sql.rec.c6)) + ' ' +
-                     rt::padded(regime(text(sql.rec.c7)), 2) + ' ' + rate.format(text(sql.rec.c8)) + ' ' +
-                     rt::padded(text(sql.rec.c9), 11) + ' ' + (text(sql.rec.c10) == "1" ? "Ativo" : "Inativo");
+          [](std::string& line) {
+              const SqlRecord& r = sql.rec;
+              line += code.format(text(r.c1));
+              line += ' ';
+              column(line, text(r.c2), 40);
+              column(line, text(r.c3), 2);
+              line += ipi.format(text(r.c4));
+              line += ' ';
+              column(line, regime(text(r.c5)), 2);
+              line += rate.format(text(r.c6));
+              line += ' ';
+              column(line, regime(text(r.c7)), 2);
+              line += rate.format(text(r.c8));
+              line += ' ';
+              column(line, text(r.c9), 11);
+              line += text(r.c10) == "1" ? "Ativo" : "Inativo";
           });
 }
 
@@ -156,12 +175,15 @@ void printTypes(const Choice& c) {
         "------ --------- ---------------------------------------- ----------- --------- --------"};
     static const rt::Picture code("n06"), cfop("p#.###-##p");
     print(layout, typesQuery(c), filtersOf(c), [] { return text(sql.rec.c7); },
-          [] {
-              return code.format(text(sql.rec.c1)) + ' ' +
-                     rt::padded(text(sql.rec.c2) == "D" ? "Devolucao" : "Normal", 9) + ' ' +
-                     rt::padded(text(sql.rec.c3), 40) + ' ' + rt::padded(cfop.format(text(sql.rec.c4)), 11) + ' ' +
-                     rt::padded(cfop.format(text(sql.rec.c5)), 9) +
-                     ' ' + (text(sql.rec.c6) == "1" ? "Ativo" : "Inativo");
+          [](std::string& line) {
+              const SqlRecord& r = sql.rec;
+              line += code.format(text(r.c1));
+              line += ' ';
+              column(line, text(r.c2) == "D" ? "Devolucao" : "Normal", 9);
+              column(line, text(r.c3), 40);
+              column(line, cfop.format(text(r.c4)), 11);
+              column(line, cfop.format(text(r.c5)), 9);
+              line += text(r.c6) == "1" ? "Ativo" : "Inativo";
           });
 }
 

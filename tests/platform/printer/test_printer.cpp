@@ -175,6 +175,38 @@ TEST_F(Printer, ImprimeColumnsCountCharactersAndOverlay) {
     EXPECT_EQ(pages[2], (std::vector<std::string>{"última"}));
 }
 
+TEST_F(Printer, OverlaysKeepCharactersWhole) {
+    // A text printed over another replaces whole characters, whatever their
+    // length in bytes; bytes that are not UTF-8 are Latin-1.
+    struct Case {
+        const char* first;
+        int col;
+        const char* over;
+        const char* line;
+    } cases[] = {
+        {"ação", 2, "XY", "aXYo"},
+        {"abcd", 2, "çã", "açãd"},
+        {"ação", 4, "ões!", "açãões!"},
+        {"ação", 7, "x", "ação  x"},
+        {"€uro", 2, "ü", "€üro"},
+        {"a\xe7\xe3o", 3, "X", "açXo"},
+        {"\xf0\x9d\x84\x9e" "abc", 2, "é\t", "\xf0\x9d\x84\x9e" "é c"},
+    };
+    PNome = "sobrepostos.rel";
+    STARTREPORT();
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        IMPRIME(1, Plin + 1, c.first);
+        EXPECT_EQ(Pcol, 5) << c.first;
+        IMPRIME(c.col, Plin, c.over);
+        expected.push_back(c.line);
+    }
+    ENDREPORT();
+    auto pages = pagesOf(rel("sobrepostos.rel"));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], expected);
+}
+
 TEST_F(Printer, Heading96AndPageWidth) {
     STARTREPORT("Ficha de Comissão do Representante");
     EXPECT_EQ(CABECREPORT96("Ficha", "Período", "Empresa", "vrk01005"), 1);
