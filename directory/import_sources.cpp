@@ -511,6 +511,7 @@ public:
     FixedBatch next() {
         FixedBatch b;
         std::vector<Line> lines;
+        lines.reserve(lumo3::import::Batch);
         std::string raw;
         while (lines.size() < lumo3::import::Batch) {
             if (!text_.next(raw)) {
