@@ -15,9 +15,6 @@ namespace lumo3::import {
 
 namespace {
 
-// Lines staged by one statement.
-constexpr std::size_t Batch = 10000;
-
 bool run(const std::string& statement) { return !QUERYSQL(statement).empty(); }
 
 std::string num(rt::Long v) { return std::to_string(v); }
@@ -74,16 +71,11 @@ bool Run::municipality(rt::Long id) {
     return true;
 }
 
-bool Run::add(Line line) {
+std::string Staging::statement(std::vector<Line>& lines) {
+    if (lines.empty()) return {};
     // The first line of a phone is the one that creates it when the
     // directory lacks it (trailing blanks do not count in the column).
-    line.first = phones_.insert(num(line.ddd) + "|" + std::string(rt::clip(line.telefone))).second;
-    pending_.push_back(std::move(line));
-    return pending_.size() < Batch || flush();
-}
-
-bool Run::flush() {
-    if (pending_.empty()) return true;
+    for (Line& l : lines) l.first = phones_.insert(num(l.ddd) + "|" + std::string(rt::clip(l.telefone))).second;
     // The batch goes as one array per column; each line comes with the
     // subscriber of its phone when the directory has it: the first
     // subscriber phone with the number (a highlight's own phone is no
@@ -92,9 +84,9 @@ bool Run::flush() {
         numero("bigint"), bairro("text"), bairroNovo("text"), atividade("text"), nomeAbrev("text"),
         enderecoAbrev("text"), ddd("bigint"), telefone("text"), rua("text"), divend("text"), inctel("text"),
         primeira("boolean");
-    nome.reserve(pending_.size() * 64);
-    divend.reserve(pending_.size() * 64);
-    for (const Line& l : pending_) {
+    nome.reserve(lines.size() * 64);
+    divend.reserve(lines.size() * 64);
+    for (const Line& l : lines) {
         mun.add(l.municipio);
         pessoa.add(l.pessoa);
         nome.add(l.nome);
@@ -115,8 +107,8 @@ bool Run::flush() {
     }
     // The lines' numbers go on from the last batch's.
     const std::string first = std::to_string(seq_);
-    seq_ += rt::Long(pending_.size());
-    pending_.clear();
+    seq_ += rt::Long(lines.size());
+    lines.clear();
     const std::string cols = "mun, pessoa, nome, tipologr, endereco, numero, bairro, bairro_novo, atividade, "
                              "nome_abrev, endereco_abrev, ddd, telefone, rua, divend, inctel";
     std::string s = "INSERT INTO imp_linha (seq, " + cols + ", sub, criador, novo) SELECT " + first + " + v.o, " +
@@ -142,10 +134,15 @@ bool Run::flush() {
     s += ") WITH ORDINALITY v(" + cols + ", primeira, o) LEFT JOIN LATERAL (SELECT t.id_assinante sub FROM lumo.telefones t "
          "WHERE t.ddd = v.ddd AND t.telefone = v.telefone::char(13) AND t.id_assinante + 0 > 0 ORDER "
          "BY t.id_telefone + 0 LIMIT 1) f ON true";
-    startup::Outcome o = startup::exec(s);
+    return s;
+}
+
+bool Run::stage(const std::string& statement) {
+    if (statement.empty()) return true;
+    startup::Outcome o = startup::exec(statement);
     if (o.ok) return true;
     // The statement holds the whole batch: its head is enough to tell it.
-    startup::showSqlError(o, s.substr(0, 300) + " ...");
+    startup::showSqlError(o, statement.substr(0, 300) + " ...");
     return false;
 }
 
@@ -276,7 +273,7 @@ bool Run::resolve() {
 
 bool Run::commit() {
     if (!open_) return false;
-    if (!flush() || !resolve() || !run("commit")) {
+    if (!resolve() || !run("commit")) {
         rollback();
         return false;
     }

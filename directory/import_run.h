@@ -3,7 +3,9 @@
 // file and the lumoimp table): one transaction; the parsed lines are staged
 // in a temporary table with multi-row statements and resolved set-based,
 // with the outcome the lines would have one after the other (a phone or a
-// company twice, a neighbourhood made by an earlier line).
+// company twice, a neighbourhood made by an earlier line). The statements
+// that stage the lines are made apart from the connection (Staging), so a
+// source can parse its next batch on another thread while one is sent.
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -35,6 +37,22 @@ struct Line {
     bool first = false;                  // set by the run: the first line of its phone
 };
 
+// Lines staged by one statement.
+constexpr std::size_t Batch = 10000;
+
+// The statements that stage the lines, batch after batch; no database work,
+// so any one thread may make them (one batch at a time, in line order).
+class Staging {
+public:
+    // The statement that stages `lines` (left empty), numbered on from the
+    // last batch's; "" when there are none.
+    std::string statement(std::vector<Line>& lines);
+
+private:
+    std::unordered_set<std::string> phones_;   // the phones of the lines staged so far
+    rt::Long seq_ = 0;
+};
+
 class Run {
 public:
     // `novoAssinante`: the contact-log text of a new subscriber.
@@ -49,8 +67,9 @@ public:
     // against the source when the run resolves); false when another station
     // imports it (message shown) or a statement failed.
     bool municipality(rt::Long id);
-    // Stages a line (sent in batches); false when a batch failed.
-    bool add(Line line);
+    // Sends a statement made by Staging ("" sends nothing); false when it
+    // was refused (the server's reason shown).
+    bool stage(const std::string& statement);
     // Resolves the staged lines, writes the logs and the not-listed pass,
     // commits. False (rolled back) when a statement failed.
     bool commit();
@@ -58,15 +77,12 @@ public:
     rt::Long known() const { return known_; }
 
 private:
-    bool flush();
     bool resolve();
     std::string idList() const;   // the municipalities met, for "IN (...)"
     Compare compare_;
     std::string novoAssinante_;
-    std::vector<Line> pending_;
     std::vector<rt::Long> municipalities_;
-    std::unordered_set<std::string> phones_;   // the phones of the lines staged so far
-    rt::Long seq_ = 0, known_ = 0;
+    rt::Long known_ = 0;
     bool open_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <vector>
@@ -485,6 +486,135 @@ bool writeBatch(const std::vector<PipeLine>& lines, rt::Long municipality, const
     startup::exec("rollback");
     return false;
 }
+// A batch of the fixed-width file, parsed on a thread of its own while the
+// batch before is sent: its lines' staging statement and what the
+// connection's thread still checks in line order (the municipality named,
+// where it changes; the error that ends the file).
+struct FixedBatch {
+    struct Check {
+        rt::Long line = 0;
+        std::string town, error;   // the town named, or the line's error
+    };
+    rt::Long lines = 0;            // lines of the file read up to the batch's end
+    std::vector<Check> checks;
+    std::string statement;         // stages its lines ("" none)
+    rt::Long staged = 0;
+    bool last = false;             // the file ends with it (or its error)
+};
+
+// The fixed-width file read batch by batch; no database work.
+class FixedReader {
+public:
+    // `municipality`: the one every line belongs to.
+    FixedReader(lumo3::import::TextFile& text, rt::Long municipality) : text_(text), municipality_(municipality) {}
+
+    FixedBatch next() {
+        FixedBatch b;
+        std::vector<Line> lines;
+        lines.reserve(lumo3::import::Batch);
+        std::string raw;
+        while (lines.size() < lumo3::import::Batch) {
+            if (!text_.next(raw)) {
+                b.last = true;
+                break;
+            }
+            ++n_;
+            // Blank to the record's 600 positions, as the old layout reads it.
+            raw.append(600 - std::min<std::size_t>(600, rt::charCount(raw)), ' ');
+            Columns c(raw);
+            std::string name = c(13, 60);
+            if (name.rfind("TP", 0) == 0) continue;
+            std::string phone = c(1, 8);
+            if (digits(phone) < 10000000) continue;
+            Line l;
+            char kind = c(577, 1).empty() ? ' ' : c(577, 1)[0];
+            l.pessoa = kind == 'T' ? "F" : kind == 'F' ? "J" : "";
+            std::string town = std::string(rt::clip(c(459, 30)));
+            if (!town_ || *town_ != town) {
+                b.checks.push_back({n_, town, {}});
+                town_ = town;
+            }
+            // DDD and house number reach the statements as numbers only.
+            long long ddd = digits(c(11, 2)), number = rt::clip(c(403, 6)).empty() ? 0 : digits(c(403, 6));
+            if (ddd < 0 || number < 0 || number > 2147483647) {
+                b.checks.push_back({n_, {}, "Linha " + std::to_string(n_) + (ddd < 0 ? ": DDD inválido!" : ": número inválido!")});
+                b.last = true;
+                break;
+            }
+            l.municipio = municipality_;
+            l.ddd = static_cast<rt::Long>(ddd);
+            l.numero = static_cast<rt::Long>(number);
+            l.telefone = phone;
+            l.nome = cut(name, 60);
+            std::string type, street;
+            splitAddress(std::string(rt::clip(c(283, 80))), type, street);
+            l.tipologr = type;
+            l.endereco = cut(street, 60);
+            l.divend = "ENDEREÇO DIVERGE: " + std::string(rt::clip(type)) + " " + std::string(rt::clip(street)) +
+                       ", " + c(403, 6);
+            l.bairro = cut(c(429, 30), 30);
+            l.bairroNovo = cut(JLOWER(l.bairro), 30);
+            l.atividade = cut(c(497, 50), 60);
+            l.nomeAbrev = l.pessoa == "J"
+                              ? l.nome
+                              : cut(std::string(rt::clip(c(168, 40))) + " " + std::string(rt::clip(c(148, 20))), 60);
+            l.enderecoAbrev = cut(abbreviatedAddress(std::string(rt::clip(c(363, 40)))), 60);
+            l.inctel = "TELEFONE (" + c(11, 2) + ") " + phone + " INCLUIDO NO ASSINANTE";
+            lines.push_back(std::move(l));
+        }
+        b.lines = n_;
+        b.staged = rt::Long(lines.size());
+        b.statement = staging_.statement(lines);
+        return b;
+    }
+private:
+    lumo3::import::TextFile& text_;
+    rt::Long municipality_;
+    lumo3::import::Staging staging_;
+    std::optional<std::string> town_;   // the last line's
+    rt::Long n_ = 0;
+};
+
+// A row of the lumoimp table as read.
+struct TableRow {
+    std::string id, nome, logradouro, rua, bairro, municipio, ddd, telefone, atividade;
+};
+
+// The staging of a page of lumoimp rows, each with its municipality; no
+// database work.
+std::string tableStaging(const std::vector<TableRow>& rows, const std::vector<rt::Long>& municipalities,
+                         lumo3::import::Staging& staging) {
+    std::vector<Line> lines;
+    lines.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const TableRow& r = rows[i];
+        // "3333 4444" is 33334444, "333 4444" 3334444.
+        std::string t = r.telefone;
+        if (t.size() < 5 || t[4] == ' ') t = t.substr(0, 4) + (t.size() > 5 ? t.substr(5, 4) : "");
+        else if (t[3] == ' ') t = t.substr(0, 3) + t.substr(4, 4);
+        long long ddd = digits(r.ddd);
+        if (r.ddd.empty() || ddd < 0 || digits(t) <= 10000000) continue;
+        Line l;
+        l.municipio = municipalities[i];
+        l.ddd = static_cast<rt::Long>(ddd);
+        l.telefone = cut(t, 13);
+        l.pessoa = rt::clip(r.atividade).empty() ? "F" : "J";
+        l.atividade = cut(r.atividade, 60);
+        l.nome = cut(r.nome, 60);
+        l.nomeAbrev = l.nome;
+        std::string type = r.logradouro, street = r.rua;
+        l.tipologr = rt::lower(type.empty() ? "." : type);
+        l.endereco = cut(JLOWER(street.empty() ? "." : street), 60);
+        l.enderecoAbrev = cut(street.empty() ? "." : street, 60);
+        l.rua = street;
+        l.bairro = cut(r.bairro, 30);
+        l.bairroNovo = cut(JLOWER(l.bairro), 30);
+        l.divend = "ENDEREÇO DIVERGE: " + type + " " + street;
+        l.inctel = "TELEFONE (" + std::to_string(ddd) + ") " + l.telefone + " INCLUIDO NO ASSINANTE";
+        lines.push_back(std::move(l));
+    }
+    return staging.statement(lines);
+}
 }  // namespace
 
 namespace lumo3 {
@@ -507,54 +637,36 @@ bool importFixedWidth(const std::string& file, rt::Long municipality, const Impo
 
     import::Run run(import::Compare::Exact, "INCLUINDO NOVO ASSINANTE");
     if (!run.begin() || !run.municipality(municipality)) return false;
+    FixedReader reader(text, municipality);
     std::map<std::string, rt::Long> municipalities;
     rt::Long n = 0, staged = 0;
-    std::string raw;
-    while (text.next(raw)) {
-        if (!keepGoing(progress, ++n)) return false;
-        // Blank to the record's 600 positions, as the old layout reads it.
-        raw.append(600 - std::min<std::size_t>(600, rt::charCount(raw)), ' ');
-        Columns c(raw);
-        std::string name = c(13, 60);
-        if (name.rfind("TP", 0) == 0) continue;
-        std::string phone = c(1, 8);
-        if (digits(phone) < 10000000) continue;
-        Line l;
-        char kind = c(577, 1).empty() ? ' ' : c(577, 1)[0];
-        l.pessoa = kind == 'T' ? "F" : kind == 'F' ? "J" : "";
-        std::string town = std::string(rt::clip(c(459, 30)));
-        auto found = municipalities.find(town);
-        if (found == municipalities.end()) found = municipalities.emplace(town, municipalityNamed(town)).first;
-        if (found->second != municipality) {
-            erro("Município selecionado não confere com município do arquivo!");
-            return false;
+    // The next batch is parsed while this one is sent (declared last: a run
+    // ending early waits here for the batch being parsed).
+    auto parse = [&reader] { return std::async(std::launch::async, [&reader] { return reader.next(); }); };
+    std::future<FixedBatch> ahead = parse();
+    for (bool more = true; more;) {
+        FixedBatch batch = ahead.get();
+        more = !batch.last;
+        if (more) ahead = parse();
+        for (const auto& check : batch.checks) {
+            while (n < check.line)
+                if (!keepGoing(progress, ++n)) return false;
+            if (!check.error.empty()) {
+                erro(check.error);
+                return false;
+            }
+            auto found = municipalities.find(check.town);
+            if (found == municipalities.end())
+                found = municipalities.emplace(check.town, municipalityNamed(check.town)).first;
+            if (found->second != municipality) {
+                erro("Município selecionado não confere com município do arquivo!");
+                return false;
+            }
         }
-        // DDD and house number reach the statements as numbers only.
-        long long ddd = digits(c(11, 2)), number = rt::clip(c(403, 6)).empty() ? 0 : digits(c(403, 6));
-        if (ddd < 0 || number < 0 || number > 2147483647) {
-            erro("Linha " + std::to_string(n) + (ddd < 0 ? ": DDD inválido!" : ": número inválido!"));
-            return false;
-        }
-        l.municipio = municipality;
-        l.ddd = static_cast<rt::Long>(ddd);
-        l.numero = static_cast<rt::Long>(number);
-        l.telefone = phone;
-        l.nome = cut(name, 60);
-        std::string type, street;
-        splitAddress(std::string(rt::clip(c(283, 80))), type, street);
-        l.tipologr = type;
-        l.endereco = cut(street, 60);
-        l.divend = "ENDEREÇO DIVERGE: " + std::string(rt::clip(type)) + " " + std::string(rt::clip(street)) + ", " +
-                   c(403, 6);
-        l.bairro = cut(c(429, 30), 30);
-        l.bairroNovo = cut(JLOWER(l.bairro), 30);
-        l.atividade = cut(c(497, 50), 60);
-        l.nomeAbrev = l.pessoa == "J" ? l.nome
-                                      : cut(std::string(rt::clip(c(168, 40))) + " " + std::string(rt::clip(c(148, 20))), 60);
-        l.enderecoAbrev = cut(abbreviatedAddress(std::string(rt::clip(c(363, 40)))), 60);
-        l.inctel = "TELEFONE (" + c(11, 2) + ") " + phone + " INCLUIDO NO ASSINANTE";
-        if (!run.add(std::move(l))) return false;
-        ++staged;
+        while (n < batch.lines)
+            if (!keepGoing(progress, ++n)) return false;
+        if (!run.stage(batch.statement)) return false;
+        staged += batch.staged;
     }
     // A file without a single phone line (empty, or not this layout) would
     // leave every phone of the municipality unconfirmed.
@@ -582,12 +694,13 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
     rt::Long n = 0;
     std::string last = "-2147483648";
     bool reading = true;
+    import::Staging staging;
+    // A page's lines are made while the page before is sent and the next one
+    // read (declared last: a run ending early waits here for them).
+    std::future<std::string> ahead;
     // Pages in key order: the pass-through buffer is free between them.
     while (reading) {
-        struct Row {
-            std::string id, nome, logradouro, rua, bairro, municipio, ddd, telefone, atividade;
-        };
-        std::vector<Row> rows;
+        std::vector<TableRow> rows;
         if (QUERYSQL("SELECT left(rua, 80), id, left(nome, 79), left(logradouro, 4), left(bairro, 60), "
                      "left(municipio, 60), ddd, left(telefone, 20), left(atividade, 79) FROM lumoimp WHERE id > " +
                          last + " ORDER BY id LIMIT " + std::to_string(TablePage),
@@ -603,7 +716,9 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
                             std::string(r.c7.clipped()), std::string(r.c8.str()), std::string(r.c9.clipped())});
         } while (sql.next() == 0);
         last = rows.back().id;
-        for (const Row& r : rows) {
+        const bool full = rows.size() == TablePage;
+        std::vector<rt::Long> ids;
+        for (const TableRow& r : rows) {
             if (!keepGoing(progress, ++n)) return false;
             if (showName) showName(r.nome);
             auto found = municipalities.find(r.municipio);
@@ -617,33 +732,17 @@ bool importTable(const ImportProgress& progress, const std::function<void(const 
                 if (!run.municipality(id)) return false;
                 found = municipalities.emplace(r.municipio, id).first;
             }
-            // "3333 4444" is 33334444, "333 4444" 3334444.
-            std::string t = r.telefone;
-            if (t.size() < 5 || t[4] == ' ') t = t.substr(0, 4) + (t.size() > 5 ? t.substr(5, 4) : "");
-            else if (t[3] == ' ') t = t.substr(0, 3) + t.substr(4, 4);
-            long long ddd = digits(r.ddd);
-            if (r.ddd.empty() || ddd < 0 || digits(t) <= 10000000) continue;
-            Line l;
-            l.municipio = found->second;
-            l.ddd = static_cast<rt::Long>(ddd);
-            l.telefone = cut(t, 13);
-            l.pessoa = rt::clip(r.atividade).empty() ? "F" : "J";
-            l.atividade = cut(r.atividade, 60);
-            l.nome = cut(r.nome, 60);
-            l.nomeAbrev = l.nome;
-            std::string type = r.logradouro, street = r.rua;
-            l.tipologr = rt::lower(type.empty() ? "." : type);
-            l.endereco = cut(JLOWER(street.empty() ? "." : street), 60);
-            l.enderecoAbrev = cut(street.empty() ? "." : street, 60);
-            l.rua = street;
-            l.bairro = cut(r.bairro, 30);
-            l.bairroNovo = cut(JLOWER(l.bairro), 30);
-            l.divend = "ENDEREÇO DIVERGE: " + type + " " + street;
-            l.inctel = "TELEFONE (" + std::to_string(ddd) + ") " + l.telefone + " INCLUIDO NO ASSINANTE";
-            if (!run.add(std::move(l))) return false;
+            ids.push_back(found->second);
         }
-        if (rows.size() < TablePage) break;
+        rows.resize(ids.size());
+        std::string before = ahead.valid() ? ahead.get() : std::string();
+        ahead = std::async(std::launch::async, [&staging, rows = std::move(rows), ids = std::move(ids)] {
+            return tableStaging(rows, ids, staging);
+        });
+        if (!run.stage(before)) return false;
+        if (!full) break;
     }
+    if (ahead.valid() && !run.stage(ahead.get())) return false;
     if (!run.commit()) return false;
     import::endMessage(run.known());
     return true;

@@ -141,10 +141,15 @@ bool TextFile::next(std::string& line) {
     bool asUtf8 = utf8_ && !fixedWidth_;
     for (std::size_t i = 0; !asUtf8 && !fixedWidth_ && i < raw.size(); ++i)
         if (static_cast<unsigned char>(raw[i]) >= 0x80 && utf8At(raw, i) > 1) asUtf8 = true;
+    line.reserve(raw.size() + 16);
     for (std::size_t i = 0; i < raw.size();) {
         unsigned char b = static_cast<unsigned char>(raw[i]);
         if (b < 0x80) {
-            line += raw[i++];
+            // A run of plain ASCII goes over as it is.
+            std::size_t end = i + 1;
+            while (end < raw.size() && static_cast<unsigned char>(raw[end]) < 0x80) ++end;
+            line.append(raw, i, end - i);
+            i = end;
             continue;
         }
         if (asUtf8) {

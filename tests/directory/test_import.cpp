@@ -391,6 +391,69 @@ TEST_F(Import, SecondStationIsRefused) {
 
 namespace {
 
+// The next batch is parsed while the one before is sent: a stop met in a
+// later batch (a bad line, a wrong municipality, a cancel) is met at its line,
+// with every line before it reported, and leaves every table as it was.
+TEST_F(Import, FixedWidthStopInALaterBatch) {
+    const std::string before = everything();
+    struct Case {
+        int bad;            // the line made bad (0: none)
+        FixedLine badLine;
+        int cancelAt;       // the progress call that answers false (0: none)
+        std::string message;
+        rt::Long reported;  // the last line reported
+    } cases[] = {
+        {10003, {.phone = "33340003", .ddd = "4X", .name = "B"}, 0, "Linha 10003: DDD inválido!", 10003},
+        {10004, {.phone = "33340004", .name = "B", .municipality = "BETA"}, 0,
+         "Município selecionado não confere com município do arquivo!", 10004},
+        {0, {}, 10002, "Confirme importar assinantes do arquivo \"importa.txt\"?", 10002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        rt::ui::clearRecordedMessages();
+        std::vector<std::string> lines;
+        for (int i = 1; i <= 10010; ++i)
+            lines.push_back(i == c.bad ? c.badLine.text()
+                                       : FixedLine{.phone = std::to_string(33330000 + i), .name = "A", .address = "X, R"}
+                                             .text());
+        dirtest::writeLines(file, lines);
+        rt::Long reported = 0;
+        bool inOrder = true;
+        EXPECT_FALSE(lumo3::importFixedWidth(file, 1, [&](rt::Long n) {
+            inOrder = inOrder && n == reported + 1;
+            reported = n;
+            return n != c.cancelAt;
+        }));
+        EXPECT_EQ(answer(rt::ui::recordedMessages()), c.message);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// A page of lumoimp rows is made ready while the page before is sent: a
+// municipality not found on the second page keeps every row before it.
+TEST_F(Import, TableStopsOnTheSecondPageKeepingTheRowsBefore) {
+    exec("CREATE TABLE lumoimp (id integer PRIMARY KEY, nome varchar(120), logradouro varchar(20), rua varchar(120), "
+         "bairro varchar(60), municipio varchar(60), ddd integer, telefone varchar(20), atividade varchar(120));"
+         "INSERT INTO lumoimp SELECT i, 'N' || i, 'R', 'A', '', CASE WHEN i = 10002 THEN 'Gama' ELSE 'Alpha' END, 48, "
+         "(40000000 + i)::text, NULL FROM generate_series(1, 10003) i");
+    rt::Long reported = 0;
+    ASSERT_TRUE(lumo3::importTable([&](rt::Long n) {
+        reported = n;
+        return true;
+    })) << messages();
+    EXPECT_EQ(messages(), "Confirme importar assinantes da tabela do banco de dados (lumoimp)?\n"
+                          "Município (Gama) não encontrado!\n"
+                          "Fim do processamento!|0 Assinantes não foram importados por seus telefones já constarem no "
+                          "sistema!\n");
+    EXPECT_EQ(reported, 10002);
+    EXPECT_EQ(one("SELECT count(*) || ' ' || min(telefone) || ' ' || max(telefone) FROM lumo.telefones WHERE "
+                  "telefone LIKE '4%'"),
+              "10001 40000001 40010001");
+    EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "10001");
+}
+
 // The window, as user "ana" with or without the import right.
 class ImportWindow : public Import {
 protected:
