@@ -69,6 +69,8 @@ int main() {
         if (fullText) {
             s.walked = registers::fullTextCondition("idxfti", typed, 15);
             s.walk = search::FullTextWalk;
+            s.wordsTable = "tov.corrent_palavras";
+            s.words = search::fullTextWords(typed);
             return s;
         }
         auto like = search::like("razao", typed, search::Like::Begins);

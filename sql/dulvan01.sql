@@ -2415,6 +2415,11 @@ DECLARE
   muda text := 'OLD.idxfti IS DISTINCT FROM NEW.idxfti';
   c text;
 BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = tabela AND attname = 'idxfti' AND NOT attisdropped
+                    AND atttypid = 'tsvector'::regtype) THEN
+    RAISE NOTICE '% has no search vector: no words table', tabela;
+    RETURN;
+  END IF;
   FOR i IN 1..n LOOP
     itens := itens || CASE WHEN i > 1 THEN ', ' ELSE '' END || ordem[i] || ' AS ordem' || i;
     chave := chave || ', ordem' || i;
@@ -2430,6 +2435,9 @@ BEGIN
                  'unnest(tsvector_to_array(lumo_r.idxfti)) AS lumo_l ORDER BY 1%s', palavras, itens, tabela, chave);
   EXECUTE format('CREATE INDEX ON %s (palavra%s)', palavras, chave);
   EXECUTE format('CREATE INDEX ON %s (ordem%s)', palavras, n);
+  -- The statistics of the most common words choose which of a search's
+  -- words drives it.
+  EXECUTE format('ALTER TABLE %s ALTER COLUMN palavra SET STATISTICS 1000', palavras);
   EXECUTE format('CREATE TRIGGER trg_palavras AFTER INSERT OR DELETE ON %s FOR EACH ROW '
                  'EXECUTE FUNCTION dulvan.fn_palavras(%L, %L, %L, %L)',
                  tabela, palavras, id, 'ordem' || n, array_to_string(ordem, ', '));
@@ -2439,5 +2447,17 @@ BEGIN
   EXECUTE format('CREATE TRIGGER trg_palavras_esvazia AFTER TRUNCATE ON %s FOR EACH STATEMENT '
                  'EXECUTE FUNCTION dulvan.fn_palavras(%L)', tabela, palavras);
   EXECUTE format('ANALYZE %s', palavras);
+END $$;
+--RUN--
+
+--SEQ 0066
+-- The product list's full-text search reads one word's rows in the
+-- description order from a words table (palavras_criar above).
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    PERFORM dulvan.palavras_criar('dulvan.produto', 'dulvan.produto_palavras', 'id_produto',
+      ARRAY['upper(compat.to_ascii(descr_det::text)) COLLATE "C"', 'id_produto'], ARRAY['descr_det', 'id_produto']);
+  END IF;
 END $$;
 --RUN--

@@ -461,10 +461,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     select = asRow ? rowList(true) : selectList();
     for (auto& c : viewCols_) select += ", " + c.sql;
     // The walked condition's rows by a words table: the rows of its rarest
-    // word (by a count of each word's rows up to FewMatches) in the order
-    // from the edge, each joined to its row, which is tested whole; the
-    // first `limit` that pass are read. A page costs the page and the rows
-    // of that word that fail the rest, never the distance in the order.
+    // word in the order from the edge, each joined to its row, which is
+    // tested whole; the first `limit` that pass are read. A page costs the
+    // page and the rows of that word that fail the rest, never the distance
+    // in the order. The rarest: by a count of each word's rows up to
+    // FewMatches, then (words that reach it) by the table's statistics of
+    // its most common words, a word not among them being rarer.
     auto wordsWalk = [&](const Segment* s) {
         std::string keys, keyOrder, toRow, wc = " WHERE lumo_p.palavra = (SELECT lumo_l FROM lumo_d)";
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -479,9 +481,19 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         if (!where.empty()) wc += " AND " + where;
         wc += " AND " + walkedCond;
         const std::string& wt = walked->wordsTable;
+        const std::size_t dot = wt.find('.');
+        auto quoted = [](std::string t) {
+            for (std::size_t at = t.find('\''); at != std::string::npos; at = t.find('\'', at + 2)) t.insert(at, 1, '\'');
+            return "'" + t + "'";
+        };
+        const std::string schema = dot == std::string::npos ? "current_schema()" : quoted(wt.substr(0, dot));
+        const std::string name = quoted(dot == std::string::npos ? wt : wt.substr(dot + 1));
         return "WITH lumo_d AS MATERIALIZED (SELECT lumo_l FROM unnest(" + walked->words +
                ") AS lumo_l ORDER BY (SELECT count(*) FROM (SELECT 1 FROM " + wt + " WHERE palavra = lumo_l" +
-               limitClause(WalkedFilter::FewMatches) + ") AS lumo_e), lumo_l" + limitClause(1) +
+               limitClause(WalkedFilter::FewMatches) +
+               ") AS lumo_e), (SELECT lumo_s.most_common_freqs[array_position(lumo_s.most_common_vals::text::text[], "
+               "lumo_l)] FROM pg_stats AS lumo_s WHERE lumo_s.schemaname = " + schema + " AND lumo_s.tablename = " +
+               name + " AND lumo_s.attname = 'palavra') NULLS FIRST, lumo_l" + limitClause(1) +
                "), lumo_m AS MATERIALIZED (SELECT " + keys + " FROM " + wt + " AS lumo_p JOIN " + table_ + " ON " +
                toRow + wc + " ORDER BY " + keyOrder + limitClause(limit) + ") SELECT " + select + " FROM " + from +
                " JOIN lumo_m ON " + rowJoin + " ORDER BY " + orderPos + limitClause(limit);
