@@ -43,7 +43,9 @@ struct AccountList {
     std::vector<rt::ui::Row> rows;
     explicit AccountList(const Tab& t, const std::string& base) {
         src.setOrder(t.key, t.order, t.sortField);
-        if (t.fullText) src.setFilter(base, t.condition, search::FullTextWalk);
+        if (t.fullText)
+            src.setFilter(base, t.condition, search::FullTextWalk, "calbet.ctbconta_palavras",
+                          search::fullTextWords("banco", "()"));
         else src.setFilter(t.condition.empty() ? base : base + " AND (" + t.condition + ")");
     }
     std::string sent() { return src.pager().lastStatement(); }
