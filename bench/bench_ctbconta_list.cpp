@@ -43,9 +43,7 @@ struct AccountList {
     std::vector<rt::ui::Row> rows;
     explicit AccountList(const Tab& t, const std::string& base) {
         src.setOrder(t.key, t.order, t.sortField);
-        if (t.fullText)
-            src.setFilter(base, t.condition, search::FullTextWalk, "calbet.ctbconta_palavras",
-                          search::fullTextWords("banco", "()"));
+        if (t.fullText) src.setFilter(base, t.condition, search::FullTextWalk);
         else src.setFilter(t.condition.empty() ? base : base + " AND (" + t.condition + ")");
     }
     std::string sent() { return src.pager().lastStatement(); }

@@ -54,10 +54,6 @@ int main() {
     if (!bench::serverGiven("bench_product_list")) return 0;
     bench::Scratch scratch("product_list");
     scratch.exec(Products);
-    // The words table built as the schema builds it (the rows came in with the triggers off).
-    scratch.exec("SELECT dulvan.palavras_criar('dulvan.produto', 'dulvan.produto_palavras', 'id_produto', "
-                 "ARRAY['upper(compat.to_ascii(descr_det::text)) COLLATE \"C\"', 'id_produto'], "
-                 "ARRAY['descr_det', 'id_produto'])");
     scratch.exec("VACUUM ANALYZE");
     scratch.connectRuntime();
     glo::versao_postgresql = 15;
@@ -91,9 +87,7 @@ int main() {
     for (auto& t : tabs) {
         registers::detail::PageSource src(sisprod);
         src.setOrder(t.key, t.order, t.sortField);
-        if (t.fullText)
-            src.setFilter(base, t.condition, search::FullTextWalk, "dulvan.produto_palavras",
-                          search::fullTextWords("caixa papel"));
+        if (t.fullText) src.setFilter(base, t.condition, search::FullTextWalk);
         else src.setFilter(t.condition.empty() ? base : base + " AND (" + t.condition + ")");
         std::vector<rt::ui::Row> rows;
         auto ids = [&] {

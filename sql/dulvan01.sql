@@ -2450,14 +2450,3 @@ BEGIN
 END $$;
 --RUN--
 
---SEQ 0066
--- The product list's full-text search reads one word's rows in the
--- description order from a words table (palavras_criar above).
-DO $$
-BEGIN
-  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
-    PERFORM dulvan.palavras_criar('dulvan.produto', 'dulvan.produto_palavras', 'id_produto',
-      ARRAY['upper(compat.to_ascii(descr_det::text)) COLLATE "C"', 'id_produto'], ARRAY['descr_det', 'id_produto']);
-  END IF;
-END $$;
---RUN--

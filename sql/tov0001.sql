@@ -2436,14 +2436,3 @@ BEGIN
 END $$;
 --RUN--
 
---SEQ 0066
--- The chart of accounts' full-text search reads one word's rows in the name
--- order from a words table (dulvan.palavras_criar).
-DO $$
-BEGIN
-  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
-    PERFORM dulvan.palavras_criar('calbet.ctbconta', 'calbet.ctbconta_palavras', 'id_ctbconta',
-      ARRAY['upper(compat.to_ascii(nome::text)) COLLATE "C"', 'id_ctbconta'], ARRAY['nome', 'id_ctbconta']);
-  END IF;
-END $$;
---RUN--

@@ -113,10 +113,6 @@ void BrowseCtbConta(std::string company) {
                      })
         .searchWhileTyping([sp] { return sp->fullText(); })
         .walkFilter(search::FullTextWalk, [sp] { return sp->fullText(); })
-        .walkWords("calbet.ctbconta_palavras",
-                   [sp] {
-                       return glo::versao_postgresql != 8 ? search::fullTextWords(sp->name, "()") : std::string();
-                   })
         .prefixInList();
     l.tabControls([sp](rt::ui::Container& c) {
         sp->ftsBox = c.check("FTS", sp->fts);

@@ -60,7 +60,6 @@ bool groupExists(int kind, long code) {
 // The state of one opening of the list.
 struct Filters {
     std::string category, variations, fts = "0";
-    std::string description;   // as last searched
     bool edited = false;
     rt::ui::Check variationsBox, ftsBox;
 };
@@ -186,17 +185,9 @@ void BrowseProdutos() {
     const std::string byDescription = search::foldedOrder("descr_det");
     List* lp = &l;
     l.tabOrder("Descrição", byDescription, sisprod.rec.descr_det)
-        .filterEntry("Descrição:", "s99",
-                     [&f](const std::string& v) {
-                         f.description = clipped(v);
-                         return descriptionCondition(f, v);
-                     })
+        .filterEntry("Descrição:", "s99", [&f](const std::string& v) { return descriptionCondition(f, v); })
         .searchWhileTyping([&f] { return f.fts == "1"; })
         .walkFilter(search::FullTextWalk, [&f] { return f.fts == "1"; })
-        .walkWords("dulvan.produto_palavras",
-                   [&f] {
-                       return glo::versao_postgresql != 8 ? search::fullTextWords(f.description) : std::string();
-                   })
         .stepLocator()
         .tabControls([&f](rt::ui::Container& c) {
             f.ftsBox = c.check("FTS", f.fts);
