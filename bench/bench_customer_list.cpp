@@ -69,6 +69,8 @@ int main() {
         if (fullText) {
             s.walked = registers::fullTextCondition("idxfti", typed, 15);
             s.walk = search::FullTextWalk;
+            s.wordsTable = "tov.corrent_palavras";
+            s.words = search::fullTextWords(typed);
             return s;
         }
         auto like = search::like("razao", typed, search::Like::Begins);
@@ -107,7 +109,8 @@ int main() {
 
     // The neighbourhoods of the largest town, as the city tab reads them,
     // beside the DISTINCT over all its customers that read them before.
-    registers::PartySearch party({"vrktov.ini", "Clientes", "tov.corrent"});
+    registers::PartySearch party(
+        {.iniFile = "vrktov.ini", .iniSection = "Clientes", .table = "tov.corrent", .words = "tov.corrent_palavras"});
     const std::vector<std::string> districts = party.districts(1);
     std::printf("town 1: %s customers, %zu neighbourhoods\n",
                 QUERYSQL("SELECT count(*) FROM tov.corrent WHERE id_municipio=1").c_str(), districts.size() - 1);

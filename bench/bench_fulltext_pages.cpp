@@ -1,12 +1,15 @@
 // Full-text pages of the customer and supplier lists over 1,000,000 rows
 // each, read as the lists read them (their view, the folded name order, the
-// walk of the order before the words' own index): the first page, the page
-// after it and End, for a common word whose names all sort together (its
-// first page lies far from the start of the order), two common words, a
-// common word spread through the order, a rare word and a word no row has.
-// Each page as the server runs it (EXPLAIN ANALYZE: the figure, target
-// 20 ms), beside the ideal statement for the same rows (the plain condition
-// and order, the planner's choice), the rows checked equal, with the plans.
+// rows of one word read from the words table in the name order): the first
+// page, the page after it and End, for a common word whose names all sort
+// together (its first page lies far from the start of the order), two
+// common words, a common word spread through the order, a rare word and a
+// word no row has. Each page as the server runs it (EXPLAIN ANALYZE: the
+// figure, target 20 ms), beside the walk of the order the lists sent before
+// the words table and the ideal statement for the same rows (the plain
+// condition and order, the planner's choice), the rows checked equal, with
+// the plans. Then the words table's cost on writes: 10,000 customers
+// inserted, renamed and deleted with and without its triggers.
 //   build/bin/bench_fulltext_pages [rows]   (server: bench/run-all or scripts/devdb)
 #include <cstdio>
 #include <string>
@@ -41,9 +44,13 @@ Run explain(const std::string& sql) {
 struct ListKind {
     const char* name;
     rt::db::Table& table;
-    std::string view, order, filter;
+    std::string view, order, filter, words;
     int page;
 };
+
+// How a page is read: by the words table (the lists now), by the walk of
+// the order (before it), or by the plain condition (the ideal statement).
+enum class Way { Words, Walk, Plain };
 
 enum class Page { First, Next, End };
 const char* pageName(Page p) { return p == Page::First ? "first page" : p == Page::Next ? "page down" : "End"; }
@@ -53,14 +60,16 @@ struct Read {
     std::string sql;
     std::vector<std::string> ids;
 };
-Read readPage(const ListKind& l, const std::string& typed, bool walk, Page which) {
+Read readPage(const ListKind& l, const std::string& typed, Way way, Page which) {
+    const bool walk = way != Way::Plain;
     rt::db::Pager p(l.table);
     p.setView(l.view, {"municipio_nome", "municipio_uf"});
     p.setOrder(l.order);
     const std::string condition = search::fullText("idxfti", typed);
     const std::string fixed = l.filter.empty() ? "" : l.filter + " AND ";
     p.setFilter(walk ? l.filter : fixed + condition);
-    if (walk) p.setWalkedFilter(condition, search::FullTextWalk);
+    if (way == Way::Words) p.setWalkedFilter(condition, search::FullTextWalk, l.words, search::fullTextWords(typed));
+    if (way == Way::Walk) p.setWalkedFilter(condition, search::FullTextWalk);
     int rc = which == Page::End ? p.last(l.page) : p.first(l.page);
     if (!rc && which == Page::Next) rc = p.next(l.page);
     if (rc) bench::fail(std::string(l.name) + " '" + typed + "': " + rt::db::fileerror());
@@ -72,8 +81,10 @@ Read readPage(const ListKind& l, const std::string& typed, bool walk, Page which
 void measure(const ListKind& l, const std::string& what, const std::string& typed, bool matches) {
     for (Page which : {Page::First, Page::Next, Page::End}) {
         const std::string title = std::string(l.name) + ", " + what + ", " + pageName(which);
-        const Read list = readPage(l, typed, true, which), ideal = readPage(l, typed, false, which);
+        const Read list = readPage(l, typed, Way::Words, which), walk = readPage(l, typed, Way::Walk, which),
+                   ideal = readPage(l, typed, Way::Plain, which);
         if (list.ids != ideal.ids) bench::fail(title + ": the list read other rows than the ideal statement");
+        if (walk.ids != ideal.ids) bench::fail(title + ": the order walk read other rows than the ideal statement");
         if (matches == list.ids.empty()) bench::fail(title + ": " + std::to_string(list.ids.size()) + " rows");
         std::printf("%s: %zu rows\n", title.c_str(), list.ids.size());
         for (const auto& [side, sql] : {std::pair{"list", list.sql}, std::pair{"ideal", ideal.sql}}) {
@@ -81,8 +92,9 @@ void measure(const ListKind& l, const std::string& what, const std::string& type
             std::printf("plan of %s (%s): %s\n", title.c_str(), side, sql.c_str());
             for (const auto& line : r.plan) std::printf("    %s\n", line.c_str());
         }
-        std::vector<bench::Side> sides{{"list", [&] { return explain(list.sql).ms / 1e3; }},
-                                       {"ideal statement", [&] { return explain(ideal.sql).ms / 1e3; }}};
+        std::vector<bench::Side> sides{{"list (words table)", [&] { return explain(list.sql).ms / 1e3; }},
+                                       {"ideal statement", [&] { return explain(ideal.sql).ms / 1e3; }},
+                                       {"order walk (before)", [&] { return explain(walk.sql).ms / 1e3; }}};
         bench::interleave(sides, 5, 1);
         bench::print(title + " (server time)", sides, 1);
         const double ms = sides[0].result.median * 1e3;
@@ -99,6 +111,38 @@ std::string names(const std::string& rows) {
            "'Pereira '])[1 + n % 8] END || substr(md5(n::text), 1, 8) || CASE WHEN n % 2 = 0 THEN ' Ltda' ELSE '' "
            "END || CASE WHEN n % 47 = 3 THEN ' Nordeste' ELSE '' END AS r FROM generate_series(1, " + rows +
            ") n) s";
+}
+
+// The words table's triggers on writes: 10,000 customers inserted (the
+// vector trigger and the words one), renamed and deleted, with the words
+// triggers and without them, each as the server runs it.
+void writeCost() {
+    const std::string ids = "id_corrent > 5000000";
+    auto ms = [](const std::string& sql) { return explain(sql).ms; };
+    const char* names[] = {"without the words table", "with the words table"};
+    double at[2][3] = {};
+    for (int round = 0; round < 3; ++round)
+        for (int with = 0; with < 2; ++with) {
+            if (!with) bench::bareExec("ALTER TABLE tov.corrent DISABLE TRIGGER trg_palavras, "
+                                       "DISABLE TRIGGER trg_palavras_muda");
+            double ins = ms("INSERT INTO tov.corrent (id_corrent, razao, nome, id_municipio, ativo, id_empresa) "
+                            "SELECT n, 'Silva ' || md5(n::text) || ' Ltda', 'Loja', 1, 1, 1 "
+                            "FROM generate_series(5000001, 5010000) n");
+            double upd = ms("UPDATE tov.corrent SET razao = 'Souza ' || id_corrent || ' Comercial' WHERE " + ids);
+            double del = ms("DELETE FROM tov.corrent WHERE " + ids);
+            if (!with) bench::bareExec("ALTER TABLE tov.corrent ENABLE TRIGGER trg_palavras, "
+                                       "ENABLE TRIGGER trg_palavras_muda");
+            std::printf("write round %d, %s: insert %.0f ms, rename %.0f ms, delete %.0f ms (10,000 rows)\n", round,
+                        names[with], ins, upd, del);
+            if (round == 0 || ins < at[with][0]) at[with][0] = ins;
+            if (round == 0 || upd < at[with][1]) at[with][1] = upd;
+            if (round == 0 || del < at[with][2]) at[with][2] = del;
+        }
+    const char* what[] = {"insert", "rename", "delete"};
+    for (int k = 0; k < 3; ++k)
+        std::printf("customers, 10,000 rows %s (server ms, best of 3): %.0f without the words table, %.0f with "
+                    "(%.2fx, %.0f us a row more)\n",
+                    what[k], at[0][k], at[1][k], at[1][k] / at[0][k], (at[1][k] - at[0][k]) * 1e3 / 10000);
 }
 
 }  // namespace
@@ -118,6 +162,12 @@ int main(int argc, char** argv) {
                  "INSERT INTO tov.forne (id_forne, nome, fanta, idxfti, id_municipio, id_empresa) "
                  "SELECT n, r, 'Loja ' || n, v, 1 + n % 100, 1 FROM (" + names(rows) + ") AS f (n, r, v);"
                  "ALTER TABLE tov.forne ENABLE TRIGGER USER");
+    // The words tables built as the schema builds them (the rows above came
+    // in with the triggers off).
+    scratch.exec("SELECT dulvan.palavras_criar('tov.corrent', 'tov.corrent_palavras', 'id_corrent', "
+                 "ARRAY['upper(compat.to_ascii(razao::text)) COLLATE \"C\"', 'id_corrent'], ARRAY['razao', 'id_corrent']);"
+                 "SELECT dulvan.palavras_criar('tov.forne', 'tov.forne_palavras', 'id_forne', "
+                 "ARRAY['upper(compat.to_ascii(nome::text)) COLLATE \"C\"', 'id_forne'], ARRAY['nome', 'id_forne'])");
     // As autovacuum leaves a settled table: statistics and the visibility map.
     scratch.exec("VACUUM ANALYZE");
     scratch.connectRuntime();
@@ -129,11 +179,11 @@ int main(int argc, char** argv) {
         {"customers", corrent,
          "SELECT c.*, m.nome AS municipio_nome, m.estado AS municipio_uf FROM tov.corrent c"
          " LEFT JOIN dulvan.municipio m ON m.id_municipio = c.id_municipio",
-         search::foldedOrder("razao") + ", id_corrent", "ativo=1", 30},
+         search::foldedOrder("razao") + ", id_corrent", "ativo=1", "tov.corrent_palavras", 30},
         {"suppliers", forne,
          "SELECT f.*, m.nome AS municipio_nome, m.estado AS municipio_uf FROM tov.forne f"
          " LEFT JOIN dulvan.municipio m ON m.id_municipio = f.id_municipio",
-         search::foldedOrder("nome") + ", id_forne", "", 12},
+         search::foldedOrder("nome") + ", id_forne", "", "tov.forne_palavras", 12},
     };
     for (const auto& l : lists) {
         measure(l, "a common word whose names sort together", "silva", true);
@@ -144,5 +194,6 @@ int main(int argc, char** argv) {
     }
     corrent.close();
     forne.close();
+    writeCost();
     return 0;
 }

@@ -68,6 +68,8 @@ int main() {
         if (fullText) {
             s.walked = registers::fullTextCondition("idxfti", typed, 15);
             s.walk = search::FullTextWalk;
+            s.wordsTable = "tov.forne_palavras";
+            s.words = search::fullTextWords(typed);
             return s;
         }
         auto like = search::like(column, typed, search::Like::Begins);

@@ -31,6 +31,7 @@ struct ListSearch {
     std::string filter;        // the list's conditions that are not walked
     std::string walked = {};   // the tab's condition when the list walks it first
     int walk = 0;
+    std::string wordsTable = {}, words = {};   // full text read by a words table
     // Also time the plain filter as the list sent it before it walked, with
     // no trigram index to read (bitmap scans off): the figure before.
     bool before = false;
@@ -46,7 +47,7 @@ inline void timeListSearch(rt::db::Table& table, const std::string& view, const 
     PageList l(table, s.key.c_str(), s.sortField, {});
     if (joined) l.src.pager().setView(view, extra, keyCount);
     l.src.setOrder(s.key, s.order, s.sortField);
-    l.src.setFilter(s.filter, s.walked, s.walk);
+    l.src.setFilter(s.filter, s.walked, s.walk, s.wordsTable, s.words);
     const std::string where = "(" + s.filter + ")" + (s.walked.empty() ? "" : " AND (" + s.walked + ")");
     auto plain = [&](const std::string& edge, bool desc) {
         std::string order;

@@ -2378,3 +2378,75 @@ END $$;
 CREATE INDEX IF NOT EXISTS produto_empresa_codigo ON dulvan.produto (id_empresa, codigo, id_produto);
 CREATE INDEX IF NOT EXISTS produto_empresa_id_erp ON dulvan.produto (id_empresa, id_erp, id_produto);
 --RUN--
+
+--SEQ 0065
+-- Words tables: each word of a row's search vector (idxfti) beside the
+-- row's place in a list's order (palavra, ordem1, ordem2, ...; the last is
+-- the row's id), so that a full-text page reads one word's rows in the
+-- list's order from an index instead of walking the whole order.
+-- fn_palavras keeps one up to date from its table (arguments: the words
+-- table, the table's id column, the words table's id column, the order's
+-- items as a select list over the row); palavras_criar builds one, fills
+-- it from the rows at hand and attaches the triggers.
+CREATE OR REPLACE FUNCTION dulvan.fn_palavras() RETURNS trigger
+  LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP = 'TRUNCATE' THEN
+    EXECUTE format('TRUNCATE %s', TG_ARGV[0]);
+    RETURN NULL;
+  END IF;
+  IF TG_OP <> 'INSERT' THEN
+    EXECUTE format('DELETE FROM %s WHERE %I = ($1).%I', TG_ARGV[0], TG_ARGV[2], TG_ARGV[1]) USING OLD;
+  END IF;
+  IF TG_OP <> 'DELETE' THEN
+    EXECUTE format('INSERT INTO %s SELECT lumo_l, %s FROM (SELECT ($1).*) AS lumo_r, '
+                   'unnest(tsvector_to_array(lumo_r.idxfti)) AS lumo_l', TG_ARGV[0], TG_ARGV[3]) USING NEW;
+  END IF;
+  RETURN NULL;
+END $$;
+
+CREATE OR REPLACE FUNCTION dulvan.palavras_criar(tabela regclass, palavras text, id text, ordem text[],
+                                                 colunas text[]) RETURNS void
+  LANGUAGE plpgsql AS $$
+DECLARE
+  n int := array_length(ordem, 1);
+  itens text := '';
+  chave text := '';
+  muda text := 'OLD.idxfti IS DISTINCT FROM NEW.idxfti';
+  c text;
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_attribute WHERE attrelid = tabela AND attname = 'idxfti' AND NOT attisdropped
+                    AND atttypid = 'tsvector'::regtype) THEN
+    RAISE NOTICE '% has no search vector: no words table', tabela;
+    RETURN;
+  END IF;
+  FOR i IN 1..n LOOP
+    itens := itens || CASE WHEN i > 1 THEN ', ' ELSE '' END || ordem[i] || ' AS ordem' || i;
+    chave := chave || ', ordem' || i;
+  END LOOP;
+  FOREACH c IN ARRAY colunas LOOP
+    muda := muda || format(' OR OLD.%1$I IS DISTINCT FROM NEW.%1$I', c);
+  END LOOP;
+  EXECUTE format('DROP TRIGGER IF EXISTS trg_palavras ON %s', tabela);
+  EXECUTE format('DROP TRIGGER IF EXISTS trg_palavras_muda ON %s', tabela);
+  EXECUTE format('DROP TRIGGER IF EXISTS trg_palavras_esvazia ON %s', tabela);
+  EXECUTE format('DROP TABLE IF EXISTS %s', palavras);
+  EXECUTE format('CREATE TABLE %s AS SELECT lumo_l AS palavra, %s FROM %s AS lumo_r, '
+                 'unnest(tsvector_to_array(lumo_r.idxfti)) AS lumo_l ORDER BY 1%s', palavras, itens, tabela, chave);
+  EXECUTE format('CREATE INDEX ON %s (palavra%s)', palavras, chave);
+  EXECUTE format('CREATE INDEX ON %s (ordem%s)', palavras, n);
+  -- The statistics of the most common words choose which of a search's
+  -- words drives it.
+  EXECUTE format('ALTER TABLE %s ALTER COLUMN palavra SET STATISTICS 1000', palavras);
+  EXECUTE format('CREATE TRIGGER trg_palavras AFTER INSERT OR DELETE ON %s FOR EACH ROW '
+                 'EXECUTE FUNCTION dulvan.fn_palavras(%L, %L, %L, %L)',
+                 tabela, palavras, id, 'ordem' || n, array_to_string(ordem, ', '));
+  EXECUTE format('CREATE TRIGGER trg_palavras_muda AFTER UPDATE ON %s FOR EACH ROW WHEN (%s) '
+                 'EXECUTE FUNCTION dulvan.fn_palavras(%L, %L, %L, %L)',
+                 tabela, muda, palavras, id, 'ordem' || n, array_to_string(ordem, ', '));
+  EXECUTE format('CREATE TRIGGER trg_palavras_esvazia AFTER TRUNCATE ON %s FOR EACH STATEMENT '
+                 'EXECUTE FUNCTION dulvan.fn_palavras(%L)', tabela, palavras);
+  EXECUTE format('ANALYZE %s', palavras);
+END $$;
+--RUN--
+

@@ -2421,7 +2421,22 @@ BEGIN
 END $$;
 --RUN--
 
---SEQ 0074
+--SEQ 0065
+-- The customer and supplier lists' full-text search reads one word's rows
+-- in the name order from a words table (dulvan.palavras_criar), so that a
+-- page costs the page wherever the word's rows lie in the order.
+DO $$
+BEGIN
+  IF to_regprocedure('compat.to_ascii(text)') IS NOT NULL THEN
+    PERFORM dulvan.palavras_criar('tov.corrent', 'tov.corrent_palavras', 'id_corrent',
+      ARRAY['upper(compat.to_ascii(razao::text)) COLLATE "C"', 'id_corrent'], ARRAY['razao', 'id_corrent']);
+    PERFORM dulvan.palavras_criar('tov.forne', 'tov.forne_palavras', 'id_forne',
+      ARRAY['upper(compat.to_ascii(nome::text)) COLLATE "C"', 'id_forne'], ARRAY['nome', 'id_forne']);
+  END IF;
+END $$;
+--RUN--
+
+--SEQ 0066
 -- The chart of accounts' code and mask tabs page in the order of the column
 -- and then the account's id (both columns may be NULL): an index led by the
 -- company in that order gives a page as one range. They take the place of

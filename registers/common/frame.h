@@ -237,6 +237,10 @@ public:
     // most `rows` rows of the order, and over every row only when those hold
     // too few (while `when` says so, when given). The rows are the same.
     List& walkFilter(int rows, std::function<bool()> when = {});
+    // The walked condition's rows also lie, in the tab's order, in a words
+    // table (dulvan.palavras_criar): while `words` gives the words every
+    // match holds (an SQL text[]; "" for none), a read walks one of them there.
+    List& walkWords(std::string table, std::function<std::string()> words);
     // A further entry of the tab's filter, bound to `value` (which outlives
     // the list): accepting it reads the list again as the tab's entry does.
     List& moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip = {});

@@ -86,6 +86,8 @@ struct TabSpec {
     // of the order first (while `walkWhen` allows).
     int walk = 0;
     std::function<bool()> walkWhen;
+    std::string wordsTable;          // walkWords
+    std::function<std::string()> words;
     std::string value;               // the entry's variable
     rt::ui::Entry entry;
     struct More {
@@ -299,6 +301,12 @@ List& List::walkFilter(int rows, std::function<bool()> when) {
     t.walkWhen = std::move(when);
     return *this;
 }
+List& List::walkWords(std::string table, std::function<std::string()> words) {
+    auto& t = s_->tabs.back();
+    t.wordsTable = std::move(table);
+    t.words = std::move(words);
+    return *this;
+}
 List& List::moreEntry(std::string prompt, std::string& value, std::string picture, std::string tip) {
     s_->tabs.back().more.push_back({std::move(prompt), std::move(picture), std::move(tip), &value, {}});
     return *this;
@@ -463,14 +471,18 @@ static void applyOrderAndFilter(List::State& s) {
     for (auto& f : s.filters) parts.push_back(f());
     for (auto& d : s.drops)
         if (d.condition) parts.push_back(d.condition(d.value));
-    std::string walked;
+    std::string walked, words;
     if (t.filter) {
         std::string c = t.filter(t.value);
-        if (t.walk > 0 && (!t.walkWhen || t.walkWhen())) walked = std::move(c);
-        else parts.push_back(std::move(c));
+        if (t.walk > 0 && (!t.walkWhen || t.walkWhen())) {
+            walked = std::move(c);
+            if (t.words) words = t.words();
+        } else {
+            parts.push_back(std::move(c));
+        }
     }
     if (!t.fixed.empty()) parts.push_back(t.fixed);
-    s.src->setFilter(joinConditions(parts), walked, t.walk);
+    s.src->setFilter(joinConditions(parts), walked, t.walk, t.wordsTable, words);
 }
 
 // After every read: the record holds the highlighted row's columns; buttons,

@@ -41,12 +41,14 @@ void PageSource::setOrder(const std::string& key, const std::string& sqlOrder, i
     if (type == FieldType::Long || type == FieldType::Short || type == FieldType::Byte) lastIntegerField_ = order.back();
 }
 
-void PageSource::setFilter(const std::string& sqlWhere, const std::string& walked, int walk) {
-    if (sqlWhere == filter_ && walked == walked_) return;
+void PageSource::setFilter(const std::string& sqlWhere, const std::string& walked, int walk,
+                           const std::string& wordsTable, const std::string& words) {
+    if (sqlWhere == filter_ && walked == walked_ && words == words_) return;
     filter_ = sqlWhere;
     walked_ = walked;
+    words_ = words;
     pager_.setFilter(sqlWhere);
-    pager_.setWalkedFilter(walked, walk);
+    pager_.setWalkedFilter(walked, walk, wordsTable, words);
     fresh_ = true;
 }
 

@@ -22,8 +22,9 @@ public:
 
     void setOrder(const std::string& key, const std::string& sqlOrder, int sortField);
     // `walked`: a further condition tested first on at most `walk` rows of
-    // the order (Pager::setWalkedFilter).
-    void setFilter(const std::string& sqlWhere, const std::string& walked = {}, int walk = 0);
+    // the order, or read by `words` from `wordsTable` (Pager::setWalkedFilter).
+    void setFilter(const std::string& sqlWhere, const std::string& walked = {}, int walk = 0,
+                   const std::string& wordsTable = {}, const std::string& words = {});
     const std::string& filter() const { return filter_; }
     // Cells of a row, one per column.
     std::function<std::vector<std::string>(const rt::db::PageRow&)> cells;
@@ -61,7 +62,7 @@ private:
 
     rt::db::Table& t_;
     rt::db::Pager pager_;
-    std::string filter_, walked_;
+    std::string filter_, walked_, words_;
     int sortField_ = -1;
     int lastIntegerField_ = -1;   // the order's last column when it holds whole numbers
     bool fresh_ = true;          // order or filter changed since the last read

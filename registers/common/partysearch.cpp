@@ -191,6 +191,10 @@ void PartySearch::nameTab(List& l) {
          return prefixCondition(*lp, s->nameTab, s->c.name, typed, s->name, s->nameAnywhere);
      }).searchWhileTyping([s] { return s->fts != "0"; })
       .walkFilter(search::FullTextWalk, [s] { return s->fts != "0" || s->nameAnywhere; });
+    if (!s->c.words.empty())
+        l.walkWords(s->c.words, [s] {
+            return s->fts != "0" && glo::versao_postgresql != 8 ? search::fullTextWords(s->name) : std::string();
+        });
     l.tabControls([s](rt::ui::Container& c) {
         s->ftsBox = c.check("FTS", s->fts);
         s->ftsBox.tip("Busca de Texto Avançada");

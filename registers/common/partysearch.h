@@ -30,6 +30,7 @@ struct PartyColumns {
     std::string district = "bairr";          // "": no neighbourhood list
     std::string situation = "ativo";         // "": no situation list
     std::string company = "id_empresa";
+    std::string words;                       // words table of the name order ("": none)
 };
 
 // The name tab's full-text condition: every word of the text required; the

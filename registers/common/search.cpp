@@ -1,5 +1,6 @@
 #include "registers/common/search.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace registers::search {
@@ -163,6 +164,15 @@ std::string fullText(std::string_view vector, std::string_view text, std::string
     std::string q = tsQuery(text, dropped);
     if (q.empty()) return "1=0";
     return std::string(vector) + " @@ to_tsquery('compat.portugues', " + literal(q) + ")";
+}
+
+std::string fullTextWords(std::string_view text, std::string_view dropped) {
+    std::string q = tsQuery(text, dropped);
+    if (q.empty()) return {};
+    // The query's operands parsed as a document: the same parser and
+    // dictionaries give the same words.
+    std::replace(q.begin(), q.end(), '&', ' ');
+    return "tsvector_to_array(to_tsvector('compat.portugues', " + literal(q) + "))";
 }
 
 std::string likeEscaped(std::string_view text) {

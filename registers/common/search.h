@@ -71,6 +71,10 @@ std::string tsQuery(std::string_view text, std::string_view dropped = {});
 // `vector` @@ the query in the accent-free Portuguese configuration; a text
 // without words finds nothing.
 std::string fullText(std::string_view vector, std::string_view text, std::string_view dropped = {});
+// The words of a full-text search as the vectors hold them, as an SQL
+// text[] (every match holds each of them: a words table's rows of any one
+// are the candidates); "" for a text without words.
+std::string fullTextWords(std::string_view text, std::string_view dropped = {});
 // The rows of a list's order a full-text search tests before it asks its
 // own index (List::walkFilter): words common enough find a page within
 // them; rarer ones are few enough for the index to read them all.

@@ -13,7 +13,8 @@ using rt::ui::Align;
 namespace search = registers::search;
 
 void BROWSECLIENTES() {
-    registers::PartySearch find({"vrktov.ini", "Clientes", "tov.corrent"});
+    registers::PartySearch find(
+        {.iniFile = "vrktov.ini", .iniSection = "Clientes", .table = "tov.corrent", .words = "tov.corrent_palavras"});
     find.readSettings();
     // Version 8 servers search in their default configuration on this connection.
     if (glo::versao_postgresql == 8) QUERYSQL("SELECT set_curcfg('default');");

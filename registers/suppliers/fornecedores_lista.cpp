@@ -33,7 +33,7 @@ void products(List& l) {
 void BROWSEFORNECEDORES() {
     registers::PartySearch find({.iniFile = "vrktov.ini", .iniSection = "Fornecedores", .table = "tov.forne",
                                  .name = "nome", .tradeName = "fanta", .document = "cnpj_cpf", .district = "",
-                                 .situation = ""});
+                                 .situation = "", .words = "tov.forne_palavras"});
     find.readSettings();
     // Version 8 servers search in their default configuration on this connection.
     if (glo::versao_postgresql == 8) QUERYSQL("SELECT set_curcfg('default');");

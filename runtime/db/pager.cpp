@@ -42,9 +42,11 @@ void Pager::setFilter(std::string sqlWhere) {
     filter_ = std::move(sqlWhere);
     query_.reset();
 }
-void Pager::setWalkedFilter(std::string sqlWhere, int walk) {
+void Pager::setWalkedFilter(std::string sqlWhere, int walk, std::string wordsTable, std::string words) {
     if (sqlWhere.empty() || walk <= 0) walked_.reset();
-    else walked_ = std::make_unique<WalkedFilter>(WalkedFilter{std::move(sqlWhere), walk});
+    else
+        walked_ = std::make_unique<WalkedFilter>(
+            WalkedFilter{std::move(sqlWhere), walk, std::move(wordsTable), std::move(words)});
 }
 void Pager::setView(std::string select, std::vector<std::string> extra, std::size_t keyCount) {
     view_ = std::make_unique<ViewSource>(ViewSource{std::move(select), std::move(extra), keyCount});

@@ -47,7 +47,9 @@ public:
     // text): each read tests it first on at most `walk` rows of the order
     // from its edge, and over every row only when those hold too few
     // matches; the rows are those of the condition ANDed (PostgreSQL).
-    void setWalkedFilter(std::string sqlWhere, int walk);
+    // With a words table of the order and the words every match holds (an
+    // SQL text[]; WalkedFilter), a read walks one word's rows there instead.
+    void setWalkedFilter(std::string sqlWhere, int walk, std::string wordsTable = {}, std::string words = {});
     // Reads from a view or join in place of the table: `select` gives every
     // column of the table under its own name; the `extra` columns of it come
     // after the table's in each row (extra()), and the first `keyCount` of

@@ -298,8 +298,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // union is exactly the rows beyond the edge in this direction.
     struct Segment {
         std::vector<std::string> preds;
+        // The same conditions over a words table's columns of the order
+        // (lumo_p.ordem1, ...), with the same values in the same places.
+        std::vector<std::string> wordPreds;
         std::vector<SqlParam> params;
     };
+    auto wordItem = [](std::size_t i) { return "lumo_p.ordem" + std::to_string(i + 1); };
     std::vector<Segment> segs;
     bool simple = true;
     if (prefix > 0) {
@@ -330,40 +334,50 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         Segment s;
         // The row of the first n items compared with the edge's values by `op`.
         auto rowComparison = [&](std::size_t n, const std::string& op) {
-            std::string lhs, rhs;
+            std::string lhs, lhsWords, rhs;
             for (std::size_t i = 0; i < n; ++i) {
                 const SqlColumn& c = colAt(items[i].column);
                 if (i) {
                     lhs += ", ";
+                    lhsWords += ", ";
                     rhs += ", ";
                 }
                 lhs += items[i].over(c.sql);
+                lhsWords += wordItem(i);
                 rhs += items[i].over(value(items[i].column, (*edge)[i], s.params));
             }
-            return n == 1 ? lhs + " " + op + " " + rhs : "(" + lhs + ") " + op + " (" + rhs + ")";
+            auto compared = [&](const std::string& l) {
+                return n == 1 ? l + " " + op + " " + rhs : "(" + l + ") " + op + " (" + rhs + ")";
+            };
+            s.preds.push_back(compared(lhs));
+            s.wordPreds.push_back(compared(lhsWords));
         };
-        s.preds.push_back(rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">")));
+        rowComparison(prefix, effDesc(0) ? (inclusive ? "<=" : "<") : (inclusive ? ">=" : ">"));
         // A view's rows beyond the edge also lie at or beyond it in the
         // table's own columns of the order: said once more over those alone,
         // the bound reaches the table's index through the join.
         std::size_t own = 0;
         while (own < prefix && items[own].column < static_cast<int>(cols_.size())) ++own;
-        if (view_ && own > 0 && own < prefix) s.preds.push_back(rowComparison(own, effDesc(0) ? "<=" : ">="));
+        if (view_ && own > 0 && own < prefix) rowComparison(own, effDesc(0) ? "<=" : ">=");
         segs.push_back(std::move(s));
         // The NULLs beyond come as a part of their own: an OR would keep
         // the index from giving the rows in order.
         if (nullsBeyond) {
             Segment n;
             n.preds.push_back(colAt(items[0].column).sql + " IS NULL");
+            n.wordPreds.push_back(wordItem(0) + " IS NULL");
             segs.push_back(std::move(n));
         }
     } else if (prefix > 0) {
         auto equal = [&](std::size_t j, Segment& s) {
             const SqlColumn& c = colAt(items[j].column);
-            if (!(*edge)[j]) s.preds.push_back(c.sql + " IS NULL");
-            else {
-                s.preds.push_back(items[j].over(c.sql) + " = " +
-                                  items[j].over(value(items[j].column, (*edge)[j], s.params)));
+            if (!(*edge)[j]) {
+                s.preds.push_back(c.sql + " IS NULL");
+                s.wordPreds.push_back(wordItem(j) + " IS NULL");
+            } else {
+                const std::string v = items[j].over(value(items[j].column, (*edge)[j], s.params));
+                s.preds.push_back(items[j].over(c.sql) + " = " + v);
+                s.wordPreds.push_back(wordItem(j) + " = " + v);
             }
         };
         for (std::size_t i = 0; i < prefix; ++i) {
@@ -373,16 +387,20 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                 if (effDesc(i)) {
                     Segment s;
                     s.preds.push_back(c.sql + " IS NOT NULL");
+                    s.wordPreds.push_back(wordItem(i) + " IS NOT NULL");
                     parts.push_back(std::move(s));
                 }
             } else {
                 Segment s;
-                s.preds.push_back(items[i].over(c.sql) + (effDesc(i) ? " < " : " > ") +
-                                  items[i].over(value(items[i].column, (*edge)[i], s.params)));
+                const std::string op = effDesc(i) ? " < " : " > ";
+                const std::string v = items[i].over(value(items[i].column, (*edge)[i], s.params));
+                s.preds.push_back(items[i].over(c.sql) + op + v);
+                s.wordPreds.push_back(wordItem(i) + op + v);
                 parts.push_back(std::move(s));
                 if (!effDesc(i) && !c.notNull) {
                     Segment n;
                     n.preds.push_back(c.sql + " IS NULL");
+                    n.wordPreds.push_back(wordItem(i) + " IS NULL");
                     parts.push_back(std::move(n));
                 }
             }
@@ -390,6 +408,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                 Segment s;
                 for (std::size_t j = 0; j < i; ++j) equal(j, s);
                 s.preds.insert(s.preds.end(), p.preds.begin(), p.preds.end());
+                s.wordPreds.insert(s.wordPreds.end(), p.wordPreds.begin(), p.wordPreds.end());
                 s.params.insert(s.params.end(), p.params.begin(), p.params.end());
                 segs.push_back(std::move(s));
             }
@@ -441,11 +460,50 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
     select = asRow ? rowList(true) : selectList();
     for (auto& c : viewCols_) select += ", " + c.sql;
+    // The walked condition's rows by a words table: the rows of its rarest
+    // word in the order from the edge, each joined to its row, which is
+    // tested whole; the first `limit` that pass are read. A page costs the
+    // page and the rows of that word that fail the rest, never the distance
+    // in the order. The rarest: by a count of each word's rows up to
+    // FewMatches, then (words that reach it) by the table's statistics of
+    // its most common words, a word not among them being rarer.
+    auto wordsWalk = [&](const Segment* s) {
+        std::string keys, keyOrder, toRow, wc = " WHERE lumo_p.palavra = (SELECT lumo_l FROM lumo_d)";
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const SqlColumn& c = colAt(items[i].column);
+            keys += (i ? ", " : "") + wordItem(i) + " AS lumo_o" + std::to_string(i);
+            keyOrder += (i ? ", " : "") + wordItem(i) + (effDesc(i) ? " DESC" : "");
+            toRow += (i ? " AND " : "") + items[i].over(c.sql) + (c.notNull ? " = " : " IS NOT DISTINCT FROM ") +
+                     wordItem(i);
+        }
+        if (s)
+            for (const auto& p : s->wordPreds) wc += " AND " + p;
+        if (!where.empty()) wc += " AND " + where;
+        wc += " AND " + walkedCond;
+        const std::string& wt = walked->wordsTable;
+        const std::size_t dot = wt.find('.');
+        auto quoted = [](std::string t) {
+            for (std::size_t at = t.find('\''); at != std::string::npos; at = t.find('\'', at + 2)) t.insert(at, 1, '\'');
+            return "'" + t + "'";
+        };
+        const std::string schema = dot == std::string::npos ? "current_schema()" : quoted(wt.substr(0, dot));
+        const std::string name = quoted(dot == std::string::npos ? wt : wt.substr(dot + 1));
+        return "WITH lumo_d AS MATERIALIZED (SELECT lumo_l FROM unnest(" + walked->words +
+               ") AS lumo_l ORDER BY (SELECT count(*) FROM (SELECT 1 FROM " + wt + " WHERE palavra = lumo_l" +
+               limitClause(WalkedFilter::FewMatches) +
+               ") AS lumo_e), (SELECT lumo_s.most_common_freqs[array_position(lumo_s.most_common_vals::text::text[], "
+               "lumo_l)] FROM pg_stats AS lumo_s WHERE lumo_s.schemaname = " + schema + " AND lumo_s.tablename = " +
+               name + " AND lumo_s.attname = 'palavra') NULLS FIRST, lumo_l" + limitClause(1) +
+               "), lumo_m AS MATERIALIZED (SELECT " + keys + " FROM " + wt + " AS lumo_p JOIN " + table_ + " ON " +
+               toRow + wc + " ORDER BY " + keyOrder + limitClause(limit) + ") SELECT " + select + " FROM " + from +
+               " JOIN lumo_m ON " + rowJoin + " ORDER BY " + orderPos + limitClause(limit);
+    };
     auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
         const std::vector<SqlParam> none;
         const std::vector<SqlParam>& own = s ? s->params : none;
         params = own;
         if (!walkable) return part(s);
+        if (!walked->wordsTable.empty() && !walked->words.empty()) return wordsWalk(s);
         std::string walkItems, walkOrder, itemList;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string item = "lumo_o" + std::to_string(i);

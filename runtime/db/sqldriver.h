@@ -56,6 +56,10 @@ struct ViewSource {
 struct WalkedFilter {
     std::string condition;
     int rows = 0;
+    // A words table of the order (palavra, then ordem1... holding the
+    // order's items: dulvan.palavras_criar) and the words every match holds
+    // (an SQL text[]): a read walks one word's rows there instead.
+    std::string wordsTable, words;
     // Below this many matches in all, a walk that comes up short reads the
     // matches by the condition's index; from it, it walks the order on.
     static constexpr int FewMatches = 2000;

@@ -255,3 +255,70 @@ TEST_F(Search, ContainsPatternWalksTheOrderThenReadsTheTrigramIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// The customers' full text read by one word's rows of the words table kept
+// by trigger: every page forward and back equals the plain condition's,
+// wherever the word's rows lie in the name order, and another station's
+// insert, rename and delete show in the next read.
+TEST_F(Search, FullTextByTheWordsTablePagesAsThePlainConditionAfterWrites) {
+    if (!db_) GTEST_SKIP();
+    // 640 customers in name order: "comum" in 260 names that all sort after
+    // 300 others, "raro" in a few near the end, "meio" in every seventh,
+    // names holding quotes and backslashes (keyset edges), every eleventh
+    // inactive, and rows without a name whose trade name holds the words.
+    db_->exec("TRUNCATE tov.corrent");
+    db_->exec("INSERT INTO tov.corrent (id_corrent, razao, nome, ativo, id_empresa) SELECT n, CASE"
+              " WHEN n <= 300 THEN 'Alfa ' || lpad(n::text, 3, '0')"
+              " WHEN n <= 560 THEN (ARRAY['Mar ', 'Már O''Brien \\ \"', 'MAR_%'])[1 + n % 3] || n || ' comum'"
+              " WHEN n % 20 = 0 THEN 'Zulu raro ' || n WHEN n > 600 THEN NULL ELSE 'Zeta ' || n END"
+              " || CASE WHEN n % 7 = 0 THEN ' meio' ELSE '' END,"
+              " CASE WHEN n > 600 THEN (ARRAY['comum raro', 'meio'])[1 + n % 2] END, 1 + (n % 11 = 0)::int, 1"
+              " FROM generate_series(1, 640) n");
+    db_->exec("VACUUM ANALYZE tov.corrent");
+    db_->exec("VACUUM ANALYZE tov.corrent_palavras");
+    ASSERT_EQ(corrent.open(), 0);
+    auto compare = [](const std::string& typed) {
+        SCOPED_TRACE(typed);
+        const std::string condition = search::fullText("idxfti", typed);
+        rt::db::Pager plain(corrent), words(corrent);
+        for (auto* p : {&plain, &words}) p->setOrder(search::foldedOrder("razao") + ", id_corrent");
+        plain.setFilter("ativo = 1 AND " + condition);
+        words.setFilter("ativo = 1");
+        words.setWalkedFilter(condition, 20, "tov.corrent_palavras", search::fullTextWords(typed));
+        const std::string rows = pagedCodes(plain);
+        EXPECT_NE(rows, "error");
+        EXPECT_EQ(pagedCodes(words), rows);
+        // The first page by the words table (a page whose edge has no name
+        // reads by the plain condition).
+        EXPECT_EQ(words.first(4), 0);
+        if (!search::fullTextWords(typed).empty()) {
+            EXPECT_NE(words.lastStatement().find("lumo_p"), std::string::npos);
+        }
+        return rows;
+    };
+    for (const char* typed : {"raro", "meio", "mar comum", "comum meio", "raro comum", "Már", "o'brien", "brien\\",
+                              "nada", "alfa", "x') or 1=1 --", "\xff\xff", "&|!"})
+        compare(typed);
+    // Rows with a name and without one (the NULL key, last in the order).
+    const std::string before = compare("comum");
+    EXPECT_NE(before.find(" 301 "), std::string::npos);
+    EXPECT_NE(before.find(" 602 "), std::string::npos);
+
+    // Another station writes: a new first row, a rename that drops the word,
+    // one that brings it in, a deletion; the words table follows each.
+    db_->exec("INSERT INTO tov.corrent (id_corrent, razao, ativo, id_empresa) VALUES (900, 'Aaa comum novo', 1, 1)");
+    db_->exec("UPDATE tov.corrent SET razao = 'Mar sem a palavra' WHERE id_corrent = 302");
+    db_->exec("UPDATE tov.corrent SET razao = 'Bravo comum' WHERE id_corrent = 5");
+    db_->exec("DELETE FROM tov.corrent WHERE id_corrent = 304");
+    db_->exec("UPDATE tov.corrent SET ativo = 2 WHERE id_corrent = 306");
+    const std::string after = compare("comum");
+    EXPECT_EQ(after.rfind("900 5 ", 0), 0u) << after;
+    for (const char* gone : {" 302 ", " 304 ", " 306 "}) EXPECT_EQ(after.find(gone), std::string::npos) << gone;
+    EXPECT_EQ(one("SELECT count(*) FROM tov.corrent_palavras WHERE ordem2 IN (302, 304)"), "4");  // mar sem a palavra
+    compare("palavra");
+    corrent.close();
+}
+
+}  // namespace

@@ -499,21 +499,33 @@ TEST_F(PagerTest, WalkedConditionPagesAsThePlainStatement) {
     db_->exec("UPDATE tpg.palavra SET v = to_tsvector('simple', coalesce(nome, CASE WHEN id % 2 = 0 THEN 'comum raro' "
               "ELSE 'meio' END))");
     db_->exec("VACUUM ANALYZE tpg.palavra");
+    // The words table of the order: each row's words beside its name and id.
+    db_->exec("CREATE TABLE tpg.palavra_palavras AS SELECT w AS palavra, nome AS ordem1, id AS ordem2 "
+              "FROM tpg.palavra, unnest(tsvector_to_array(v)) w");
+    db_->exec("CREATE INDEX ON tpg.palavra_palavras (palavra, ordem1, ordem2)");
+    db_->exec("VACUUM ANALYZE tpg.palavra_palavras");
     TableOf<Palavra> t;
     ASSERT_EQ(t.open(), 0) << fileerror();
+    for (const bool byWords : {false, true})
     for (const char* words : {"comum", "raro", "meio", "mar & comum", "nada", "alfa"}) {
         const std::string condition = std::string("v @@ to_tsquery('simple', '") + words + "')";
         std::vector<int> want;
         q_.sendSQL("SELECT id FROM tpg.palavra WHERE " + condition + " ORDER BY nome, id");
         while (q_.next() == 0) want.push_back(std::stoi(std::string(q_.rec.c1.clipped())));
         for (int size : {5, 30}) {
-            SCOPED_TRACE(std::string(words) + " by " + std::to_string(size));
+            SCOPED_TRACE(std::string(words) + " by " + std::to_string(size) + (byWords ? " by words" : ""));
             Pager p(t);
             p.setOrder("nome, id");
-            p.setWalkedFilter(condition, 50);
+            std::string typed = words;
+            std::replace(typed.begin(), typed.end(), '&', ' ');
+            if (byWords)
+                p.setWalkedFilter(condition, 50, "tpg.palavra_palavras",
+                                  "tsvector_to_array(to_tsvector('simple', '" + typed + "'))");
+            else
+                p.setWalkedFilter(condition, 50);
             std::vector<int> got;
             ASSERT_EQ(p.first(size), 0) << fileerror();
-            EXPECT_NE(p.lastStatement().find("lumo_w"), std::string::npos);
+            EXPECT_NE(p.lastStatement().find(byWords ? "lumo_p" : "lumo_w"), std::string::npos);
             for (;;) {
                 auto page = ids(p);
                 got.insert(got.end(), page.begin(), page.end());
