@@ -6,6 +6,7 @@
 #include "data/globals.h"
 #include "runtime/core/datetime.h"
 #include "runtime/core/text.h"
+#include "runtime/core/utf8.h"
 #include "runtime/ui/message.h"
 
 namespace {
@@ -90,6 +91,8 @@ std::string QUERYSQL(std::string_view statement, rt::db::Table* table) {
 std::string TXTSQL(std::string_view text, rt::Byte flag) {
     std::string_view kept = rt::clip(text);
     if (kept.empty() || text.front() == '\0') return flag == 1 ? "' '" : "Null";
+    std::string utf8;   // bytes of the Windows code page made UTF-8
+    if (!rt::isUtf8(kept)) kept = utf8 = rt::asUtf8(kept);
 
     // Asked only when there is a backslash: most texts have none.
     std::optional<Backslashes> form;

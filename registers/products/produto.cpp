@@ -336,7 +336,8 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
     // Escrita Fiscal / DNF
     t = tab("Escrita Fiscal / DNF");
     t.prompt("Demonstrativo de Notas Fiscais (Arquivo)");
-    lists[4] = s.dnfList = f.dropList("Código:", p.dnf_cod_produto, "").check(rule(dnfChosen)).control();
+    lists[4] = s.dnfList =
+        f.dropList("Código:", p.dnf_cod_produto, "").tip("Produto do DNF").check(rule(dnfChosen)).control();
     s.tabStarts.push_back(lists[4]);
     f.check("Gerar", p.dnf_gera).check(rule(generoChosen)).control().beside();
     t.entry("", s.dnf, "s40").readOnly(true);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "runtime/core/utf8.h"
+
 namespace rt {
 
 namespace {
@@ -115,6 +117,24 @@ char32_t nextChar(std::string_view s, std::size_t& i) {
     }
     ++i;
     return cp1252(c);
+}
+
+bool isUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        bool ascii = static_cast<unsigned char>(s[i]) < 0x80;
+        std::size_t at = i;
+        nextChar(s, i);
+        if (!ascii && i == at + 1) return false;   // a stray byte, read alone
+    }
+    return true;
+}
+
+std::string asUtf8(std::string_view s) {
+    if (isUtf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(s.size() + 8);
+    for (std::size_t i = 0; i < s.size();) appendUtf8(out, nextChar(s, i));
+    return out;
 }
 
 void appendUtf8(std::string& out, char32_t cp) {

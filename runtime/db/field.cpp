@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "runtime/core/utf8.h"
+
 namespace rt::db::field {
 
 namespace {
@@ -248,8 +250,8 @@ bool isBlank(const void* rec, const FieldDecl& f) {
 std::optional<std::string> toDb(const void* rec, const FieldDecl& f, bool nullFlag) {
     if (nullFlag && isBlank(rec, f)) return std::nullopt;
     switch (f.type) {
-    case FieldType::String: return std::string(text(rec, f).clipped());
-    case FieldType::CString: return text(rec, f).str();
+    case FieldType::String: return rt::asUtf8(text(rec, f).clipped());
+    case FieldType::CString: return rt::asUtf8(text(rec, f).str());
     case FieldType::Real: return realText(*reinterpret_cast<const rt::Real*>(at(rec, f)));
     case FieldType::Decimal: return decimalText(decimal(rec, f));
     case FieldType::Date: {

@@ -153,6 +153,7 @@ TEST(SqlLiterals, TextsBecomeLiterals) {
         {"linha\r\nnova\n", 0, "'linha\nnova\n'"}, // carriage returns dropped
         {"São José d'Água", 0, "'São José d''Água'"},
         {"C:\\dados", 0, "'C:\\dados'"},
+        {"CAL\xC7" "A N\xBA 5", 0, "'CALÇA Nº 5'"},   // Windows-1252 bytes of an older file
     };
     for (const auto& c : cases) EXPECT_EQ(TXTSQL(c.text, static_cast<rt::Byte>(c.flag)), c.literal) << c.text;
 

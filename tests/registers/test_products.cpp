@@ -606,6 +606,84 @@ TEST_F(Products, TheWritersCodeChangeFailingLeavesRowAndFiscalTablesTogether) {
 
 // ---- the product file's keys ---------------------------------------------------------
 
+// Local records brought from older files: text in the Windows code page,
+// decimals beyond their columns, dates that are no dates.
+TEST_F(Products, TextInTheWindowsCodePageReachesTheDatabaseAsUtf8) {
+    const char* calca = "CAL\xC7" "A N\xBA 5";   // "CALÇA Nº 5" in Windows-1252
+    ASSERT_TRUE(readLocal(100));
+    produto.rec.nome = calca;
+    produto.rec.ex_tipi = "\xC7" "01";   // "Ç01": the family copy's literal
+    ASSERT_EQ(produto.put(), 0);
+    ASSERT_TRUE(readLocal(100));
+    ASSERT_EQ(products::readRow(100), 0);
+    EXPECT_EQ(products::saveProduct(false, {}), products::DatabaseOutcome::Written) << messages();
+    produto.close();
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(one("SELECT descricao || '/' || ex_ipi FROM dulvan.produto WHERE id_empresa=1 AND id_erp=100"),
+              "CALÇA Nº 5/Ç01");
+    EXPECT_EQ(one("SELECT ex_ipi FROM dulvan.produto WHERE id_empresa=1 AND id_erp=101"), "Ç01");
+
+    // The writer: a new row, then a code change whose cascade carries the code.
+    ASSERT_TRUE(products::readLocal(80));
+    ProdutoFields p = produto.rec;
+    p.nome = calca;
+    products::GravaProdutoSQL(p, 0);
+    EXPECT_EQ(one("SELECT descricao FROM dulvan.produto WHERE id_empresa=1 AND id_erp=80"), "CALÇA Nº 5");
+    ASSERT_TRUE(products::readLocal(42));
+    ProdutoFields q = produto.rec;
+    q.codigo = "A\xC7O42";   // "AÇO42"
+    products::GravaProdutoSQL(q, 0);
+    EXPECT_EQ(messages(), "");
+    EXPECT_EQ(one("SELECT codigo FROM dulvan.produto WHERE id_empresa=1 AND id_erp=42"), "AÇO42");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.itemdocto WHERE cod_produto='AÇO42'"), "2");
+}
+
+TEST_F(Products, ADecimalBeyondItsColumnFailsTheWholeDatabasePart) {
+    ASSERT_TRUE(readLocal(42));
+    produto.rec.codigo = "NOVO42";                              // a code change to cascade
+    produto.rec.unida = "CX";                                   // a unit to add
+    produto.rec.preco.setUnits(static_cast<__int128>(1e17));    // 10^13: fourteen whole digits
+    ASSERT_EQ(produto.put(), 0);
+    Driver d;
+    products::DatabaseOutcome got = products::DatabaseOutcome::Written;
+    d.start(
+        [&] {
+            ASSERT_TRUE(readLocal(42));
+            ASSERT_EQ(products::readRow(42), 0);
+            got = products::saveProduct(false, {});
+            produto.close();
+        },
+        "save");
+    ASSERT_TRUE(d.hasMessage());
+    EXPECT_EQ(d.message().text.rfind("Produto gravado no arquivo local, mas o banco de dados não foi atualizado.|",
+                                     0),
+              0u)
+        << d.message().text;
+    d.answer(rt::ui::No);
+    EXPECT_EQ(got, products::DatabaseOutcome::NotWritten);
+    EXPECT_EQ(one("SELECT codigo || '/' || coalesce(vl_preco1::text,'null') FROM dulvan.produto WHERE id_empresa=1 "
+                  "AND id_erp=42"),
+              "000042/null");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.itemdocto WHERE cod_produto='NOVO42'"), "0");
+    EXPECT_EQ(one("SELECT count(*) FROM dulvan.unidade WHERE unidade='CX'"), "0");
+}
+
+TEST_F(Products, ADateThatIsNoDateIsStoredAsNone) {
+    for (rt::Long day : {-5, 4000000}) {   // before day 1, after 31/12/9999
+        SCOPED_TRACE(day);
+        ASSERT_TRUE(readLocal(100));
+        produto.rec.data = day;
+        ASSERT_EQ(produto.put(), 0);
+        ASSERT_EQ(products::readRow(100), 0);
+        EXPECT_EQ(products::saveProduct(false, {}), products::DatabaseOutcome::Written) << messages();
+        produto.close();
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_prodvinc=100 AND id_empresa=1 AND "
+                      "data_cadastro IS NULL"),
+                  "2");   // the row and its family
+        db_->exec("UPDATE dulvan.produto SET data_cadastro='2026-01-01' WHERE id_empresa=1");
+    }
+}
+
 TEST_F(Products, AnOldProductFileGetsItsModelKeyRebuiltAtStartUp) {
     diret.rec.produto = "..\\dados\\produto_velho.tps";
     std::filesystem::remove("../dados/produto_velho.tps");

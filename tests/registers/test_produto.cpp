@@ -8,6 +8,7 @@
 #include "data/globals.h"
 #include "registers/common/frame.h"
 #include "registers/products/cstpadrao.h"
+#include "registers/products/grupos.h"
 #include "registers/products/pesomed.h"
 #include "registers/products/produto.h"
 #include "registers/products/produto_regras.h"
@@ -684,6 +685,150 @@ TEST_F(ProductForm, DuplicateTakesItsSourceAsAnArgumentAndClosesAfterItsSave) {
     EXPECT_EQ(one("SELECT rtrim(descr_det) || '/' || cod_st || '/' || cod_uen FROM dulvan.produto WHERE id_empresa=1 "
                   "AND id_erp=" + std::to_string(after)),
               "QUARENTA E DOIS DETALHADA/1/1");
+}
+
+}  // namespace
+
+namespace {
+
+std::string windowsOf(const Driver& d) {
+    std::string s;
+    for (auto& c : d.windows()) s += "[" + c + "]";
+    return s;
+}
+
+// A code beyond four digits, or 0, opens the group list in its group or
+// sub-group choice; the row chosen there comes back to the form.
+TEST_F(ProductForm, GroupCodesBeyondFourDigitsAreChosenInTheGroupList) {
+    db_->exec("INSERT INTO dulvan.grupo (id_empresa, codigo, nome, tipo) VALUES (1, 5, 'MADEIRAS', 1), "
+              "(1, 6, 'PREGOS', 2), (1, 7, 'PARADO', 1), (2, 8, 'OUTRA MATRIZ', 1)");
+    db_->exec("UPDATE dulvan.grupo SET ativo = (codigo <> 7)::int");   // the list shows active ones
+    rt::proc::registerProcedure("BROWSEGRUPOS", BrowseGrupos);
+    setRights("Grupo SubGrupo", 1);   // the list may be opened, nothing more
+    Driver d;
+    rt::Long response = 0;
+    startProduct(d, ChangeRecord, 42, &response);
+    auto w = d.window("Edita Produto");
+    struct Case {
+        const char* field;
+        const char* typed;
+        std::vector<std::string> offered;   // the list's descriptions
+        int row;                            // -1: closed without a choice
+        const char* shows;
+        std::string name;
+    } cases[] = {
+        {"Grupo:", "12345", {"FERRAGENS", "MADEIRAS"}, 1, "5", "MADEIRAS"},
+        {"Sub-grupo:", "99999", {"PARAFUSOS", "PREGOS"}, 1, "6", "PREGOS"},
+        {"Grupo:", "0", {"FERRAGENS", "MADEIRAS"}, -1, "0", ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + c.typed);
+        w.enter(c.field, c.typed);
+        ASSERT_TRUE(d.hasWindow(" Grupo/Sub-grupo")) << windowsOf(d) << messages();
+        auto l = d.window(" Grupo/Sub-grupo");
+        EXPECT_FALSE(w.enabled());   // held by the list
+        EXPECT_FALSE(l.enabled("Tipo:"));
+        EXPECT_EQ(regtest::columnOf(l, "list", 2), c.offered);
+        if (c.row >= 0) {
+            l.highlight("list", c.row);
+            l.press("&Selecionar");
+        } else {
+            l.press("&Fechar");
+        }
+        EXPECT_FALSE(d.hasWindow(" Grupo/Sub-grupo")) << windowsOf(d);
+        EXPECT_EQ(rt::clip(w.shows(c.field)), c.shows);
+        if (c.row < 0) {
+            EXPECT_EQ(w.focused(), c.field);   // nothing chosen: the field is typed again
+        }
+    }
+    w.enter("Grupo:", "5");
+    w.press("&OK");
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_FALSE(w.open()) << messages();
+    ASSERT_TRUE(readLocal(42));
+    EXPECT_EQ(produto.rec.grupo, 5);
+    EXPECT_EQ(produto.rec.subgr, 6);
+    produto.close();
+}
+
+// "Gerar" governs the DNF list; a gênero other than services ("00")
+// clears and locks the service list.
+TEST_F(ProductForm, DnfAndGeneroListsFollowTheirSwitches) {
+    Driver d;
+    startProduct(d, ChangeRecord, 42);
+    auto w = d.window("Edita Produto");
+    w.tab("Escrita Fiscal / DNF");
+    EXPECT_FALSE(w.enabled("tip:Produto do DNF"));
+    EXPECT_FALSE(w.enabled("Fator de Conversão:"));
+    w.press("Gerar");
+    EXPECT_TRUE(w.enabled("tip:Produto do DNF"));
+    EXPECT_TRUE(w.enabled("Fator de Conversão:"));
+    auto dnf = w.items("tip:Produto do DNF");
+    ASSERT_GT(dnf.size(), 2u);
+    w.choose("tip:Produto do DNF", dnf[2]);
+    EXPECT_EQ(w.shows("tip:Produto do DNF"), dnf[2]);
+    w.press("Gerar");   // off: the code goes with it
+    EXPECT_FALSE(w.enabled("tip:Produto do DNF"));
+    EXPECT_EQ(w.shows("tip:Produto do DNF"), "");
+
+    w.tab("SPED");
+    auto generos = w.items("Código do Gênero:");
+    ASSERT_GT(generos.size(), 3u);
+    EXPECT_EQ(generos[1].rfind("00 - ", 0), 0u) << generos[1];   // services first, after the blank row
+    w.choose("Código do Gênero:", generos[1]);
+    EXPECT_TRUE(w.enabled("Código do Serviço:"));
+    auto services = w.items("Código do Serviço:");
+    ASSERT_GT(services.size(), 2u);
+    w.choose("Código do Serviço:", services[2]);
+    w.choose("Código do Gênero:", generos[3]);
+    EXPECT_FALSE(w.enabled("Código do Serviço:"));
+    EXPECT_EQ(w.shows("Código do Serviço:"), services[0]);
+    w.tab("Tributação");
+    EXPECT_EQ(w.shows("Gênero:"), std::to_string(std::stoi(generos[3].substr(0, 2))));
+    EXPECT_EQ(rt::clip(w.shows("Cód. Classif. Serviço:")), "");
+    w.press("&OK");
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_FALSE(w.open()) << messages();
+    ASSERT_TRUE(readLocal(42));
+    EXPECT_EQ(produto.rec.dnf_gera, 0);
+    EXPECT_EQ(produto.rec.dnf_cod_produto, 0);
+    EXPECT_EQ(produto.rec.genero, std::stoi(generos[3].substr(0, 2)));
+    produto.close();
+    EXPECT_EQ(one("SELECT cod_genero || '/' || coalesce(cod_class_servico, 'null') FROM dulvan.produto "
+                  "WHERE id_empresa=1 AND id_erp=42"),
+              generos[3].substr(0, 2) + "/null");
+}
+
+// F12 gives the focused field of the local record the value it had in the
+// last product submitted; fields of the database row and the view keep theirs.
+TEST_F(ProductForm, F12TakesTheFocusedFieldFromTheLastProductSaved) {
+    Driver d;
+    startProduct(d, ChangeRecord, 42);
+    auto w = d.window("Edita Produto");
+    w.enter("Referência:", "REF-42");
+    w.enter("Cód. Barra:", "789100000001");
+    w.press("&OK");
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    ASSERT_FALSE(w.open()) << messages();
+
+    startProduct(d, ChangeRecord, 100);
+    auto p = d.window("Edita Produto");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    ASSERT_TRUE(p.enabled("Referência:")) << p.focused() << windowsOf(d);
+    p.focus("Referência:");
+    p.key(rt::ui::Key::F12);
+    EXPECT_EQ(rt::clip(p.shows("Referência:")), "REF-42");
+    p.focus("Cód. Barra:");
+    p.key(rt::ui::Key::F12);
+    EXPECT_EQ(rt::clip(p.shows("Cód. Barra:")), "");
+    p.close();
+    while (d.hasMessage()) d.answer(rt::ui::No);
+
+    startProduct(d, ViewRecord, 100);
+    auto v = d.window("View Record");
+    v.key(rt::ui::Key::F12);
+    EXPECT_EQ(rt::clip(v.shows("Referência:")), "");
+    v.close();
 }
 
 }  // namespace

@@ -411,47 +411,89 @@ TEST_F(St, EarlyWriteByALinkThenCancelKeepsTheRuleWithItsTrail) {
     EXPECT_EQ(one("SELECT string_agg(operacao || ' ' || id, ',') FROM dulvan.log WHERE tabela='st'"), "INC 21");
 }
 
-// Another station saved the proposed code before the first link: the early
-// write names the key and writes nothing; another code goes on.
+// Another station (the fixture's own connection) saves the proposed code
+// while the rule is being typed: the early write, by a link or by the first
+// ICMS row, names the key and writes nothing; the other rule stays whole.
 TEST_F(St, EarlyWriteOfACodeAnotherStationTookIsADuplicate) {
+    for (bool byLink : {true, false}) {
+        SCOPED_TRACE(byLink ? "link" : "ICMS row");
+        db_->exec("DELETE FROM dulvan.st WHERE codigo IN (9, 12); DELETE FROM dulvan.log");
+        Driver d;
+        openRule(d, 0, InsertRecord);
+        auto w = d.window("Nova ST");
+        EXPECT_EQ(rt::clip(w.shows("Código:")), "000009");
+        const std::string links = one("SELECT count(*) FROM dulvan.stxtes");
+        const std::string rows = one("SELECT count(*) FROM dulvan.sticms");
+        w.enter("Descrição:", "Minha");
+        w.choose("tip:CST do IPI", "50 - Saída tributada");
+        w.tab("PIS (*)");
+        w.choose("tip:CST do PIS", "01 - Operação tributável");
+        w.tab("COFINS (*)");
+        w.choose("tip:CST do COFINS", "01 - Operação tributável");
+        w.tab("ICMS (*)");
+        w.choose("Regime Tributação:", "Tributação Normal");
+        db_->exec("INSERT INTO dulvan.st (id_empresa, codigo, descricao, tp_operacao, ativa, uf_emitente) VALUES "
+                  "(1, 9, 'Da outra', 'S', 1, 'SP')");
+        auto writeEarly = [&] {
+            if (byLink) {
+                w.tab("Tipo Entrada/Saída");
+                w.enter("tip:Código do Tipo Entrada/Saída", "10");
+                w.press("&Adiciona");
+            } else {
+                w.tab("ICMS (*)");
+                w.press("&Novo");
+            }
+        };
+        writeEarly();
+        ASSERT_TRUE(d.hasMessage());
+        EXPECT_EQ(d.message().caption, "AVISO! - Chave duplicada");
+        EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Código + Empresa");
+        EXPECT_FALSE(d.hasWindow("Novo ICMS"));
+        EXPECT_EQ(w.focused(), "Código:");
+        EXPECT_EQ(one("SELECT string_agg(descricao || '/' || uf_emitente, ',') FROM dulvan.st WHERE codigo=9"),
+                  "Da outra/SP");
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.stxtes"), links);
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.sticms"), rows);
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
+        // Another code: the early write goes through.
+        w.enter("Código:", "12");
+        writeEarly();
+        EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        if (byLink) {
+            EXPECT_EQ(one("SELECT count(*) FROM dulvan.stxtes WHERE cod_st=12 AND cod_tes=10"), "1");
+        } else {
+            ASSERT_TRUE(d.hasWindow("Novo ICMS"));
+            d.window("Novo ICMS").press("&Cancelar");
+            if (d.hasMessage()) answer(d, rt::ui::Yes);
+        }
+        EXPECT_EQ(one("SELECT string_agg(descricao, ',' ORDER BY codigo) FROM dulvan.st WHERE codigo IN (9, 12)"),
+                  "Da outra,Minha");
+        w.press("&Cancelar");
+        if (d.hasMessage()) answer(d, rt::ui::Yes);
+    }
+}
+
+// A description is kept to its 60 characters, whatever is typed, and the
+// rule is stored with what the field shows.
+TEST_F(St, ADescriptionLongerThanItsPictureIsCutToSixty) {
+    const std::string shown = std::string(57, 'a') + "çãé";   // 60 characters, 63 bytes
     Driver d;
     openRule(d, 0, InsertRecord);
     auto w = d.window("Nova ST");
-    EXPECT_EQ(rt::clip(w.shows("Código:")), "000009");
-    const std::string links = one("SELECT count(*) FROM dulvan.stxtes");
+    w.enter("Descrição:", shown + "ÓNUS");
+    EXPECT_EQ(rt::clip(w.shows("Descrição:")), shown);
     w.choose("tip:CST do IPI", "50 - Saída tributada");
+    w.choose("Tipo do Cálculo:", "Alíquota");
     w.tab("PIS (*)");
     w.choose("tip:CST do PIS", "01 - Operação tributável");
     w.tab("COFINS (*)");
     w.choose("tip:CST do COFINS", "01 - Operação tributável");
-    db_->exec("INSERT INTO dulvan.st (id_empresa, codigo, descricao, tp_operacao, ativa, uf_emitente) VALUES "
-              "(1, 9, 'Da outra', 'S', 1, 'SP')");
-    w.tab("Tipo Entrada/Saída");
-    w.enter("tip:Código do Tipo Entrada/Saída", "10");
-    w.press("&Adiciona");
-    ASSERT_TRUE(d.hasMessage());
-    EXPECT_EQ(d.message().caption, "AVISO! - Chave duplicada");
-    EXPECT_EQ(answer(d), "Impossivel gravar registro, chave duplicada ao gravar: Código + Empresa");
-    EXPECT_EQ(w.focused(), "Código:");
-    EXPECT_EQ(one("SELECT string_agg(descricao, ',') FROM dulvan.st WHERE codigo=9"), "Da outra");
-    EXPECT_EQ(one("SELECT count(*) FROM dulvan.stxtes"), links);
-    EXPECT_EQ(one("SELECT count(*) FROM dulvan.log"), "0");
-    w.enter("Código:", "12");
-    w.tab("Tipo Entrada/Saída");
-    w.press("&Adiciona");
-    EXPECT_FALSE(d.hasMessage());
-    EXPECT_EQ(one("SELECT count(*) FROM dulvan.stxtes WHERE cod_st=12 AND cod_tes=10"), "1");
-    w.press("&Cancelar");
-    if (d.hasMessage()) answer(d, rt::ui::Yes);
-}
-
-// A description is kept to its 60 characters, whatever is typed.
-TEST_F(St, ADescriptionLongerThanItsPictureIsCutToSixty) {
-    Driver d;
-    openRule(d, 0, InsertRecord);
-    auto w = d.window("Nova ST");
-    w.enter("Descrição:", std::string(59, 'a') + "bcdef");
-    EXPECT_EQ(rt::clip(w.shows("Descrição:")), std::string(59, 'a') + "b");
+    w.tab("ICMS (*)");
+    w.choose("Regime Tributação:", "Tributação Normal");
+    w.press("&OK");
+    ASSERT_FALSE(d.hasMessage()) << d.message().text;
+    EXPECT_EQ(one("SELECT rtrim(descricao) FROM dulvan.st WHERE codigo=9"), shown);
+    EXPECT_EQ(one("SELECT descricao FROM dulvan.log WHERE tabela='st'"), shown);
     w.press("&Cancelar");
     if (d.hasMessage()) answer(d, rt::ui::Yes);
 }

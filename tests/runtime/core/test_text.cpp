@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/core/text.h"
+#include "runtime/core/utf8.h"
 
 using namespace rt;
 
@@ -88,3 +89,24 @@ TEST(Text, CaseWithPortugueseLetters) {
     EXPECT_EQ(upper("2×3÷1 €"), "2×3÷1 €");
     EXPECT_EQ(lower("2×3÷1 €"), "2×3÷1 €");
 }
+
+// Text for the database: UTF-8 kept, bytes of the Windows code page made UTF-8.
+TEST(Text, WindowsCodePageBytesBecomeUtf8) {
+    struct Case {
+        std::string in, out;
+        bool valid;
+    } cases[] = {
+        {"ASCII", "ASCII", true},
+        {"Ação €", "Ação €", true},
+        {"CAL\xC7" "A N\xBA 5", "CALÇA Nº 5", false},   // a lead byte before ASCII, a lone continuation byte
+        {"A\xE7\xE3o \x80", "Ação €", false},
+        {"Ação \xC3", "Ação Ã", false},                 // a sequence cut at the end
+        {"\xED\xA0\x80", "í\xC2\xA0€", false},   // a surrogate is no UTF-8: three bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rt::isUtf8(c.in), c.valid) << c.in;
+        EXPECT_EQ(rt::asUtf8(c.in), c.out) << c.in;
+        EXPECT_TRUE(rt::isUtf8(rt::asUtf8(c.in))) << c.in;
+    }
+}
+
