@@ -25,7 +25,20 @@ struct PageQuery {
     int distinctLen = 0;   // leading items that tell apart the rows without a NULL in them
     std::string where;
     ResultShape shape;
+    // Rows of pages given up, whose storage the next read fills again.
+    std::vector<RawRow> spare;
 };
+
+namespace {
+
+// The page `old` gives way to another: its rows' storage goes to the next read.
+void recycle(PageQuery* q, std::vector<PageRow>& old) {
+    if (!q) return;
+    for (auto& r : old) q->spare.push_back(std::move(r.values));
+    old.clear();
+}
+
+}  // namespace
 
 Pager::Pager(Table& table) : table_(table) {}
 Pager::~Pager() = default;
@@ -79,7 +92,8 @@ int Pager::read(const PageRow* edge, bool fromRecord, bool inclusive, bool forwa
     }
     const auto& items = query_->items;
     const int limit = n + (lookAhead_ ? 1 : 0);
-    std::vector<RawRow> rows;
+    std::vector<RawRow> rows = std::move(query_->spare);
+    query_->spare.clear();
     // One read in the order of `its` (false: the edge has a NULL in one of
     // the first `distinct` items, which then cannot place it).
     auto readBy = [&](const std::vector<OrderItem>& its, std::size_t distinct, int& rc) {
@@ -125,6 +139,7 @@ int Pager::first(int n) {
     bool more;
     int rc = read(nullptr, false, true, true, n, rows, more);
     if (rc) return rc;
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = false;
     moreAfter_ = more;
@@ -138,6 +153,7 @@ int Pager::last(int n) {
     int rc = read(nullptr, false, true, false, n, rows, more);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = more;
     moreAfter_ = false;
@@ -155,6 +171,7 @@ int Pager::next(int n) {
         moreAfter_ = false;
         return 0;
     }
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = true;
     moreAfter_ = more;
@@ -173,6 +190,7 @@ int Pager::previous(int n) {
         return 0;
     }
     std::reverse(rows.begin(), rows.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = more;
     moreAfter_ = true;
@@ -186,6 +204,7 @@ int Pager::after(const PageRow& edge, int n) {
     bool more;
     int rc = read(&e, false, false, true, n, rows, more);
     if (rc) return rc;
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = true;
     moreAfter_ = more;
@@ -200,6 +219,7 @@ int Pager::before(const PageRow& edge, int n) {
     int rc = read(&e, false, false, false, n, rows, more);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = more;
     moreAfter_ = true;
@@ -229,6 +249,7 @@ int Pager::around(int n, int above) {
         if (rc) return rc;
     }
     std::reverse(back.begin(), back.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(back);
     index_ = static_cast<int>(rows_.size());
     for (auto& r : fwd) rows_.push_back(std::move(r));
@@ -247,6 +268,7 @@ int Pager::reread(int n) {
     bool more;
     int rc = read(&top, false, true, true, n, rows, more);
     if (rc) return rc;
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreAfter_ = more;
     moreBefore_ = wasBefore;
