@@ -6,14 +6,6 @@
 
 namespace rt::db {
 
-namespace {
-
-SqlDriver* sqlDriver(Table& t) {
-    if (!t.isOpen()) return nullptr;
-    return dynamic_cast<SqlDriver*>(t.impl().driver.get());
-}
-
-}  // namespace
 
 // The total order and the scan filter of the pager's reads, with the key
 // fields they were made from (a key's fields can be set at run time).
@@ -27,9 +19,27 @@ struct PageQuery {
     ResultShape shape;
     // Rows of pages given up, whose storage the next read fills again.
     std::vector<RawRow> spare;
+    // The table's driver as last found (a list asks it for every cell).
+    const TableDriver* found = nullptr;
+    SqlDriver* driverFound = nullptr;
 };
 
 namespace {
+
+// The table's driver as the SQL driver it is (null for other drivers). A
+// table's driver is always of the kind its declaration names, so the one
+// found stays right while the table's driver is the same object.
+SqlDriver* sqlDriver(Table& t, PageQuery* q = nullptr) {
+    if (!t.isOpen()) return nullptr;
+    TableDriver* d = t.impl().driver.get();
+    if (q && q->found == d) return q->driverFound;
+    SqlDriver* sql = dynamic_cast<SqlDriver*>(d);
+    if (q) {
+        q->found = d;
+        q->driverFound = sql;
+    }
+    return sql;
+}
 
 // The page `old` gives way to another: its rows' storage goes to the next read.
 void recycle(PageQuery* q, std::vector<PageRow>& old) {
@@ -277,17 +287,17 @@ int Pager::reread(int n) {
 }
 
 void Pager::load(const PageRow& row) {
-    if (SqlDriver* d = sqlDriver(table_)) d->load(row.values);
+    if (SqlDriver* d = sqlDriver(table_, query_.get())) d->load(row.values);
 }
 
 std::string Pager::text(const PageRow& row, int field) const {
-    SqlDriver* d = sqlDriver(table_);
+    SqlDriver* d = sqlDriver(table_, query_.get());
     if (!d || field < 0 || field >= static_cast<int>(row.values.size())) return {};
     return d->canonical(field, row.values[static_cast<std::size_t>(field)]);
 }
 
 std::string Pager::extra(const PageRow& row, std::size_t k) const {
-    SqlDriver* d = sqlDriver(table_);
+    SqlDriver* d = sqlDriver(table_, query_.get());
     if (!d) return {};
     std::size_t at = d->columns().size() + k;
     return at < row.values.size() && row.values[at] ? *row.values[at] : std::string();
