@@ -260,7 +260,9 @@ bool hasState(SQLSMALLINT type, SQLHANDLE h, const char* state) {
 class BlockReader {
 public:
     // `maxRows`: rows of a block at most (a small result wants small buffers).
-    explicit BlockReader(SQLHSTMT st, std::size_t maxRows = 1000) : st_(st), maxRows_(maxRows) {}
+    // `startRows` (0: as many): the rows of a block until expect() asks for more.
+    explicit BlockReader(SQLHSTMT st, std::size_t maxRows = 1000, std::size_t startRows = 0)
+        : st_(st), maxRows_(startRows ? std::min(startRows, maxRows) : maxRows), limit_(maxRows) {}
 
     // Binds the current result's columns (their buffers start at `width`
     // bytes, or the width they have grown to).
@@ -286,6 +288,15 @@ public:
         for (SQLULEN r = 0; r < fetched_; ++r)
             if (status_[r] == SQL_ROW_ERROR) return -1;
         return static_cast<int>(fetched_);
+    }
+    // A result of `rows` rows is read in one block from now on (up to the
+    // rows the reader was made for at most): a reader kept from one result
+    // to the next starts with the first one's rows and grows with them.
+    void expect(std::size_t rows) {
+        rows = std::min(rows, limit_);
+        if (rows <= maxRows_) return;
+        maxRows_ = rows;
+        grow_ = bound_;
     }
     // The widths the values read so far need (for the next result of the same shape).
     std::vector<std::size_t> widths() const {
@@ -370,7 +381,7 @@ private:
     }
 
     SQLHSTMT st_;
-    std::size_t maxRows_;
+    std::size_t maxRows_, limit_;
     bool bound_ = false, grow_ = false;
     std::size_t rows_ = 0;
     std::vector<std::size_t> width_, offset_;  // as bound now
@@ -634,7 +645,7 @@ char decimalPoint() {
 // The statement handle of a read that runs again and again, its columns
 // bound to the reader's buffers from one run to the next.
 struct KeptRead {
-    explicit KeptRead(SQLHDBC dbc) : st(dbc), reader(st.h, kMaxBlock) {}
+    explicit KeptRead(SQLHDBC dbc) : st(dbc), reader(st.h, kMaxBlock, 1) {}
     static constexpr std::size_t kMaxBlock = 64;   // rows of a block: a page's, at most
     StmtHandle st;
     BlockReader reader;
@@ -1176,6 +1187,12 @@ int Connection::execOn(void* stmt, KeptRead* kept, const std::string& sql, const
         Diag err;
         // The rows given are overwritten in place (a pager's previous page).
         if (toRowResult(h, cols, &err)) {
+            if (kept) {
+                // The driver has the whole result already: a block as large as it is.
+                SQLLEN count = 0;
+                if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count > 0)
+                    kept->reader.expect(static_cast<std::size_t>(count));
+            }
             if (int c = kept ? readBlocks(h, cols, kept->reader, *rows, widths) : readResult(h, cols, *rows, widths)) {
                 note(Diag{fileerrorcode(), fileerror()});
                 return c;

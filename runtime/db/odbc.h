@@ -130,7 +130,7 @@ private:
     // exec() on a statement handle, with its kept reader when it has one.
     int execOn(void* stmt, KeptRead* kept, const std::string& sql, const std::vector<Raw>& params,
                std::vector<RawRow>* rows, std::int64_t* affected, std::vector<std::size_t>* widths);
-    static constexpr std::size_t kKeptReads = 32;
+    static constexpr std::size_t kKeptReads = 16;
     std::string nextCursorName();
     // Waits for a batch being read in the background: every statement of the
     // connection does so first.
