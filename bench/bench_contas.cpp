@@ -31,11 +31,12 @@ constexpr int Lines = 2000;
 constexpr int ListRows = 100000;
 constexpr int Page = 13;
 
-// A connection of SQLite's own to a local file.
+// A connection of SQLite's own to a local file, opened as the runtime opens
+// its tables' files (used by one thread at a time: no lock around each call).
 struct Lite {
     sqlite3* db = nullptr;
     explicit Lite(const std::string& path) {
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
             bench::fail("sqlite3_open " + path);
         sqlite3_busy_timeout(db, 5000);
     }

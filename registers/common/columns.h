@@ -39,6 +39,7 @@ inline void showColumns(PageSource& src, const rt::db::Table& t, const std::vect
                         const std::function<rt::ui::RowStyle(const RowView&)>& style) {
     src.cells = [&src, &t, &columns](const rt::db::PageRow& row) {
         std::vector<std::string> cells;
+        cells.reserve(columns.size());
         RowView view(t, src.pager(), row);
         for (auto& c : columns)
             cells.push_back(c.value         ? c.value(view)

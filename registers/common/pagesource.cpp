@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "runtime/db/field.h"
@@ -52,21 +53,36 @@ void PageSource::setFilter(const std::string& sqlWhere, const std::string& walke
     fresh_ = true;
 }
 
+namespace {
+
+std::size_t decimalDigits(std::size_t n) {
+    std::size_t d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+}  // namespace
+
+// Every row of every page gets one: measured first, then written in place.
 std::string PageSource::encode(const rt::db::PageRow& row, bool seek) {
     std::size_t size = 1;
-    for (auto& v : row.values) size += v ? v->size() + 8 : 2;
-    std::string out;
-    out.reserve(size);
-    out += seek ? 'S' : 'R';
-    char digits[24];
+    for (auto& v : row.values) size += v ? decimalDigits(v->size()) + 1 + v->size() : 2;
+    std::string out(size, '\0');
+    char* at = out.data();
+    *at++ = seek ? 'S' : 'R';
     for (auto& v : row.values) {
         if (!v) {
-            out += "-;";
+            *at++ = '-';
+            *at++ = ';';
             continue;
         }
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, v->size()).ptr);
-        out += ':';
-        out += *v;
+        at = std::to_chars(at, at + 20, v->size()).ptr;
+        *at++ = ':';
+        if (!v->empty()) std::memcpy(at, v->data(), v->size());
+        at += v->size();
     }
     return out;
 }
@@ -90,7 +106,7 @@ bool PageSource::decode(const std::string& pos, rt::db::PageRow& row, bool* seek
             len = len * 10 + std::size_t(pos[k] - '0');
         }
         if (colon + 1 + len > pos.size()) return false;
-        row.values.emplace_back(pos.substr(colon + 1, len));
+        row.values.emplace_back(std::in_place, pos, colon + 1, len);
         i = colon + 1 + len;
     }
     return true;

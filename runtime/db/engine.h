@@ -16,6 +16,13 @@ namespace rt::db {
 using Raw = std::optional<std::string>;
 using RawRow = std::vector<Raw>;
 
+// A cell set to a value read, in the storage it already has: rows of one
+// page after another reuse their texts instead of allocating them anew.
+inline void setRaw(Raw& cell, const char* data, std::size_t size) {
+    if (cell) cell->assign(data, size);
+    else cell.emplace(data, size);
+}
+
 // One value of a streamed row, seen in the reader's own buffer: valid until
 // the next read from the same stream.
 struct CellRef {

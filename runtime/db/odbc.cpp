@@ -260,7 +260,9 @@ bool hasState(SQLSMALLINT type, SQLHANDLE h, const char* state) {
 class BlockReader {
 public:
     // `maxRows`: rows of a block at most (a small result wants small buffers).
-    explicit BlockReader(SQLHSTMT st, std::size_t maxRows = 1000) : st_(st), maxRows_(maxRows) {}
+    // `startRows` (0: as many): the rows of a block until expect() asks for more.
+    explicit BlockReader(SQLHSTMT st, std::size_t maxRows = 1000, std::size_t startRows = 0)
+        : st_(st), maxRows_(startRows ? std::min(startRows, maxRows) : maxRows), limit_(maxRows) {}
 
     // Binds the current result's columns (their buffers start at `width`
     // bytes, or the width they have grown to).
@@ -286,6 +288,15 @@ public:
         for (SQLULEN r = 0; r < fetched_; ++r)
             if (status_[r] == SQL_ROW_ERROR) return -1;
         return static_cast<int>(fetched_);
+    }
+    // A result of `rows` rows is read in one block from now on (up to the
+    // rows the reader was made for at most): a reader kept from one result
+    // to the next starts with the first one's rows and grows with them.
+    void expect(std::size_t rows) {
+        rows = std::min(rows, limit_);
+        if (rows <= maxRows_) return;
+        maxRows_ = rows;
+        grow_ = bound_;
     }
     // The widths the values read so far need (for the next result of the same shape).
     std::vector<std::size_t> widths() const {
@@ -330,6 +341,8 @@ private:
     static constexpr std::size_t kMaxWidth = 16 * 1024;
 
     void rebind() {
+        // Columns bound for a wider result would stay bound past this one's.
+        if (bound_ && width_.size() != wanted_.size()) SQLFreeStmt(st_, SQL_UNBIND);
         width_ = wanted_;
         std::size_t total = 0;
         for (std::size_t w : width_) total += w;
@@ -368,7 +381,7 @@ private:
     }
 
     SQLHSTMT st_;
-    std::size_t maxRows_;
+    std::size_t maxRows_, limit_;
     bool bound_ = false, grow_ = false;
     std::size_t rows_ = 0;
     std::vector<std::size_t> width_, offset_;  // as bound now
@@ -443,13 +456,11 @@ std::vector<std::size_t> columnWidths(SQLHSTMT st, SQLSMALLINT cols) {
 }
 
 // Every row of the current result, read a block at a time (a page of a list
-// is one block); 0, or the error (state set). `widths` (optional) gives the
-// buffer widths to start from, and gets the widths learnt.
-int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out, std::vector<std::size_t>* widths = nullptr) {
-    // The driver has the whole result already: a block as large as it is.
-    SQLLEN count = 0;
-    if (!SQL_SUCCEEDED(SQLRowCount(st, &count)) || count <= 0 || count > 64) count = 64;
-    BlockReader reader(st, static_cast<std::size_t>(count));
+// is one block), into the storage of the rows `out` holds; 0, or the error
+// (state set). `widths` (optional) gives the buffer widths to start from,
+// and gets the widths learnt.
+int readBlocks(SQLHSTMT st, SQLSMALLINT cols, BlockReader& reader, std::vector<RawRow>& out,
+               std::vector<std::size_t>* widths) {
     const auto taken = static_cast<std::size_t>(cols);
     reader.bind(taken, widths && widths->size() == taken ? *widths : columnWidths(st, cols));
     struct Learn {
@@ -459,7 +470,12 @@ int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out, std::vec
             if (widths) *widths = reader.widths();
         }
     } learn{widths, reader};
-    const SQLSMALLINT width = static_cast<SQLSMALLINT>(taken);
+    std::size_t used = 0;
+    struct Trim {
+        std::vector<RawRow>& out;
+        std::size_t& used;
+        ~Trim() { out.resize(used); }
+    } trim{out, used};
     for (;;) {
         int n = reader.fetch();
         if (n == 0) return 0;
@@ -470,17 +486,28 @@ int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out, std::vec
             return fail(codeOf(d.state), d.message, d.state);
         }
         for (int r = 0; r < n; ++r) {
-            RawRow& row = out.emplace_back(static_cast<std::size_t>(width));
-            for (std::size_t c = 0; c < static_cast<std::size_t>(width); ++c) {
+            if (used == out.size()) out.emplace_back();
+            RawRow& row = out[used++];
+            row.resize(taken);
+            for (std::size_t c = 0; c < taken; ++c) {
                 CellRef v;
                 if (!reader.cell(static_cast<std::size_t>(r), c, v)) {
                     Diag d = diagnostics(SQL_HANDLE_STMT, st);
                     return fail(codeOf(d.state), d.message, d.state);
                 }
-                if (!v.null) row[c].emplace(v.data, v.size);
+                if (v.null) row[c].reset();
+                else setRaw(row[c], v.data, v.size);
             }
         }
     }
+}
+
+int readResult(SQLHSTMT st, SQLSMALLINT cols, std::vector<RawRow>& out, std::vector<std::size_t>* widths = nullptr) {
+    // The driver has the whole result already: a block as large as it is.
+    SQLLEN count = 0;
+    if (!SQL_SUCCEEDED(SQLRowCount(st, &count)) || count <= 0 || count > 64) count = 64;
+    BlockReader reader(st, static_cast<std::size_t>(count));
+    return readBlocks(st, cols, reader, out, widths);
 }
 
 bool canonicalDate(std::string_view s) {
@@ -614,6 +641,15 @@ char decimalPoint() {
 }
 
 }  // namespace
+
+// The statement handle of a read that runs again and again, its columns
+// bound to the reader's buffers from one run to the next.
+struct KeptRead {
+    explicit KeptRead(SQLHDBC dbc) : st(dbc), reader(st.h, kMaxBlock, 1) {}
+    static constexpr std::size_t kMaxBlock = 64;   // rows of a block: a page's, at most
+    StmtHandle st;
+    BlockReader reader;
+};
 
 std::string scrub(std::string text) {
     std::vector<std::string> pw = passwords(connString());
@@ -1042,6 +1078,7 @@ int Connection::connect(const std::string& conn) {
 
 void Connection::disconnect() {
     settle();
+    kept_.clear();
     if (!dbc_) return;
     {
         std::lock_guard<std::mutex> lock(localeLock());
@@ -1098,41 +1135,71 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
     if (failedTxn_ || lostTxn_) return refuseFailed(sql);
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
     endPrivate();  // settles a read ahead, too
+    if (rows && widths) {
+        auto at = kept_.find(widths);
+        if (at == kept_.end()) {
+            if (kept_.size() >= kKeptReads) kept_.clear();
+            auto k = std::make_unique<KeptRead>(static_cast<SQLHDBC>(dbc_));
+            at = k->st.h ? kept_.emplace(widths, std::move(k)).first : kept_.end();
+        }
+        if (at != kept_.end()) {
+            SQLHSTMT h = at->second->st.h;
+            int rc = execOn(h, at->second.get(), sql, params, rows, affected, widths);
+            // Closed for the next run; bindings of its columns stay.
+            SQLFreeStmt(h, SQL_CLOSE);
+            if (!params.empty()) SQLFreeStmt(h, SQL_RESET_PARAMS);
+            if (rc) kept_.erase(at);   // the next run starts afresh
+            return rc;
+        }
+    }
     StmtHandle st(static_cast<SQLHDBC>(dbc_));
+    return execOn(st.h, nullptr, sql, params, rows, affected, widths);
+}
+
+int Connection::execOn(void* stmt, KeptRead* kept, const std::string& sql, const std::vector<Raw>& params,
+                       std::vector<RawRow>* rows, std::int64_t* affected, std::vector<std::size_t>* widths) {
+    const SQLHSTMT h = static_cast<SQLHSTMT>(stmt);
     std::vector<SQLLEN> ind(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Raw& p = params[i];
         ind[i] = p ? SQLLEN(p->size()) : SQL_NULL_DATA;
         SQLULEN size = p && !p->empty() ? p->size() : 1;
-        SQLBindParameter(st.h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
+        SQLBindParameter(h, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
                          p ? const_cast<char*>(p->data()) : nullptr, p ? SQLLEN(p->size()) : 0, &ind[i]);
     }
-    SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    SQLRETURN rc = SQLExecDirect(h, (SQLCHAR*)sql.c_str(), SQL_NTS);
     // A repeated read (given its widths) is a query the driver built: it
     // neither ends a transaction nor changes a definition, so its text need
     // not be read.
     if (!widths) track(sql);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-        Diag d = diagnostics(SQL_HANDLE_STMT, st.h);
+        Diag d = diagnostics(SQL_HANDLE_STMT, h);
         note(d);
         return fail(codeOf(d.state), d.message, d.state);
     }
     if (affected) {
         SQLLEN n = 0;
-        SQLRowCount(st.h, &n);
+        SQLRowCount(h, &n);
         *affected = n;
     }
     if (rows) {
-        rows->clear();
         SQLSMALLINT cols = 0;
         Diag err;
-        if (toRowResult(st.h, cols, &err)) {
-            if (int c = readResult(st.h, cols, *rows, widths)) {
+        // The rows given are overwritten in place (a pager's previous page).
+        if (toRowResult(h, cols, &err)) {
+            if (kept) {
+                // The driver has the whole result already: a block as large as it is.
+                SQLLEN count = 0;
+                if (SQL_SUCCEEDED(SQLRowCount(h, &count)) && count > 0)
+                    kept->reader.expect(static_cast<std::size_t>(count));
+            }
+            if (int c = kept ? readBlocks(h, cols, kept->reader, *rows, widths) : readResult(h, cols, *rows, widths)) {
                 note(Diag{fileerrorcode(), fileerror()});
                 return c;
             }
-        } else if (!err.state.empty()) {
-            return fail(codeOf(err.state), err.message, err.state);
+        } else {
+            rows->clear();
+            if (!err.state.empty()) return fail(codeOf(err.state), err.message, err.state);
         }
     }
     return ok();
@@ -1662,12 +1729,12 @@ bool Connection::splitRowText(std::string_view text, const std::vector<int>& kin
     thread_local std::vector<Kind> k;
     k.resize(kinds.size());
     for (std::size_t i = 0; i < kinds.size(); ++i) k[i] = static_cast<Kind>(kinds[i]);
-    CellRow cells;
+    thread_local CellRow cells;
     if (!splitter.split(text, k, decimalPoint(), cells)) return false;
     out.resize(cells.size());
     for (std::size_t i = 0; i < cells.size(); ++i) {
         if (cells[i].null) out[i].reset();
-        else out[i] = std::string(cells[i].view());
+        else setRaw(out[i], cells[i].data, cells[i].size);
     }
     return true;
 }

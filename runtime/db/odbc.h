@@ -39,6 +39,7 @@ struct Diag {
 
 class Stream;
 class CursorStream;
+struct KeptRead;
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
@@ -52,10 +53,12 @@ public:
     ~Connection();
 
     // Runs one generated statement with text parameters (nullopt = NULL).
-    // Rows of a result are read whole into `rows` (callers keep results
-    // small). 0, or the runtime code with the thread's error state set.
+    // Rows of a result are read whole into `rows`, in the storage of the
+    // rows it holds (callers keep results small). 0, or the runtime code
+    // with the thread's error state set.
     // `widths`: the buffer widths the caller's last run of the same
-    // statement learnt (updated here).
+    // statement learnt (updated here); such a read that runs again and
+    // again also keeps its statement handle and bound buffers, by `widths`.
     int exec(const std::string& sql, const std::vector<Raw>& params = {}, std::vector<RawRow>* rows = nullptr,
              std::int64_t* affected = nullptr, std::vector<std::size_t>* widths = nullptr);
     // Same, but a statement that fails does not touch the thread's error
@@ -124,6 +127,10 @@ private:
     Connection() = default;
     int connect(const std::string& conn);
     void disconnect();
+    // exec() on a statement handle, with its kept reader when it has one.
+    int execOn(void* stmt, KeptRead* kept, const std::string& sql, const std::vector<Raw>& params,
+               std::vector<RawRow>* rows, std::int64_t* affected, std::vector<std::size_t>* widths);
+    static constexpr std::size_t kKeptReads = 16;
     std::string nextCursorName();
     // Waits for a batch being read in the background: every statement of the
     // connection does so first.
@@ -152,6 +159,9 @@ private:
     unsigned cursorSeq_ = 0;
     std::map<std::string, std::vector<RawRow>> tables_;
     bool definitionsInTxn_ = false;  // the open transaction changed table definitions
+    // Statement handles of repeated reads, bound to their buffers, by the
+    // caller's widths (freed before the link is closed).
+    std::map<const void*, std::unique_ptr<KeptRead>> kept_;
 };
 
 // Rows of a pass-through statement, read on demand.

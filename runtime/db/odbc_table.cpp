@@ -266,16 +266,19 @@ protected:
         asText_ = rowListMade_ && !inText_.empty();
         return asText_ ? rowList_ : selectList();
     }
+    // The values change places by swaps, so the storage of every text stays
+    // in use from row to row (the row's own, and the split's).
     bool fromRowList(RawRow& row) override {
         if (!asText_) return true;
         const std::size_t read = 1 + apart_.size();
-        RawRow text;
-        if (row.size() < read || !row[0] || !odbc::Connection::splitRowText(*row[0], textKinds_, text)) return false;
-        RawRow values(columns().size() + row.size() - read);
-        for (std::size_t i = 0; i < inText_.size(); ++i) values[inText_[i]] = std::move(text[i]);
-        for (std::size_t i = 0; i < apart_.size(); ++i) values[apart_[i]] = std::move(row[1 + i]);
-        for (std::size_t i = read; i < row.size(); ++i) values[columns().size() + i - read] = std::move(row[i]);
-        row = std::move(values);
+        if (row.size() < read || !row[0] || !odbc::Connection::splitRowText(*row[0], textKinds_, split_)) return false;
+        rest_.resize(row.size() - 1);
+        for (std::size_t i = 1; i < row.size(); ++i) rest_[i - 1].swap(row[i]);
+        const std::size_t extra = row.size() - read;
+        row.resize(columns().size() + extra);
+        for (std::size_t i = 0; i < inText_.size(); ++i) row[inText_[i]].swap(split_[i]);
+        for (std::size_t i = 0; i < apart_.size(); ++i) row[apart_[i]].swap(rest_[i]);
+        for (std::size_t i = 0; i < extra; ++i) row[columns().size() + i].swap(rest_[apart_.size() + i]);
         return true;
     }
     // An expression index on lower(column) serves a case-free key's order.
@@ -373,6 +376,7 @@ private:
     std::string rowList_;
     std::vector<std::size_t> inText_, apart_;
     std::vector<int> textKinds_;
+    RawRow split_, rest_;   // scratch of fromRowList
 };
 
 }  // namespace

@@ -6,14 +6,6 @@
 
 namespace rt::db {
 
-namespace {
-
-SqlDriver* sqlDriver(Table& t) {
-    if (!t.isOpen()) return nullptr;
-    return dynamic_cast<SqlDriver*>(t.impl().driver.get());
-}
-
-}  // namespace
 
 // The total order and the scan filter of the pager's reads, with the key
 // fields they were made from (a key's fields can be set at run time).
@@ -25,7 +17,38 @@ struct PageQuery {
     int distinctLen = 0;   // leading items that tell apart the rows without a NULL in them
     std::string where;
     ResultShape shape;
+    // Rows of pages given up, whose storage the next read fills again.
+    std::vector<RawRow> spare;
+    // The table's driver as last found (a list asks it for every cell).
+    const TableDriver* found = nullptr;
+    SqlDriver* driverFound = nullptr;
 };
+
+namespace {
+
+// The table's driver as the SQL driver it is (null for other drivers). A
+// table's driver is always of the kind its declaration names, so the one
+// found stays right while the table's driver is the same object.
+SqlDriver* sqlDriver(Table& t, PageQuery* q = nullptr) {
+    if (!t.isOpen()) return nullptr;
+    TableDriver* d = t.impl().driver.get();
+    if (q && q->found == d) return q->driverFound;
+    SqlDriver* sql = dynamic_cast<SqlDriver*>(d);
+    if (q) {
+        q->found = d;
+        q->driverFound = sql;
+    }
+    return sql;
+}
+
+// The page `old` gives way to another: its rows' storage goes to the next read.
+void recycle(PageQuery* q, std::vector<PageRow>& old) {
+    if (!q) return;
+    for (auto& r : old) q->spare.push_back(std::move(r.values));
+    old.clear();
+}
+
+}  // namespace
 
 Pager::Pager(Table& table) : table_(table) {}
 Pager::~Pager() = default;
@@ -81,7 +104,8 @@ int Pager::read(const PageRow* edge, bool fromRecord, bool inclusive, bool forwa
     }
     const auto& items = query_->items;
     const int limit = n + (lookAhead_ ? 1 : 0);
-    std::vector<RawRow> rows;
+    std::vector<RawRow> rows = std::move(query_->spare);
+    query_->spare.clear();
     // One read in the order of `its` (false: the edge has a NULL in one of
     // the first `distinct` items, which then cannot place it).
     auto readBy = [&](const std::vector<OrderItem>& its, std::size_t distinct, int& rc) {
@@ -127,6 +151,7 @@ int Pager::first(int n) {
     bool more;
     int rc = read(nullptr, false, true, true, n, rows, more);
     if (rc) return rc;
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = false;
     moreAfter_ = more;
@@ -140,6 +165,7 @@ int Pager::last(int n) {
     int rc = read(nullptr, false, true, false, n, rows, more);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = more;
     moreAfter_ = false;
@@ -157,6 +183,7 @@ int Pager::next(int n) {
         moreAfter_ = false;
         return 0;
     }
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = true;
     moreAfter_ = more;
@@ -175,6 +202,7 @@ int Pager::previous(int n) {
         return 0;
     }
     std::reverse(rows.begin(), rows.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = more;
     moreAfter_ = true;
@@ -188,6 +216,7 @@ int Pager::after(const PageRow& edge, int n) {
     bool more;
     int rc = read(&e, false, false, true, n, rows, more);
     if (rc) return rc;
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = true;
     moreAfter_ = more;
@@ -202,6 +231,7 @@ int Pager::before(const PageRow& edge, int n) {
     int rc = read(&e, false, false, false, n, rows, more);
     if (rc) return rc;
     std::reverse(rows.begin(), rows.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreBefore_ = more;
     moreAfter_ = true;
@@ -231,6 +261,7 @@ int Pager::around(int n, int above) {
         if (rc) return rc;
     }
     std::reverse(back.begin(), back.end());
+    recycle(query_.get(), rows_);
     rows_ = std::move(back);
     index_ = static_cast<int>(rows_.size());
     for (auto& r : fwd) rows_.push_back(std::move(r));
@@ -249,6 +280,7 @@ int Pager::reread(int n) {
     bool more;
     int rc = read(&top, false, true, true, n, rows, more);
     if (rc) return rc;
+    recycle(query_.get(), rows_);
     rows_ = std::move(rows);
     moreAfter_ = more;
     moreBefore_ = wasBefore;
@@ -257,17 +289,17 @@ int Pager::reread(int n) {
 }
 
 void Pager::load(const PageRow& row) {
-    if (SqlDriver* d = sqlDriver(table_)) d->load(row.values);
+    if (SqlDriver* d = sqlDriver(table_, query_.get())) d->load(row.values);
 }
 
 std::string Pager::text(const PageRow& row, int field) const {
-    SqlDriver* d = sqlDriver(table_);
+    SqlDriver* d = sqlDriver(table_, query_.get());
     if (!d || field < 0 || field >= static_cast<int>(row.values.size())) return {};
     return d->canonical(field, row.values[static_cast<std::size_t>(field)]);
 }
 
 std::string Pager::extra(const PageRow& row, std::size_t k) const {
-    SqlDriver* d = sqlDriver(table_);
+    SqlDriver* d = sqlDriver(table_, query_.get());
     if (!d) return {};
     std::size_t at = d->columns().size() + k;
     return at < row.values.size() && row.values[at] ? *row.values[at] : std::string();

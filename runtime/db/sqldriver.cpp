@@ -272,9 +272,12 @@ RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
 int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge, std::size_t prefix, bool inclusive,
                          bool forward, int limit, const std::string& filter, std::vector<RawRow>& rows,
                          std::string* sqlOut, ResultShape* shape, const WalkedFilter* walked) {
-    rows.clear();
+    // `rows` may hold an earlier page: the read fills their storage again.
     if (!edge) prefix = 0;
-    if (edge && prefix == 0 && !inclusive) return ok();  // nothing lies beyond an infinite bound
+    if (edge && prefix == 0 && !inclusive) {  // nothing lies beyond an infinite bound
+        rows.clear();
+        return ok();
+    }
 
     auto effDesc = [&](std::size_t i) { return items[i].desc != !forward; };
     std::string orderBy;
@@ -418,7 +421,10 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             for (std::size_t j = 0; j < prefix; ++j) equal(j, s);
             segs.push_back(std::move(s));
         }
-        if (segs.empty()) return ok();
+        if (segs.empty()) {
+            rows.clear();
+            return ok();
+        }
     }
 
     const std::string walkedCond =

@@ -24,6 +24,11 @@ namespace {
 
 constexpr const char* kFormat = "lumo-local-1";
 constexpr int kBusyMs = 2000;
+// A table's connection is used by one thread at a time (a table is the
+// thread's own, or a process-wide one used by one thread at a time), so
+// SQLite need not lock it around every call: a page reads a value with two
+// or three calls.
+constexpr int kOwnThread = SQLITE_OPEN_NOMUTEX;
 
 const char* typeName(FieldType t) {
     switch (t) {
@@ -388,17 +393,27 @@ public:
         readRow(st_, row);
         return 0;
     }
-    // The statement's current row as texts (NULL stays empty).
+    // The statement's current row as texts (NULL stays empty), in the
+    // storage `row` already has. A whole number is printed here rather than
+    // by SQLite, which would first keep its text in a buffer of its own.
     static void readRow(sqlite3_stmt* st, RawRow& row) {
-        int n = sqlite3_column_count(st);
-        row.assign(static_cast<std::size_t>(n), Raw{});
+        const int n = sqlite3_column_count(st);
+        row.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) {
-            int type = sqlite3_column_type(st, i);
-            if (type == SQLITE_NULL) continue;
-            if (type == SQLITE_FLOAT) row[i] = field::realText(sqlite3_column_double(st, i));
-            else {
-                const unsigned char* p = sqlite3_column_text(st, i);
-                row[i] = std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+            Raw& cell = row[static_cast<std::size_t>(i)];
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_NULL: cell.reset(); break;
+            case SQLITE_INTEGER: {
+                char digits[24];
+                char* end = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(st, i)).ptr;
+                setRaw(cell, digits, static_cast<std::size_t>(end - digits));
+                break;
+            }
+            case SQLITE_FLOAT: cell = field::realText(sqlite3_column_double(st, i)); break;
+            default: {
+                const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                setRaw(cell, p ? p : "", static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+            }
             }
         }
     }
@@ -428,7 +443,8 @@ public:
         if (!fileExists(path_)) {
             if (!d.createWhenMissing) return fail(FileNotFoundErr, "Arquivo não encontrado: " + shown_, "2");
             if (!isDir(parentOf(path_))) return fail(PathNotFoundErr, "Pasta não encontrada para " + shown_, "3");
-            int rc = sqlite3_open_v2(path_.c_str(), &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+            int rc = sqlite3_open_v2(path_.c_str(), &db.h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | kOwnThread,
+                                     nullptr);
             if (rc != SQLITE_OK) return failDb(db.h, rc, shown_);
             sqlite3_extended_result_codes(db.h, 1);
             sqlite3_busy_timeout(db.h, kBusyMs);
@@ -445,7 +461,8 @@ public:
                 }
             }
         } else {
-            int rc = openExisting(path_, shown_, d.readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, db);
+            int rc = openExisting(path_, shown_,
+                                  (d.readOnlyFile ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | kOwnThread, db);
             if (rc) return rc;
         }
         StoredLayout stored;
@@ -571,14 +588,15 @@ protected:
         sqlite3_stmt* st = prepared(sql);
         if (!st) return errorcode();
         for (std::size_t i = 0; i < params.size(); ++i) bind(st, static_cast<int>(i + 1), params[i]);
-        if (rows) rows->clear();
+        // The rows given are overwritten in place (a pager's previous page).
+        std::size_t used = 0;
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             if (!rows) continue;
-            RawRow r;
-            LocalRows::readRow(st, r);
-            rows->push_back(std::move(r));
+            if (used == rows->size()) rows->emplace_back();
+            LocalRows::readRow(st, (*rows)[used++]);
         }
+        if (rows) rows->resize(used);
         const int failed = rc == SQLITE_DONE ? 0 : failDb(db_, rc, shown_);
         if (!failed && affected) *affected = sqlite3_changes(db_);
         // Reset at once, so the statement keeps no read open on the file.

@@ -205,6 +205,43 @@ TEST_F(OdbcConnection, ResultsReadWholeAcrossBlocks) {
     EXPECT_TRUE(rows.empty());
 }
 
+// A read that runs again and again keeps its statement handle and buffers
+// by its widths: results of other shapes, bound values, more rows, a failed
+// run and a new connection each read exactly their own rows, into the
+// storage of the rows read before.
+TEST_F(OdbcConnection, RepeatedReadsKeepTheirHandleAcrossShapes) {
+    std::vector<std::size_t> widths;
+    std::vector<RawRow> rows;
+    auto read = [&](const std::string& sql, std::vector<Raw> params = {}) {
+        auto c = Connection::current();
+        return c ? c->exec(sql, params, &rows, nullptr, &widths) : -1;
+    };
+    const std::string longText(3000, 'x');
+    ASSERT_EQ(read("SELECT g, CASE WHEN g = 2 THEN NULL ELSE 'v' || g END, repeat('x', 3000) "
+                   "FROM generate_series(1, 3) g ORDER BY g"),
+              0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1], (RawRow{"2", std::nullopt, longText}));
+    EXPECT_EQ(rows[2], (RawRow{"3", "v3", longText}));
+    // Fewer columns, a bound value, a NULL where a value was.
+    ASSERT_EQ(read("SELECT NULL::text, CAST(? AS text) || g FROM generate_series(1, 2) g ORDER BY g", {"p"}), 0);
+    EXPECT_EQ(rows, (std::vector<RawRow>{{std::nullopt, "p1"}, {std::nullopt, "p2"}}));
+    // No bound value any more, and more rows than any block before.
+    ASSERT_EQ(read("SELECT g, g * 2 FROM generate_series(1, 40) g ORDER BY g"), 0);
+    ASSERT_EQ(rows.size(), 40u);
+    for (int g = 1; g <= 40; ++g)
+        EXPECT_EQ(rows[static_cast<std::size_t>(g - 1)], (RawRow{std::to_string(g), std::to_string(g * 2)}));
+    // A failed run, then the same read again; then on a new connection.
+    EXPECT_NE(read("SELECT no_such_column FROM tx"), 0);
+    ASSERT_EQ(read("SELECT 'a', 'b', 'c'"), 0);
+    EXPECT_EQ(rows, (std::vector<RawRow>{{"a", "b", "c"}}));
+    disconnect();
+    ASSERT_EQ(read("SELECT 'd', NULL"), 0);
+    EXPECT_EQ(rows, (std::vector<RawRow>{{"d", std::nullopt}}));
+    ASSERT_EQ(read("SELECT 1 WHERE false"), 0);
+    EXPECT_TRUE(rows.empty());
+}
+
 TEST(TransactionEffect, ReadsTheStatementsThatOpenAndEndTransactions) {
     struct Case {
         const char* sql;
