@@ -403,6 +403,70 @@ TEST_F(ProductList, TheDatabaseUpdateOfAllProductsRewritesExistingRows) {
     l.press("&Fechar");
 }
 
+TEST_F(ProductList, CancellingTheDatabaseUpdateKeepsWholeChunksAndNothingAfter) {
+    // 450 more new products: the fixture's 11 and 2001-2189 make the first chunk of 200,
+    // 2190-2389 the second, 2390-2450 and 1234567 the third.
+    ASSERT_EQ(produto.open(), 0);
+    for (rt::Long id = 2001; id <= 2450; ++id) local(id, "LOTE", "UN");
+    produto.close();
+    // Another session's uncommitted row under 2300 holds the second chunk's INSERT
+    // until the test lets it go; then it rolls back.
+    db_->exec("CREATE TABLE dulvan.solta_lote (x integer)");
+    std::thread holder([] {
+        try {
+            db_->exec("DO $$BEGIN INSERT INTO dulvan.produto (id_empresa, id_erp, codigo, descricao)"
+                      " VALUES (1, 2300, '002300', 'PRESO');"
+                      " FOR i IN 1..1200 LOOP EXIT WHEN EXISTS (SELECT 1 FROM dulvan.solta_lote);"
+                      " PERFORM pg_sleep(0.05); END LOOP; RAISE EXCEPTION 'solto'; END$$");
+        } catch (const std::exception&) {
+        }
+    });
+    auto waitFor = [](const std::string& query) {
+        for (int i = 0; i < 1200 && one(query) != "1"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return one(query) == "1";
+    };
+    EXPECT_TRUE(waitFor("SELECT count(*) FROM pg_stat_activity WHERE query LIKE 'DO $$BEGIN INSERT%'"
+                        " AND wait_event='PgSleep'"));
+
+    Driver d;
+    openList(d);
+    auto l = d.window("Produtos");
+    l.key(rt::ui::Key::Ctrl | 'A');
+    l.press("Atual. SQL");
+    std::thread run([&] { d.window("Confirma").press("Sim, &Novos"); });
+    // The second chunk waits on the held row: the user cancels now.
+    const bool held = waitFor("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type='Lock'"
+                              " AND query LIKE '%INSERT INTO dulvan.produto%' AND query NOT LIKE 'DO $$%'");
+    EXPECT_TRUE(held);
+    std::thread release([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        db_->exec("INSERT INTO dulvan.solta_lote VALUES (1)");
+    });
+    if (held) d.window("Atualizando Produtos").press("&Cancelar");
+    release.join();
+    run.join();
+    holder.join();
+    d.idle();
+
+    ASSERT_TRUE(d.hasMessage());
+    auto m = d.message();
+    EXPECT_EQ(m.caption, "Atual. SQL");
+    // The fixture's 60 and 81 and both chunks of the lot; its other nine are skipped.
+    EXPECT_EQ(m.text, "Atualização interrompida pelo usuário.|Gravados: 391|Ignorados: 9|Com erro: 0");
+    d.answer(rt::ui::Ok);
+    const auto count = [](rt::Long from, rt::Long to) {
+        return one("SELECT count(*) FROM dulvan.produto WHERE id_empresa=1 AND id_erp BETWEEN " +
+                   std::to_string(from) + " AND " + std::to_string(to));
+    };
+    EXPECT_EQ(count(2001, 2189), "189");
+    EXPECT_EQ(count(2190, 2389), "200");
+    EXPECT_EQ(count(2390, 2450), "0");
+    EXPECT_EQ(count(1234567, 1234567), "0");
+    EXPECT_EQ(one("SELECT descricao FROM dulvan.produto WHERE id_empresa=1 AND id_erp=2300"), "LOTE");
+    l.press("&Fechar");
+}
+
 // ---- stock enquiry ------------------------------------------------------------
 
 // The stock of product 42 in every company, one location without any.

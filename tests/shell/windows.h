@@ -29,6 +29,7 @@
 #include "registers/fiscal/tes.h"
 #include "registers/products/estlocal.h"
 #include "registers/products/consestoque.h"
+#include "registers/products/dbupdate.h"
 #include "registers/products/grupos.h"
 #include "registers/products/marca.h"
 #include "registers/products/tabdesp.h"
@@ -122,6 +123,27 @@ inline void newRow(rt::db::Table& t, void (*form)()) {
     GlobalRequest = registers::InsertRecord;
     form();
     t.close();
+}
+
+// "Atual. SQL" over one new local product, its database write held a few
+// seconds so that the run's progress window stays open to be looked at.
+inline void heldDatabaseUpdate() {
+    produto.open();
+    produto.clear();
+    produto.rec.id = 9101;
+    produto.rec.codigo = "009101";
+    produto.rec.nome = "PRODUTO DA JANELA";
+    produto.rec.unida = "UN";
+    produto.rec.tipo = 1;
+    produto.rec.ativo = 1;
+    (void)produto.add();
+    produto.close();
+    QUERYSQL("CREATE OR REPLACE FUNCTION dulvan.janela_segura() RETURNS trigger LANGUAGE plpgsql AS"
+             " $$BEGIN PERFORM pg_sleep(5); RETURN NULL; END$$");
+    QUERYSQL("DROP TRIGGER IF EXISTS janela_segura ON dulvan.produto");
+    QUERYSQL("CREATE TRIGGER janela_segura BEFORE INSERT ON dulvan.produto"
+             " FOR EACH STATEMENT EXECUTE FUNCTION dulvan.janela_segura()");
+    products::updateDatabase();
 }
 
 inline const std::vector<Case>& all() {
@@ -270,6 +292,9 @@ inline const std::vector<Case>& all() {
                      "peso_liquido numeric(15,3), peso_bruto numeric(15,3), data date)");
             ConsEstoqueProduto(1);
         }),
+        // Last: the held write would slow any later window's own.
+        byCall("produtos-atualizar-sql", "Confirma", heldDatabaseUpdate),
+        byButton("produtos-atualizando", "Atualizando Produtos", "Confirma", "Sim, &Novos"),
     };
     return cases;
 }
