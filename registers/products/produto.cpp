@@ -288,7 +288,7 @@ void declare(Form& f, Screen& s, std::array<rt::ui::Control, 5>& lists) {
         .right(Action::Insert, "Novo Custo")
         .right(Action::Change, "Editar Custo")
         .right(Action::Delete, "Excluir Custo");
-    f.check("Não atualizar custo pelas entradas", r.nao_custo_entrada);
+    s.tabStarts.push_back(f.check("Não atualizar custo pelas entradas", r.nao_custo_entrada).control());
     s.ccustoField = f.entry("Centro de Custo:", p.cod_ccusto, "n06").check(rule(costCentreAccepted));
     named(t, s.ccusto, "s40");
     f.entry("Natureza:", p.id_natureza, "n06").check(rule(natureAccepted));

@@ -832,3 +832,53 @@ TEST_F(ProductForm, F12TakesTheFocusedFieldFromTheLastProductSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// The focus reaching "&OK" by the keyboard (from the button before it) moves
+// the typist on to a later tab; from the later tabs it stays on "&OK", whose
+// Enter saves.
+TEST_F(ProductForm, KeyboardReachingOkMovesToTheNextTab) {
+    struct Case {
+        const char* from;
+        const char* to;   // "" stays on "&OK"
+    } cases[] = {
+        {"Geral", "Tributação"},   {"SPED", "Complemento"},         {"Tributação", "Fornecedor"},
+        {"Complemento", "Custo"},  {"Fornecedor", "Pesos e Medidas"}, {"Custo", ""},
+        {"Pesos e Medidas", ""},   {"Escrita Fiscal / DNF", ""},    {"FCI", ""},
+    };
+    Driver d;
+    rt::Long response = 0;
+    startProduct(d, ChangeRecord, 42, &response);
+    auto w = d.window("Edita Produto");
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        w.tab(c.from);
+        w.focus("Log");
+        w.key(rt::ui::Key::Tab);
+        ASSERT_FALSE(d.hasMessage()) << d.message().text;
+        if (*c.to) {
+            EXPECT_EQ(w.tabOf(w.focused()), c.to) << w.focused();
+        } else {
+            EXPECT_EQ(w.focused(), "&OK");
+        }
+    }
+    w.tab("Geral");
+    w.enter("Referência:", "PELO TECLADO");
+    w.focus("Log");
+    w.key(rt::ui::Key::Tab);   // from "Geral": on to "Tributação", nothing saved
+    EXPECT_TRUE(w.open());
+    EXPECT_EQ(w.focused(), "S.Tributária:");
+    w.tab("Custo");
+    w.focus("Log");
+    w.key(rt::ui::Key::Tab);
+    w.key(rt::ui::Key::Enter);
+    while (d.hasMessage()) d.answer(rt::ui::Ok);
+    EXPECT_FALSE(w.open()) << messages();
+    EXPECT_EQ(response, RequestCompleted);
+    ASSERT_TRUE(readLocal(42));
+    EXPECT_EQ(rt::clip(produto.rec.refer.str()), "PELO TECLADO");
+    produto.close();
+}
+
+}  // namespace
