@@ -882,3 +882,94 @@ TEST_F(ProductForm, KeyboardReachingOkMovesToTheNextTab) {
 }
 
 }  // namespace
+
+namespace {
+
+int costCentrePickerOpened = 0;
+
+// The fields a new product needs before its save (tax rule 1 asks for a CEST
+// on the way, which the save passes by).
+void fillNewProduct(rt::ui::headless::Screen& w) {
+    w.enter("Descrição:", "NOVO");
+    w.choose("Categoria:", "Mercadoria para Revenda");
+    w.choose("Unidade:", "UN");
+    w.enter("Grupo:", "3");
+    w.enter("Sub-grupo:", "4");
+    w.tab("Tributação");
+    w.enter("S.Tributária:", "1");
+    w.enter("Código NCM:", "12345678");
+    w.tab("Complemento");
+    w.enter("Código UEN:", "1");
+}
+
+// A cost centre that is unknown or inactive: the field is typed again and,
+// for a new product, nothing is saved; a product already stored only hears
+// that its centre is inactive.
+TEST_F(ProductForm, UnknownOrInactiveCostCentreTyped) {
+    rt::proc::registerProcedure("BROWSECCUSTO", [] {
+        ++costCentrePickerOpened;
+        GlobalResponse = RequestCancelled;
+    });
+    struct Case {
+        const char* what;
+        rt::Long request;
+        const char* typed;
+        bool picker;              // the unknown code opens the list
+        const char* onAccept;     // "" none
+        const char* onOk;         // "" saved
+    } cases[] = {
+        {"unknown", ChangeRecord, "77", true, "", "Centro de custo inválido!"},
+        {"inactive, stored product", ChangeRecord, "9", false, "Centro de Custo Inativo!", ""},
+        {"inactive, new product", InsertRecord, "9", false, "Centro de Custo Inativo!", "Centro de Custo Inativo!"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        costCentrePickerOpened = 0;
+        Driver d;
+        rt::Long response = 0;
+        startProduct(d, c.request, c.request == InsertRecord ? 0 : 42, &response);
+        auto w = d.window(c.request == InsertRecord ? "Novo Produto" : "Edita Produto");
+        rt::Long id = std::stol(w.shows("Id:"));
+        if (c.request == InsertRecord) fillNewProduct(w);
+        w.tab("Custo");
+        w.enter("Centro de Custo:", c.typed);
+        EXPECT_EQ(costCentrePickerOpened, c.picker ? 1 : 0);
+        if (*c.onAccept) {
+            ASSERT_TRUE(d.hasMessage());
+            EXPECT_EQ(d.message().text, c.onAccept);
+            d.answer(rt::ui::Ok);
+        }
+        EXPECT_FALSE(d.hasMessage()) << d.message().text;
+        bool refused = c.picker || c.request == InsertRecord;
+        EXPECT_EQ(w.focused() == "Centro de Custo:", refused) << w.focused();
+        w.press("&OK");
+        std::vector<std::string> said;
+        while (d.hasMessage()) {
+            said.push_back(d.message().text);
+            d.answer(rt::ui::Ok);
+        }
+        if (!*c.onOk) {
+            EXPECT_FALSE(w.open()) << messages();
+            EXPECT_EQ(response, RequestCompleted);
+            ASSERT_TRUE(readLocal(id));
+            EXPECT_EQ(produto.rec.cod_ccusto, std::stol(c.typed));
+            produto.close();
+            continue;
+        }
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), c.onOk);
+        ASSERT_TRUE(w.open());
+        EXPECT_EQ(w.focused(), "Centro de Custo:");
+        EXPECT_EQ(costCentrePickerOpened, c.picker ? 1 : 0);   // the pass only checks
+        w.close();
+        while (d.hasMessage()) d.answer(rt::ui::No);
+        EXPECT_EQ(one("SELECT count(*) FROM dulvan.produto WHERE id_empresa=1 AND id_erp=" + std::to_string(id)),
+                  c.request == InsertRecord ? "0" : "1");
+        if (readLocal(id)) {
+            EXPECT_NE(produto.rec.cod_ccusto, std::stol(c.typed));
+            produto.close();
+        }
+    }
+}
+
+}  // namespace
