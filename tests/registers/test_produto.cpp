@@ -973,3 +973,64 @@ TEST_F(ProductForm, UnknownOrInactiveCostCentreTyped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The price typed on the form sets the instalment prices of the second and
+// third terms (option 11539), which both stores keep; the OK pass and the
+// option off leave them as they were.
+TEST_F(ProductForm, PriceTypedSetsTheInstalmentPrices) {
+    struct Case {
+        const char* what;
+        bool option;
+        const char* typed;   // "" the price is not typed
+        const char* term3;
+        const char* stored;  // vl_preco1/vl_preco2/vl_preco3
+    } cases[] = {
+        {"30 days read as 30 instalments, 1+2 as three", true, "100", "1+2", "100.000/4.370/34.000"},
+        {"a term without a number keeps its price", true, "100", "ab", "100.000/4.370/9.990"},
+        {"option off", false, "100", "1+2", "100.000/9.990/9.990"},
+        {"price not typed: the pass computes nothing", true, "", "1+2", "50.000/9.990/9.990"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        option(11539, c.option ? 1 : 0);
+        ASSERT_TRUE(readLocal(42));
+        produto.rec.preco.setFromText("50");
+        produto.rec.praz2 = std::string("30");
+        produto.rec.juro2.setFromText("2");
+        produto.rec.praz3 = std::string(c.term3);
+        produto.rec.juro3.setFromText("2");
+        produto.rec.prec2.setFromText("9.99");
+        produto.rec.prec3.setFromText("9.99");
+        ASSERT_EQ(produto.put(), 0);
+        produto.close();
+        Driver d;
+        rt::Long response = 0;
+        startProduct(d, ChangeRecord, 42, &response);
+        auto w = d.window("Edita Produto");
+        w.tab("Complemento");
+        if (*c.typed) {
+            w.enter("Preço Venda", c.typed);
+            EXPECT_EQ(w.shows("Preço Venda"), "100,00");
+        } else {
+            w.enter("Descrição Resumida:", "OUTRO NOME");
+        }
+        w.press("&OK");
+        while (d.hasMessage()) d.answer(rt::ui::Ok);
+        ASSERT_FALSE(w.open()) << messages();
+        EXPECT_EQ(response, RequestCompleted);
+        EXPECT_EQ(one("SELECT vl_preco1 || '/' || vl_preco2 || '/' || vl_preco3 FROM dulvan.produto "
+                      "WHERE id_empresa=1 AND id_erp=42"),
+                  c.stored);
+        ASSERT_TRUE(readLocal(42));
+        // The local record keeps four decimals.
+        std::string local = std::string(c.stored) + "0";
+        for (std::size_t at = local.find('/'); at != std::string::npos; at = local.find('/', at + 2))
+            local.insert(at, "0");
+        EXPECT_EQ(produto.rec.preco.str() + "/" + produto.rec.prec2.str() + "/" + produto.rec.prec3.str(), local);
+        produto.close();
+    }
+}
+
+}  // namespace
