@@ -504,10 +504,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                toRow + wc + " ORDER BY " + keyOrder + limitClause(limit) + ") SELECT " + select + " FROM " + from +
                " JOIN lumo_m ON " + rowJoin + " ORDER BY " + orderPos + limitClause(limit);
     };
-    auto statement = [&](const Segment* s, std::vector<SqlParam>& params) {
+    // `alone`: only the bounded walk, "" where there is none (see walkFirst).
+    auto statement = [&](const Segment* s, std::vector<SqlParam>& params, bool alone = false) {
         const std::vector<SqlParam> none;
         const std::vector<SqlParam>& own = s ? s->params : none;
         params = own;
+        if (alone && (!walkable || (!walked->wordsTable.empty() && !walked->words.empty()))) return std::string();
         if (!walkable) return part(s);
         if (!walked->wordsTable.empty() && !walked->words.empty()) return wordsWalk(s);
         std::string walkItems, walkOrder, itemList;
@@ -526,6 +528,9 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                    (rows > 0 ? limitClause(rows) : " OFFSET 0") + ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder +
                    limitClause(limit);
         };
+        if (alone)
+            return "WITH lumo_m AS MATERIALIZED (" + walk(walked->rows) + ") SELECT " + select + " FROM " + from +
+                   " JOIN lumo_m ON " + rowJoin + " ORDER BY " + orderPos + limitClause(limit);
         const std::string shortWalk = "(SELECT count(*) FROM lumo_a) < " + n;
         const std::string few = "(SELECT lumo_c FROM lumo_c) < " + std::to_string(WalkedFilter::FewMatches);
         std::string sql =
@@ -552,6 +557,18 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     };
     std::string sql;
     std::vector<SqlParam> params;
+    // A walk that fills the page from its bounded stretch of the order is
+    // the page: sent alone, the server plans a small statement, and the
+    // statement with the fallbacks goes only when the walk falls short.
+    // Its result, or -1 when the page is still to read.
+    auto walkFirst = [&](const Segment* s) {
+        sql = statement(s, params, true);
+        if (sql.empty()) return -1;
+        if (sqlOut) *sqlOut = sql;
+        noteStatement(sql);
+        const int rc = read(sql, params, rows);
+        return rc != 0 || static_cast<int>(rows.size()) >= limit ? rc : -1;
+    };
     if (nullsBeyond && !walkable) {
         // The NULLs follow every value: the values' range is read alone (a
         // plain ranged read), and the NULLs only when the values leave room
@@ -571,6 +588,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             if (static_cast<int>(rows.size()) < limit) rows.push_back(std::move(r));
         return rc;
     }
+    if (walkable && segs.size() <= (nullsBeyond ? 2u : 1u))
+        if (const int rc = walkFirst(segs.empty() ? nullptr : &segs[0]); rc >= 0) return rc;
     if (nullsBeyond) {
         // The NULLs follow every value, so the values' ranged read and then
         // the NULLs' are the page in order, with no sort: the server reads

@@ -205,12 +205,13 @@ TEST_F(Search, ContainsPatternWalksTheOrderThenReadsTheTrigramIndex) {
         std::string typed;
         bool anywhere;
         // What the first page's plan says of the trigram index: "" no such
-        // step, "never executed" (the walk held the page), "actual rows" (read).
+        // step (the plain filter, or the walk sent alone held the page),
+        // "actual rows" (read).
         const char* trigrams;
     };
     const Case cases[] = {
-        {"%jose", true, "never executed"},       // common: the walk finds the page
-        {"%JOSÉ", true, "never executed"},       // accents and case ignored
+        {"%jose", true, ""},                     // common: the walk finds the page
+        {"%JOSÉ", true, ""},                     // accents and case ignored
         {"%zanzibar", true, "actual rows"},      // rare: past the walk
         {"%ZÂNZ", true, "actual rows"},
         {"%nenhum", true, "actual rows"},        // absent
