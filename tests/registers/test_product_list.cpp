@@ -129,7 +129,10 @@ TEST_F(ProductList, LocatorsFindTheCodeTheRowsHold) {
     openList(d);
     auto l = d.window("Produtos");
     l.tab("Código");
-    auto at = [&] { return rt::clip(l.rows("list").at(static_cast<std::size_t>(l.highlighted("list"))).at(0)); };
+    // A copy: the rows read are gone when the expression ends.
+    auto at = [&] {
+        return std::string(rt::clip(l.rows("list").at(static_cast<std::size_t>(l.highlighted("list"))).at(0)));
+    };
     l.enter("Código:", "77");
     EXPECT_EQ(at(), "000077");
     EXPECT_EQ(l.shows("Código:"), "");   // cleared after the jump
