@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "data/globals.h"
+#include "platform/access/access.h"
 #include "runtime/db/odbc.h"
 #include "runtime/db/table.h"
 
@@ -408,6 +410,24 @@ long residentKb() {
         std::fclose(f);
     }
     return rss * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void loginOperator(const std::vector<std::pair<std::string, long long>>& rights) {
+    useraccess::ensureSchema();
+    std::string err;
+    useraccess::createFirstSupervisor("admin", "Administrador", "segredo1", "segredo1", &err);
+    useraccess::User u;
+    u.login = "bench";
+    u.name = "bench";
+    if (!useraccess::createUser(u, "senha-bench", &err)) fail("user: " + err);
+    auto user = useraccess::findUser("bench");
+    if (!user) fail("rights");
+    for (const auto& [key, mask] : rights)
+        if (!useraccess::setRights(user->id, key, mask)) fail("rights");
+    auto r = useraccess::login("bench", "senha-bench");
+    if (r.status != useraccess::LoginResult::Ok) fail("login: " + r.message);
+    AppNumQueue.clear();
+    AppNumQueue.add({r.op.number()});
 }
 
 }  // namespace bench

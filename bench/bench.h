@@ -31,6 +31,11 @@ constexpr const char* ProgramSettings = "SET enable_seqscan=off;SET jit=off;";
 // Prints "FAILED: what", drops the scratch database and ends the process.
 [[noreturn]] void fail(const std::string& what);
 
+// Logs in an operator "bench" holding each (rights key, mask) given, after
+// the first supervisor the user store needs; its session becomes the one
+// the program's rights checks read.
+void loginOperator(const std::vector<std::pair<std::string, long long>>& rights);
+
 // The scratch database of this benchmark ("t_bench_<name>_<pid>"). Made
 // first thing in main(): it blocks SIGINT/SIGTERM/SIGHUP for every thread and
 // drops the database when one arrives.

@@ -25,23 +25,7 @@ constexpr int Partners = 5;
 const char* const Authorised[] = {"11222333000181", "12ABC34501DE35", "45723174000110"};
 
 // An operator with every right of the customer form and its XML list.
-void login() {
-    useraccess::ensureSchema();
-    std::string err;
-    useraccess::createFirstSupervisor("admin", "Administrador", "segredo1", "segredo1", &err);
-    useraccess::User u;
-    u.login = "bench";
-    u.name = "bench";
-    if (!useraccess::createUser(u, "senha-bench", &err)) bench::fail("user: " + err);
-    auto user = useraccess::findUser("bench");
-    if (!user || !useraccess::setRights(user->id, "Clientes", 63) ||
-        !useraccess::setRights(user->id, "AutorizadoXML", 31))
-        bench::fail("rights");
-    auto r = useraccess::login("bench", "senha-bench");
-    if (r.status != useraccess::LoginResult::Ok) bench::fail("login: " + r.message);
-    AppNumQueue.clear();
-    AppNumQueue.add({r.op.number()});
-}
+void login() { bench::loginOperator({{"Clientes", 63}, {"AutorizadoXML", 31}}); }
 
 // The connection of the form's thread, for the bare statements.
 std::shared_ptr<rt::db::odbc::Connection> formConnection;

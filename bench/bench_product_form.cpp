@@ -25,21 +25,7 @@ namespace {
 constexpr rt::Long Product = 42, Nature = 5;
 std::shared_ptr<rt::db::odbc::Connection> formConnection;
 
-void login() {
-    useraccess::ensureSchema();
-    std::string err;
-    useraccess::createFirstSupervisor("admin", "Administrador", "segredo1", "segredo1", &err);
-    useraccess::User u;
-    u.login = "bench";
-    u.name = "bench";
-    if (!useraccess::createUser(u, "senha-bench", &err)) bench::fail("user: " + err);
-    auto user = useraccess::findUser("bench");
-    if (!user || !useraccess::setRights(user->id, "UpdProduto", 127)) bench::fail("rights");
-    auto r = useraccess::login("bench", "senha-bench");
-    if (r.status != useraccess::LoginResult::Ok) bench::fail("login: " + r.message);
-    AppNumQueue.clear();
-    AppNumQueue.add({r.op.number()});
-}
+void login() { bench::loginOperator({{"UpdProduto", 127}}); }
 
 // The local files the form reads: the settings record, the product, the
 // financial chart with the product's nature.
