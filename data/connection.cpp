@@ -1,5 +1,7 @@
 #include "data/connection.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -315,10 +317,45 @@ Settings readSettings(std::string_view file) {
     return s;
 }
 
+KerberosPlaces KerberosPlaces::system() {
+    // The library's built-in defaults without a krb5.conf; the client keytab
+    // is where Debian and where upstream builds keep it.
+    const std::string uid = std::to_string(::getuid()), euid = std::to_string(::geteuid());
+    return {"/etc/gss/mech", "/etc/gss/mech.d", "/etc/krb5.conf", "/tmp/krb5cc_" + uid,
+            {"/etc/krb5/user/" + euid + "/client.keytab", "/var/kerberos/krb5/user/" + euid + "/client.keytab"}};
+}
+
+bool gssEncryptionPossible(const KerberosPlaces& p) {
+    for (const char* var : {"PGGSSENCMODE", "PGSERVICE", "KRB5_CONFIG", "KRB5CCNAME", "KRB5_CLIENT_KTNAME",
+                            "GSS_MECH_CONFIG"})
+        if (std::getenv(var)) return true;
+    // A path that cannot be looked at counts as present.
+    auto present = [](const std::string& path) {
+        std::error_code ec;
+        return std::filesystem::exists(path, ec) || ec;
+    };
+    if (present(p.mechFile) || present(p.config) || present(p.cache)) return true;
+    for (const auto& keytab : p.clientKeytabs)
+        if (present(keytab)) return true;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(p.mechFolder, ec);
+    if (ec) return ec != std::errc::no_such_file_or_directory;
+    for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (ec) return true;
+        if (it->path().extension() == ".conf") return true;
+    }
+    return bool(ec);
+}
+
 std::string connectionString(const Settings& s) {
+    // libpq asks GSSAPI for Kerberos credentials before every connection
+    // (reading its configuration, keytab and cache: about a millisecond).
+    // Where none can exist the answer is always no, so the connection says
+    // so up front and its transport stays the same.
     return "DRIVER=PostgreSQL ANSI;DATABASE=" + odbcValue(s.database) + ";SERVER=" + odbcValue(s.server) +
            ";PORT=" + odbcValue(s.port) + ";UID=" + odbcValue(s.user) + ";PWD=" + odbcValue(s.password) +
-           ";SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;";
+           ";SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;" +
+           (gssEncryptionPossible() ? "" : "pqopt={gssencmode=disable};");
 }
 
 std::string withoutPassword(std::string text, std::string_view password) {

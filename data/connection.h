@@ -46,6 +46,18 @@ struct Settings {
 Settings readSettings(std::string_view file = "vrktov.cfg");
 // The ODBC connection string the system connects with.
 std::string connectionString(const Settings& s);
+
+// Where GSSAPI (MIT Kerberos) looks for credentials and mechanisms when the
+// environment names none; tests point them at a scratch folder.
+struct KerberosPlaces {
+    std::string mechFile, mechFolder, config, cache;
+    std::vector<std::string> clientKeytabs;
+    static KerberosPlaces system();
+};
+// Whether a connection could negotiate GSSAPI encryption: the environment
+// sets its mode, a service, or a Kerberos setting, or a file that could give
+// credentials or another mechanism is in its place.
+bool gssEncryptionPossible(const KerberosPlaces& places = KerberosPlaces::system());
 // `text` with every occurrence of `password` masked, for anything shown or logged.
 std::string withoutPassword(std::string text, std::string_view password);
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "data/connection.h"
 #include "data/globals.h"
@@ -159,12 +161,66 @@ TEST_F(Startup, SettingsFileGivesTheConnectionString) {
     startup::Settings s = startup::readSettings();
     EXPECT_EQ(s.file, startup::ConfigFile::Read);
     EXPECT_EQ(startup::connectionString(s),
-              "DRIVER=PostgreSQL ANSI;DATABASE=lumo;SERVER=srv;PORT=5432;UID=vrk;PWD=s3nha;"
-              "SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;");
+              std::string("DRIVER=PostgreSQL ANSI;DATABASE=lumo;SERVER=srv;PORT=5432;UID=vrk;PWD=s3nha;"
+                          "SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;") +
+                  (startup::gssEncryptionPossible() ? "" : "pqopt={gssencmode=disable};"));
 
     // A value that would end its attribute early is braced, not cut.
     s.password = "a;b}c";
     EXPECT_NE(startup::connectionString(s).find(";PWD={a;b}}c};"), std::string::npos);
+}
+
+// GSSAPI encryption is turned off only where it could never be negotiated:
+// each thing that could give Kerberos credentials, another mechanism, or the
+// mode itself keeps libpq's default.
+TEST_F(Startup, GssEncryptionIsOffOnlyWhereNoCredentialsCanExist) {
+    const char* vars[] = {"PGGSSENCMODE", "PGSERVICE", "KRB5_CONFIG", "KRB5CCNAME", "KRB5_CLIENT_KTNAME",
+                          "GSS_MECH_CONFIG"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* v : vars)
+        if (const char* value = std::getenv(v)) saved.emplace_back(v, value);
+    for (const char* v : vars) ::unsetenv(v);
+
+    const fs::path k = root_ / "krb";
+    startup::KerberosPlaces places{(k / "gss/mech").string(), (k / "gss/mech.d").string(),
+                                   (k / "krb5.conf").string(), (k / "krb5cc_1000").string(),
+                                   {(k / "debian/client.keytab").string(), (k / "upstream/client.keytab").string()}};
+    auto file = [&](const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << "x";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool possible;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"empty mechanism folder", [&] { fs::create_directories(places.mechFolder); }, false},
+        {"mechanism folder without .conf", [&] { file(places.mechFolder + "/README"); }, false},
+        {"mechanism in the folder", [&] { file(places.mechFolder + "/gssproxy.conf"); }, true},
+        {"mechanism file", [&] { file(places.mechFile); }, true},
+        {"krb5.conf", [&] { file(places.config); }, true},
+        {"credential cache", [&] { file(places.cache); }, true},
+        {"client keytab", [&] { file(places.clientKeytabs[0]); }, true},
+        {"other client keytab", [&] { file(places.clientKeytabs[1]); }, true},
+        {"mechanism folder not a folder", [&] { file(places.mechFolder); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(k);
+        c.make();
+        EXPECT_EQ(startup::gssEncryptionPossible(places), c.possible);
+    }
+    fs::remove_all(k);
+    for (const char* v : vars) {
+        SCOPED_TRACE(v);
+        ::setenv(v, "x", 1);
+        EXPECT_TRUE(startup::gssEncryptionPossible(places));
+        ::unsetenv(v);
+    }
+    EXPECT_FALSE(startup::gssEncryptionPossible(places));
+    for (const auto& [v, value] : saved) ::setenv(v.c_str(), value.c_str(), 1);
 }
 
 TEST_F(Startup, MissingOrUnreadableSettingsMakeNoConnectionAndAskNothing) {
