@@ -172,11 +172,10 @@ struct WaitCursor {
 void connectAndPrepare(const Settings& s, State& st) {
     WaitCursor hourglass;
     st.connectionTried = true;
-    const std::string conn = connectionString(s);
-    glo::string_conexao = conn;
+    glo::string_conexao = connectionString(s);
     rt::db::setConnectionOptions({});
     rt::db::disconnect();
-    rt::db::setConnectionString(conn);
+    rt::db::setConnectionString(driverConnectionString(s));
 
     auto t = Clock::now();
     openStatus(StatusWindow::Connecting);
@@ -348,14 +347,17 @@ bool gssEncryptionPossible(const KerberosPlaces& p) {
 }
 
 std::string connectionString(const Settings& s) {
+    return "DRIVER=PostgreSQL ANSI;DATABASE=" + odbcValue(s.database) + ";SERVER=" + odbcValue(s.server) +
+           ";PORT=" + odbcValue(s.port) + ";UID=" + odbcValue(s.user) + ";PWD=" + odbcValue(s.password) +
+           ";SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;";
+}
+
+std::string driverConnectionString(const Settings& s) {
     // libpq asks GSSAPI for Kerberos credentials before every connection
     // (reading its configuration, keytab and cache: about a millisecond).
     // Where none can exist the answer is always no, so the connection says
     // so up front and its transport stays the same.
-    return "DRIVER=PostgreSQL ANSI;DATABASE=" + odbcValue(s.database) + ";SERVER=" + odbcValue(s.server) +
-           ";PORT=" + odbcValue(s.port) + ";UID=" + odbcValue(s.user) + ";PWD=" + odbcValue(s.password) +
-           ";SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;" +
-           (gssEncryptionPossible() ? "" : "pqopt={gssencmode=disable};");
+    return connectionString(s) + (gssEncryptionPossible() ? "" : "pqopt={gssencmode=disable};");
 }
 
 std::string withoutPassword(std::string text, std::string_view password) {

@@ -44,8 +44,12 @@ struct Settings {
 };
 // Reads the settings file (Windows-style name, relative to the working folder).
 Settings readSettings(std::string_view file = "vrktov.cfg");
-// The ODBC connection string the system connects with.
+// The ODBC connection string of the settings (the one the system keeps in
+// its globals).
 std::string connectionString(const Settings& s);
+// The string the driver is given: connectionString and this machine's
+// transport options.
+std::string driverConnectionString(const Settings& s);
 
 // Where GSSAPI (MIT Kerberos) looks for credentials and mechanisms when the
 // environment names none; tests point them at a scratch folder.

@@ -294,9 +294,31 @@ int toInt(const std::vector<std::string>& row, std::size_t i) {
     return i < row.size() ? std::atoi(row[i].c_str()) : 0;
 }
 
+// The text a script's stamp is read as (its column of its schema's cfg).
+std::string stampRead(const std::string& schema, int n) {
+    return "SELECT to_char(dataatual" + std::to_string(n) + ", 'YYYY-MM-DD HH24:MI:SS') FROM " + schema +
+           ".cfg LIMIT 1";
+}
+
+// The scripts run at start, in their order.
+struct ScriptFile {
+    const char* file;
+    const char* schema;
+    int n;
+};
+constexpr ScriptFile scripts[] = {
+    {"dulvan01.sql", "dulvan", 1},
+    {"dulvanfn01.sql", "dulvan", 2},
+    {"tov0001.sql", "tov", 1},
+    {"funcoes.sql", "tov", 2},
+};
+
 // The bookkeeping tables, their columns and rows, created where missing.
-// `version` gets the last built-in step applied.
-bool bookkeeping(Upgrade& up, const std::vector<std::string>& state, int& version) {
+// `version` gets the last built-in step applied; `stamps` the scripts'
+// recorded stamps in their order, read with the rows where every stamp
+// column is known to be there (else left empty: each script reads its own).
+bool bookkeeping(Upgrade& up, const std::vector<std::string>& state, int& version,
+                 std::vector<std::string>& stamps) {
     const bool tovCfg = toInt(state, 0), dulvanCfg = toInt(state, 2);
     const int tovColumns = toInt(state, 1);
     if (!tovCfg) {
@@ -327,10 +349,15 @@ bool bookkeeping(Upgrade& up, const std::vector<std::string>& state, int& versio
             return false;
     }
     // One row each: without it progress would silently not be recorded.
-    std::vector<std::string> rows =
-        firstRow("SELECT (SELECT count(*) FROM tov.cfg), (SELECT count(*) FROM dulvan.cfg WHERE id_cfg=1), "
-                 "(SELECT max(versao_bd) FROM tov.cfg) LIMIT 1;");
+    std::string read = "SELECT (SELECT count(*) FROM tov.cfg), (SELECT count(*) FROM dulvan.cfg WHERE id_cfg=1), "
+                       "(SELECT max(versao_bd) FROM tov.cfg)";
+    const bool withStamps = !dulvanCfg || toInt(state, 4) == 2;
+    if (withStamps)
+        for (const ScriptFile& f : scripts) read += ", (" + stampRead(f.schema, f.n) + ")";
+    std::vector<std::string> rows = firstRow(read + " LIMIT 1;");
     version = toInt(rows, 2);
+    if (withStamps && rows.size() >= 3 + std::size(scripts))
+        stamps.assign(rows.begin() + 3, rows.begin() + 3 + std::size(scripts));
     if (toInt(rows, 0) == 0 &&
         !up.transaction({{nullptr, "INSERT INTO tov.cfg (versao_bd) SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM tov.cfg);"}}))
         return false;
@@ -528,18 +555,6 @@ private:
     int textLine_ = 1;   // the line of the file the block's text starts at
 };
 
-struct ScriptFile {
-    const char* file;
-    const char* schema;
-    int n;
-};
-constexpr ScriptFile scripts[] = {
-    {"dulvan01.sql", "dulvan", 1},
-    {"dulvanfn01.sql", "dulvan", 2},
-    {"tov0001.sql", "tov", 1},
-    {"funcoes.sql", "tov", 2},
-};
-
 }  // namespace
 
 namespace startup {
@@ -551,7 +566,9 @@ std::string scriptFolder() {
 
 }  // namespace startup
 
-std::uint8_t runScript(std::string_view file, std::string_view schema, int n, UpgradeReport* report) {
+// `known`, when given, is the script's stamp as already read.
+static std::uint8_t runScriptKnowing(std::string_view file, std::string_view schema, int n, UpgradeReport* report,
+                                     const std::string* known) {
     UpgradeReport local;
     UpgradeReport& rep = report ? *report : local;
     if (!validSchema(schema) || (n != 1 && n != 2)) {
@@ -567,10 +584,13 @@ std::uint8_t runScript(std::string_view file, std::string_view schema, int n, Up
     const std::string s(schema);
     const std::string column = "dataatual" + std::to_string(n);
 
-    Outcome o;
-    std::vector<std::string> row =
-        firstRow("SELECT to_char(" + column + ", 'YYYY-MM-DD HH24:MI:SS') FROM " + s + ".cfg LIMIT 1;", &o);
-    std::optional<Stamp> recorded = row.empty() ? std::nullopt : parseStamp(row[0]);
+    std::optional<Stamp> recorded;
+    if (known) {
+        recorded = parseStamp(*known);
+    } else {
+        std::vector<std::string> row = firstRow(stampRead(s, n) + ";");
+        if (!row.empty()) recorded = parseStamp(row[0]);
+    }
 
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -613,6 +633,10 @@ std::uint8_t runScript(std::string_view file, std::string_view schema, int n, Up
     return 1;
 }
 
+std::uint8_t runScript(std::string_view file, std::string_view schema, int n, UpgradeReport* report) {
+    return runScriptKnowing(file, schema, n, report, nullptr);
+}
+
 UpgradeReport upgradeSchema() {
     UpgradeReport rep;
     lockState = {};
@@ -640,7 +664,9 @@ UpgradeReport upgradeSchema() {
             "AND attname IN ('seqatual','dataatual1','dataatual2') AND NOT attisdropped), "
             "(to_regclass('dulvan.cfg') IS NOT NULL)::int, "
             "(to_regprocedure('compat.to_ascii(text)') IS NOT NULL "
-            "AND coalesce((current_schemas(false))[1] = 'compat', false))::int LIMIT 1;",
+            "AND coalesce((current_schemas(false))[1] = 'compat', false))::int, "
+            "(SELECT count(*) FROM pg_attribute WHERE attrelid = to_regclass('dulvan.cfg') "
+            "AND attname IN ('dataatual1','dataatual2') AND NOT attisdropped) LIMIT 1;",
             &o);
         if (!o.ok) {
             whileUnlocked([&] { showSqlError(o, "SELECT to_regclass('tov.cfg') ..."); });
@@ -649,16 +675,24 @@ UpgradeReport upgradeSchema() {
             if (!toInt(state, 3) && !up.transaction({{nullptr, compatShim}}))
                 log("Comparação sem acentos (compat.to_ascii) não instalada.");
             int version = 0;
-            if (bookkeeping(up, state, version)) {
+            std::vector<std::string> stamps;
+            if (bookkeeping(up, state, version, stamps)) {
                 for (const Step& step : builtInSteps()) {
                     if (step.version <= version || lockState.stopped) continue;
+                    stamps.clear();   // a step may change what was read
                     const std::string update = "update tov.cfg set versao_bd=" + std::to_string(step.version);
                     if (!up.transaction(step.statements, update.c_str())) break;
                     version = step.version;
                 }
                 rep.version = version;
-                for (const ScriptFile& f : scripts)
-                    if (!lockState.stopped) runScript(f.file, f.schema, f.n, &rep);
+                for (std::size_t i = 0; i < std::size(scripts); ++i) {
+                    if (lockState.stopped) continue;
+                    const std::size_t ran = rep.scriptsRun.size();
+                    runScriptKnowing(scripts[i].file, scripts[i].schema, scripts[i].n, &rep,
+                                     stamps.empty() ? nullptr : &stamps[i]);
+                    // A script that ran may have changed any stamp read before it.
+                    if (rep.scriptsRun.size() != ran) stamps.clear();
+                }
             }
         }
     }

@@ -161,8 +161,10 @@ TEST_F(Startup, SettingsFileGivesTheConnectionString) {
     startup::Settings s = startup::readSettings();
     EXPECT_EQ(s.file, startup::ConfigFile::Read);
     EXPECT_EQ(startup::connectionString(s),
-              std::string("DRIVER=PostgreSQL ANSI;DATABASE=lumo;SERVER=srv;PORT=5432;UID=vrk;PWD=s3nha;"
-                          "SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;") +
+              "DRIVER=PostgreSQL ANSI;DATABASE=lumo;SERVER=srv;PORT=5432;UID=vrk;PWD=s3nha;"
+              "SHOWSYSTEMTABLES=1;UseServerSidePrepare=0;Protocol=7.4-1;");
+    EXPECT_EQ(startup::driverConnectionString(s),
+              startup::connectionString(s) +
                   (startup::gssEncryptionPossible() ? "" : "pqopt={gssencmode=disable};"));
 
     // A value that would end its attribute early is braced, not cut.
