@@ -488,9 +488,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // page and the rows of that word that fail the rest, never the distance
     // in the order. The rarest: by a count of each word's rows up to
     // FewMatches, then (words that reach it) by the table's statistics of
-    // its most common words, a word not among them being rarer.
+    // its most common words, a word not among them being rarer. Each word
+    // row looks up its own row (a lateral probe): the planner, which cannot
+    // see the word's rows or how many of them pass, could otherwise join
+    // every row of the word to every match of the condition and sort them.
     auto wordsWalk = [&](const Segment* s) {
-        std::string keys, keyOrder, toRow, wc = " WHERE lumo_p.palavra = (SELECT lumo_l FROM lumo_d)";
+        std::string keys, keyOrder, toRow, wc = " WHERE lumo_p.palavra = (SELECT lumo_l FROM lumo_d)", rc;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const SqlColumn& c = colAt(items[i].column);
             keys += (i ? ", " : "") + wordItem(i) + " AS lumo_o" + std::to_string(i);
@@ -500,8 +503,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         }
         if (s)
             for (const auto& p : s->wordPreds) wc += " AND " + p;
-        if (!where.empty()) wc += " AND " + where;
-        wc += " AND " + walkedCond;
+        if (!where.empty()) rc += " AND " + where;
+        rc += " AND " + walkedCond;
         const std::string& wt = walked->wordsTable;
         const std::size_t dot = wt.find('.');
         auto quoted = [](std::string t) {
@@ -516,8 +519,9 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                ") AS lumo_e), (SELECT lumo_s.most_common_freqs[array_position(lumo_s.most_common_vals::text::text[], "
                "lumo_l)] FROM pg_stats AS lumo_s WHERE lumo_s.schemaname = " + schema + " AND lumo_s.tablename = " +
                name + " AND lumo_s.attname = 'palavra') NULLS FIRST, lumo_l" + limitClause(1) +
-               "), lumo_m AS MATERIALIZED (SELECT " + keys + " FROM " + wt + " AS lumo_p JOIN " + table_ + " ON " +
-               toRow + wc + " ORDER BY " + keyOrder + limitClause(limit) + ") SELECT " + select + " FROM " + from +
+               "), lumo_m AS MATERIALIZED (SELECT " + keys + " FROM " + wt + " AS lumo_p CROSS JOIN LATERAL (SELECT 1 FROM " +
+               table_ + " WHERE " + toRow + rc + limitClause(1) + ") AS lumo_x" + wc + " ORDER BY " + keyOrder +
+               limitClause(limit) + ") SELECT " + select + " FROM " + from +
                " JOIN lumo_m ON " + rowJoin + " ORDER BY " + orderPos + limitClause(limit);
     };
     // `alone`: only the bounded walk, "" where there is none (see walkFirst).
