@@ -629,7 +629,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             if (const int rc = run(sql, {}, &keys, nullptr)) return rc;
             if (!keys.empty()) return -1;
         }
-        std::string raw, sorted, outer, walkItems, walkOrder, itemList;
+        std::string raw, sorted, outer, walkItems, itemList;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string n = std::to_string(i);
             const SqlColumn& c = colAt(items[i].column);
@@ -638,7 +638,6 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             sorted += (i ? ", lumo_o" : "lumo_o") + n + desc;
             outer += (i ? ", lumo_r" : "lumo_r") + n;
             walkItems += (i ? ", " : "") + items[i].over(c.sql) + " AS lumo_o" + n;
-            walkOrder += (i ? ", lumo_o" : "lumo_o") + n + desc;
             itemList += (i ? ", lumo_o" : "lumo_o") + n;
         }
         sql = "EXPLAIN SELECT 1 FROM " + table_ + conditions(s, true);
@@ -686,9 +685,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             }
             if (k > 0) b.preds.push_back("(" + lhs + (effDesc(0) ? ") >= (" : ") <= (") + rhs + ")");
             params = b.params;
-            matches = "(SELECT " + itemList + " FROM (SELECT " + walkItems + ", " + walkedCond + " AS lumo_hit FROM " +
-                      table_ + conditions(&b, false) + " ORDER BY " + orderBy + " OFFSET 0) AS lumo_w WHERE lumo_hit" +
-                      " ORDER BY " + walkOrder + limitClause(limit) + ") AS lumo_m";
+            // Tested in the scan of the order itself (one plan node a row);
+            // as IS TRUE no index of the condition can answer it instead.
+            std::string w = conditions(&b, false);
+            w += (w.empty() ? " WHERE " : " AND ") + walkedCond + " IS TRUE";
+            matches = "(SELECT " + walkItems + " FROM " + table_ + w + " ORDER BY " + orderBy + limitClause(limit) +
+                      ") AS lumo_m";
         }
         sql = "SELECT " + select + " FROM " + from + " JOIN " + matches + " ON " + rowJoin + " ORDER BY " + orderPos +
               limitClause(limit);
