@@ -96,6 +96,8 @@ int main() {
         nameTab("name contains, rare", "%zanella", false),
         nameTab("name contains, absent", "%kowalski", false),
         tradeTab("trade name prefix", "farmacia"),
+        // Its matches are one block (trade names that begin with it) about a
+        // seventh of the order from the start and three quarters from the end.
         tradeTab("trade name contains, common", "%farmacia"),
         tradeTab("trade name contains, common far from the start", "%santos"),
         tradeTab("trade name contains, rare", "%zanella"),

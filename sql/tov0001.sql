@@ -2464,3 +2464,22 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0070
+-- A name searched anywhere is read by walking the list's order when the
+-- planner takes the text for a common one, else through its few matches.
+-- From the default sample a rare text that one of the hundred histogram
+-- bounds happens to hold is taken for one name in a hundred, and its page
+-- walks the order far past its few matches; a larger sample tells them apart.
+DO $$
+DECLARE
+  i text;
+BEGIN
+  FOREACH i IN ARRAY ARRAY['tov.corrent_razao_folded_words', 'tov.corrent_nome_folded_text',
+                           'tov.forne_nome_folded_words', 'tov.forne_fanta_folded_text'] LOOP
+    IF to_regclass(i) IS NOT NULL THEN
+      EXECUTE format('ALTER INDEX %s ALTER COLUMN 1 SET STATISTICS 1000', i);
+    END IF;
+  END LOOP;
+END $$;
+--RUN--

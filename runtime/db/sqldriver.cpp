@@ -488,9 +488,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // page and the rows of that word that fail the rest, never the distance
     // in the order. The rarest: by a count of each word's rows up to
     // FewMatches, then (words that reach it) by the table's statistics of
-    // its most common words, a word not among them being rarer.
+    // its most common words, a word not among them being rarer. Each word
+    // row looks up its own row (a lateral probe): the planner, which cannot
+    // see the word's rows or how many of them pass, could otherwise join
+    // every row of the word to every match of the condition and sort them.
     auto wordsWalk = [&](const Segment* s) {
-        std::string keys, keyOrder, toRow, wc = " WHERE lumo_p.palavra = (SELECT lumo_l FROM lumo_d)";
+        std::string keys, keyOrder, toRow, wc = " WHERE lumo_p.palavra = (SELECT lumo_l FROM lumo_d)", rc;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const SqlColumn& c = colAt(items[i].column);
             keys += (i ? ", " : "") + wordItem(i) + " AS lumo_o" + std::to_string(i);
@@ -500,8 +503,8 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         }
         if (s)
             for (const auto& p : s->wordPreds) wc += " AND " + p;
-        if (!where.empty()) wc += " AND " + where;
-        wc += " AND " + walkedCond;
+        if (!where.empty()) rc += " AND " + where;
+        rc += " AND " + walkedCond;
         const std::string& wt = walked->wordsTable;
         const std::size_t dot = wt.find('.');
         auto quoted = [](std::string t) {
@@ -516,8 +519,9 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
                ") AS lumo_e), (SELECT lumo_s.most_common_freqs[array_position(lumo_s.most_common_vals::text::text[], "
                "lumo_l)] FROM pg_stats AS lumo_s WHERE lumo_s.schemaname = " + schema + " AND lumo_s.tablename = " +
                name + " AND lumo_s.attname = 'palavra') NULLS FIRST, lumo_l" + limitClause(1) +
-               "), lumo_m AS MATERIALIZED (SELECT " + keys + " FROM " + wt + " AS lumo_p JOIN " + table_ + " ON " +
-               toRow + wc + " ORDER BY " + keyOrder + limitClause(limit) + ") SELECT " + select + " FROM " + from +
+               "), lumo_m AS MATERIALIZED (SELECT " + keys + " FROM " + wt + " AS lumo_p CROSS JOIN LATERAL (SELECT 1 FROM " +
+               table_ + " WHERE " + toRow + rc + limitClause(1) + ") AS lumo_x" + wc + " ORDER BY " + keyOrder +
+               limitClause(limit) + ") SELECT " + select + " FROM " + from +
                " JOIN lumo_m ON " + rowJoin + " ORDER BY " + orderPos + limitClause(limit);
     };
     // `alone`: only the bounded walk, "" where there is none (see walkFirst).
@@ -625,7 +629,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             if (const int rc = run(sql, {}, &keys, nullptr)) return rc;
             if (!keys.empty()) return -1;
         }
-        std::string raw, sorted, outer, walkItems, walkOrder, itemList;
+        std::string raw, sorted, outer, walkItems, itemList;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const std::string n = std::to_string(i);
             const SqlColumn& c = colAt(items[i].column);
@@ -634,7 +638,6 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             sorted += (i ? ", lumo_o" : "lumo_o") + n + desc;
             outer += (i ? ", lumo_r" : "lumo_r") + n;
             walkItems += (i ? ", " : "") + items[i].over(c.sql) + " AS lumo_o" + n;
-            walkOrder += (i ? ", lumo_o" : "lumo_o") + n + desc;
             itemList += (i ? ", lumo_o" : "lumo_o") + n;
         }
         sql = "EXPLAIN SELECT 1 FROM " + table_ + conditions(s, true);
@@ -682,9 +685,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             }
             if (k > 0) b.preds.push_back("(" + lhs + (effDesc(0) ? ") >= (" : ") <= (") + rhs + ")");
             params = b.params;
-            matches = "(SELECT " + itemList + " FROM (SELECT " + walkItems + ", " + walkedCond + " AS lumo_hit FROM " +
-                      table_ + conditions(&b, false) + " ORDER BY " + orderBy + " OFFSET 0) AS lumo_w WHERE lumo_hit" +
-                      " ORDER BY " + walkOrder + limitClause(limit) + ") AS lumo_m";
+            // Tested in the scan of the order itself (one plan node a row);
+            // as IS TRUE no index of the condition can answer it instead.
+            std::string w = conditions(&b, false);
+            w += (w.empty() ? " WHERE " : " AND ") + walkedCond + " IS TRUE";
+            matches = "(SELECT " + walkItems + " FROM " + table_ + w + " ORDER BY " + orderBy + limitClause(limit) +
+                      ") AS lumo_m";
         }
         sql = "SELECT " + select + " FROM " + from + " JOIN " + matches + " ON " + rowJoin + " ORDER BY " + orderPos +
               limitClause(limit);
