@@ -216,6 +216,33 @@ std::vector<std::string> pipeFields(std::string_view line, bool& more) {
     return f;
 }
 
+// A batch of the pipe file's lines cut at their bars, read on a thread of
+// its own while the batch before is written; what reading left out comes
+// with it (TextFile::hold), to count as the lines are reached.
+struct PipeLines {
+    std::vector<std::vector<std::string>> fields;
+    std::vector<bool> more;   // fields left out past the 15th
+    std::vector<lumo3::import::TextFile::Held> held;
+    bool last = false;        // the file ends with it
+};
+
+PipeLines readPipe(lumo3::import::TextFile& text) {
+    PipeLines b;
+    b.fields.reserve(PipeBatch);
+    std::string line;
+    while (b.fields.size() < PipeBatch) {
+        if (!text.next(line)) {
+            b.last = true;
+            break;
+        }
+        bool more = false;
+        b.fields.push_back(pipeFields(line, more));
+        b.more.push_back(more);
+    }
+    b.held = text.held();
+    return b;
+}
+
 // The first word of a pipe file's address, as the street-type table
 // describes it ("Avenida" is "Av."); empty when the address is one word.
 std::string streetWord(const std::string& field) {
@@ -361,16 +388,17 @@ struct PipeLine {
 };
 
 // The rows of a batch of lines in line order, each list as one array per
-// column keyed by its place; the subscriber ids as `id` says (stand-ins
-// resolved).
+// column; the subscriber ids as `id` says (stand-ins resolved). Each list is
+// inserted in its arrays' order (one function scan feeding the insert: no
+// sort, which cost more than the rows' own writing), so the rows take their
+// ids in line order.
 struct PipeRows {
     using Array = SqlArray;
     Array sId{"bigint"}, sNome{"text"}, sTipo{"text"}, sEndereco{"text"}, sBairro{"bigint"};
-    Array pK{"integer"}, pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
-    Array lK{"integer"}, lId{"bigint"}, lOp{"text"}, lText{"text"};
-    Array cK{"integer"}, cId{"bigint"}, cText{"text"};
+    Array pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
+    Array lId{"bigint"}, lOp{"text"}, lText{"text"};
+    Array cId{"bigint"}, cText{"text"};
     std::map<rt::Long, std::pair<std::optional<std::string>, std::optional<std::string>>> updates;   // name, street
-    rt::Long k = 0;
 
     void add(const PipeLine& w, rt::Long id) {
         if (w.created) {
@@ -385,20 +413,17 @@ struct PipeRows {
         if (w.newName) updates[id].first = w.nome;
         if (w.newStreet) updates[id].second = w.endereco;
         for (const auto& [number, extension] : w.phones) {
-            pK.add(++k);
             pId.add(id);
             pNumber.add(number);
             pExt.add(extension);
             pType.add(std::string_view(extension != 0 ? "R" : "T"));
         }
         for (const auto& [operation, text] : w.logs) {
-            lK.add(++k);
             lId.add(id);
             lOp.add(operation);
             lText.add(text);
         }
         for (const auto& text : w.contacts) {
-            cK.add(++k);
             cId.add(id);
             cText.add(text);
         }
@@ -430,17 +455,17 @@ struct PipeRows {
                         unnest({&id, &sn, &nome, &se, &endereco}) + " v(id, sn, nome, se, endereco) WHERE "
                         "a.id_assinante = v.id");
         }
-        if (!pK.empty())
+        if (!pId.empty())
             s.push_back("INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) "
-                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM " + unnest({&pK, &pId, &pNumber, &pExt, &pType}) +
-                        " v(k, id, n, e, t) ORDER BY v.k");
-        if (!lK.empty())
+                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM " + unnest({&pId, &pNumber, &pExt, &pType}) +
+                        " v(id, n, e, t)");
+        if (!lId.empty())
             s.push_back("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT v.id, 'IMPORTACAO', "
-                        "v.o, v.h FROM " + unnest({&lK, &lId, &lOp, &lText}) + " v(k, id, o, h) ORDER BY v.k");
-        if (!cK.empty())
+                        "v.o, v.h FROM " + unnest({&lId, &lOp, &lText}) + " v(id, o, h)");
+        if (!cId.empty())
             s.push_back("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
                         "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', v.h FROM " +
-                        unnest({&cK, &cId, &cText}) + " v(k, id, h) ORDER BY v.k");
+                        unnest({&cId, &cText}) + " v(id, h)");
         return s;
     }
 };
@@ -842,17 +867,24 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         ~Told() { tellSummary(text); }
     } told{text};
     rt::Long n = 0;
-    bool more = true;
-    std::string line;
-    while (more) {
-        // A batch of lines, its lookups read at once.
-        std::vector<std::vector<std::string>> lines;
-        std::vector<bool> extra;
-        while (lines.size() < PipeBatch && (more = text.next(line))) {
-            if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
-            bool more16 = false;
-            lines.push_back(pipeFields(line, more16));
-            extra.push_back(more16);
+    // The next batch is read while this one is written (declared last: a
+    // run ending early waits here for the batch being read).
+    text.hold();
+    auto read = [&text] { return std::async(std::launch::async, [&text] { return readPipe(text); }); };
+    std::future<PipeLines> ahead = read();
+    for (bool more = true; more;) {
+        PipeLines batch = ahead.get();
+        more = !batch.last;
+        if (more) ahead = read();
+        const auto& lines = batch.fields;
+        const auto& extra = batch.more;
+        // Each line is reported, and what reading left out of it noted, in
+        // turn: a stop at a line leaves the lines after it unnamed.
+        auto held = batch.held.begin();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const rt::Long k = n + rt::Long(i) + 1;
+            for (; held != batch.held.end() && held->line <= k; ++held) text.noteHeld(*held);
+            if (!keepGoing(progress, k)) return false;
         }
         // The batch is written in one transaction, its messages shown once
         // it is in.
