@@ -322,9 +322,11 @@ public:
             return false;
         std::vector<std::string> ids;
         if (!phoneNumbers.empty() &&
-            !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
-                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
-                     "unnest(" + phoneNumbers.sql() + ", " + phoneExtensions.sql() + ") v(n, e)",
+            // (only the phones someone owns come back: the others stay 0)
+            !eachRow("SELECT v.n, v.e, f.id FROM unnest(" + phoneNumbers.sql() + ", " + phoneExtensions.sql() +
+                     ") v(n, e) JOIN LATERAL (SELECT id_assinante id FROM lumo.telefones t WHERE t.ddd = 48 AND "
+                     "t.telefone = v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 "
+                     "LIMIT 1) f ON true",
                      [&](const SqlRecord& r) {
                          rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
                          owners_[phoneKey(std::string(r.c1.clipped()), std::strtol(std::string(r.c2.clipped()).c_str(),
@@ -365,8 +367,15 @@ private:
     std::map<rt::Long, Subscriber> subscribers_;
 };
 
+// The log texts of a new subscriber and of a new phone are made on the
+// server (PipeRows): a line sends the code of the row and the phone's number
+// alone. A number beyond plain ASCII goes with its text made here (padded in
+// bytes, where the server would pad in characters).
+const char* const PipeNewSubscriber = "S";
+const char* const PipeNewPhone = "T";
+
 // What one line of the pipe file writes: its subscriber made or brought up to
-// date, its new phones, and their log rows in order.
+// date, its new phones, and their log rows in order (operation or code, text).
 struct PipeLine {
     rt::Long id = 0;   // the subscriber; a made one's stand-in (below 0) until a batch is written
     bool created = false;
@@ -374,15 +383,20 @@ struct PipeLine {
     bool newName = false, newStreet = false;         // a known one's name or street brought up to date
     std::vector<std::pair<std::string, rt::Long>> phones;
     std::vector<std::pair<std::string, std::string>> logs;   // operation, text
-    std::vector<std::string> contacts;
+    std::vector<std::pair<std::string, std::string>> contacts;   // code, text
 
     void log(const std::string& operation, const std::string& text) { logs.push_back({operation, text}); }
     void phone(const std::string& number, rt::Long extension) {
         phones.push_back({number, extension});
+        if (std::all_of(number.begin(), number.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            log(PipeNewPhone, number);
+            contacts.push_back({PipeNewPhone, number});
+            return;
+        }
         std::string padded = number;
         padded.resize(13, ' ');
         log("INCTEL", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
-        contacts.push_back("TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
+        contacts.push_back({"", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE"});
     }
     bool empty() const { return !created && !newName && !newStreet && phones.empty() && logs.empty(); }
 };
@@ -397,7 +411,7 @@ struct PipeRows {
     Array sId{"bigint"}, sNome{"text"}, sTipo{"text"}, sEndereco{"text"}, sBairro{"bigint"};
     Array pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
     Array lId{"bigint"}, lOp{"text"}, lText{"text"};
-    Array cId{"bigint"}, cText{"text"};
+    Array cId{"bigint"}, cCode{"text"}, cText{"text"};
     std::map<rt::Long, std::pair<std::optional<std::string>, std::optional<std::string>>> updates;   // name, street
 
     void add(const PipeLine& w, rt::Long id) {
@@ -423,8 +437,9 @@ struct PipeRows {
             lOp.add(operation);
             lText.add(text);
         }
-        for (const auto& text : w.contacts) {
+        for (const auto& [code, text] : w.contacts) {
             cId.add(id);
+            cCode.add(code);
             cText.add(text);
         }
     }
@@ -436,6 +451,7 @@ struct PipeRows {
     // The statements that write them, in order.
     std::vector<std::string> statements(const std::string& login, rt::Long municipality) const {
         std::vector<std::string> s;
+        const std::string phoneText = "'TELEFONE (48) ' || rpad(v.h, 13) || ' INCLUIDO NO ASSINANTE'";
         if (!sId.empty())
             s.push_back("INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, "
                         "id_bairro, id_municipio, cliente_lista, cliente_web, site) SELECT v.id, 'F', v.nome, v.tipo, "
@@ -461,11 +477,14 @@ struct PipeRows {
                         " v(id, n, e, t)");
         if (!lId.empty())
             s.push_back("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT v.id, 'IMPORTACAO', "
-                        "v.o, v.h FROM " + unnest({&lId, &lOp, &lText}) + " v(id, o, h)");
+                        "CASE v.o WHEN 'S' THEN 'INCASS' WHEN 'T' THEN 'INCTEL' ELSE v.o END, CASE v.o WHEN 'S' THEN "
+                        "'INCLUIDO NOVO ASSINANTE' WHEN 'T' THEN " + phoneText + " ELSE v.h END FROM " +
+                        unnest({&lId, &lOp, &lText}) + " v(id, o, h)");
         if (!cId.empty())
             s.push_back("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
-                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', v.h FROM " +
-                        unnest({&cId, &cText}) + " v(id, h)");
+                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', CASE v.o WHEN 'S' THEN "
+                        "'INCLUINDO NOVO ASSINANTE' WHEN 'T' THEN " + phoneText + " ELSE v.h END FROM " +
+                        unnest({&cId, &cCode, &cText}) + " v(id, o, h)");
         return s;
     }
 };
@@ -503,10 +522,16 @@ bool writeBatch(const std::vector<PipeLine>& lines, rt::Long municipality, const
     for (const auto& w : lines) made += w.created;
     std::vector<rt::Long> ids;
     if (made > 0) {
+        // Taken in order and told as runs of consecutive ids (one row unless
+        // another station took some meanwhile).
         startup::Outcome o;
-        for (const auto& r : startup::allRows("SELECT nextval('lumo.assinantes_id_assinante_seq') FROM "
-                                              "generate_series(1, " + std::to_string(made) + ")", &o))
-            ids.push_back(std::strtol(r.at(0).c_str(), nullptr, 10));
+        for (const auto& r : startup::allRows("SELECT min(id), max(id) FROM (SELECT id, id - row_number() OVER (ORDER "
+                                              "BY id) run FROM (SELECT nextval('lumo.assinantes_id_assinante_seq') id "
+                                              "FROM generate_series(1, " + std::to_string(made) + ")) n) r GROUP BY "
+                                              "run ORDER BY 1", &o))
+            for (rt::Long id = std::strtol(r.at(0).c_str(), nullptr, 10), last = std::strtol(r.at(1).c_str(), nullptr, 10);
+                 id <= last && ids.size() <= made; ++id)
+                ids.push_back(id);
         if (!o.ok || ids.size() != made) return false;
     }
     PipeRows rows;
@@ -833,8 +858,8 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         if (w.created) {
             w.tipologr = type;
             w.bairro = directory.bairro(f[2]);
-            w.log("INCASS", "INCLUIDO NOVO ASSINANTE");
-            w.contacts.push_back("INCLUINDO NOVO ASSINANTE");
+            w.log(PipeNewSubscriber, "");
+            w.contacts.push_back({PipeNewSubscriber, ""});
             w.phone(first, extension);
         } else if (auto& stored = directory.subscriber(w.id); stored.found) {
             // A known first phone brings its subscriber's name and street up to date.

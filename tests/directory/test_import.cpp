@@ -529,6 +529,22 @@ TEST_F(Import, PipeStopInALaterBatch) {
     }
 }
 
+// The pipe file's log texts of a new subscriber and its phones, in both logs,
+// whatever letters the number holds (its text padded to 13 bytes).
+TEST_F(Import, PipeLogTextsAsTheLineWritesThem) {
+    dirtest::writeLines(file, {"A|Rua A||3333-0020||33330021|5|\xC3\x81" "B12"});
+    ASSERT_TRUE(lumo3::importPipe(file, 1)) << messages();
+    const std::string id = one("SELECT id_assinante FROM lumo.assinantes WHERE nome = 'A'");
+    EXPECT_EQ(log(), (std::vector<std::string>{id + " INCASS INCLUIDO NOVO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 33330020      INCLUIDO NO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 33330021      INCLUIDO NO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) \xC3\x81" "B12         INCLUIDO NO ASSINANTE"}));
+    EXPECT_EQ(column("SELECT descricao FROM lumo.lumolog WHERE id_lumoassi = " + id + " ORDER BY id_lumolog"),
+              (std::vector<std::string>{"INCLUINDO NOVO ASSINANTE", "TELEFONE (48) 33330020      INCLUIDO NO ASSINANTE",
+                                        "TELEFONE (48) 33330021      INCLUIDO NO ASSINANTE",
+                                        "TELEFONE (48) \xC3\x81" "B12         INCLUIDO NO ASSINANTE"}));
+}
+
 // The log texts of a known phone whose address differs and of a new phone,
 // however the line writes its street, house number and DDD.
 TEST_F(Import, FixedWidthLogTextsAsTheLineWritesThem) {
