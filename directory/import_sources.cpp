@@ -403,8 +403,8 @@ struct PipeLine {
 
 // The rows of a batch of lines in line order, each list as one array per
 // column; the subscriber ids as `id` says (stand-ins resolved). Each list is
-// inserted in its arrays' order (one function scan feeding the insert: no
-// sort, which cost more than the rows' own writing), so the rows take their
+// inserted in its arrays' order (one function scan feeding the insert; a
+// sort there cost about as much as writing the rows), so the rows take their
 // ids in line order.
 struct PipeRows {
     using Array = SqlArray;
