@@ -216,6 +216,33 @@ std::vector<std::string> pipeFields(std::string_view line, bool& more) {
     return f;
 }
 
+// A batch of the pipe file's lines cut at their bars, read on a thread of
+// its own while the batch before is written; what reading left out comes
+// with it (TextFile::hold), to count as the lines are reached.
+struct PipeLines {
+    std::vector<std::vector<std::string>> fields;
+    std::vector<bool> more;   // fields left out past the 15th
+    std::vector<lumo3::import::TextFile::Held> held;
+    bool last = false;        // the file ends with it
+};
+
+PipeLines readPipe(lumo3::import::TextFile& text) {
+    PipeLines b;
+    b.fields.reserve(PipeBatch);
+    std::string line;
+    while (b.fields.size() < PipeBatch) {
+        if (!text.next(line)) {
+            b.last = true;
+            break;
+        }
+        bool more = false;
+        b.fields.push_back(pipeFields(line, more));
+        b.more.push_back(more);
+    }
+    b.held = text.held();
+    return b;
+}
+
 // The first word of a pipe file's address, as the street-type table
 // describes it ("Avenida" is "Av."); empty when the address is one word.
 std::string streetWord(const std::string& field) {
@@ -295,9 +322,11 @@ public:
             return false;
         std::vector<std::string> ids;
         if (!phoneNumbers.empty() &&
-            !eachRow("SELECT v.n, v.e, (SELECT id_assinante FROM lumo.telefones t WHERE t.ddd = 48 AND t.telefone = "
-                     "v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 LIMIT 1) FROM "
-                     "unnest(" + phoneNumbers.sql() + ", " + phoneExtensions.sql() + ") v(n, e)",
+            // (only the phones someone owns come back: the others stay 0)
+            !eachRow("SELECT v.n, v.e, f.id FROM unnest(" + phoneNumbers.sql() + ", " + phoneExtensions.sql() +
+                     ") v(n, e) JOIN LATERAL (SELECT id_assinante id FROM lumo.telefones t WHERE t.ddd = 48 AND "
+                     "t.telefone = v.n::char(13) AND t.ramal = v.e AND t.id_assinante + 0 > 0 ORDER BY t.id_telefone + 0 "
+                     "LIMIT 1) f ON true",
                      [&](const SqlRecord& r) {
                          rt::Long id = std::strtol(std::string(r.c3.clipped()).c_str(), nullptr, 10);
                          owners_[phoneKey(std::string(r.c1.clipped()), std::strtol(std::string(r.c2.clipped()).c_str(),
@@ -338,8 +367,15 @@ private:
     std::map<rt::Long, Subscriber> subscribers_;
 };
 
+// The log texts of a new subscriber and of a new phone are made on the
+// server (PipeRows): a line sends the code of the row and the phone's number
+// alone. A number beyond plain ASCII goes with its text made here (padded in
+// bytes, where the server would pad in characters).
+const char* const PipeNewSubscriber = "S";
+const char* const PipeNewPhone = "T";
+
 // What one line of the pipe file writes: its subscriber made or brought up to
-// date, its new phones, and their log rows in order.
+// date, its new phones, and their log rows in order (operation or code, text).
 struct PipeLine {
     rt::Long id = 0;   // the subscriber; a made one's stand-in (below 0) until a batch is written
     bool created = false;
@@ -347,30 +383,36 @@ struct PipeLine {
     bool newName = false, newStreet = false;         // a known one's name or street brought up to date
     std::vector<std::pair<std::string, rt::Long>> phones;
     std::vector<std::pair<std::string, std::string>> logs;   // operation, text
-    std::vector<std::string> contacts;
+    std::vector<std::pair<std::string, std::string>> contacts;   // code, text
 
     void log(const std::string& operation, const std::string& text) { logs.push_back({operation, text}); }
     void phone(const std::string& number, rt::Long extension) {
         phones.push_back({number, extension});
+        if (std::all_of(number.begin(), number.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            log(PipeNewPhone, number);
+            contacts.push_back({PipeNewPhone, number});
+            return;
+        }
         std::string padded = number;
         padded.resize(13, ' ');
         log("INCTEL", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
-        contacts.push_back("TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE");
+        contacts.push_back({"", "TELEFONE (48) " + padded + " INCLUIDO NO ASSINANTE"});
     }
     bool empty() const { return !created && !newName && !newStreet && phones.empty() && logs.empty(); }
 };
 
 // The rows of a batch of lines in line order, each list as one array per
-// column keyed by its place; the subscriber ids as `id` says (stand-ins
-// resolved).
+// column; the subscriber ids as `id` says (stand-ins resolved). Each list is
+// inserted in its arrays' order (one function scan feeding the insert; a
+// sort there cost about as much as writing the rows), so the rows take their
+// ids in line order.
 struct PipeRows {
     using Array = SqlArray;
     Array sId{"bigint"}, sNome{"text"}, sTipo{"text"}, sEndereco{"text"}, sBairro{"bigint"};
-    Array pK{"integer"}, pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
-    Array lK{"integer"}, lId{"bigint"}, lOp{"text"}, lText{"text"};
-    Array cK{"integer"}, cId{"bigint"}, cText{"text"};
+    Array pId{"bigint"}, pNumber{"text"}, pExt{"bigint"}, pType{"text"};
+    Array lId{"bigint"}, lOp{"text"}, lText{"text"};
+    Array cId{"bigint"}, cCode{"text"}, cText{"text"};
     std::map<rt::Long, std::pair<std::optional<std::string>, std::optional<std::string>>> updates;   // name, street
-    rt::Long k = 0;
 
     void add(const PipeLine& w, rt::Long id) {
         if (w.created) {
@@ -385,21 +427,19 @@ struct PipeRows {
         if (w.newName) updates[id].first = w.nome;
         if (w.newStreet) updates[id].second = w.endereco;
         for (const auto& [number, extension] : w.phones) {
-            pK.add(++k);
             pId.add(id);
             pNumber.add(number);
             pExt.add(extension);
             pType.add(std::string_view(extension != 0 ? "R" : "T"));
         }
         for (const auto& [operation, text] : w.logs) {
-            lK.add(++k);
             lId.add(id);
             lOp.add(operation);
             lText.add(text);
         }
-        for (const auto& text : w.contacts) {
-            cK.add(++k);
+        for (const auto& [code, text] : w.contacts) {
             cId.add(id);
+            cCode.add(code);
             cText.add(text);
         }
     }
@@ -411,6 +451,7 @@ struct PipeRows {
     // The statements that write them, in order.
     std::vector<std::string> statements(const std::string& login, rt::Long municipality) const {
         std::vector<std::string> s;
+        const std::string phoneText = "'TELEFONE (48) ' || rpad(v.h, 13) || ' INCLUIDO NO ASSINANTE'";
         if (!sId.empty())
             s.push_back("INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, "
                         "id_bairro, id_municipio, cliente_lista, cliente_web, site) SELECT v.id, 'F', v.nome, v.tipo, "
@@ -430,17 +471,20 @@ struct PipeRows {
                         unnest({&id, &sn, &nome, &se, &endereco}) + " v(id, sn, nome, se, endereco) WHERE "
                         "a.id_assinante = v.id");
         }
-        if (!pK.empty())
+        if (!pId.empty())
             s.push_back("INSERT INTO lumo.telefones (id_assinante, ddd, telefone, ramal, tipo, listar, conferido) "
-                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM " + unnest({&pK, &pId, &pNumber, &pExt, &pType}) +
-                        " v(k, id, n, e, t) ORDER BY v.k");
-        if (!lK.empty())
+                        "SELECT v.id, 48, v.n, v.e, v.t, 'A', 'S' FROM " + unnest({&pId, &pNumber, &pExt, &pType}) +
+                        " v(id, n, e, t)");
+        if (!lId.empty())
             s.push_back("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT v.id, 'IMPORTACAO', "
-                        "v.o, v.h FROM " + unnest({&lK, &lId, &lOp, &lText}) + " v(k, id, o, h) ORDER BY v.k");
-        if (!cK.empty())
+                        "CASE v.o WHEN 'S' THEN 'INCASS' WHEN 'T' THEN 'INCTEL' ELSE v.o END, CASE v.o WHEN 'S' THEN "
+                        "'INCLUIDO NOVO ASSINANTE' WHEN 'T' THEN " + phoneText + " ELSE v.h END FROM " +
+                        unnest({&lId, &lOp, &lText}) + " v(id, o, h)");
+        if (!cId.empty())
             s.push_back("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT "
-                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', v.h FROM " +
-                        unnest({&cK, &cId, &cText}) + " v(k, id, h) ORDER BY v.k");
+                        "v.id, current_date, localtime(0), " + lumo3::TXTSQL(login) + ", 'IMPORTAÇÃO', CASE v.o WHEN 'S' THEN "
+                        "'INCLUINDO NOVO ASSINANTE' WHEN 'T' THEN " + phoneText + " ELSE v.h END FROM " +
+                        unnest({&cId, &cCode, &cText}) + " v(id, o, h)");
         return s;
     }
 };
@@ -478,10 +522,16 @@ bool writeBatch(const std::vector<PipeLine>& lines, rt::Long municipality, const
     for (const auto& w : lines) made += w.created;
     std::vector<rt::Long> ids;
     if (made > 0) {
+        // Taken in order and told as runs of consecutive ids (one row unless
+        // another station took some meanwhile).
         startup::Outcome o;
-        for (const auto& r : startup::allRows("SELECT nextval('lumo.assinantes_id_assinante_seq') FROM "
-                                              "generate_series(1, " + std::to_string(made) + ")", &o))
-            ids.push_back(std::strtol(r.at(0).c_str(), nullptr, 10));
+        for (const auto& r : startup::allRows("SELECT min(id), max(id) FROM (SELECT id, id - row_number() OVER (ORDER "
+                                              "BY id) run FROM (SELECT nextval('lumo.assinantes_id_assinante_seq') id "
+                                              "FROM generate_series(1, " + std::to_string(made) + ")) n) r GROUP BY "
+                                              "run ORDER BY 1", &o))
+            for (rt::Long id = std::strtol(r.at(0).c_str(), nullptr, 10), last = std::strtol(r.at(1).c_str(), nullptr, 10);
+                 id <= last && ids.size() <= made; ++id)
+                ids.push_back(id);
         if (!o.ok || ids.size() != made) return false;
     }
     PipeRows rows;
@@ -808,8 +858,8 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         if (w.created) {
             w.tipologr = type;
             w.bairro = directory.bairro(f[2]);
-            w.log("INCASS", "INCLUIDO NOVO ASSINANTE");
-            w.contacts.push_back("INCLUINDO NOVO ASSINANTE");
+            w.log(PipeNewSubscriber, "");
+            w.contacts.push_back({PipeNewSubscriber, ""});
             w.phone(first, extension);
         } else if (auto& stored = directory.subscriber(w.id); stored.found) {
             // A known first phone brings its subscriber's name and street up to date.
@@ -842,17 +892,24 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
         ~Told() { tellSummary(text); }
     } told{text};
     rt::Long n = 0;
-    bool more = true;
-    std::string line;
-    while (more) {
-        // A batch of lines, its lookups read at once.
-        std::vector<std::vector<std::string>> lines;
-        std::vector<bool> extra;
-        while (lines.size() < PipeBatch && (more = text.next(line))) {
-            if (!keepGoing(progress, n + rt::Long(lines.size()) + 1)) return false;
-            bool more16 = false;
-            lines.push_back(pipeFields(line, more16));
-            extra.push_back(more16);
+    // The next batch is read while this one is written (declared last: a
+    // run ending early waits here for the batch being read).
+    text.hold();
+    auto read = [&text] { return std::async(std::launch::async, [&text] { return readPipe(text); }); };
+    std::future<PipeLines> ahead = read();
+    for (bool more = true; more;) {
+        PipeLines batch = ahead.get();
+        more = !batch.last;
+        if (more) ahead = read();
+        const auto& lines = batch.fields;
+        const auto& extra = batch.more;
+        // Each line is reported, and what reading left out of it noted, in
+        // turn: a stop at a line leaves the lines after it unnamed.
+        auto held = batch.held.begin();
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const rt::Long k = n + rt::Long(i) + 1;
+            for (; held != batch.held.end() && held->line <= k; ++held) text.noteHeld(*held);
+            if (!keepGoing(progress, k)) return false;
         }
         // The batch is written in one transaction, its messages shown once
         // it is in.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "runtime/core/text.h"
 #include "runtime/ini/path.h"
@@ -83,6 +84,18 @@ void TextFile::note(std::vector<Lines>& to, const std::string& what, long line) 
 
 void TextFile::skipped(long line, const std::string& why) { note(notes_, "ignoradas (" + why + ")", line); }
 
+void TextFile::left(const std::string& what, long nuls) {
+    if (hold_) held_.push_back({number_, what, nuls});
+    else noteHeld({number_, what, nuls});
+}
+
+std::vector<TextFile::Held> TextFile::held() { return std::exchange(held_, {}); }
+
+void TextFile::noteHeld(const Held& h) {
+    if (!h.what.empty()) note(notes_, h.what, h.line);
+    nuls_ += h.nuls;
+}
+
 // The file is read a block at a time: a byte at a time through the C
 // library costs more than everything else done with a line.
 bool TextFile::fill() {
@@ -121,13 +134,12 @@ bool TextFile::next(std::string& line) {
     ++number_;
     // A NUL byte is no text: dropped (a blank where positions count).
     if (raw.find('\0') != std::string::npos) {
-        long nuls = static_cast<long>(std::count(raw.begin(), raw.end(), '\0'));
-        nuls_ += nuls;
+        left({}, static_cast<long>(std::count(raw.begin(), raw.end(), '\0')));
         if (fixedWidth_) std::replace(raw.begin(), raw.end(), '\0', ' ');
         else raw.erase(std::remove(raw.begin(), raw.end(), '\0'), raw.end());
     }
     if (raw.size() > limit_) {
-        note(notes_, "cortadas em " + std::to_string(limit_) + " bytes", number_);
+        left("cortadas em " + std::to_string(limit_) + " bytes", 0);
         std::size_t k = limit_;
         if (utf8_ && !fixedWidth_)
             while (k > 0 && (static_cast<unsigned char>(raw[k]) >> 6) == 2) --k;
@@ -171,7 +183,7 @@ bool TextFile::next(std::string& line) {
         }
         rt::appendUtf8(line, rt::cp1252(b));
     }
-    if (lost) note(notes_, "com bytes sem caractere (deixados de fora)", number_);
+    if (lost) left("com bytes sem caractere (deixados de fora)", 0);
     return true;
 }
 

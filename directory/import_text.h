@@ -35,6 +35,20 @@ public:
     // What reading and the source left out, one paragraph each ("" none).
     std::string summary() const;
 
+    // What reading one line left out (cut, bytes without a character, NULs
+    // removed), for a reader running ahead of the lines it hands on: once
+    // `hold()` is called, reading keeps these aside (taken by `held()`, on
+    // the reading thread) and they count only when the caller reaches their
+    // line (`noteHeld`), so the summary is the same however far reading got.
+    struct Held {
+        long line = 0;
+        std::string what;   // "" when NULs alone were removed
+        long nuls = 0;
+    };
+    void hold() { hold_ = true; }
+    std::vector<Held> held();
+    void noteHeld(const Held& h);
+
 private:
     struct Lines {
         std::string what;
@@ -42,6 +56,7 @@ private:
         long count = 0;
     };
     void note(std::vector<Lines>& to, const std::string& what, long line);
+    void left(const std::string& what, long nuls);   // what reading the current line left out
     bool fill();   // the next block of the file; false at its end
     bool fixedWidth_;
     std::size_t limit_;
@@ -51,6 +66,8 @@ private:
     bool utf8_ = false, wide_ = false;
     long number_ = 0, nuls_ = 0;
     std::vector<Lines> notes_;   // undecodable bytes, cut lines, skipped lines
+    bool hold_ = false;
+    std::vector<Held> held_;     // kept aside (see hold())
 };
 
 }  // namespace lumo3::import

@@ -454,6 +454,97 @@ TEST_F(Import, TableStopsOnTheSecondPageKeepingTheRowsBefore) {
     EXPECT_EQ(one("SELECT count(*) FROM lumo.log WHERE operacao = 'INCTEL'"), "10001");
 }
 
+// The next batch of the pipe file is read while the one before is written.
+// A stop (a cancel, a refused line, the connection lost) ends the run as it
+// would with no reading ahead: the batches before it kept, the summary naming
+// no line the run did not reach, its paragraphs in the order their first line
+// was met (a skip in the first batch before a cut line in the second).
+TEST_F(Import, PipeStopInALaterBatch) {
+    // Line 2 has no first phone; lines 10003 and 10007 are cut at 600 bytes
+    // (past their phones); the file holds two batches.
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 10010; ++i) {
+        std::string phone = i == 2 ? "" : std::to_string(40000000 + i);
+        lines.push_back("N" + std::to_string(i) + "|Rua A||" + phone + (i == 10003 || i == 10007
+                                                                           ? std::string(11, '|') + std::string(700, 'x')
+                                                                           : ""));
+    }
+    dirtest::writeLines(file, lines);
+    const std::string skipped = "Linhas ignoradas (telefone 1 em branco): 1 (2)";
+    const std::string bothCut = "Linhas cortadas em 600 bytes: 2 (10003, 10007)";
+    struct Case {
+        const char* label;
+        int cancelAt = 0;      // the progress call that answers false
+        int failAt = 0;        // the line whose phone the server refuses
+        int cutAt = 0;         // the progress call during which the connection is lost
+        std::string summary;   // "" none
+        rt::Long reported;     // the last line reported
+        std::string phones;    // count of the file's phones written
+    } cases[] = {
+        {"cancel in the first batch", 4, 0, 0, "", 4, "0"},
+        {"cancel in the second batch", 10005, 0, 0, skipped + "|Linhas cortadas em 600 bytes: 1 (10003)", 10005, "9999"},
+        {"refused in the first batch", 0, 5, 0, skipped, 10000, "3"},
+        {"refused in the second batch", 0, 10004, 0, skipped + "|" + bothCut, 10010, "10002"},
+        {"connection lost in the second batch", 0, 0, 10002, skipped + "|" + bothCut, 10010, "9999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        exec("TRUNCATE lumo.log; DELETE FROM lumo.lumolog WHERE id_lumoassi > 1; DELETE FROM lumo.telefones WHERE "
+             "telefone LIKE '400%'; DELETE FROM lumo.assinantes WHERE id_assinante > 1");
+        if (c.failAt)
+            exec("CREATE FUNCTION lumo.falha() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW.telefone = '" +
+                 std::to_string(40000000 + c.failAt) + "' THEN RAISE EXCEPTION 'falha'; END IF; RETURN NEW; END $$;"
+                 "CREATE TRIGGER falha BEFORE INSERT ON lumo.telefones FOR EACH ROW EXECUTE FUNCTION lumo.falha()");
+        rt::ui::clearRecordedMessages();
+        rt::Long reported = 0;
+        bool inOrder = true, done = true;
+        std::string shown;
+        // (on a thread of its own, whose connection ends with it)
+        std::thread run([&] {
+            done = lumo3::importPipe(file, 1, [&](rt::Long n) {
+                inOrder = inOrder && n == reported + 1;
+                reported = n;
+                if (n == c.cutAt) exec("SELECT pg_terminate_backend(" + QUERYSQL("SELECT pg_backend_pid()") + ")");
+                return n != c.cancelAt;
+            });
+            shown = messages();
+            rt::db::disconnect();
+        });
+        run.join();
+        if (c.failAt) exec("DROP TRIGGER falha ON lumo.telefones; DROP FUNCTION lumo.falha()");
+        EXPECT_FALSE(done);
+        EXPECT_TRUE(inOrder);
+        EXPECT_EQ(reported, c.reported);
+        EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones WHERE telefone LIKE '400%'"), c.phones);
+        EXPECT_EQ(one("SELECT count(*) FROM lumo.telefones WHERE telefone LIKE '400%' AND id_assinante IS NULL"), "0");
+        const std::string box = "Importação do arquivo com ressalvas:|";
+        if (c.summary.empty()) {
+            EXPECT_EQ(shown.find(box), std::string::npos) << shown;
+        } else {
+            EXPECT_NE(shown.find(box + c.summary + "\n"), std::string::npos) << shown;
+        }
+        if (c.failAt) {
+            EXPECT_NE(shown.find("falha"), std::string::npos) << shown;
+        }
+    }
+}
+
+// The pipe file's log texts of a new subscriber and its phones, in both logs,
+// whatever letters the number holds (its text padded to 13 bytes).
+TEST_F(Import, PipeLogTextsAsTheLineWritesThem) {
+    dirtest::writeLines(file, {"A|Rua A||3333-0020||33330021|5|\xC3\x81" "B12"});
+    ASSERT_TRUE(lumo3::importPipe(file, 1)) << messages();
+    const std::string id = one("SELECT id_assinante FROM lumo.assinantes WHERE nome = 'A'");
+    EXPECT_EQ(log(), (std::vector<std::string>{id + " INCASS INCLUIDO NOVO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 33330020      INCLUIDO NO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) 33330021      INCLUIDO NO ASSINANTE",
+                                               id + " INCTEL TELEFONE (48) \xC3\x81" "B12         INCLUIDO NO ASSINANTE"}));
+    EXPECT_EQ(column("SELECT descricao FROM lumo.lumolog WHERE id_lumoassi = " + id + " ORDER BY id_lumolog"),
+              (std::vector<std::string>{"INCLUINDO NOVO ASSINANTE", "TELEFONE (48) 33330020      INCLUIDO NO ASSINANTE",
+                                        "TELEFONE (48) 33330021      INCLUIDO NO ASSINANTE",
+                                        "TELEFONE (48) \xC3\x81" "B12         INCLUIDO NO ASSINANTE"}));
+}
+
 // The log texts of a known phone whose address differs and of a new phone,
 // however the line writes its street, house number and DDD.
 TEST_F(Import, FixedWidthLogTextsAsTheLineWritesThem) {
