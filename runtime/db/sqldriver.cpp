@@ -586,11 +586,12 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // text, where the backend reads such texts) in the stretch's scan,
     // beside the order items and the condition, which come back after them:
     // the server plans one narrow projection, the driver gets a few values a
-    // row.
+    // row. Its order names the items (an accent-free order's function is
+    // inlined once less).
     const int nearRows = std::min(walked ? walked->rows : 0, WalkedFilter::NearRows * limit);
     auto nearWalk = [&](const Segment* s) {
         return "SELECT * FROM (SELECT " + selectOf(true) + ", " + walkItems + ", " + walkedCond + " AS lumo_hit FROM " +
-               from + conditions(s, false) + " ORDER BY " + orderBy + limitClause(nearRows) +
+               from + conditions(s, false) + " ORDER BY " + walkOrder + limitClause(nearRows) +
                ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder + limitClause(limit);
     };
     auto walkFirst = [&](const Segment* s) {
