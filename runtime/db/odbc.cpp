@@ -1070,7 +1070,13 @@ int Connection::connect(const std::string& conn) {
     }
     // Backslashes in quoted literals are plain text on every connection of
     // the program, whatever the server's or the database's default.
-    execQuiet("SET standard_conforming_strings = on");
+    // The second statement makes the server process build and free one
+    // value of 1 MiB: its allocator (glibc's) then keeps freed memory up to
+    // twice that, where it would hand back to the system whatever a
+    // statement freed at the top of its heap and fault it in again for the
+    // next one. After some reads had shaped that heap, a page's read could
+    // take twice as long on the same plan. Elsewhere it costs that one value.
+    execQuiet("SET standard_conforming_strings = on; SELECT length(repeat(' ', 1048576))");
     for (const auto& sql : connStatements()) execQuiet(sql);
     standardConformingStrings();
     return ok();

@@ -479,9 +479,13 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // A statement of one part reads each row through the backend's row
     // list; a union of parts and a walk name the columns they order and
     // join by.
-    const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
-    select = asRow ? rowList(true) : selectList();
-    for (auto& c : viewCols_) select += ", " + c.sql;
+    bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
+    auto selectOf = [&](bool row) {
+        std::string list = row ? rowList(true) : selectList();
+        for (auto& c : viewCols_) list += ", " + c.sql;
+        return list;
+    };
+    select = selectOf(asRow);
     // The walked condition's rows by a words table: the rows of its rarest
     // word in the order from the edge, each joined to its row, which is
     // tested whole; the first `limit` that pass are read. A page costs the
@@ -560,12 +564,17 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         params.insert(params.end(), own.begin(), own.end());
         return sql;
     };
-    auto read = [&](const std::string& text, const std::vector<SqlParam>& values, std::vector<RawRow>& out) {
+    // `extra`: columns after the row's that the statement also returns.
+    auto read = [&](const std::string& text, const std::vector<SqlParam>& values, std::vector<RawRow>& out,
+                    std::size_t extra = 0) {
         int rc = shape ? runRead(text, values, out, asRow ? shape->rowWidths : shape->widths)
                        : run(text, values, &out, nullptr);
-        if (rc || !asRow) return rc;
-        for (auto& r : out)
-            if (!fromRowList(r)) return fail(FileSystemErr, "Linha lida ilegível.");
+        if (rc || (!asRow && !extra)) return rc;
+        for (auto& r : out) {
+            if (r.size() < extra) return fail(FileSystemErr, "Linha lida ilegível.");
+            r.resize(r.size() - extra);
+            if (asRow && !fromRowList(r)) return fail(FileSystemErr, "Linha lida ilegível.");
+        }
         return 0;
     };
     std::string sql;
@@ -577,14 +586,16 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // row (where the matches are dense, one scan as the plain statement's,
     // no join back), then the items of the whole stretch (an index covering
     // them and the condition reads no row). Its result, or -1 when the page
-    // is still to read.
+    // is still to read. The first read makes each row's values (its row
+    // text, where the backend reads such texts) in the stretch's scan,
+    // beside the order items and the condition, which come back after them:
+    // the server plans one narrow projection, the driver gets a few values a
+    // row. Its order names the items (an accent-free order's function is
+    // inlined once less).
     const int nearRows = std::min(walked ? walked->rows : 0, WalkedFilter::NearRows * limit);
     auto nearWalk = [&](const Segment* s) {
-        std::string all = "*";
-        for (const auto& c : cols_)
-            if (c.field < 0 && !view_) all += ", " + c.sql;
-        return "SELECT " + select + " FROM (SELECT " + all + ", " + walkItems + ", " + walkedCond +
-               " AS lumo_hit FROM " + from + conditions(s, false) + " ORDER BY " + orderBy + limitClause(nearRows) +
+        return "SELECT * FROM (SELECT " + selectOf(true) + ", " + walkItems + ", " + walkedCond + " AS lumo_hit FROM " +
+               from + conditions(s, false) + " ORDER BY " + walkOrder + limitClause(nearRows) +
                ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder + limitClause(limit);
     };
     auto walkFirst = [&](const Segment* s) {
@@ -594,7 +605,9 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             sql = first ? nearWalk(s) : statement(s, params, true);
             if (sqlOut) *sqlOut = sql;
             noteStatement(sql);
-            const int rc = read(sql, params, rows);
+            asRow = first;
+            const int rc = read(sql, params, rows, first ? items.size() + 1 : 0);
+            asRow = false;
             if (rc != 0 || static_cast<int>(rows.size()) >= limit) return rc;
         }
         return -1;
