@@ -175,7 +175,8 @@ std::string lower(std::string_view s) { return changeCase<false>(s); }
 
 void Text::assign(std::string_view s) {
     std::size_t cap = cstring_ ? (size_ > 0 ? size_ - 1 : 0) : size_;
-    std::string_view kept = charPrefix(s, cap);
+    // Nearly every value fits in bytes already (a character takes at least one).
+    std::string_view kept = s.size() <= cap ? s : charPrefix(s, cap);
     value_.assign(kept);
     if (!cstring_) value_.append(cap - charCount(kept), ' ');
 }
