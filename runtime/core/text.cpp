@@ -11,6 +11,13 @@ namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
+// True when none of the 8 bytes at `p` has its high bit set.
+bool asciiWord(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return (v & 0x8080808080808080ull) == 0;
+}
+
 // Byte length of the character starting at s[i]: the lead byte and the
 // continuation bytes after it (a stray byte counts as one character).
 std::size_t charLength(std::string_view s, std::size_t i) {
@@ -44,13 +51,21 @@ std::string changeCase(std::string_view s) {
 
 std::size_t charCount(std::string_view s) {
     std::size_t n = 0;
-    for (unsigned char c : s)
-        if (!isContinuation(c)) ++n;
+    for (std::size_t i = 0; i < s.size();) {
+        // ASCII eight bytes at a time: each byte there is a character.
+        if (i + 8 <= s.size() && asciiWord(s.data() + i)) {
+            i += 8;
+            n += 8;
+            continue;
+        }
+        if (!isContinuation(static_cast<unsigned char>(s[i]))) ++n;
+        ++i;
+    }
     // Leading stray continuation bytes still count as characters.
     if (!s.empty() && isContinuation(static_cast<unsigned char>(s[0]))) {
-        std::size_t i = 0;
-        while (i < s.size() && isContinuation(static_cast<unsigned char>(s[i]))) ++i;
-        n += i;
+        std::size_t lead = 0;
+        while (lead < s.size() && isContinuation(static_cast<unsigned char>(s[lead]))) ++lead;
+        n += lead;
     }
     return n;
 }
@@ -65,6 +80,14 @@ std::string_view charPrefix(std::string_view s, std::size_t n) {
         --n;
     }
     while (n > 0 && i < s.size()) {
+        // ASCII eight bytes at a time, each byte a character, where the byte
+        // after them begins a character of its own.
+        if (n >= 8 && i + 8 < s.size() && asciiWord(s.data() + i) &&
+            !isContinuation(static_cast<unsigned char>(s[i + 8]))) {
+            i += 8;
+            n -= 8;
+            continue;
+        }
         i += charLength(s, i);
         --n;
     }
