@@ -1,5 +1,6 @@
 #include "runtime/core/text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -50,17 +51,16 @@ std::string changeCase(std::string_view s) {
 }  // namespace
 
 std::size_t charCount(std::string_view s) {
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < s.size();) {
-        // ASCII eight bytes at a time: each byte there is a character.
-        if (i + 8 <= s.size() && asciiWord(s.data() + i)) {
-            i += 8;
-            n += 8;
-            continue;
-        }
-        if (!isContinuation(static_cast<unsigned char>(s[i]))) ++n;
-        ++i;
+    std::size_t n = 0, i = 0;
+    // Eight bytes at a time: every byte but a continuation byte (10xxxxxx)
+    // begins a character.
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, sizeof v);
+        n += 8 - static_cast<std::size_t>(std::popcount(v & ~(v << 1) & 0x8080808080808080ull));
     }
+    for (; i < s.size(); ++i)
+        if (!isContinuation(static_cast<unsigned char>(s[i]))) ++n;
     // Leading stray continuation bytes still count as characters.
     if (!s.empty() && isContinuation(static_cast<unsigned char>(s[0]))) {
         std::size_t lead = 0;
