@@ -177,6 +177,7 @@ std::size_t offsetOf(const Line& l, std::size_t col, std::size_t at = 0, std::si
 }
 
 void put(int col, int line, Cleaned text) {
+    ReportState& s = st;   // one look-up of the thread's state
     if (col < 1) col = 1;
     if (line < 1) line = 1;
     // Past the page's last line: the page ends and the line goes on the next.
@@ -185,12 +186,12 @@ void put(int col, int line, Cleaned text) {
         line -= PageLength;
     }
     const auto n = static_cast<std::size_t>(line);
-    if (st.page.size() < n) st.page.resize(n);
-    for (; st.used < n; ++st.used) {
-        st.page[st.used].text.clear();
-        st.page[st.used].chars = 0;
+    if (s.page.size() < n) s.page.resize(n);
+    for (; s.used < n; ++s.used) {
+        s.page[s.used].text.clear();
+        s.page[s.used].chars = 0;
     }
-    Line& l = st.page[n - 1];
+    Line& l = s.page[n - 1];
     const auto from = static_cast<std::size_t>(col - 1);
     const std::size_t to = from + text.chars;
     if (from >= l.chars) {
@@ -204,7 +205,7 @@ void put(int col, int line, Cleaned text) {
         l.text.replace(b0, b1 - b0, text.text);
     }
     l.chars = std::max(l.chars, to);
-    if (text.chars > 0) st.pageHasText = true;
+    if (text.chars > 0) s.pageHasText = true;
     Plin = static_cast<rt::Short>(line);
     Pcol = static_cast<rt::Short>(std::min(col + static_cast<int>(text.chars), 32767));
 }

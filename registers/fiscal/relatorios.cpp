@@ -31,7 +31,7 @@ struct Layout {
 
 template <std::size_t N>
 std::string_view text(const rt::CString<N>& c) {
-    return rt::clip(c.clipped());
+    return c.clipped();
 }
 
 // Appends `text` cut or blank-padded to `width` characters, then a blank.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -328,12 +329,22 @@ std::string Picture::formatText(std::string_view text) const {
     return out;
 }
 
-std::string Picture::numberBody(bool negative, const std::string& whole, const std::string& frac,
-                                bool group) const {
+namespace {
+// Characters of a separator or currency sign: nearly always ASCII.
+std::size_t signChars(std::string_view v) {
+    for (unsigned char c : v)
+        if (c >= 0x80) return charCount(v);
+    return v.size();
+}
+}  // namespace
+
+// `frac` holds at most the picture's decimals; the rest are zeros.
+std::string Picture::numberBody(bool negative, std::string_view whole, std::string_view frac, bool group) const {
+    const auto places = static_cast<std::size_t>(std::max(places_, 0));
     // The digits are ASCII: the width is counted, not walked.
     const std::size_t groups = group && !whole.empty() ? (whole.size() - 1) / 3 : 0;
     const std::size_t bodyChars =
-        whole.size() + groups * charCount(group_) + (places_ > 0 ? charCount(point_) + frac.size() : 0);
+        whole.size() + groups * signChars(group_) + (places > 0 ? signChars(point_) + places : 0);
     // The sign, or the blank that keeps a positive value aligned with negatives.
     std::string_view before, after;
     switch (sign_) {
@@ -348,27 +359,54 @@ std::string Picture::numberBody(bool negative, const std::string& whole, const s
         break;
     }
     // The positions hold the sign and the currency too.
-    const int free = width_ - static_cast<int>(bodyChars + before.size() + after.size() +
-                                              charCount(currencyBefore_) + charCount(currencyAfter_));
+    const std::size_t currency = signChars(currencyBefore_) + signChars(currencyAfter_);
+    const int free = width_ - static_cast<int>(bodyChars + before.size() + after.size() + currency);
     if (free < 0) return {};
     const std::size_t pad = static_cast<std::size_t>(free);
-    std::string out;
-    out.reserve(pad + whole.size() + groups * group_.size() + point_.size() + frac.size() + 4 +
-                currencyBefore_.size() + currencyAfter_.size());
+    // Made in place: a number shown is a handful of bytes, where each append
+    // would cost more than the bytes it copies.
+    std::string out(pad + currencyBefore_.size() + before.size() + whole.size() + groups * group_.size() +
+                        (places > 0 ? point_.size() + places : 0) + after.size() + currencyAfter_.size(),
+                    '0');
+    char* o = out.data();
+    auto put = [&o](std::string_view v) {
+        if (v.empty()) return;
+        std::memcpy(o, v.data(), v.size());
+        o += v.size();
+    };
+    auto fill = [&o](std::size_t n, char c) {
+        std::memset(o, c, n);
+        o += n;
+    };
     if (fill_ == '0') {
-        out.append(currencyBefore_).append(before).append(pad, '0');
+        put(currencyBefore_);
+        put(before);
+        fill(pad, '0');
     } else if (fill_ == '*') {
-        out.append(currencyBefore_).append(pad, '*').append(before);
+        put(currencyBefore_);
+        fill(pad, '*');
+        put(before);
     } else {
         // Without a fill the currency floats next to the number.
-        out.append(pad, ' ').append(currencyBefore_).append(before);
+        fill(pad, ' ');
+        put(currencyBefore_);
+        put(before);
     }
-    for (std::size_t i = 0; i < whole.size(); ++i) {
-        if (groups && i > 0 && (whole.size() - i) % 3 == 0) out += group_;
-        out += whole[i];
+    // The leading digits, then a separator before each group of three.
+    const std::size_t lead = whole.size() - groups * 3;
+    put(whole.substr(0, lead));
+    for (std::size_t at = lead; at < whole.size(); at += 3) {
+        put(group_);
+        put(whole.substr(at, 3));
     }
-    if (places_ > 0) out.append(point_).append(frac);
-    return out.append(after).append(currencyAfter_);
+    if (places > 0) {
+        put(point_);
+        put(frac);
+        o += places - frac.size();   // the zeros the text was made of
+    }
+    put(after);
+    put(currencyAfter_);
+    return out;
 }
 
 std::string Picture::formatNumber(std::string_view canonical) const {
@@ -382,14 +420,10 @@ std::string Picture::formatNumber(std::string_view canonical) const {
         rounded = d->str();
         n = plainNumber(rounded, places_);
     }
-    const bool negative = n->negative;
-    const std::string whole(n->whole);
-    std::string frac(n->frac);
-    frac.append(static_cast<std::size_t>(places_) - frac.size(), '0');
-    if (blankZero_ && whole == "0" && frac.find_first_not_of('0') == std::string::npos) return {};
-    std::string out = numberBody(negative, whole, frac, !group_.empty());
+    if (blankZero_ && n->whole == "0" && n->frac.find_first_not_of('0') == std::string_view::npos) return {};
+    std::string out = numberBody(n->negative, n->whole, n->frac, !group_.empty());
     // Too wide with thousands points: without them, or all '#' as the runtime shows.
-    if (out.empty() && !group_.empty()) out = numberBody(negative, whole, frac, false);
+    if (out.empty() && !group_.empty()) out = numberBody(n->negative, n->whole, n->frac, false);
     return out.empty() ? std::string(width_, '#') : out;
 }
 
@@ -457,8 +491,8 @@ std::string Picture::formatPattern(std::string_view value) const {
             // rather than as a wrong number.
             return std::string(v);
         }
-        digits += c;
     }
+    digits.assign(intPart);
     bool zero = digits.find_first_not_of('0') == std::string::npos;
     if (blankZero_ && zero) return {};
     int slots = 0;
@@ -472,6 +506,7 @@ std::string Picture::formatPattern(std::string_view value) const {
     digits.insert(0, slots - digits.size(), '0');
 
     std::string out;
+    out.reserve(pattern_.size());
     std::size_t next = 0;
     bool leading = true;   // no digit shown yet
     bool blanked = false;  // a '<' has hidden a leading zero
@@ -488,7 +523,7 @@ std::string Picture::formatPattern(std::string_view value) const {
             }
         } else {
             // Punctuation among blanked leading zeros is blank too.
-            out += leading && blanked ? std::string(" ") : std::string(1, c);
+            out += leading && blanked ? ' ' : c;
         }
     }
     return out;

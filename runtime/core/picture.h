@@ -78,7 +78,7 @@ private:
     std::optional<std::string> parseDate(std::string_view typed) const;
     std::optional<std::string> parseTime(std::string_view typed) const;
     std::optional<std::string> parsePattern(std::string_view typed) const;
-    std::string numberBody(bool negative, const std::string& whole, const std::string& frac, bool group) const;
+    std::string numberBody(bool negative, std::string_view whole, std::string_view frac, bool group) const;
 
     std::string spec_;
     Family family_;

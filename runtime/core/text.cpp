@@ -1,5 +1,6 @@
 #include "runtime/core/text.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,13 @@ namespace rt {
 namespace {
 
 bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// True when none of the 8 bytes at `p` has its high bit set.
+bool asciiWord(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return (v & 0x8080808080808080ull) == 0;
+}
 
 // Byte length of the character starting at s[i]: the lead byte and the
 // continuation bytes after it (a stray byte counts as one character).
@@ -43,14 +51,21 @@ std::string changeCase(std::string_view s) {
 }  // namespace
 
 std::size_t charCount(std::string_view s) {
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        if (!isContinuation(c)) ++n;
+    std::size_t n = 0, i = 0;
+    // Eight bytes at a time: every byte but a continuation byte (10xxxxxx)
+    // begins a character.
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t v;
+        std::memcpy(&v, s.data() + i, sizeof v);
+        n += 8 - static_cast<std::size_t>(std::popcount(v & ~(v << 1) & 0x8080808080808080ull));
+    }
+    for (; i < s.size(); ++i)
+        if (!isContinuation(static_cast<unsigned char>(s[i]))) ++n;
     // Leading stray continuation bytes still count as characters.
     if (!s.empty() && isContinuation(static_cast<unsigned char>(s[0]))) {
-        std::size_t i = 0;
-        while (i < s.size() && isContinuation(static_cast<unsigned char>(s[i]))) ++i;
-        n += i;
+        std::size_t lead = 0;
+        while (lead < s.size() && isContinuation(static_cast<unsigned char>(s[lead]))) ++lead;
+        n += lead;
     }
     return n;
 }
@@ -65,6 +80,14 @@ std::string_view charPrefix(std::string_view s, std::size_t n) {
         --n;
     }
     while (n > 0 && i < s.size()) {
+        // ASCII eight bytes at a time, each byte a character, where the byte
+        // after them begins a character of its own.
+        if (n >= 8 && i + 8 < s.size() && asciiWord(s.data() + i) &&
+            !isContinuation(static_cast<unsigned char>(s[i + 8]))) {
+            i += 8;
+            n -= 8;
+            continue;
+        }
         i += charLength(s, i);
         --n;
     }
@@ -175,7 +198,8 @@ std::string lower(std::string_view s) { return changeCase<false>(s); }
 
 void Text::assign(std::string_view s) {
     std::size_t cap = cstring_ ? (size_ > 0 ? size_ - 1 : 0) : size_;
-    std::string_view kept = charPrefix(s, cap);
+    // Nearly every value fits in bytes already (a character takes at least one).
+    std::string_view kept = s.size() <= cap ? s : charPrefix(s, cap);
     value_.assign(kept);
     if (!cstring_) value_.append(cap - charCount(kept), ' ');
 }

@@ -33,7 +33,13 @@ void setError(int code, std::string fileError, std::string fileErrorCode) {
     s.fileErrorCode = std::move(fileErrorCode);
 }
 
-void clearError() { setError(0); }
+// Runs after nearly every call (a streamed row's, too): no strings made.
+void clearError() {
+    auto& s = state();
+    s.code = 0;
+    s.fileError.clear();
+    s.fileErrorCode.clear();
+}
 
 void setDuplicateKeyText(std::string_view text) {
     std::lock_guard g(textLock);

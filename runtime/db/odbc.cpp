@@ -519,14 +519,18 @@ bool canonicalDate(std::string_view s) {
 
 // Splits a row's text (the server's form of a record: "(1,"a b",,2000-01-02)")
 // into its columns' values, each as the driver would have given it. Values
-// that need a change are made in the splitter's own buffer.
+// that need a change are made in the splitter's own buffer; two buffers take
+// turns, so that the values of the row split before stay as they were until
+// the next row is split.
 class RowSplitter {
 public:
-    // False when `text` is not a row of kinds.size() values.
+    // False when `text` is not a row of kinds.size() values (`out` is left as it was).
     bool split(std::string_view text, const std::vector<Kind>& kinds, char point, CellRow& out) {
         std::size_t cols = kinds.size();
         pieces_.resize(cols);
-        scratch_.clear();
+        turn_ ^= 1;
+        std::string& scratch = buffers_[turn_];
+        scratch.clear();
         if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
         const char* t = text.data();
         std::size_t i = 1, end = text.size() - 1;
@@ -540,27 +544,27 @@ public:
                 // Quoted: "" and \x stand for " and x.
                 p.inScratch = true;
                 p.null = false;
-                p.at = scratch_.size();
+                p.at = scratch.size();
                 ++i;
                 for (;;) {
                     std::size_t run = i;
                     while (run < end && t[run] != '"' && t[run] != '\\') ++run;
-                    scratch_.append(t + i, run - i);
+                    scratch.append(t + i, run - i);
                     i = run;
                     if (i >= end) return false;
                     if (t[i] == '\\') {
                         if (i + 1 >= end) return false;
-                        scratch_ += t[i + 1];
+                        scratch += t[i + 1];
                         i += 2;
                     } else if (i + 1 < end && t[i + 1] == '"') {
-                        scratch_ += '"';
+                        scratch += '"';
                         i += 2;
                     } else {
                         ++i;
                         break;
                     }
                 }
-                p.size = scratch_.size() - p.at;
+                p.size = scratch.size() - p.at;
             } else {
                 std::size_t e = i;
                 while (e < end && t[e] != ',') ++e;
@@ -570,14 +574,16 @@ public:
                 p.null = p.size == 0;
                 i = e;
             }
-            if (!p.null && kinds[c] != Kind::Plain) convert(p, kinds[c], point, text);
+            // A number changes only where the locale's decimal point is not '.'.
+            if (!p.null && kinds[c] != Kind::Plain && (kinds[c] != Kind::Number || point != '.'))
+                convert(p, kinds[c], point, text);
         }
         if (i != end) return false;
         out.resize(cols);
         for (std::size_t c = 0; c < cols; ++c) {
             const Piece& p = pieces_[c];
             if (p.null) out[c] = CellRef{};
-            else out[c] = CellRef{(p.inScratch ? scratch_.data() : t) + p.at, p.size, false};
+            else out[c] = CellRef{(p.inScratch ? scratch.data() : t) + p.at, p.size, false};
         }
         return true;
     }
@@ -590,7 +596,7 @@ private:
 
     // The driver's own changes to a value of these types.
     void convert(Piece& p, Kind kind, char point, std::string_view text) {
-        std::string_view v = p.inScratch ? std::string_view(scratch_).substr(p.at, p.size) : text.substr(p.at, p.size);
+        std::string_view v = p.inScratch ? std::string_view(scratch()).substr(p.at, p.size) : text.substr(p.at, p.size);
         switch (kind) {
         case Kind::Bool: {
             // "f", "n", "0" are false; anything else is true.
@@ -625,13 +631,16 @@ private:
     }
     void put(Piece& p, std::string_view v) {
         p.inScratch = true;
-        p.at = scratch_.size();
+        p.at = scratch().size();
         p.size = v.size();
-        scratch_.append(v);
+        scratch().append(v);
     }
 
+    std::string& scratch() { return buffers_[turn_]; }
+
     std::vector<Piece> pieces_;
-    std::string scratch_;
+    std::string buffers_[2];
+    int turn_ = 0;
 };
 
 char decimalPoint() {
@@ -1413,6 +1422,10 @@ public:
         land();
         closed_ = true;
     }
+
+    // The next row of a row-text block comes from the block in hand, and a
+    // row that fails to split leaves the one before as it was.
+    bool keepsRow() const override { return !kinds_.empty() && pos_ < blockRows_; }
 
     // Waits for the batch being read ahead (Connection::settle).
     void land() {

@@ -174,6 +174,9 @@ public:
     // The same row, copied.
     int next(RawRow& row);
     virtual void close() = 0;
+    // Whether the views of the row last given stay valid through the next
+    // call, also when it fails.
+    virtual bool keepsRow() const { return false; }
 };
 
 // Diagnostics of a handle, with the driver's boiler-plate and any password

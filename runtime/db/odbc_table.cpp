@@ -85,6 +85,7 @@ public:
     explicit OdbcRows(std::unique_ptr<odbc::Stream> s) : s_(std::move(s)) {}
     int next(RawRow& row) override { return s_->next(row); }
     int nextCells(const CellRow*& row) override { return s_->next(row); }
+    bool keepsRow() const override { return s_->keepsRow(); }
     void close() override { s_->close(); }
 
 private:

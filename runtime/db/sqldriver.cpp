@@ -148,6 +148,7 @@ void SqlDriver::resetScan() {
     edge_.reset();
     buf_.clear();
     batch_ = 16;
+    held();
     if (stream_) stream_->close();
     stream_.reset();
     streamRows_ = false;
@@ -268,7 +269,7 @@ RawRow SqlDriver::recordValues(const std::vector<OrderItem>& items) const {
     for (const auto& it : items) {
         int f = colAt(it.column).field;
         if (f >= 0) v.push_back(toRaw(f));
-        else v.push_back(current_ && it.column < static_cast<int>(current_->size()) ? (*current_)[it.column] : Raw{});
+        else v.push_back(held() && it.column < static_cast<int>(current_->size()) ? (*current_)[it.column] : Raw{});
     }
     return v;
 }
@@ -785,6 +786,7 @@ void SqlDriver::load(const RawRow& row) {
     }
     (void)fields;
     current_ = row;
+    streamed_ = nullptr;
     watched_ = im.watchNext;
     im.watchNext = false;
 }
@@ -797,9 +799,20 @@ int SqlDriver::loadStreamRow(const CellRow& row) {
         fromCell(static_cast<int>(i), row[i]);
         im.nullFlags[i] = row[i].null;
     }
+    streamed_ = &row;
+    watched_ = im.watchNext;
+    im.watchNext = false;
+    return ok();
+}
+
+const std::optional<RawRow>& SqlDriver::held() const {
+    if (!streamed_) return current_;
+    const CellRow& row = *streamed_;
+    streamed_ = nullptr;
     // The row as read, by position (the select list starts with the fields in
     // declared order), so that put() can write it back. Its strings are
     // reused from row to row.
+    const std::size_t n = std::min(row.size(), t_.decl().fields.size());
     if (!current_) current_.emplace();
     RawRow& cur = *current_;
     cur.resize(cols_.size());
@@ -808,9 +821,7 @@ int SqlDriver::loadStreamRow(const CellRow& row) {
         else if (cur[i]) cur[i]->assign(row[i].data, row[i].size);
         else cur[i].emplace(row[i].data, row[i].size);
     }
-    watched_ = im.watchNext;
-    im.watchNext = false;
-    return ok();
+    return current_;
 }
 
 void SqlDriver::set(const KeyDecl* key, bool fromRecord) {
@@ -845,6 +856,9 @@ void SqlDriver::set(const KeyDecl* key, bool fromRecord) {
 int SqlDriver::next() {
     if (stream_) {
         if (streamRows_) {
+            // The row before is copied now unless the stream keeps its views
+            // whatever this read meets.
+            if (!stream_->keepsRow()) held();
             const CellRow* cells = nullptr;
             int rc = stream_->nextCells(cells);
             if (rc == RecordNotAvailable) return fail(RecordNotAvailable);
@@ -974,6 +988,7 @@ int SqlDriver::add(std::size_t) {
         for (std::size_t c = 0; c < cols_.size(); ++c)
             if (cols_[c].field >= 0) im.nullFlags[cols_[c].field] = !sent[c].has_value();
         current_ = std::move(sent);
+        streamed_ = nullptr;
         watched_ = false;
         return ok();
     }
@@ -1018,7 +1033,7 @@ int SqlDriver::reread(const std::string& lock) {
     RawRow row(cols_.size());
     if (cols_[rowId_[0]].field >= 0) {
         for (int c : rowId_) row[c] = toRaw(cols_[c].field);
-    } else if (current_) {
+    } else if (held()) {
         row = *current_;
     } else {
         return fail(RecordNotAvailable);
@@ -1034,7 +1049,7 @@ int SqlDriver::reread(const std::string& lock) {
 }
 
 int SqlDriver::put() {
-    if (!current_) return fail(RecordNotAvailable);
+    if (!held()) return fail(RecordNotAvailable);
     if (rowId_.empty()) return fail(RecordNotAvailable, "Tabela sem chave para localizar o registro.");
     const auto& fields = t_.decl().fields;
     std::vector<SqlParam> params;
@@ -1080,7 +1095,7 @@ int SqlDriver::put() {
 }
 
 int SqlDriver::remove() {
-    if (!current_) return fail(RecordNotAvailable);
+    if (!held()) return fail(RecordNotAvailable);
     if (rowId_.empty()) return fail(RecordNotAvailable, "Tabela sem chave para localizar o registro.");
     std::vector<SqlParam> params;
     std::string where = locate(*current_, params);
@@ -1117,7 +1132,7 @@ std::string SqlDriver::position() const {
     std::string out;
     for (int c : rowId_) {
         Raw v;
-        if (current_ && c < static_cast<int>(current_->size())) v = (*current_)[c];
+        if (held() && c < static_cast<int>(current_->size())) v = (*current_)[c];
         else if (cols_[c].field >= 0) v = toRaw(cols_[c].field);
         if (!v) out += "-;";
         else out += std::to_string(v->size()) + ":" + *v;

@@ -82,6 +82,9 @@ public:
     // The next row as views valid until the following read (by default a
     // copy made through next(RawRow&)).
     virtual int nextCells(const CellRow*& row);
+    // Whether the views of the row last given stay valid through the next
+    // read, also when that read fails.
+    virtual bool keepsRow() const { return false; }
     virtual void close() = 0;
 
 private:
@@ -222,7 +225,12 @@ protected:
     std::string table_;              // SQL name of the table
     std::vector<SqlColumn> cols_;    // fields in declared order, then the locator if any
     std::vector<int> rowId_;         // columns that identify a row (put/remove/position)
-    std::optional<RawRow> current_;  // the row as last read or written
+    // The row as last read or written. A streamed row is copied from the
+    // stream's views (streamed_) only when asked for (held()) or before those
+    // views could go: most streamed rows are never written back.
+    mutable std::optional<RawRow> current_;
+    mutable const CellRow* streamed_ = nullptr;
+    const std::optional<RawRow>& held() const;
     bool watched_ = false;
     const ViewSource* view_ = nullptr;
     std::vector<SqlColumn> viewCols_;

@@ -750,6 +750,14 @@ TEST_F(OdbcTable, StreamedReadSurvivesWritesOnTheSameConnection) {
     ASSERT_EQ(q.sendSQL("SELECT transaction_timestamp() = statement_timestamp()"), 0);
     ASSERT_EQ(q.next(), 0);
     EXPECT_TRUE(q.rec.c1 == "1");
+    // Read to its end, the last row is still the one written back.
+    ASSERT_EQ(p.sendSQL("SELECT * FROM tdb.pessoa ORDER BY id"), 0);
+    while (p.next() == 0) {}
+    p.rec.grupo = 42;
+    ASSERT_EQ(p.put(), 0) << fileerror();
+    ASSERT_EQ(q.sendSQL("SELECT string_agg(id::text, ',') FROM tdb.pessoa WHERE grupo = 42"), 0);
+    ASSERT_EQ(q.next(), 0);
+    EXPECT_TRUE(q.rec.c1 == "3000") << q.rec.c1.str();
 }
 
 long residentMb() {
