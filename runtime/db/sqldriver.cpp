@@ -587,17 +587,17 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // row (where the matches are dense, one scan as the plain statement's,
     // no join back), then the items of the whole stretch (an index covering
     // them and the condition reads no row). Its result, or -1 when the page
-    // is still to read. The first read makes each row's values (its row
-    // text, where the backend reads such texts) in the stretch's scan,
-    // beside the order items and the condition, which come back after them:
-    // the server plans one narrow projection, the driver gets a few values a
-    // row. Its order names the items (an accent-free order's function is
-    // inlined once less).
+    // is still to read. The first read makes each row's text in the
+    // stretch's scan, beside the condition, which comes back after it: the
+    // server plans one narrow projection, the driver gets two values a row.
+    // The outer query only filters the stretch's rows as its scan hands them
+    // on (a filter over a LIMITed subquery neither sorts nor reorders), so
+    // the page keeps the stretch's order with no order items to compute.
     const int nearRows = std::min(walked ? walked->rows : 0, WalkedFilter::NearRows * limit);
     auto nearWalk = [&](const Segment* s) {
-        return "SELECT * FROM (SELECT " + selectOf(true) + ", " + walkItems + ", " + walkedCond + " AS lumo_hit FROM " +
-               from + conditions(s, false) + " ORDER BY " + walkOrder + limitClause(nearRows) +
-               ") AS lumo_w WHERE lumo_hit ORDER BY " + walkOrder + limitClause(limit);
+        return "SELECT * FROM (SELECT " + selectOf(true) + ", " + walkedCond + " AS lumo_hit FROM " +
+               from + conditions(s, false) + " ORDER BY " + orderBy + limitClause(nearRows) +
+               ") AS lumo_w WHERE lumo_hit" + limitClause(limit);
     };
     auto walkFirst = [&](const Segment* s) {
         if (statement(s, params, true).empty()) return -1;  // no walk, or one by a words table
@@ -607,7 +607,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             if (sqlOut) *sqlOut = sql;
             noteStatement(sql);
             asRow = first;
-            const int rc = read(sql, params, rows, first ? items.size() + 1 : 0);
+            const int rc = read(sql, params, rows, first ? 1 : 0);
             asRow = false;
             if (rc != 0 || static_cast<int>(rows.size()) >= limit) return rc;
         }
