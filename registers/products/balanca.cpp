@@ -11,7 +11,7 @@
 #include "registers/products/statements.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
-#include "runtime/ui/window.h"
+#include "runtime/ui/steps.h"
 
 namespace products {
 
@@ -71,7 +71,6 @@ std::string openFailure(int rc) {
     }
 }
 
-constexpr int NextStep = 1;
 constexpr int StepRecords = 250;   // records per step of the window's loop
 
 // The export's walks, a step at a time: the database reads, the local
@@ -230,24 +229,12 @@ void exportToScale() {
     auto cancel = w.button("&Cancelar");
     w.cursor(rt::ui::Cursor::Wait);
     w.open();
-    // One step per event, so that Cancel and Esc are heard between steps.
-    bool stopped = false;
-    w.post(NextStep);
-    while (auto e = w.next()) {
-        if (e.pressed(cancel) || e.closeRequest()) {
-            stopped = true;
-            w.close();
-        } else if (e.posted(NextStep)) {
-            if (!run.step()) {
-                w.close();
-                continue;
-            }
-            current = run.reached;
-            bar.value(std::min(run.count, run.total));
-            w.display();
-            w.post(NextStep);
-        }
-    }
+    const bool stopped = rt::ui::runSteps(w, cancel, [&] {
+        if (!run.step()) return false;
+        current = run.reached;
+        bar.value(std::min(run.count, run.total));
+        return true;
+    });
     if (stopped || !run.repeated.empty()) {
         proprod.rollback();
         if (stopped)

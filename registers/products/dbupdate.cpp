@@ -15,7 +15,7 @@
 #include "registers/products/statements.h"
 #include "runtime/core/text.h"
 #include "runtime/ui/message.h"
-#include "runtime/ui/window.h"
+#include "runtime/ui/steps.h"
 
 namespace products {
 
@@ -26,7 +26,6 @@ enum class Run { New = 1, All, Codes, Types, None };
 // Products read, checked and written per chunk: one query finds the chunk's
 // rows, and the user may stop between chunks.
 constexpr int ChunkSize = 200;
-constexpr int NextChunk = 0x5044;
 
 // The question with the run's own buttons; closing it is "&Não".
 Run ask() {
@@ -202,22 +201,12 @@ void updateDatabase() {
         auto cancel = w.button("&Cancelar");
         w.cursor(rt::ui::Cursor::Wait);
         w.open();
-        w.post(NextChunk);
-        while (auto e = w.next()) {
-            if (e.pressed(cancel) || e.closeRequest()) {
-                stopped = true;
-                w.close();
-            } else if (e.posted(NextChunk)) {
-                if (!runChunk(run, last, done, t, failed)) {
-                    w.close();
-                    continue;
-                }
-                reached = std::to_string(last);
-                bar.value(static_cast<int>(std::min<long>(done, total)));
-                w.display();
-                w.post(NextChunk);
-            }
-        }
+        stopped = rt::ui::runSteps(w, cancel, [&] {
+            if (!runChunk(run, last, done, t, failed)) return false;
+            reached = std::to_string(last);
+            bar.value(static_cast<int>(std::min<long>(done, total)));
+            return true;
+        });
     }
     std::string text = std::string(stopped ? "Atualização interrompida pelo usuário."
                                            : failed ? "Atualização interrompida por erro." : "Atualização concluída.") +
