@@ -1,14 +1,19 @@
 // The tax rule and operation type reports over 10,000 rows each, beside
 // psql's COPY of the same query to a file (and the query read alone through
-// the runtime, the report's floor); the server's own time for the query and
-// the report's processor time per row; and resident memory while each
-// prints 100,000 rows of another head office.
+// the runtime, the report's floor); the server's own time for the query as
+// psql runs it and as the runtime's cursor runs it, with their plans; the
+// processor time of each side's server process; the report's processor time
+// per row; and resident memory while each prints 100,000 rows of another
+// head office.
 //   build/bin/bench_fiscal_reports [rounds]   (server: bench/run-all or scripts/devdb)
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 #include "bench/bench.h"
 #include "data/globals.h"
@@ -25,6 +30,32 @@ bench::Digest detailCodes(const char* file) {
     for (std::string line; std::getline(in, line);)
         if (line.size() > 7 && line[6] == ' ' && line.find_first_not_of("0123456789") == 6) d.add(line.substr(0, 6));
     return d;
+}
+
+// Processor time (ms) and last processor of a server process on this
+// machine; a negative time where it cannot be read (a remote server).
+struct Backend {
+    long pid = 0;
+    std::pair<double, int> now() const {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), {});
+        const auto close = s.rfind(')');
+        if (pid <= 0 || close == std::string::npos || s.find("(postgres)") == std::string::npos) return {-1, -1};
+        std::istringstream in(s.substr(close + 2));
+        std::string field;
+        long ticks = 0;
+        int cpu = -1;
+        for (int i = 3; in >> field; ++i) {
+            if (i == 14 || i == 15) ticks += std::stol(field);
+            if (i == 39) cpu = std::stoi(field);
+        }
+        return {ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK)), cpu};
+    }
+};
+
+long backendPid(const std::string& where) {
+    if (QUERYSQL("select pid from pg_stat_activity where " + where, &sql) != "1") return 0;
+    return std::atol(std::string(sql.rec.c1.clipped()).c_str());
 }
 
 // Processor time of this process (every thread), in seconds.
@@ -69,6 +100,10 @@ int main(int argc, char** argv) {
     glo::versao_postgresql = 15;
     glo::id_empmatriz = 1;
     bench::Psql psql(scratch.db());
+    // The server processes of both sides: how busy each was, and where it ran
+    // (the processors of this machine are not equally fast at every moment).
+    const Backend ours{backendPid("pid = pg_backend_pid()")},
+        psqls{backendPid("application_name = 'psql' and datname = current_database()")};
 
     const fiscal_report::Choice all{2, "T"};
     struct Report {
@@ -91,14 +126,24 @@ int main(int argc, char** argv) {
                         if (QUERYSQL(r.query, &sql) == "1")
                             while (sql.next() == 0) {}
                     })}};
+        const auto ours0 = ours.now(), psql0 = psqls.now();
         bench::interleave(r.sides, rounds, 1);
+        const auto ours1 = ours.now(), psql1 = psqls.now();
         bench::sameRows(std::string(r.name) + ", 10,000 rows",
                         {{"report", detailCodes(r.file)}, {"psql", psql.rows(codes(r.query))}});
         bench::print(std::string(r.name) + ", 10,000 rows", r.sides);
         std::printf("  bytes written: report %ju, psql %ju\n",
                     static_cast<std::uintmax_t>(std::filesystem::file_size(r.file)),
                     static_cast<std::uintmax_t>(std::filesystem::file_size(copyFile)));
-        bench::serverMs("  server's own time for the query", r.query);
+        if (ours0.first >= 0 && psql0.first >= 0)
+            std::printf("  server processes, processor time per round: the runtime's %.1f ms (both its sides, last on "
+                        "cpu %d), psql's %.1f ms (last on cpu %d)\n",
+                        (ours1.first - ours0.first) / (rounds + 1), ours1.second,
+                        (psql1.first - psql0.first) / (rounds + 1), psql1.second);
+        bench::serverMs("  server's own time for the query (as psql's COPY runs it)", r.query);
+        bench::serverMs("  server's own time for the report's cursor (the same query)",
+                        "DECLARE lumo_plan NO SCROLL CURSOR WITH HOLD FOR SELECT ROW(lumo_r.*) FROM (" + r.query +
+                            ") lumo_r");
         const double t0 = cpuSeconds();
         for (int i = 0; i < 5; ++i) r.print(all);
         const double t1 = cpuSeconds();

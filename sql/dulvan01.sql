@@ -2468,3 +2468,8 @@ BEGIN
   END IF;
 END $$;
 --RUN--
+
+--SEQ 0067
+-- The tax rule report reads one head office's rules in kind and code order.
+CREATE INDEX IF NOT EXISTS st_empresa_operacao ON dulvan.st (id_empresa, tp_operacao, codigo);
+--RUN--

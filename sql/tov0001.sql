@@ -2483,3 +2483,8 @@ BEGIN
   END LOOP;
 END $$;
 --RUN--
+
+--SEQ 0071
+-- The operation type report reads one head office's types in kind and id order.
+CREATE INDEX IF NOT EXISTS tes_empresa_tipo ON calbet.tes (id_empresa, tipo, id_tes);
+--RUN--
