@@ -56,10 +56,13 @@ void print(const Layout& l, const std::string& query, const std::string& filters
     printer::PNome = l.file;
     printer::STARTREPORT(l.title);
     if (printer::reportPath().empty()) return;   // the file could not be made (shown)
+    // The company's name is read from the local settings once the first rows
+    // are in: the server makes the next ones meanwhile.
+    const bool rows = QUERYSQL(query, &sql) == "1";
     const std::string company = companyName();
     std::string group, line;
     bool first = true;
-    if (QUERYSQL(query, &sql) == "1") {
+    if (rows) {
         do {
             if (printer::CABECREPORT(l.title, " ", company, l.programId)) {
                 IMPRIME(1, printer::Plin + 1, l.heading);
