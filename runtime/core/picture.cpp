@@ -477,7 +477,6 @@ std::string Picture::formatPattern(std::string_view value) const {
     if (family_ != Family::Pattern) return std::string(value);
     if (v.empty()) return {};   // an empty text has no digits to show
     // A number keeps its integer digits; whole-number decimals ("12.00") count as integers.
-    std::string digits;
     std::string_view intPart = v;
     if (std::size_t dot = v.find('.'); dot != std::string_view::npos) {
         std::string_view frac = v.substr(dot + 1);
@@ -492,38 +491,36 @@ std::string Picture::formatPattern(std::string_view value) const {
             return std::string(v);
         }
     }
-    digits.assign(intPart);
-    bool zero = digits.find_first_not_of('0') == std::string::npos;
-    if (blankZero_ && zero) return {};
-    int slots = 0;
+    const std::size_t first = intPart.find_first_not_of('0');
+    if (blankZero_ && first == std::string_view::npos) return {};
+    std::size_t slots = 0;
     for (char c : pattern_)
         if (c == '#' || c == '<') ++slots;
     // More digits than the pattern holds: only leading zeros may go.
-    std::size_t firstSignificant = digits.find_first_not_of('0');
-    if (firstSignificant == std::string::npos) firstSignificant = digits.size();
-    if (static_cast<int>(digits.size() - firstSignificant) > slots) return std::string(v);
-    if (static_cast<int>(digits.size()) > slots) digits.erase(0, digits.size() - slots);
-    digits.insert(0, slots - digits.size(), '0');
-
-    std::string out;
-    out.reserve(pattern_.size());
+    const std::size_t significant = first == std::string_view::npos ? 0 : intPart.size() - first;
+    if (significant > slots) return std::string(v);
+    // The digits right-aligned in the slots, zeros before them; made in place
+    // (a pattern shows a byte for each of its own).
+    const std::string_view shown = intPart.substr(intPart.size() - std::min(intPart.size(), slots));
+    const std::size_t zeros = slots - shown.size();
+    std::string out(pattern_.size(), ' ');
     std::size_t next = 0;
     bool leading = true;   // no digit shown yet
     bool blanked = false;  // a '<' has hidden a leading zero
     for (std::size_t i = 0; i < pattern_.size(); ++i) {
-        char c = pattern_[i];
+        const char c = pattern_[i];
         if (c == '#' || c == '<') {
-            char digit = digits[next++];
+            const char digit = next < zeros ? '0' : shown[next - zeros];
+            ++next;
             if (c == '<' && leading && digit == '0') {
-                out += ' ';
                 blanked = true;
             } else {
-                out += digit;
+                out[i] = digit;
                 leading = false;
             }
-        } else {
-            // Punctuation among blanked leading zeros is blank too.
-            out += leading && blanked ? ' ' : c;
+        } else if (!(leading && blanked)) {
+            // Punctuation among blanked leading zeros stays blank.
+            out[i] = c;
         }
     }
     return out;
