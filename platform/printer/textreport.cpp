@@ -1,8 +1,9 @@
 // The page engine of text reports: the current page is kept in memory as
-// lines of UTF-8 text and written to the report file when it ends, so memory
-// stays at one page whatever the report's length. Lines keep their storage
-// from page to page, and a text is copied once into its line: a report's
-// lines cost no allocation and no conversion of their own.
+// lines of UTF-8 text and goes to the report file when it ends (pages are
+// written a few hundred KB at a time), so memory stays bounded whatever the
+// report's length. Lines keep their storage from page to page, and a text is
+// copied once into its line: a report's lines cost no allocation and no
+// conversion of their own.
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,11 +47,11 @@ struct ReportState {
     std::string temporary;     // written here, renamed to path when whole
     std::ofstream out;
     bool dataMode = false;
-    bool wroteAny = false;     // something reached the file
+    bool wroteAny = false;     // a page went (or waits to go) to the file
     int pagesWritten = 0;
     std::vector<Line> page;    // lines 1..used of the current page (the rest kept for reuse)
     std::size_t used = 0;
-    std::string pageText;      // the page as written to the file
+    std::string pageText;      // pages made and not yet written to the file
     std::string cleaned;       // a text being printed, where it needed cleaning
     bool pageHasText = false;
     bool dataHeadingGiven = false;
@@ -89,7 +90,17 @@ void writeLine(std::string& out, const Line& line) {
     out += '\n';
 }
 
-// Writes the current page to the file and empties it.
+// Pages go to the file a few hundred KB at a time: a write per page would
+// cost more than making the page.
+constexpr std::size_t WriteBytes = 256 * 1024;
+
+void writePending() {
+    ReportState& s = st;
+    s.out.write(s.pageText.data(), static_cast<std::streamsize>(s.pageText.size()));
+    s.pageText.clear();
+}
+
+// Ends the current page (written with the pages before it) and empties it.
 void flushPage() {
     ReportState& s = st;
     if (!s.pageHasText) {
@@ -97,7 +108,6 @@ void flushPage() {
         return;
     }
     std::string& out = s.pageText;
-    out.clear();
     if (s.dataMode) {
         for (std::size_t i = 0; i < s.used; ++i)
             if (s.page[i].chars > 0) writeLine(out, s.page[i]);
@@ -108,7 +118,7 @@ void flushPage() {
         for (std::size_t i = 0; i < last; ++i) writeLine(out, s.page[i]);
         ++s.pagesWritten;
     }
-    s.out.write(out.data(), static_cast<std::streamsize>(out.size()));
+    if (out.size() >= WriteBytes) writePending();
     s.wroteAny = true;
     s.used = 0;
     s.pageHasText = false;
@@ -265,6 +275,7 @@ rt::Byte heading(std::string_view title, std::string_view subtitle, std::string_
 // Ends the file: the report replaces its target only when every line
 // reached the disk; a failed write leaves no partial file. False on failure.
 bool closeFile() {
+    writePending();
     bool written = static_cast<bool>(st.out.flush());
     st.out.close();
     written = written && !st.out.fail();

@@ -289,6 +289,26 @@ TEST_F(Printer, AFailedWriteLeavesThePreviousFileAndNoPartialOne) {
     EXPECT_TRUE(fs::is_directory(rel("pasta.rel")));
 }
 
+// Pages reach the file in chunks of several pages: a report of some hundred
+// KB keeps every line, in order, across them.
+TEST_F(Printer, ALongReportKeepsEveryLineInOrder) {
+    PNome = "..\\rel\\longo.rel";
+    STARTREPORT("Longo");
+    const std::string fill(100, 'x');
+    for (int i = 1; i <= 4000; ++i) {
+        CABECREPORT("LONGO", "", "Empresa", "p");
+        IMPRIME(1, Plin + 1, std::to_string(i) + " " + fill);
+    }
+    ENDREPORT();
+    ASSERT_GT(fs::file_size(rel("longo.rel")), 400000u);
+    std::vector<std::string> detail;
+    for (auto& page : pagesOf(rel("longo.rel")))
+        for (auto& l : page)
+            if (l.size() > fill.size() && l.compare(l.size() - fill.size(), fill.size(), fill) == 0) detail.push_back(l);
+    ASSERT_EQ(detail.size(), 4000u);
+    for (int i = 1; i <= 4000; ++i) EXPECT_EQ(detail[static_cast<std::size_t>(i - 1)], std::to_string(i) + " " + fill);
+}
+
 TEST_F(Printer, DataFileHasOnlyTheLinesGiven) {
     Pdest = ToDataFile;
     PNome = "..\\rel\\planocontas.csv";
