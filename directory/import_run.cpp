@@ -179,6 +179,12 @@ std::string Run::idList() const {
 
 bool Run::resolve() {
     const std::string fb = folded("b.nome");
+    // The session reads the directory through its indexes (enable_seqscan
+    // off). Over the run's own tables that makes every plan cost alike, and
+    // the planner then sorts 100,000 lines where a hash would do: the steps
+    // that read only them, and the directory by key, plan with it on.
+    const std::string scans = QUERYSQL("SELECT current_setting('enable_seqscan')");
+    if (scans.empty()) return false;
     const std::string steps[] = {
         // (Indexed once the lines are in: cheaper than while they come.)
         "ALTER TABLE imp_linha ADD PRIMARY KEY (seq)",
@@ -191,6 +197,7 @@ bool Run::resolve() {
         "UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a WHERE a.id_assinante = t.id_assinante "
         "AND a.id_municipio IN (" + idList() + ") AND t.conferido IS DISTINCT FROM 'N' AND NOT EXISTS (SELECT 1 "
         "FROM imp_linha k WHERE k.ddd = t.ddd AND k.telefone = t.telefone)",
+        "SET LOCAL enable_seqscan = on",
         // Neighbourhoods by name in the line's municipality, the missing ones
         // made first, by the first line naming them (each spelling folded once).
         "INSERT INTO lumo.bairros (id_municipio, tipo, nome) SELECT mun, 'B', bairro_novo FROM (SELECT DISTINCT ON "
@@ -213,7 +220,10 @@ bool Run::resolve() {
         // person's line makes a subscriber; a company's line joins the first
         // company of its name in its municipality, or else makes it when it
         // is the first line of that name (`junta`: that line, for the others;
-        // a company without a name joins none and makes its own).
+        // a company without a name joins none and makes its own). The
+        // company is looked up by its name's index ("+ 0": walking the
+        // municipality's subscribers in id order for a name it lacks would
+        // read them all).
         "CREATE TEMP TABLE imp_criador ON COMMIT DROP AS SELECT l.seq, l.mun, l.pessoa, l.nome, l.tipologr, "
         "l.endereco, l.numero, l.nome_abrev, l.endereco_abrev, l.ddd, l.telefone, coalesce(l.inctel, 'TELEFONE (' "
         "|| l.ddd || ') ' || l.telefone || ' INCLUIDO NO ASSINANTE') inctel, l.novo, coalesce(l.reusa, false) reusa, "
@@ -223,9 +233,9 @@ bool Run::resolve() {
         "AND (primeira = seq OR k IS NULL) novo, (ex IS NOT NULL OR primeira <> seq) AND k IS NOT NULL reusa, CASE WHEN ex IS NULL AND primeira <> "
         "seq AND k IS NOT NULL THEN primeira END junta FROM (SELECT l.seq, l.k, c.id ex, first_value(l.seq) OVER "
         "(PARTITION BY l.mun, l.k ORDER BY l.seq) primeira FROM (SELECT seq, mun, " + keyed(folded("nome")) +
-            " k FROM imp_linha WHERE criador AND pessoa = 'J') l LEFT JOIN (SELECT id_municipio, " +
-            keyed(folded("nome")) + " k, min(id_assinante) id FROM lumo.assinantes WHERE pessoa = 'J' AND "
-        "id_municipio IN (SELECT mun FROM imp_linha) GROUP BY 1, 2) c ON c.id_municipio = l.mun AND c.k = l.k) x) "
+            " k FROM imp_linha WHERE criador AND pessoa = 'J') l LEFT JOIN LATERAL (SELECT min(a.id_assinante + 0) id FROM "
+        "lumo.assinantes a WHERE a.pessoa = 'J' AND a.id_municipio = l.mun AND " + keyed(folded("a.nome")) +
+            " = l.k) c ON true) x) "
         "j ON j.seq = l.seq WHERE l.criador) x ORDER BY seq) l "
         "LEFT JOIN (SELECT mun, bairro, (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = d.mun "
         "AND " + keyed(fb) + " = " + keyed(folded("d.bairro")) + ") id FROM (SELECT DISTINCT mun, bairro FROM "
@@ -233,7 +243,10 @@ bool Run::resolve() {
         "(SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " + keyed(folded("a.descricao")) + " = " +
             keyed(folded("d.atividade")) + ") id FROM (SELECT DISTINCT atividade FROM imp_linha WHERE criador) d) a "
         "ON a.atividade = l.atividade",
+        "SET LOCAL enable_seqscan = " + scans,
         "UPDATE imp_criador l SET sub = f.sub FROM imp_criador f WHERE l.junta IS NOT NULL AND f.seq = l.junta",
+        // What is written from the creating lines is read in their order.
+        "CREATE INDEX ON imp_criador (seq)",
         "INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, id_bairro, "
         "id_municipio, id_atividade, nome_abrev, endereco_abrev) SELECT sub, pessoa, nome, tipologr, endereco, "
         "numero, id_bairro, mun, id_atividade, nome_abrev, endereco_abrev FROM imp_criador WHERE novo ORDER BY seq",
@@ -279,10 +292,12 @@ bool Run::resolve() {
     if (!run("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT sub, 'IMPORTACAO', op, txt "
              "FROM (" + rows + ") r ORDER BY seq, k"))
         return false;
+    // (The creating lines come in order by their index: only each line's
+    // two rows are put in order.)
     if (!run("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT sub, "
-             "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE k WHEN 1 THEN " +
-             TXTSQL(novoAssinante_) + " ELSE inctel END FROM (SELECT seq, 1 k, sub, inctel FROM imp_criador WHERE novo "
-             "UNION ALL SELECT seq, 2, sub, inctel FROM imp_criador) r ORDER BY seq, k"))
+             "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE v.k WHEN 1 THEN " +
+             TXTSQL(novoAssinante_) + " ELSE c.inctel END FROM imp_criador c CROSS JOIN LATERAL (VALUES (1), (2)) v(k) "
+             "WHERE v.k = 2 OR c.novo ORDER BY c.seq, v.k"))
         return false;
     std::string count = QUERYSQL("SELECT count(*) FROM imp_linha WHERE NOT criador");
     if (count.empty()) return false;
