@@ -279,22 +279,21 @@ bool Run::resolve() {
                                 "THEN 'S N' ELSE a.numero::text END") +
                          " = " + folded("l.rua") + ", true)";
     }
-    // Each line's rows in turn: a creating line's new subscriber and phone,
-    // a known line's differences or its confirmation. (The lines come in
-    // order by their indexes: only each line's own rows are put in order.)
     const std::string rows =
-        "SELECT 1 k, 'INCASS' op, 'INCLUIDO NOVO ASSINANTE' txt WHERE c.novo "
-        "UNION ALL SELECT 2, 'INCTEL', c.inctel WHERE l.criador "
-        "UNION ALL SELECT 3, 'DIVNOME', 'NOME DIVERGE: ' || rtrim(l.nome) WHERE NOT l.criador AND " + nameDiffers +
-        " UNION ALL SELECT 4, 'DIVEND', coalesce(l.divend, rtrim('ENDEREÇO DIVERGE: ' || " + divergence_ + ")) WHERE "
-        "NOT l.criador AND " + addressDiffers + " UNION ALL SELECT 5, 'CONFERIDO', 'NOME E ENDEREÇO CONFERIDOS' WHERE "
-        "NOT l.criador AND NOT (" + nameDiffers + ") AND NOT (" + addressDiffers + ")";
+        "SELECT seq, 1 k, sub, 'INCASS' op, 'INCLUIDO NOVO ASSINANTE' txt FROM imp_criador WHERE novo "
+        "UNION ALL SELECT seq, 2, sub, 'INCTEL', inctel FROM imp_criador "
+        "UNION ALL SELECT l.seq, 3 + d.k, l.sub, CASE d.k WHEN 0 THEN 'DIVNOME' WHEN 1 THEN 'DIVEND' ELSE 'CONFERIDO' "
+        "END, CASE d.k WHEN 0 THEN 'NOME DIVERGE: ' || rtrim(l.nome) WHEN 1 THEN coalesce(l.divend, rtrim('ENDEREÇO "
+        "DIVERGE: ' || " + divergence_ + ")) ELSE "
+        "'NOME E ENDEREÇO CONFERIDOS' END FROM imp_linha l LEFT JOIN lumo.assinantes a ON a.id_assinante = l.sub "
+        "CROSS JOIN LATERAL (SELECT 0 k WHERE " + nameDiffers + " UNION ALL SELECT 1 WHERE " + addressDiffers +
+        " UNION ALL SELECT 2 WHERE NOT (" + nameDiffers + ") AND NOT (" + addressDiffers + ")) d WHERE NOT l.criador";
     std::string login(rt::charPrefix(useraccess::ds_CurrentLogin(useraccess::Operator(AppNumQueue.appnum())), 12));
-    if (!run("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT CASE WHEN l.criador THEN c.sub "
-             "ELSE l.sub END, 'IMPORTACAO', d.op, d.txt FROM imp_linha l LEFT JOIN imp_criador c ON c.seq = l.seq "
-             "LEFT JOIN lumo.assinantes a ON NOT l.criador AND a.id_assinante = l.sub CROSS JOIN LATERAL (" + rows +
-             ") d ORDER BY l.seq, d.k"))
+    if (!run("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT sub, 'IMPORTACAO', op, txt "
+             "FROM (" + rows + ") r ORDER BY seq, k"))
         return false;
+    // (The creating lines come in order by their index: only each line's
+    // two rows are put in order.)
     if (!run("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT sub, "
              "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE v.k WHEN 1 THEN " +
              TXTSQL(novoAssinante_) + " ELSE c.inctel END FROM imp_criador c CROSS JOIN LATERAL (VALUES (1), (2)) v(k) "
