@@ -182,7 +182,7 @@ bool Run::resolve() {
     // The session reads the directory through its indexes (enable_seqscan
     // off). Over the run's own tables that makes every plan cost alike, and
     // the planner then sorts 100,000 lines where a hash would do: the steps
-    // that read only them, and the directory by key, plan with it on.
+    // that read only them and the small name tables plan with it on.
     const std::string scans = QUERYSQL("SELECT current_setting('enable_seqscan')");
     if (scans.empty()) return false;
     const std::string steps[] = {
@@ -214,16 +214,14 @@ bool Run::resolve() {
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
         "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
         "l.tipologr::char(4))",
+        "SET LOCAL enable_seqscan = " + scans,
         // The creating lines with their new subscribers' ids (taken in line
         // order), neighbourhoods and activities (looked up once per name), in
         // a table of their own: the staged lines are not written again. Each
         // person's line makes a subscriber; a company's line joins the first
         // company of its name in its municipality, or else makes it when it
         // is the first line of that name (`junta`: that line, for the others;
-        // a company without a name joins none and makes its own). The
-        // company is looked up by its name's index ("+ 0": walking the
-        // municipality's subscribers in id order for a name it lacks would
-        // read them all).
+        // a company without a name joins none and makes its own).
         "CREATE TEMP TABLE imp_criador ON COMMIT DROP AS SELECT l.seq, l.mun, l.pessoa, l.nome, l.tipologr, "
         "l.endereco, l.numero, l.nome_abrev, l.endereco_abrev, l.ddd, l.telefone, coalesce(l.inctel, 'TELEFONE (' "
         "|| l.ddd || ') ' || l.telefone || ' INCLUIDO NO ASSINANTE') inctel, l.novo, coalesce(l.reusa, false) reusa, "
@@ -233,9 +231,9 @@ bool Run::resolve() {
         "AND (primeira = seq OR k IS NULL) novo, (ex IS NOT NULL OR primeira <> seq) AND k IS NOT NULL reusa, CASE WHEN ex IS NULL AND primeira <> "
         "seq AND k IS NOT NULL THEN primeira END junta FROM (SELECT l.seq, l.k, c.id ex, first_value(l.seq) OVER "
         "(PARTITION BY l.mun, l.k ORDER BY l.seq) primeira FROM (SELECT seq, mun, " + keyed(folded("nome")) +
-            " k FROM imp_linha WHERE criador AND pessoa = 'J') l LEFT JOIN LATERAL (SELECT min(a.id_assinante + 0) id FROM "
-        "lumo.assinantes a WHERE a.pessoa = 'J' AND a.id_municipio = l.mun AND " + keyed(folded("a.nome")) +
-            " = l.k) c ON true) x) "
+            " k FROM imp_linha WHERE criador AND pessoa = 'J') l LEFT JOIN (SELECT id_municipio, " +
+            keyed(folded("nome")) + " k, min(id_assinante) id FROM lumo.assinantes WHERE pessoa = 'J' AND "
+        "id_municipio IN (SELECT mun FROM imp_linha) GROUP BY 1, 2) c ON c.id_municipio = l.mun AND c.k = l.k) x) "
         "j ON j.seq = l.seq WHERE l.criador) x ORDER BY seq) l "
         "LEFT JOIN (SELECT mun, bairro, (SELECT min(b.id_bairro) FROM lumo.bairros b WHERE b.id_municipio = d.mun "
         "AND " + keyed(fb) + " = " + keyed(folded("d.bairro")) + ") id FROM (SELECT DISTINCT mun, bairro FROM "
@@ -243,7 +241,6 @@ bool Run::resolve() {
         "(SELECT min(a.id_atividade) FROM lumo.atividades a WHERE " + keyed(folded("a.descricao")) + " = " +
             keyed(folded("d.atividade")) + ") id FROM (SELECT DISTINCT atividade FROM imp_linha WHERE criador) d) a "
         "ON a.atividade = l.atividade",
-        "SET LOCAL enable_seqscan = " + scans,
         "UPDATE imp_criador l SET sub = f.sub FROM imp_criador f WHERE l.junta IS NOT NULL AND f.seq = l.junta",
         // What is written from the creating lines is read in their order.
         "CREATE INDEX ON imp_criador (seq)",
