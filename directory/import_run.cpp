@@ -179,6 +179,12 @@ std::string Run::idList() const {
 
 bool Run::resolve() {
     const std::string fb = folded("b.nome");
+    // The session reads the directory through its indexes (enable_seqscan
+    // off). Over the run's own tables that makes every plan cost alike, and
+    // the planner then sorts 100,000 lines where a hash would do: the steps
+    // that read only them and the small name tables plan with it on.
+    const std::string scans = QUERYSQL("SELECT current_setting('enable_seqscan')");
+    if (scans.empty()) return false;
     const std::string steps[] = {
         // (Indexed once the lines are in: cheaper than while they come.)
         "ALTER TABLE imp_linha ADD PRIMARY KEY (seq)",
@@ -191,6 +197,7 @@ bool Run::resolve() {
         "UPDATE lumo.telefones t SET conferido = 'N' FROM lumo.assinantes a WHERE a.id_assinante = t.id_assinante "
         "AND a.id_municipio IN (" + idList() + ") AND t.conferido IS DISTINCT FROM 'N' AND NOT EXISTS (SELECT 1 "
         "FROM imp_linha k WHERE k.ddd = t.ddd AND k.telefone = t.telefone)",
+        "SET LOCAL enable_seqscan = on",
         // Neighbourhoods by name in the line's municipality, the missing ones
         // made first, by the first line naming them (each spelling folded once).
         "INSERT INTO lumo.bairros (id_municipio, tipo, nome) SELECT mun, 'B', bairro_novo FROM (SELECT DISTINCT ON "
@@ -207,6 +214,7 @@ bool Run::resolve() {
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
         "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
         "l.tipologr::char(4))",
+        "SET LOCAL enable_seqscan = " + scans,
         // The creating lines with their new subscribers' ids (taken in line
         // order), neighbourhoods and activities (looked up once per name), in
         // a table of their own: the staged lines are not written again. Each
@@ -234,6 +242,8 @@ bool Run::resolve() {
             keyed(folded("d.atividade")) + ") id FROM (SELECT DISTINCT atividade FROM imp_linha WHERE criador) d) a "
         "ON a.atividade = l.atividade",
         "UPDATE imp_criador l SET sub = f.sub FROM imp_criador f WHERE l.junta IS NOT NULL AND f.seq = l.junta",
+        // What is written from the creating lines is read in their order.
+        "CREATE INDEX ON imp_criador (seq)",
         "INSERT INTO lumo.assinantes (id_assinante, pessoa, nome, tipologr, endereco, numero, id_bairro, "
         "id_municipio, id_atividade, nome_abrev, endereco_abrev) SELECT sub, pessoa, nome, tipologr, endereco, "
         "numero, id_bairro, mun, id_atividade, nome_abrev, endereco_abrev FROM imp_criador WHERE novo ORDER BY seq",
@@ -279,10 +289,12 @@ bool Run::resolve() {
     if (!run("INSERT INTO lumo.log (id_assinante, usuario, operacao, historico) SELECT sub, 'IMPORTACAO', op, txt "
              "FROM (" + rows + ") r ORDER BY seq, k"))
         return false;
+    // (The creating lines come in order by their index: only each line's
+    // two rows are put in order.)
     if (!run("INSERT INTO lumo.lumolog (id_lumoassi, data, hora, usuario, solicitante, descricao) SELECT sub, "
-             "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE k WHEN 1 THEN " +
-             TXTSQL(novoAssinante_) + " ELSE inctel END FROM (SELECT seq, 1 k, sub, inctel FROM imp_criador WHERE novo "
-             "UNION ALL SELECT seq, 2, sub, inctel FROM imp_criador) r ORDER BY seq, k"))
+             "current_date, localtime(0), " + TXTSQL(login) + ", 'IMPORTAÇÃO', CASE v.k WHEN 1 THEN " +
+             TXTSQL(novoAssinante_) + " ELSE c.inctel END FROM imp_criador c CROSS JOIN LATERAL (VALUES (1), (2)) v(k) "
+             "WHERE v.k = 2 OR c.novo ORDER BY c.seq, v.k"))
         return false;
     std::string count = QUERYSQL("SELECT count(*) FROM imp_linha WHERE NOT criador");
     if (count.empty()) return false;
