@@ -1079,13 +1079,7 @@ int Connection::connect(const std::string& conn) {
     }
     // Backslashes in quoted literals are plain text on every connection of
     // the program, whatever the server's or the database's default.
-    // The second statement makes the server process build and free one
-    // value of 1 MiB: its allocator (glibc's) then keeps freed memory up to
-    // twice that, where it would hand back to the system whatever a
-    // statement freed at the top of its heap and fault it in again for the
-    // next one. After some reads had shaped that heap, a page's read could
-    // take twice as long on the same plan. Elsewhere it costs that one value.
-    execQuiet("SET standard_conforming_strings = on; SELECT length(repeat(' ', 1048576))");
+    execQuiet("SET standard_conforming_strings = on");
     for (const auto& sql : connStatements()) execQuiet(sql);
     standardConformingStrings();
     return ok();
@@ -1151,6 +1145,19 @@ int Connection::exec(const std::string& sql, const std::vector<Raw>& params, std
     if (!dbc_) return fail(FileSystemErr, "Sem conexão com o banco de dados.", "08003");
     endPrivate();  // settles a read ahead, too
     if (rows && widths) {
+        if (!allocatorSet_) {
+            // Before the connection's first page: the server process builds
+            // and frees one value of 1 MiB, and its allocator (glibc's) then
+            // keeps freed memory up to twice that, where it would hand back
+            // to the system whatever a statement freed at the top of its heap
+            // and fault it in again for the next one (after some reads had
+            // shaped that heap, a page could take twice as long on the same
+            // plan). Not at connect: faulting that value in costs a start,
+            // or a connection that reads no pages, up to tens of ms on some
+            // virtual machines.
+            allocatorSet_ = true;
+            execQuiet("SELECT length(repeat(' ', 1048576))");
+        }
         auto at = kept_.find(widths);
         if (at == kept_.end()) {
             if (kept_.size() >= kKeptReads) kept_.clear();

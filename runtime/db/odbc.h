@@ -153,6 +153,7 @@ private:
     std::string failMessage_;
     int scs_ = -1;              // standardConformingStrings(), -1 to be read
     int rowText_ = 0;           // rowTextReads(): 1 yes, -1 no, 0 not checked yet
+    bool allocatorSet_ = false; // the server process's allocator set up for page reads
     bool private_ = false;      // a transaction of our own is open
     int privateCursors_ = 0;    // cursors declared in it and not yet closed
     CursorStream* ahead_ = nullptr;  // a stream whose next batch is being read in the background
