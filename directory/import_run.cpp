@@ -214,7 +214,7 @@ bool Run::resolve() {
         "INSERT INTO lumo.tipologr (abrev, descricao) SELECT DISTINCT tipologr, tipologr FROM imp_linha l "
         "WHERE criador AND tipologr IS NOT NULL AND NOT EXISTS (SELECT 1 FROM lumo.tipologr g WHERE g.abrev = "
         "l.tipologr::char(4))",
-        "SET LOCAL enable_seqscan = " + scans,
+        "SET LOCAL enable_seqscan = " + TXTSQL(scans),
         // The creating lines with their new subscribers' ids (taken in line
         // order), neighbourhoods and activities (looked up once per name), in
         // a table of their own: the staged lines are not written again. Each
