@@ -2019,9 +2019,10 @@ bool Connection::rowTextReads() {
 
 bool Connection::fastRowTexts() {
     if (fastRowText_) return fastRowText_ > 0;
-    // Checked outside the caller's transaction only, where nothing of the
-    // caller's can be lost; the record's form is read meanwhile.
-    if (!rowTextReads() || callerTxn_) return false;
+    // Checked outside any transaction only (the caller's, or ours with other
+    // streams' cursors), where a statement that failed would end nothing
+    // else; the record's form is read meanwhile.
+    if (!rowTextReads() || callerTxn_ || private_) return false;
     SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
     // Both forms, a row of each, split as a stream does and set beside the
     // driver's own text of each value: a driver or server that changes a

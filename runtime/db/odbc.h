@@ -100,8 +100,8 @@ public:
     bool rowTextReads();
     static void allowRowText(bool on);
     // Whether a stream's rows without NULLs may come as their values joined
-    // (see CursorStream), checked once like rowTextReads() (never inside the
-    // caller's transaction: false until then).
+    // (see CursorStream), checked once like rowTextReads() (never inside a
+    // transaction: false until then).
     bool fastRowTexts();
     // A row read as one text (ROW(...) in a page's select list or a write's
     // RETURNING) rather than a column per value, which spares the driver its
