@@ -1,9 +1,14 @@
 // Reading 1,000,000 rows through send-SQL and next(), beside psql's COPY of
 // the same query (psql started once; only the copy is timed, by psql) and
 // the driver's own fetch of it over the same connection; resident memory
-// must stay flat while streaming.
+// must stay flat while streaming. Beside the times, the processor time of
+// the server process serving each side and of our threads, and how long our
+// server process sat waiting for us (not running, not ready to run).
 //   build/bin/bench_db_stream [rounds]  (server: bench/run-all or scripts/devdb)
+#include <time.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "bench/bench.h"
 #include "runtime/db/odbc.h"
@@ -29,6 +34,23 @@ struct Big {
         return d;
     }
 };
+// The scheduler's counts for a process, in seconds: time run, and time
+// ready to run but waiting for a processor (other programs' load).
+struct Sched {
+    double run = 0, ready = 0;
+};
+Sched schedOf(long pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+    double run = 0, ready = 0;
+    in >> run >> ready;
+    return {run / 1e9, ready / 1e9};
+}
+double cpuNow(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+double median(const std::vector<double>& v) { return v.empty() ? 0.0 : bench::stats(v).median; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,9 +91,37 @@ int main(int argc, char** argv) {
     checked();
     tracking = false;
     std::vector<std::string> bareIds;
+    // The server processes serving the stream and psql.
+    std::vector<std::string> pids;
+    bench::bareRead("SELECT pg_backend_pid()", &pids);
+    const long ourServer = std::atol(pids.at(0).c_str());
+    pids.clear();
+    bench::bareRead("SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND application_name = 'psql'",
+                    &pids);
+    if (pids.size() != 1) bench::fail("psql's server process not found");
+    const long psqlServer = std::atol(pids[0].c_str());
+    std::vector<double> ourRun, ourIdle, reading, others, psqlRun;
     std::vector<bench::Side> sides{
-        {"send-SQL + next (streamed)", bench::wall(stream)},
-        {"psql COPY (...) TO STDOUT", [&] { return psql.timed("COPY (" + query + ") TO STDOUT;"); }},
+        {"send-SQL + next (streamed)",
+         [&] {
+             Sched s0 = schedOf(ourServer);
+             double t0 = cpuNow(CLOCK_THREAD_CPUTIME_ID), p0 = cpuNow(CLOCK_PROCESS_CPUTIME_ID);
+             double wall = bench::seconds(stream);
+             double t1 = cpuNow(CLOCK_THREAD_CPUTIME_ID), p1 = cpuNow(CLOCK_PROCESS_CPUTIME_ID);
+             Sched s1 = schedOf(ourServer);
+             ourRun.push_back(s1.run - s0.run);
+             ourIdle.push_back(wall - (s1.run - s0.run) - (s1.ready - s0.ready));
+             reading.push_back(t1 - t0);
+             others.push_back((p1 - p0) - (t1 - t0));
+             return wall;
+         }},
+        {"psql COPY (...) TO STDOUT",
+         [&] {
+             double s0 = schedOf(psqlServer).run;
+             double t = psql.timed("COPY (" + query + ") TO STDOUT;");
+             psqlRun.push_back(schedOf(psqlServer).run - s0);
+             return t;
+         }},
         {"driver's fetch, same connection", bench::wall([&] { bench::bareRead(query, &bareIds); })},
     };
     bench::interleave(sides, argc > 1 ? std::max(1, std::atoi(argv[1])) : 5, 1);
@@ -80,6 +130,9 @@ int main(int argc, char** argv) {
                                        {"psql COPY", psql.rows("COPY (" + query + ") TO STDOUT")},
                                        {"driver's fetch", bench::digestOf(bareIds)}});
     bench::print("1,000,000 rows (4 columns)", sides, 1, 1, "s");
+    std::printf("  processor time (medians): server %.3f s for the stream (idle, waiting for us, %.3f s), %.3f s for "
+                "psql's COPY; our reading thread %.3f s, our other threads %.3f s\n",
+                median(ourRun), median(ourIdle), median(psqlRun), median(reading), median(others));
     std::printf("  resident memory growth while streaming: %ld kB\n", growth);
     const double ratio = sides[0].result.median / sides[1].result.median;
     bench::figure("streaming 1,000,000 rows / psql COPY", ratio, "<= 1.5x", ratio <= 1.5);

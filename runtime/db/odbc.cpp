@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cctype>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <mutex>
@@ -444,6 +445,99 @@ std::vector<Kind> describedKinds(SQLHDBC dbc, const std::string& sql) {
     return columnKinds(st.h, cols);
 }
 
+// The types whose text may hold anything (a separator too): by the
+// driver's names, as kindOf() knows them.
+bool textual(std::string_view typeName) {
+    return typeName == "text" || typeName == "varchar" || typeName == "char" || typeName == "name";
+}
+
+// How a stream's row comes as one text. The server's form of a record
+// ("(1,"a b",,2000-01-02)") costs it a quoting pass over every value; a
+// row without NULLs comes instead as its values' texts joined by commas,
+// led by the byte lengths of the textual values (all but one: the last
+// textual column, unless it is the first, is what is left between its
+// neighbours). Values of the other kinds never hold a comma. A row with a
+// NULL comes in the record's form, which never starts like the other (a
+// length, or a value that is not textual).
+struct RowLayout {
+    std::vector<Kind> kinds;      // empty: the row is read column by column
+    std::vector<char> sized;      // textual columns whose length leads the row
+    std::size_t open = npos;      // the textual column read as what is left
+    std::size_t lengths = 0;      // columns in `sized`
+    static constexpr std::size_t npos = std::size_t(-1);
+};
+
+RowLayout layoutOf(const std::vector<std::string>& typeNames) {
+    RowLayout l;
+    for (const auto& n : typeNames) l.kinds.push_back(kindOf(n));
+    if (std::any_of(l.kinds.begin(), l.kinds.end(), [](Kind k) { return k == Kind::Other; })) return {};
+    l.sized.assign(typeNames.size(), 0);
+    for (std::size_t c = 0; c < typeNames.size(); ++c)
+        if (textual(typeNames[c])) l.sized[c] = 1;
+    for (std::size_t c = typeNames.size(); c-- > 1;)
+        if (l.sized[c]) {
+            l.sized[c] = 0;
+            l.open = c;
+            break;
+        }
+    l.lengths = static_cast<std::size_t>(std::count(l.sized.begin(), l.sized.end(), 1));
+    return l;
+}
+
+// Driver names of the types of the columns of `sql` as the server describes
+// it; empty when it cannot tell.
+std::vector<std::string> describedTypes(SQLHDBC dbc, const std::string& sql) {
+    StmtHandle st(dbc);
+    SQLSMALLINT cols = 0;
+    if (!SQL_SUCCEEDED(SQLPrepare(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS)) ||
+        !SQL_SUCCEEDED(SQLNumResultCols(st.h, &cols)) || cols <= 0)
+        return {};
+    std::vector<std::string> out;
+    for (SQLSMALLINT c = 1; c <= cols; ++c) {
+        char name[64] = {0};
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(SQLColAttribute(st.h, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME, name, sizeof name,
+                                           &len, nullptr)))
+            name[0] = 0;
+        out.emplace_back(name);
+    }
+    return out;
+}
+
+// The select of a row text in `layout`'s form over `query` (its columns
+// renamed lumo_1 ...), with `more` after that first column.
+std::string rowTextSelect(const std::string& query, const RowLayout& l, const std::string& more = "") {
+    const std::size_t cols = l.kinds.size();
+    auto col = [](std::size_t c) { return "lumo_r.lumo_" + std::to_string(c + 1); };
+    // A function takes 100 arguments at most: longer lists go in parts.
+    constexpr std::size_t kPart = 90;
+    auto parts = [&](const std::vector<std::string>& args, const char* open, const char* join) {
+        std::string out;
+        for (std::size_t at = 0; at < args.size(); at += kPart) {
+            if (at) out += join;
+            out += open;
+            for (std::size_t i = at; i < std::min(args.size(), at + kPart); ++i) {
+                if (i > at) out += ", ";
+                out += args[i];
+            }
+            out += ")";
+        }
+        return out;
+    };
+    std::vector<std::string> values, pieces;
+    for (std::size_t c = 0; c < cols; ++c) {
+        values.push_back(col(c));
+        if (l.sized[c]) pieces.push_back("octet_length(" + col(c) + ")");
+    }
+    pieces.insert(pieces.end(), values.begin(), values.end());
+    std::string joined = parts(pieces, "concat_ws(',', ", ", ");
+    if (pieces.size() > kPart) joined = "concat_ws(',', " + joined + ")";
+    std::string names;
+    for (std::size_t c = 0; c < cols; ++c) names += (c ? ", lumo_" : "lumo_") + std::to_string(c + 1);
+    return "SELECT CASE WHEN " + parts(values, "num_nulls(", " + ") + " = 0 THEN " + joined +
+           " ELSE ROW(lumo_r.*)::text END" + more + " FROM (\n" + query + "\n) lumo_r(" + names + ")";
+}
+
 // Starting buffer widths of the current result's columns.
 std::vector<std::size_t> columnWidths(SQLHSTMT st, SQLSMALLINT cols) {
     std::vector<std::size_t> out;
@@ -588,6 +682,83 @@ public:
         return true;
     }
 
+    // A stream's row in `l`'s form (or the record's, which a row with a
+    // NULL takes); false when `text` is not such a row.
+    bool split(std::string_view text, const RowLayout& l, char point, CellRow& out) {
+        if (!text.empty() && text.front() == '(') return split(text, l.kinds, point, out);
+        const std::vector<Kind>& kinds = l.kinds;
+        const std::size_t cols = kinds.size();
+        pieces_.resize(cols);
+        lengths_.clear();
+        turn_ ^= 1;
+        buffers_[turn_].clear();
+        const char* t = text.data();
+        const std::size_t n = text.size();
+        std::size_t i = 0;
+        for (std::size_t k = 0; k < l.lengths; ++k) {
+            std::size_t v = 0, from = i;
+            while (i < n && t[i] >= '0' && t[i] <= '9' && i - from < 12) v = v * 10 + std::size_t(t[i++] - '0');
+            if (i == from || i >= n || t[i] != ',') return false;
+            ++i;
+            lengths_.push_back(v);
+        }
+        // From the left up to the open column (or to the end) ...
+        const std::size_t left = l.open == RowLayout::npos ? cols : l.open;
+        std::size_t next = 0;
+        for (std::size_t c = 0; c < left; ++c) {
+            if (c > 0) {
+                if (i >= n || t[i] != ',') return false;
+                ++i;
+            }
+            std::size_t e;
+            if (l.sized[c]) {
+                if (lengths_[next] > n - i) return false;
+                e = i + lengths_[next++];
+            } else {
+                const void* comma = std::memchr(t + i, ',', n - i);
+                e = comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - t) : n;
+                if (e == i) return false;
+            }
+            pieces_[c] = Piece{i, e - i, false, false};
+            i = e;
+        }
+        if (l.open == RowLayout::npos) {
+            if (i != n) return false;
+        } else {
+            // ... then from the right back to it: what is left between is its value.
+            if (left > 0) {
+                if (i >= n || t[i] != ',') return false;
+                ++i;
+            }
+            std::size_t j = n, back = lengths_.size();
+            for (std::size_t c = cols; c-- > l.open + 1;) {
+                std::size_t from;
+                if (l.sized[c]) {
+                    std::size_t len = lengths_[--back];
+                    if (len > j - i) return false;
+                    from = j - len;
+                } else {
+                    from = j;
+                    while (from > i && t[from - 1] != ',') --from;
+                    if (from == j) return false;
+                }
+                if (from <= i || t[from - 1] != ',') return false;
+                pieces_[c] = Piece{from, j - from, false, false};
+                j = from - 1;
+            }
+            pieces_[l.open] = Piece{i, j - i, false, false};
+        }
+        for (std::size_t c = 0; c < cols; ++c)
+            if (kinds[c] != Kind::Plain && (kinds[c] != Kind::Number || point != '.'))
+                convert(pieces_[c], kinds[c], point, text);
+        out.resize(cols);
+        for (std::size_t c = 0; c < cols; ++c) {
+            const Piece& p = pieces_[c];
+            out[c] = CellRef{(p.inScratch ? buffers_[turn_].data() : t) + p.at, p.size, false};
+        }
+        return true;
+    }
+
 private:
     struct Piece {
         std::size_t at = 0, size = 0;
@@ -639,6 +810,7 @@ private:
     std::string& scratch() { return buffers_[turn_]; }
 
     std::vector<Piece> pieces_;
+    std::vector<std::size_t> lengths_;
     std::string buffers_[2];
     int turn_ = 0;
 };
@@ -1324,12 +1496,14 @@ public:
     ~CursorStream() override { close(); }
 
     int start(const std::string& query, bool tryRowText) {
-        if (tryRowText) kinds_ = rowKinds(query);
+        if (tryRowText) layout_ = rowLayout(query);
+        fast_ = !layout_.kinds.empty() && c_->fastRowTexts();
         name_ = c_->nextCursorName();
         bool begin = !c_->private_;
         std::string text = begin ? "BEGIN;" : "";
         text += "DECLARE " + name_ + " NO SCROLL CURSOR WITH HOLD FOR ";
-        if (kinds_.empty()) text += query;
+        if (layout_.kinds.empty()) text += query;
+        else if (fast_) text += rowTextSelect(query, layout_);
         else text += "SELECT ROW(lumo_r.*) FROM (\n" + query + "\n) lumo_r";
         text += "\n;FETCH FORWARD " + std::to_string(kFirst) + " FROM " + name_;
         SQLHSTMT st = lane().st.h;
@@ -1361,14 +1535,15 @@ public:
             if (pos_ < blockRows_) {
                 std::size_t r = pos_++;
                 bool good;
-                if (kinds_.empty()) {
+                if (layout_.kinds.empty()) {
                     cells_.resize(cols_);
                     good = true;
                     for (std::size_t c = 0; c < cols_ && good; ++c) good = l.reader.cell(r, c, cells_[c]);
                 } else {
                     CellRef text;
                     good = l.reader.cell(r, 0, text);
-                    if (good && (text.null || !splitter_.split(text.view(), kinds_, point_, cells_))) {
+                    if (good && (text.null || !(fast_ ? splitter_.split(text.view(), layout_, point_, cells_)
+                                                      : splitter_.split(text.view(), layout_.kinds, point_, cells_)))) {
                         drop();
                         failed();
                         return fail(FileSystemErr, "Linha do resultado em formato inesperado.", "HY000");
@@ -1432,7 +1607,7 @@ public:
 
     // The next row of a row-text block comes from the block in hand, and a
     // row that fails to split leaves the one before as it was.
-    bool keepsRow() const override { return !kinds_.empty() && pos_ < blockRows_; }
+    bool keepsRow() const override { return !layout_.kinds.empty() && pos_ < blockRows_; }
 
     // Waits for the batch being read ahead (Connection::settle).
     void land() {
@@ -1505,13 +1680,11 @@ private:
     // A batch (not the cursor's close) is being read ahead.
     bool batchAhead() { return !closing_ && ahead_.busy(); }
 
-    // The kinds of the query's columns when every one of them can be read
-    // from the row's text; empty otherwise. The server only describes the
-    // query for this (nothing runs), before any transaction of ours begins.
-    std::vector<Kind> rowKinds(const std::string& query) {
-        std::vector<Kind> kinds = describedKinds(static_cast<SQLHDBC>(c_->dbc_), query);
-        if (std::any_of(kinds.begin(), kinds.end(), [](Kind k) { return k == Kind::Other; })) kinds.clear();
-        return kinds;
+    // How the query's rows come as one text each, when every column can be
+    // read from it; no kinds otherwise. The server only describes the query
+    // for this (nothing runs), before any transaction of ours begins.
+    RowLayout rowLayout(const std::string& query) {
+        return layoutOf(describedTypes(static_cast<SQLHDBC>(c_->dbc_), query));
     }
 
     // The statement of a batch.
@@ -1576,7 +1749,7 @@ private:
         }
         cols_ = static_cast<std::size_t>(cols);
         if (widths_.size() != cols_)
-            widths_ = kinds_.empty() ? columnWidths(l.st.h, cols) : std::vector<std::size_t>(cols_, 256);
+            widths_ = layout_.kinds.empty() ? columnWidths(l.st.h, cols) : std::vector<std::size_t>(cols_, 256);
         l.reader.bind(cols_, widths_);
         l.inResult = true;
         l.asked = asked;
@@ -1697,7 +1870,8 @@ private:
     bool aheadFailed_ = false;  // ... and it failed with aheadError_
     Error aheadError_;
     std::string name_;
-    std::vector<Kind> kinds_;          // empty: read column by column
+    RowLayout layout_;                 // no kinds: read column by column
+    bool fast_ = false;                // rows without NULLs come as their values joined
     std::vector<std::size_t> widths_;  // starting buffer widths of the result's columns
     std::size_t cols_ = 0;
     std::size_t blockRows_ = 0, pos_ = 0;
@@ -1761,6 +1935,15 @@ constexpr const char* kRowTextValues =
     "0.5::float4, 'NaN'::numeric, date '2017-08-03', NULL::date, 'infinity'::date, date '0044-03-15 BC', "
     "E'a\\nb\\r\\tc'::text, ''::text, NULL::text, ' x '::char(4), E'\"(,)\\\\ \u00e3'::varchar, 'n'::name, "
     "'c'::\"char\"";
+// The same types without a NULL, for a stream's joined form: texts that
+// hold commas, that open like a record, and bytes beyond ASCII, in the
+// columns whose lengths lead the row; the last ("char") is the one left
+// between its neighbours.
+constexpr const char* kRowTextJoined =
+    "SELECT false, true, true, '-2'::int2, 3::int4, '-4'::int8, 6::oid, '-1.25'::numeric, 1e-5::float8, "
+    "'-0.5'::float4, 'Infinity'::numeric, date '2024-02-29', date '1999-12-31', '-infinity'::date, "
+    "date '0001-01-01 BC', '(,)'::text, E',\\n'::text, '\u00e3, \u00e9'::text, '(   '::char(4), ''::varchar, "
+    "',)'::name, ','::\"char\"";
 const Kind kRowTextKinds[] = {Kind::Bool,   Kind::Bool,   Kind::Bool,   Kind::Plain,  Kind::Plain, Kind::Plain,
                               Kind::Plain,  Kind::Number, Kind::Number, Kind::Number, Kind::Number, Kind::Date,
                               Kind::Date,   Kind::Date,   Kind::Date,   Kind::Plain,  Kind::Plain, Kind::Plain,
@@ -1838,6 +2021,48 @@ bool Connection::rowTextReads() {
         same = false;
     }
     rowText_ = same ? 1 : -1;
+    return same;
+}
+
+bool Connection::fastRowTexts() {
+    if (fastRowText_) return fastRowText_ > 0;
+    // Checked outside any transaction only (the caller's, or ours with other
+    // streams' cursors), where a statement that failed would end nothing
+    // else; the record's form is read meanwhile.
+    if (!rowTextReads() || callerTxn_ || private_) return false;
+    SQLHDBC dbc = static_cast<SQLHDBC>(dbc_);
+    // Both forms, a row of each, split as a stream does and set beside the
+    // driver's own text of each value: a driver or server that changes a
+    // value's bytes (its length with them) keeps to the record's form.
+    const std::string values = std::string(kRowTextValues) + " UNION ALL " + kRowTextJoined;
+    RowLayout layout = layoutOf(describedTypes(dbc, values));
+    if (layout.kinds.empty()) return false;
+    bool same = std::equal(layout.kinds.begin(), layout.kinds.end(), std::begin(kRowTextKinds), std::end(kRowTextKinds));
+    StmtHandle st(dbc);
+    std::string sql = rowTextSelect(values, layout, ", lumo_r.*");
+    SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    SQLSMALLINT cols = 0;
+    if (!SQL_SUCCEEDED(rc) || !toRowResult(st.h, cols, nullptr)) return false;
+    const std::size_t kinds = layout.kinds.size();
+    same = same && static_cast<std::size_t>(cols) == kinds + 1;
+    BlockReader reader(st.h);
+    reader.bind(static_cast<std::size_t>(cols), std::vector<std::size_t>(static_cast<std::size_t>(cols), 64));
+    int n = reader.fetch();
+    if (n < 0) return false;
+    same = same && n == 2;
+    RowSplitter splitter;
+    CellRow split;
+    for (int r = 0; r < n && same; ++r) {
+        CellRef text;
+        if (!reader.cell(static_cast<std::size_t>(r), 0, text)) return false;
+        same = !text.null && splitter.split(text.view(), layout, decimalPoint(), split);
+        for (std::size_t c = 0; c < kinds && same; ++c) {
+            CellRef typed;
+            if (!reader.cell(static_cast<std::size_t>(r), c + 1, typed)) return false;
+            same = typed.null == split[c].null && typed.view() == split[c].view();
+        }
+    }
+    fastRowText_ = same ? 1 : -1;
     return same;
 }
 

@@ -99,6 +99,10 @@ public:
     // conversions. allowRowText(false) turns it off for the process.
     bool rowTextReads();
     static void allowRowText(bool on);
+    // Whether a stream's rows without NULLs may come as their values joined
+    // (see CursorStream), checked once like rowTextReads() (never inside a
+    // transaction: false until then).
+    bool fastRowTexts();
     // A row read as one text (ROW(...) in a page's select list or a write's
     // RETURNING) rather than a column per value, which spares the driver its
     // work per column: for
@@ -153,6 +157,7 @@ private:
     std::string failMessage_;
     int scs_ = -1;              // standardConformingStrings(), -1 to be read
     int rowText_ = 0;           // rowTextReads(): 1 yes, -1 no, 0 not checked yet
+    int fastRowText_ = 0;       // fastRowTexts(): the same
     bool allocatorSet_ = false; // the server process's allocator set up for page reads
     bool private_ = false;      // a transaction of our own is open
     int privateCursors_ = 0;    // cursors declared in it and not yet closed

@@ -156,6 +156,59 @@ TEST_F(OdbcStream, RowTextGivesWhatTheColumnsGive) {
     EXPECT_EQ(*text[6][1], "  espaços  ");
 }
 
+TEST_F(OdbcStream, RowTextOfEveryShapeGivesWhatTheColumnsGive) {
+    // A row without NULLs comes as its values joined, led by the lengths of
+    // its texts but one; one with a NULL as a record: the places a text can
+    // take, texts that look like a record or a length, and more columns than
+    // a server function takes arguments.
+    ASSERT_TRUE(conn->fastRowTexts());
+    std::string wide = "SELECT ";
+    for (int c = 0; c < 130; ++c) {
+        if (c) wide += ", ";
+        switch (c % 3) {
+        case 0: wide += "g + " + std::to_string(c); break;
+        case 1: wide += "'v,' || g || '(" + std::to_string(c) + "'"; break;
+        default: wide += "CASE WHEN g % 7 = " + std::to_string(c % 7) + " THEN NULL ELSE date '2020-01-01' + g END";
+        }
+    }
+    wide += " FROM generate_series(1, 50) g";
+    const std::string shapes[] = {
+        // A text alone, first.
+        "SELECT t FROM (VALUES ('(a,b)'::text), (''), (NULL), (','), ('12,'), ('x')) v(t)",
+        // A text between other kinds, and last.
+        "SELECT a, t, b FROM (VALUES (1, 'x,y', date '2020-01-02'), (2, '', date '2020-01-03'), "
+        "(3, ',', NULL), (4, ',,', date '2020-01-05')) v(a, t, b)",
+        "SELECT a, b, t FROM (VALUES (1, true, ',x'), (2, false, ''), (3, NULL, '(')) v(a, b, t)",
+        // Texts first, in the middle and last, beyond ASCII.
+        "SELECT t1, n, t2, c, t3 FROM (VALUES ('ação,', 1.5, 'é', 'ab'::char(4), ',(,)'), "
+        "('', -2, '', ''::char(4), ''), ('3,', 0, '(', ','::char(4), ',')) v(t1, n, t2, c, t3)",
+        // No texts.
+        "SELECT g, g * 1.25, g % 2 = 0, date '2000-01-01' + g, g::float8 / 3 FROM generate_series(1, 20) g",
+        wide,
+    };
+    for (const std::string& sql : shapes) {
+        SCOPED_TRACE(sql.substr(0, 80));
+        Connection::allowRowText(false);
+        auto columns = readAll(sql);
+        Connection::allowRowText(true);
+        int rc = 0;
+        auto text = readAll(sql, &rc);
+        EXPECT_EQ(rc, RecordNotAvailable) << fileerror();
+        ASSERT_FALSE(columns.empty());
+        ASSERT_EQ(text.size(), columns.size());
+        for (std::size_t r = 0; r < columns.size(); ++r) {
+            ASSERT_EQ(text[r].size(), columns[r].size());
+            for (std::size_t c = 0; c < columns[r].size(); ++c) {
+                SCOPED_TRACE("row " + std::to_string(r + 1) + " column " + std::to_string(c + 1));
+                ASSERT_EQ(bool(text[r][c]), bool(columns[r][c]));
+                if (columns[r][c]) {
+                    EXPECT_EQ(*text[r][c], *columns[r][c]);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(OdbcStream, AColumnOfAnotherTypeIsReadColumnByColumn) {
     int rc = 0;
     auto rows = readAll("SELECT g, timestamp '2020-01-02 03:04:05' + g * interval '1 day', "
