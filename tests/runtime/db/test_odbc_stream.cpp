@@ -61,6 +61,28 @@ protected:
         if (rc) *rc = code;
         return rows;
     }
+    // The rows of `sql` read as row texts (in `text`), checked value by
+    // value against the same rows read column by column.
+    void readBothWays(const std::string& sql, std::vector<RawRow>& text) {
+        Connection::allowRowText(false);
+        auto columns = readAll(sql);
+        Connection::allowRowText(true);
+        int rc = 0;
+        text = readAll(sql, &rc);
+        EXPECT_EQ(rc, RecordNotAvailable) << fileerror();
+        ASSERT_FALSE(columns.empty());
+        ASSERT_EQ(text.size(), columns.size());
+        for (std::size_t r = 0; r < columns.size(); ++r) {
+            ASSERT_EQ(text[r].size(), columns[r].size());
+            for (std::size_t c = 0; c < columns[r].size(); ++c) {
+                SCOPED_TRACE("row " + std::to_string(r + 1) + " column " + std::to_string(c + 1));
+                ASSERT_EQ(bool(text[r][c]), bool(columns[r][c]));
+                if (columns[r][c]) {
+                    EXPECT_EQ(*text[r][c], *columns[r][c]);
+                }
+            }
+        }
+    }
     std::string one(const std::string& sql) {
         std::vector<RawRow> rows;
         EXPECT_EQ(conn->exec(sql, {}, &rows), 0) << fileerror();
@@ -128,22 +150,9 @@ TEST_F(OdbcStream, RowTextGivesWhatTheColumnsGive) {
         "  NULL, date '2000-01-01 BC'), "
         "(7, '  espaços  ', ' x ', 'ç', 3::int2, 3::int8, 1e-20::numeric, -0.0::float8, true, date '10000-01-01')"
         ") v(id, t, vc, ch, i2, i8, num, f8, b, d) ORDER BY id";
-    Connection::allowRowText(false);
-    auto columns = readAll(values);
-    Connection::allowRowText(true);
-    auto text = readAll(values);
-    ASSERT_EQ(columns.size(), 7u);
-    ASSERT_EQ(text.size(), columns.size());
-    for (std::size_t r = 0; r < columns.size(); ++r) {
-        ASSERT_EQ(text[r].size(), columns[r].size());
-        for (std::size_t c = 0; c < columns[r].size(); ++c) {
-            SCOPED_TRACE("row " + std::to_string(r + 1) + " column " + std::to_string(c + 1));
-            ASSERT_EQ(bool(text[r][c]), bool(columns[r][c]));
-            if (columns[r][c]) {
-                EXPECT_EQ(*text[r][c], *columns[r][c]);
-            }
-        }
-    }
+    std::vector<RawRow> text;
+    readBothWays(values, text);
+    ASSERT_EQ(text.size(), 7u);
     // A few values as the runtime expects them.
     EXPECT_EQ(*text[0][8], "1");
     EXPECT_EQ(*text[1][8], "0");
@@ -188,24 +197,8 @@ TEST_F(OdbcStream, RowTextOfEveryShapeGivesWhatTheColumnsGive) {
     };
     for (const std::string& sql : shapes) {
         SCOPED_TRACE(sql.substr(0, 80));
-        Connection::allowRowText(false);
-        auto columns = readAll(sql);
-        Connection::allowRowText(true);
-        int rc = 0;
-        auto text = readAll(sql, &rc);
-        EXPECT_EQ(rc, RecordNotAvailable) << fileerror();
-        ASSERT_FALSE(columns.empty());
-        ASSERT_EQ(text.size(), columns.size());
-        for (std::size_t r = 0; r < columns.size(); ++r) {
-            ASSERT_EQ(text[r].size(), columns[r].size());
-            for (std::size_t c = 0; c < columns[r].size(); ++c) {
-                SCOPED_TRACE("row " + std::to_string(r + 1) + " column " + std::to_string(c + 1));
-                ASSERT_EQ(bool(text[r][c]), bool(columns[r][c]));
-                if (columns[r][c]) {
-                    EXPECT_EQ(*text[r][c], *columns[r][c]);
-                }
-            }
-        }
+        std::vector<RawRow> text;
+        readBothWays(sql, text);
     }
 }
 
