@@ -216,6 +216,25 @@ std::vector<std::string> pipeFields(std::string_view line, bool& more) {
     return f;
 }
 
+// Batches made on a thread of their own, one ahead of their use: next()
+// waits for the one being made and starts the one after it unless it was
+// the file's last. Left early, the batch being made is waited for.
+template <class Batch>
+class ReadAhead {
+public:
+    explicit ReadAhead(std::function<Batch()> make) : make_(std::move(make)), ahead_(start()) {}
+    Batch next() {
+        Batch b = ahead_.get();
+        if (!b.last) ahead_ = start();
+        return b;
+    }
+
+private:
+    std::future<Batch> start() { return std::async(std::launch::async, make_); }
+    std::function<Batch()> make_;
+    std::future<Batch> ahead_;
+};
+
 // A batch of the pipe file's lines cut at their bars, read on a thread of
 // its own while the batch before is written; what reading left out comes
 // with it (TextFile::hold), to count as the lines are reached.
@@ -707,12 +726,10 @@ bool importFixedWidth(const std::string& file, rt::Long municipality, const Impo
     rt::Long n = 0, staged = 0;
     // The next batch is parsed while this one is sent (declared last: a run
     // ending early waits here for the batch being parsed).
-    auto parse = [&reader] { return std::async(std::launch::async, [&reader] { return reader.next(); }); };
-    std::future<FixedBatch> ahead = parse();
+    ReadAhead<FixedBatch> ahead([&reader] { return reader.next(); });
     for (bool more = true; more;) {
-        FixedBatch batch = ahead.get();
+        FixedBatch batch = ahead.next();
         more = !batch.last;
-        if (more) ahead = parse();
         for (const auto& check : batch.checks) {
             while (n < check.line)
                 if (!keepGoing(progress, ++n)) return false;
@@ -895,12 +912,10 @@ bool importPipe(const std::string& file, rt::Long municipality, const ImportProg
     // The next batch is read while this one is written (declared last: a
     // run ending early waits here for the batch being read).
     text.hold();
-    auto read = [&text] { return std::async(std::launch::async, [&text] { return readPipe(text); }); };
-    std::future<PipeLines> ahead = read();
+    ReadAhead<PipeLines> ahead([&text] { return readPipe(text); });
     for (bool more = true; more;) {
-        PipeLines batch = ahead.get();
+        PipeLines batch = ahead.next();
         more = !batch.last;
-        if (more) ahead = read();
         const auto& lines = batch.fields;
         const auto& extra = batch.more;
         // Each line is reported, and what reading left out of it noted, in

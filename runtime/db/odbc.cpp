@@ -10,7 +10,9 @@
 #include <cstring>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <condition_variable>
 #include <thread>
 
@@ -420,29 +422,30 @@ Kind kindOf(std::string_view typeName) {
     return Kind::Other;
 }
 
-// Kinds of the columns of a prepared or executed statement.
-std::vector<Kind> columnKinds(SQLHSTMT st, SQLSMALLINT cols) {
-    std::vector<Kind> out;
-    for (SQLSMALLINT c = 1; c <= cols; ++c) {
-        char name[64] = {0};
-        SQLSMALLINT len = 0;
-        if (!SQL_SUCCEEDED(SQLColAttribute(st, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME, name, sizeof name, &len,
-                                           nullptr)))
-            name[0] = 0;
-        out.push_back(kindOf(name));
-    }
-    return out;
-}
-
-// Kinds of the columns of `sql` as the server describes it (the driver
-// prepares it, never runs it); empty when it cannot tell.
-std::vector<Kind> describedKinds(SQLHDBC dbc, const std::string& sql) {
+// Driver names of the types of the columns of `sql` as the server describes
+// it (the driver prepares it, never runs it); empty when it cannot tell.
+std::vector<std::string> describedTypes(SQLHDBC dbc, const std::string& sql) {
     StmtHandle st(dbc);
     SQLSMALLINT cols = 0;
     if (!SQL_SUCCEEDED(SQLPrepare(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS)) ||
         !SQL_SUCCEEDED(SQLNumResultCols(st.h, &cols)) || cols <= 0)
         return {};
-    return columnKinds(st.h, cols);
+    std::vector<std::string> out;
+    for (SQLSMALLINT c = 1; c <= cols; ++c) {
+        char name[64] = {0};
+        SQLSMALLINT len = 0;
+        if (!SQL_SUCCEEDED(SQLColAttribute(st.h, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME, name, sizeof name,
+                                           &len, nullptr)))
+            name[0] = 0;
+        out.emplace_back(name);
+    }
+    return out;
+}
+
+std::vector<Kind> kindsOf(const std::vector<std::string>& typeNames) {
+    std::vector<Kind> out;
+    for (const auto& n : typeNames) out.push_back(kindOf(n));
+    return out;
 }
 
 // The types whose text may hold anything (a separator too): by the
@@ -469,7 +472,7 @@ struct RowLayout {
 
 RowLayout layoutOf(const std::vector<std::string>& typeNames) {
     RowLayout l;
-    for (const auto& n : typeNames) l.kinds.push_back(kindOf(n));
+    l.kinds = kindsOf(typeNames);
     if (std::any_of(l.kinds.begin(), l.kinds.end(), [](Kind k) { return k == Kind::Other; })) return {};
     l.sized.assign(typeNames.size(), 0);
     for (std::size_t c = 0; c < typeNames.size(); ++c)
@@ -482,26 +485,6 @@ RowLayout layoutOf(const std::vector<std::string>& typeNames) {
         }
     l.lengths = static_cast<std::size_t>(std::count(l.sized.begin(), l.sized.end(), 1));
     return l;
-}
-
-// Driver names of the types of the columns of `sql` as the server describes
-// it; empty when it cannot tell.
-std::vector<std::string> describedTypes(SQLHDBC dbc, const std::string& sql) {
-    StmtHandle st(dbc);
-    SQLSMALLINT cols = 0;
-    if (!SQL_SUCCEEDED(SQLPrepare(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS)) ||
-        !SQL_SUCCEEDED(SQLNumResultCols(st.h, &cols)) || cols <= 0)
-        return {};
-    std::vector<std::string> out;
-    for (SQLSMALLINT c = 1; c <= cols; ++c) {
-        char name[64] = {0};
-        SQLSMALLINT len = 0;
-        if (!SQL_SUCCEEDED(SQLColAttribute(st.h, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME, name, sizeof name,
-                                           &len, nullptr)))
-            name[0] = 0;
-        out.emplace_back(name);
-    }
-    return out;
 }
 
 // The select of a row text in `layout`'s form over `query` (its columns
@@ -1985,6 +1968,37 @@ bool Connection::splitRowText(std::string_view text, const std::vector<int>& kin
     return true;
 }
 
+namespace {
+// Runs `sql`, whose rows are a row's text and then the same row's `values`
+// as columns, and tells whether it gave `rows` rows whose text `split`
+// makes into exactly what the driver gives for the columns; nothing when
+// that could not be read (not decided).
+std::optional<bool> splitsAsDriver(SQLHDBC dbc, const std::string& sql, std::size_t values, int rows,
+                                   const std::function<bool(std::string_view, CellRow&)>& split) {
+    StmtHandle st(dbc);
+    SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
+    SQLSMALLINT cols = 0;
+    if (!SQL_SUCCEEDED(rc) || !toRowResult(st.h, cols, nullptr)) return std::nullopt;
+    BlockReader reader(st.h);
+    reader.bind(static_cast<std::size_t>(cols), std::vector<std::size_t>(static_cast<std::size_t>(cols), 64));
+    const int n = reader.fetch();
+    if (n < 0) return std::nullopt;
+    if (static_cast<std::size_t>(cols) != values + 1 || n != rows) return false;
+    CellRow parts;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(n); ++r) {
+        CellRef text;
+        if (!reader.cell(r, 0, text)) return std::nullopt;
+        if (text.null || !split(text.view(), parts)) return false;
+        for (std::size_t c = 0; c < values; ++c) {
+            CellRef typed;
+            if (!reader.cell(r, c + 1, typed)) return std::nullopt;
+            if (typed.null != parts[c].null || typed.view() != parts[c].view()) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool Connection::rowTextReads() {
     settle();
     if (!rowTextAllowed || !dbc_) return false;
@@ -1993,35 +2007,17 @@ bool Connection::rowTextReads() {
     std::vector<Kind> kinds(std::begin(kRowTextKinds), std::end(kRowTextKinds));
     // The server must describe a query without running it, with the types
     // RowSplitter expects ...
-    std::vector<Kind> described = describedKinds(dbc, kRowTextValues);
+    std::vector<Kind> described = kindsOf(describedTypes(dbc, kRowTextValues));
     if (described.empty()) return false;  // not decided while that cannot run (an aborted transaction ...)
-    bool same = described == kinds;
     // ... and the driver's text of each value must be what RowSplitter makes of the row's.
-    StmtHandle st(dbc);
-    std::string sql = std::string("SELECT ROW(lumo_r.*), lumo_r.* FROM (") + kRowTextValues + ") lumo_r";
-    SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
-    SQLSMALLINT cols = 0;
-    if (!SQL_SUCCEEDED(rc) || !toRowResult(st.h, cols, nullptr)) return false;
-    same = same && static_cast<std::size_t>(cols) == kinds.size() + 1;
-    BlockReader reader(st.h);
-    reader.bind(static_cast<std::size_t>(cols), std::vector<std::size_t>(static_cast<std::size_t>(cols), 64));
-    int n = reader.fetch();
-    if (n < 0) return false;
-    CellRef text;
-    CellRow split;
     RowSplitter splitter;
-    if (same && n == 1 && reader.cell(0, 0, text) && !text.null &&
-        splitter.split(text.view(), kinds, decimalPoint(), split)) {
-        for (std::size_t c = 0; c < kinds.size() && same; ++c) {
-            CellRef typed;
-            if (!reader.cell(0, c + 1, typed)) return false;
-            same = typed.null == split[c].null && typed.view() == split[c].view();
-        }
-    } else {
-        same = false;
-    }
-    rowText_ = same ? 1 : -1;
-    return same;
+    const char point = decimalPoint();
+    std::optional<bool> same = splitsAsDriver(
+        dbc, std::string("SELECT ROW(lumo_r.*), lumo_r.* FROM (") + kRowTextValues + ") lumo_r", kinds.size(), 1,
+        [&](std::string_view text, CellRow& out) { return splitter.split(text, kinds, point, out); });
+    if (!same) return false;
+    rowText_ = described == kinds && *same ? 1 : -1;
+    return rowText_ > 0;
 }
 
 bool Connection::fastRowTexts() {
@@ -2037,33 +2033,16 @@ bool Connection::fastRowTexts() {
     const std::string values = std::string(kRowTextValues) + " UNION ALL " + kRowTextJoined;
     RowLayout layout = layoutOf(describedTypes(dbc, values));
     if (layout.kinds.empty()) return false;
-    bool same = std::equal(layout.kinds.begin(), layout.kinds.end(), std::begin(kRowTextKinds), std::end(kRowTextKinds));
-    StmtHandle st(dbc);
-    std::string sql = rowTextSelect(values, layout, ", lumo_r.*");
-    SQLRETURN rc = SQLExecDirect(st.h, (SQLCHAR*)sql.c_str(), SQL_NTS);
-    SQLSMALLINT cols = 0;
-    if (!SQL_SUCCEEDED(rc) || !toRowResult(st.h, cols, nullptr)) return false;
-    const std::size_t kinds = layout.kinds.size();
-    same = same && static_cast<std::size_t>(cols) == kinds + 1;
-    BlockReader reader(st.h);
-    reader.bind(static_cast<std::size_t>(cols), std::vector<std::size_t>(static_cast<std::size_t>(cols), 64));
-    int n = reader.fetch();
-    if (n < 0) return false;
-    same = same && n == 2;
+    const bool kindsAsExpected =
+        std::equal(layout.kinds.begin(), layout.kinds.end(), std::begin(kRowTextKinds), std::end(kRowTextKinds));
     RowSplitter splitter;
-    CellRow split;
-    for (int r = 0; r < n && same; ++r) {
-        CellRef text;
-        if (!reader.cell(static_cast<std::size_t>(r), 0, text)) return false;
-        same = !text.null && splitter.split(text.view(), layout, decimalPoint(), split);
-        for (std::size_t c = 0; c < kinds && same; ++c) {
-            CellRef typed;
-            if (!reader.cell(static_cast<std::size_t>(r), c + 1, typed)) return false;
-            same = typed.null == split[c].null && typed.view() == split[c].view();
-        }
-    }
-    fastRowText_ = same ? 1 : -1;
-    return same;
+    const char point = decimalPoint();
+    std::optional<bool> same = splitsAsDriver(
+        dbc, rowTextSelect(values, layout, ", lumo_r.*"), layout.kinds.size(), 2,
+        [&](std::string_view text, CellRow& out) { return splitter.split(text, layout, point, out); });
+    if (!same) return false;
+    fastRowText_ = kindsAsExpected && *same ? 1 : -1;
+    return fastRowText_ > 0;
 }
 
 void Connection::settle() {

@@ -480,7 +480,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
     // A statement of one part reads each row through the backend's row
     // list; a union of parts and a walk name the columns they order and
     // join by.
-    bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
+    const bool asRow = !walkable && (segs.size() <= 1 || nullsBeyond);
     auto selectOf = [&](bool row) {
         std::string list = row ? rowList(true) : selectList();
         for (auto& c : viewCols_) list += ", " + c.sql;
@@ -565,18 +565,22 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
         params.insert(params.end(), own.begin(), own.end());
         return sql;
     };
-    // `extra`: columns after the row's that the statement also returns.
-    auto read = [&](const std::string& text, const std::vector<SqlParam>& values, std::vector<RawRow>& out,
-                    std::size_t extra = 0) {
-        int rc = shape ? runRead(text, values, out, asRow ? shape->rowWidths : shape->widths)
+    // `row`: the statement returns each row as one text; `extra`: columns
+    // after the row's that it also returns.
+    auto readAs = [&](bool row, const std::string& text, const std::vector<SqlParam>& values,
+                      std::vector<RawRow>& out, std::size_t extra) {
+        int rc = shape ? runRead(text, values, out, row ? shape->rowWidths : shape->widths)
                        : run(text, values, &out, nullptr);
-        if (rc || (!asRow && !extra)) return rc;
+        if (rc || (!row && !extra)) return rc;
         for (auto& r : out) {
             if (r.size() < extra) return fail(FileSystemErr, "Linha lida ilegível.");
             r.resize(r.size() - extra);
-            if (asRow && !fromRowList(r)) return fail(FileSystemErr, "Linha lida ilegível.");
+            if (row && !fromRowList(r)) return fail(FileSystemErr, "Linha lida ilegível.");
         }
         return 0;
+    };
+    auto read = [&](const std::string& text, const std::vector<SqlParam>& values, std::vector<RawRow>& out) {
+        return readAs(asRow, text, values, out, 0);
     };
     std::string sql;
     std::vector<SqlParam> params;
@@ -606,9 +610,7 @@ int SqlDriver::readBatch(const std::vector<OrderItem>& items, const RawRow* edge
             sql = first ? nearWalk(s) : statement(s, params, true);
             if (sqlOut) *sqlOut = sql;
             noteStatement(sql);
-            asRow = first;
-            const int rc = read(sql, params, rows, first ? 1 : 0);
-            asRow = false;
+            const int rc = first ? readAs(true, sql, params, rows, 1) : read(sql, params, rows);
             if (rc != 0 || static_cast<int>(rows.size()) >= limit) return rc;
         }
         return -1;

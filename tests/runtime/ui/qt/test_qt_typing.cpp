@@ -21,9 +21,11 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "runtime/proc/thread.h"
 #include "runtime/ui/qt/backend.h"
+#include "runtime/ui/steps.h"
 #include "runtime/ui/window.h"
 #include "tests/support/qtgui.h"
 
@@ -297,4 +299,42 @@ TEST_F(QtTyping, AWindowOpensWhereItsProcedurePutsTheFocus) {
     ASSERT_EQ(edits.size(), 2);
     qtgui::settle();
     EXPECT_EQ(QApplication::focusWidget(), edits[1]);
+}
+
+// A window that works a step at a time hears Esc and its Cancel button's
+// letter between steps, as the typist sends them.
+TEST_F(QtTyping, AStepWindowStopsOnEscOrItsCancelLetter) {
+    for (bool esc : {true, false}) {
+        SCOPED_TRACE(esc ? "Esc" : "Alt+C");
+        std::atomic<int> steps{0};
+        std::atomic<int> stopped{-1};
+        rt::proc::start([&] {
+            Window w("Passos", 360, 120);
+            auto cancel = w.button("&Cancelar");
+            w.open();
+            stopped = rt::ui::runSteps(w, cancel, [&] {
+                ++steps;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return true;
+            });
+        });
+        QWidget* sub = child("Passos");
+        ASSERT_NE(sub, nullptr);
+        ASSERT_TRUE(pump([&] { return steps.load() > 3; }));
+        // (The procedure never idles: the window is given a moment, not waited idle.)
+        sub->activateWindow();
+        pump([] { return false; }, 200);
+        QWidget* typed = QApplication::focusWidget();
+        ASSERT_NE(typed, nullptr);
+        ASSERT_EQ(typed->window(), frame);
+        QTest::keyClick(typed, esc ? Qt::Key_Escape : Qt::Key_C, esc ? Qt::NoModifier : Qt::AltModifier);
+        ASSERT_TRUE(pump([&] { return stopped.load() != -1; }));
+        EXPECT_EQ(stopped.load(), 1);
+        // Gone before the next round looks for its window.
+        ASSERT_TRUE(pump([&] {
+            for (auto* s : frame->findChild<QMdiArea*>()->subWindowList())
+                if (s->windowTitle() == "Passos") return false;
+            return true;
+        }));
+    }
 }
